@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what is missing: Debian packages, then npm packages. Quick when nothing changed.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+APT_PACKAGES=(
+  build-essential cmake pkg-config ninja-build git
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev
+  libsecret-1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libssl-dev
+  nlohmann-json3-dev libcpp-httplib-dev libgtest-dev
+  nodejs npm
+  xvfb xauth webkit2gtk-driver chromium dbus dbus-x11 gnome-keyring xdotool python3-dbusmock minisign
+)
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    # node and npm may come from elsewhere on the machine; only install them when absent.
+    if [[ "$p" == nodejs && -x "$(command -v node)" ]] || [[ "$p" == npm && -x "$(command -v npm)" ]]; then continue; fi
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "[deps] installing: ${missing[*]}"
+  sudo_cmd=""; [[ $(id -u) -ne 0 ]] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+stamp="$root/node_modules/.vesmaro-lock-hash"
+want="$(sha256sum "$root/package-lock.json" | cut -d' ' -f1)"
+if [[ ! -f "$stamp" || "$(cat "$stamp")" != "$want" ]]; then
+  echo "[deps] npm ci"
+  (cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
+  echo "$want" > "$stamp"
+fi

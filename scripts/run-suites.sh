@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Runs the test suites and prints one line "N passed, N failed" that sums them all.
+# Usage: scripts/run-suites.sh [suite ...]   (default: every suite)
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VESMARO_BUILD_DIR:-$root/build}"
+out="$root/test-output"
+mkdir -p "$out"
+total_pass=0; total_fail=0; summary=()
+
+record() { # name passed failed
+  total_pass=$((total_pass + $2)); total_fail=$((total_fail + $3))
+  summary+=("$(printf '%-16s %4d passed, %d failed' "$1" "$2" "$3")")
+}
+
+vitest_counts() { # json file -> "passed failed"
+  node -e '
+    const fs = require("fs");
+    try {
+      const r = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
+      const failedSuites = (r.testResults || []).filter(f => f.status === "failed" && (!f.assertionResults || f.assertionResults.length === 0)).length;
+      console.log(r.numPassedTests, r.numFailedTests + failedSuites);
+    } catch { console.log(0, 1); }' "$1"
+}
+
+run_vitest() { # name dir config-args...
+  local name="$1" dir="$2"; shift 2
+  local json="$out/$name.json"
+  rm -f "$json"
+  echo "=== $name"
+  (cd "$dir" && npx vitest run "$@" --reporter=default --reporter=json --outputFile.json="$json") 2>&1 | tee "$out/$name.log" | grep -vE '^\s*✓' 
+  read -r p f < <(vitest_counts "$json")
+  record "$name" "$p" "$f"
+}
+
+suite_host() {
+  echo "=== host"
+  if [[ ! -f "$build/CTestTestfile.cmake" ]]; then record host 0 1; return; fi
+  local log="$out/host.log"
+  (cd "$build" && ctest --output-on-failure --timeout 300 -j2) >"$log" 2>&1
+  tail -n 25 "$log"
+  local line; line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  if [[ -z "$line" ]]; then
+    if grep -q 'No tests were found' "$log"; then record host 0 0; else record host 0 1; fi
+    return
+  fi
+  local failed all; failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  all=$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  record host $((all - failed)) "$failed"
+}
+
+suite_web() { run_vitest web "$root/web"; }
+suite_devservice() { [[ -d "$root/devservice/src" ]] && run_vitest devservice "$root/devservice"; }
+suite_e2e_browser() { [[ -f "$root/tests/e2e/vitest.browser.config.ts" ]] && run_vitest e2e-browser "$root/tests/e2e" --config vitest.browser.config.ts; }
+suite_e2e_desktop() {
+  [[ -f "$root/tests/e2e/vitest.desktop.config.ts" ]] || return 0
+  run_vitest e2e-desktop "$root/tests/e2e" --config vitest.desktop.config.ts
+}
+
+suites=("$@")
+((${#suites[@]})) || suites=(host web devservice e2e_browser e2e_desktop)
+for s in "${suites[@]}"; do "suite_${s//-/_}"; done
+
+echo
+printf '%s\n' "${summary[@]}"
+echo "$total_pass passed, $total_fail failed"
+[[ $total_fail -eq 0 ]]
