@@ -1,5 +1,6 @@
 import type { Messages } from '../../types';
 import app from './app';
+import channelSidebar from './channelSidebar';
 import common from './common';
 import connection from './connection';
 import createServer from './createServer';
@@ -13,6 +14,7 @@ import mentions from './mentions';
 import presence from './presence';
 import pushToTalk from './pushToTalk';
 import serverManage from './serverManage';
+import serverPermissions from './serverPermissions';
 import serverSidebar from './serverSidebar';
 import signalr from './signalr';
 import typing from './typing';
@@ -20,6 +22,7 @@ import typing from './typing';
 /** Each family's texts under its key prefix; a key lives in exactly one family file. */
 export const families: Record<string, Messages> = {
   app,
+  channelSidebar,
   common,
   connection,
   createServer,
@@ -33,6 +36,7 @@ export const families: Record<string, Messages> = {
   presence,
   pushToTalk,
   serverManage,
+  serverPermissions,
   serverSidebar,
   signalr,
   typing,
