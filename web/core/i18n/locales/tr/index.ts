@@ -1,6 +1,7 @@
 import type { Messages } from '../../types';
 import app from './app';
 import channelSidebar from './channelSidebar';
+import chat from './chat';
 import common from './common';
 import connection from './connection';
 import createServer from './createServer';
@@ -23,6 +24,7 @@ import typing from './typing';
 export const families: Record<string, Messages> = {
   app,
   channelSidebar,
+  chat,
   common,
   connection,
   createServer,
