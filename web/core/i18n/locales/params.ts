@@ -1,16 +1,26 @@
-import type { MessageParams } from '../types';
+type ParamValue = string | number | null | undefined;
 
-type Param = MessageParams[string];
+/** A count parameter: an absent value reads as 0. */
+export function n(value: ParamValue): string | number {
+  return value === null || value === undefined || value === '' ? 0 : value;
+}
 
-/** A text parameter; an absent value becomes the empty text. */
-export const text = (value: Param): string => (value === null || value === undefined ? '' : String(value));
+/** A text parameter: an absent value reads as an empty text. */
+export function s(value: ParamValue): string {
+  return value === null || value === undefined ? '' : String(value);
+}
 
-/** A count parameter; an absent or empty value becomes 0. */
-export const count = (value: Param): string =>
-  value === null || value === undefined || value === '' ? '0' : String(value);
+/** True when an optional parameter holds something to show. */
+export function given(value: ParamValue): boolean {
+  return value !== null && value !== undefined && String(value).trim() !== '';
+}
+
+export const text = s;
+
+export const count = (value: ParamValue): string => String(n(value));
 
 /** A name that falls back to a given word when absent or blank (for example "Someone"). */
-export const nameOr = (value: Param, fallback: string): string => {
-  const name = text(value).trim();
+export const nameOr = (value: ParamValue, fallback: string): string => {
+  const name = s(value).trim();
   return name === '' ? fallback : name;
 };
