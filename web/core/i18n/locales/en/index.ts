@@ -17,8 +17,16 @@ import pushToTalk from './pushToTalk';
 import serverManage from './serverManage';
 import serverPermissions from './serverPermissions';
 import serverSidebar from './serverSidebar';
+import social from './social';
 import signalr from './signalr';
 import typing from './typing';
+import members from './members';
+import moderation from './moderation';
+import notifications from './notifications';
+import profile from './profile';
+import screenShare from './screenShare';
+import settings from './settings';
+import voice from './voice';
 
 /** Each family's texts under its key prefix; a key lives in exactly one family file. */
 export const families: Record<string, Messages> = {
@@ -40,8 +48,16 @@ export const families: Record<string, Messages> = {
   serverManage,
   serverPermissions,
   serverSidebar,
+  social,
   signalr,
   typing,
+  members,
+  moderation,
+  notifications,
+  profile,
+  screenShare,
+  settings,
+  voice,
 };
 
 const messages: Messages = Object.assign({}, ...Object.values(families));
