@@ -16,6 +16,7 @@ import presence from './presence';
 import pushToTalk from './pushToTalk';
 import serverManage from './serverManage';
 import serverPermissions from './serverPermissions';
+import serverSettings from './serverSettings';
 import serverSidebar from './serverSidebar';
 import signalr from './signalr';
 import typing from './typing';
@@ -39,6 +40,7 @@ export const families: Record<string, Messages> = {
   pushToTalk,
   serverManage,
   serverPermissions,
+  serverSettings,
   serverSidebar,
   signalr,
   typing,
