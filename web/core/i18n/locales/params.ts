@@ -14,3 +14,13 @@ export function s(value: ParamValue): string {
 export function given(value: ParamValue): boolean {
   return value !== null && value !== undefined && String(value).trim() !== '';
 }
+
+export const text = s;
+
+export const count = (value: ParamValue): string => String(n(value));
+
+/** A name that falls back to a given word when absent or blank (for example "Someone"). */
+export const nameOr = (value: ParamValue, fallback: string): string => {
+  const name = s(value).trim();
+  return name === '' ? fallback : name;
+};
