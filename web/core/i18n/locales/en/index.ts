@@ -20,6 +20,13 @@ import serverSettings from './serverSettings';
 import serverSidebar from './serverSidebar';
 import signalr from './signalr';
 import typing from './typing';
+import members from './members';
+import moderation from './moderation';
+import notifications from './notifications';
+import profile from './profile';
+import screenShare from './screenShare';
+import settings from './settings';
+import voice from './voice';
 
 /** Each family's texts under its key prefix; a key lives in exactly one family file. */
 export const families: Record<string, Messages> = {
@@ -44,6 +51,13 @@ export const families: Record<string, Messages> = {
   serverSidebar,
   signalr,
   typing,
+  members,
+  moderation,
+  notifications,
+  profile,
+  screenShare,
+  settings,
+  voice,
 };
 
 const messages: Messages = Object.assign({}, ...Object.values(families));
