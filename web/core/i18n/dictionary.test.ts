@@ -48,6 +48,7 @@ describe('dictionary shape', () => {
     expect(actual).toEqual(wanted);
     if (Object.keys(actual).length === Object.keys(expected).length) {
       expect(Object.keys(en)).toHaveLength(1352);
+      expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(115);
     }
   });
 
