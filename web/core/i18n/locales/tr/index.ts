@@ -16,6 +16,7 @@ import presence from './presence';
 import pushToTalk from './pushToTalk';
 import serverManage from './serverManage';
 import serverPermissions from './serverPermissions';
+import serverSettings from './serverSettings';
 import serverSidebar from './serverSidebar';
 import social from './social';
 import signalr from './signalr';
@@ -47,6 +48,7 @@ export const families: Record<string, Messages> = {
   pushToTalk,
   serverManage,
   serverPermissions,
+  serverSettings,
   serverSidebar,
   social,
   signalr,
