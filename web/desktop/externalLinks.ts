@@ -1,0 +1,63 @@
+// Links that leave the app: checked, confirmed in ExternalLinkModal, then opened outside the web view.
+import { create } from 'zustand';
+import { invoke, isDesktopHost } from './bridge';
+
+export interface PendingLink {
+  title: string | null;
+  url: string;
+  host: string | null;
+}
+
+interface ExternalLinkState {
+  pendingLink: PendingLink | null;
+  requestLinkOpen: (link: PendingLink) => void;
+  clearPendingLink: () => void;
+}
+
+export const useExternalLinkStore = create<ExternalLinkState>()((set) => ({
+  pendingLink: null,
+  requestLinkOpen: (link) => set({ pendingLink: { ...link } }),
+  clearPendingLink: () => set({ pendingLink: null }),
+}));
+
+export const ONLY_HTTP_LINKS = 'Yalnızca http veya https bağlantıları açılabilir.';
+export const POPUP_BLOCKED = 'Bağlantı açılamadı. Tarayıcı açılır pencereleri engelliyor olabilir.';
+
+function parseAbsolute(text: string): URL | null {
+  try {
+    return new URL(text);
+  } catch {
+    return null;
+  }
+}
+
+export function isHttpUrl(text: string): boolean {
+  const url = parseAbsolute(text);
+  return url !== null && (url.protocol === 'http:' || url.protocol === 'https:');
+}
+
+/** The link's host name without a leading "www." label, or null when the text is not a URL. */
+export function linkHost(text: string): string | null {
+  const url = parseAbsolute(text);
+  if (!url) return null;
+  return url.hostname.replace(/^www\./i, '');
+}
+
+/** Asks the user before leaving the app; anything but an http or https link is ignored. */
+export function requestExternalLinkOpen(url: string, options?: { title?: string | null }): void {
+  if (!isHttpUrl(url)) return;
+  const title = options?.title?.trim() || null;
+  useExternalLinkStore.getState().requestLinkOpen({ title, url, host: linkHost(url) });
+}
+
+/** Opens the link in the default browser (desktop) or a new browsing context without an opener. */
+export async function openExternalUrl(url: string): Promise<void> {
+  if (!isHttpUrl(url)) throw new Error(ONLY_HTTP_LINKS);
+  if (isDesktopHost()) {
+    await invoke('open_external_url', { url });
+    return;
+  }
+  const opened = window.open(url, '_blank', 'noopener,noreferrer');
+  if (!opened) throw new Error(POPUP_BLOCKED);
+  opened.opener = null;
+}

@@ -1,0 +1,106 @@
+// Attachment upload and download: through the desktop host when it is there, else the browser's own way.
+import { invoke, isDesktopHost } from './bridge';
+
+export interface PresignedPostSession {
+  uploadUrl: string;
+  fields: Record<string, string>;
+}
+
+export interface SaveAttachmentResult {
+  saved: boolean;
+  cancelled: boolean;
+  path: string | null;
+}
+
+export const UPLOAD_CONNECTION_FAILED = 'Dosya depolama servisine güvenli bağlantı kurulamadı.';
+export const UPLOAD_STORAGE_NOT_READY = 'Dosya depolama alanı hazır değil.';
+export const UPLOAD_TOO_LARGE = 'Dosya boyutu izin verilen sınırı aşıyor.';
+
+export function uploadFailedText(status: number): string {
+  return `Dosya yüklenemedi (${status}).`;
+}
+
+/**
+ * How the file's bytes travel to the host. The host takes either a list of byte values or the same bytes
+ * as base64 text under the same key; base64 is a fraction of the size and of the parsing work.
+ */
+export type FileBytesEncoding = 'base64' | 'numbers';
+
+let fileBytesEncoding: FileBytesEncoding = 'base64';
+
+export function setFileBytesEncoding(encoding: FileBytesEncoding): void {
+  fileBytesEncoding = encoding;
+}
+
+function readFile<T extends string | ArrayBuffer>(file: Blob, as: 'dataUrl' | 'arrayBuffer'): Promise<T> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as T);
+    reader.onerror = () => reject(reader.error ?? new Error('read failed'));
+    if (as === 'dataUrl') reader.readAsDataURL(file);
+    else reader.readAsArrayBuffer(file);
+  });
+}
+
+async function encodeFileBytes(file: Blob, encoding: FileBytesEncoding): Promise<string | number[]> {
+  if (encoding === 'base64') {
+    const url = await readFile<string>(file, 'dataUrl');
+    return url.slice(url.indexOf(',') + 1);
+  }
+  return Array.from(new Uint8Array(await readFile<ArrayBuffer>(file, 'arrayBuffer')));
+}
+
+async function uploadThroughHost(session: PresignedPostSession, file: File): Promise<void> {
+  try {
+    await invoke('upload_presigned_post', {
+      url: session.uploadUrl,
+      fields: session.fields,
+      fileName: file.name,
+      fileBytes: await encodeFileBytes(file, fileBytesEncoding),
+    });
+  } catch {
+    // The host's own texts are not shown; the composer says one thing for every failed upload.
+    throw new Error(UPLOAD_CONNECTION_FAILED);
+  }
+}
+
+async function uploadThroughBrowser(session: PresignedPostSession, file: File): Promise<void> {
+  const form = new FormData();
+  for (const [name, value] of Object.entries(session.fields)) form.append(name, value);
+  form.append('file', file, file.name);
+  let response: Response;
+  try {
+    response = await fetch(session.uploadUrl, { method: 'POST', body: form });
+  } catch {
+    throw new Error(UPLOAD_CONNECTION_FAILED);
+  }
+  if (response.ok) return;
+  if (response.status === 404) throw new Error(UPLOAD_STORAGE_NOT_READY);
+  if (response.status === 413) throw new Error(UPLOAD_TOO_LARGE);
+  throw new Error(uploadFailedText(response.status));
+}
+
+/** Posts the file to the storage service with the fields of its upload session. */
+export function uploadToPresignedPost(session: PresignedPostSession, file: File): Promise<void> {
+  return isDesktopHost() ? uploadThroughHost(session, file) : uploadThroughBrowser(session, file);
+}
+
+/** Saves an attachment: the host's save dialog on the desktop, the browser's download otherwise. */
+export async function saveAttachment(url: string, fileName: string): Promise<SaveAttachmentResult> {
+  if (isDesktopHost()) {
+    const path = await invoke<string | null>('download_attachment_to_path', { url, fileName });
+    return path == null ? { saved: false, cancelled: true, path: null } : { saved: true, cancelled: false, path };
+  }
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  link.target = '_blank';
+  link.rel = 'noreferrer';
+  document.body.appendChild(link);
+  try {
+    link.click();
+  } finally {
+    link.remove();
+  }
+  return { saved: true, cancelled: false, path: null };
+}
