@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "lib/command_failure.h"
@@ -18,7 +19,12 @@ constexpr const char* kClientFailure = "Yükleme istemcisi hazırlanamadı.";
 // Loopback names plus the names Docker and Podman give the machine they run on.
 constexpr std::array<std::string_view, 5> kLocalHosts = {
     "localhost", "127.0.0.1", "[::1]", "host.docker.internal", "host.containers.internal"};
+std::atomic<bool> cancelled{false};
+
+int abort_when_cancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return cancelled.load() ? 1 : 0; }
 }  // namespace
+
+void cancel_all_transfers() { cancelled = true; }
 
 const TransferSettings& default_transfer_settings() {
   static const TransferSettings settings{VESMARO_ALLOW_UNTRUSTED_LOCAL_TLS != 0, {}, {}};
@@ -56,6 +62,8 @@ std::unique_ptr<HttpClient> build_local_aware_http_client(const std::string& url
   set(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L));
   set(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https"));
   set(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L));
+  set(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, abort_when_cancelled));
   set(curl_easy_setopt(c, CURLOPT_USERAGENT, "Vesmaro/" VESMARO_VERSION));
   if (!settings.ca_file.empty()) set(curl_easy_setopt(c, CURLOPT_CAINFO, settings.ca_file.c_str()));
   for (const auto& entry : settings.resolve) client->resolve_ = curl_slist_append(client->resolve_, entry.c_str());

@@ -46,6 +46,9 @@ class HttpClient {
 std::unique_ptr<HttpClient> build_local_aware_http_client(const std::string& url,
                                                           const TransferSettings& settings = default_transfer_settings());
 
+// Aborts every running and later transfer (the application is quitting).
+void cancel_all_transfers();
+
 // libcurl's process-wide initialisation, done once.
 void ensure_curl_initialised();
 }  // namespace vesmaro
