@@ -1,0 +1,199 @@
+// Upload of a 25 MB file into the local service's storage: through the desktop bridge (both encodings of
+// the bytes) against curl posting the same file. Prints wall time and peak resident memory.
+//
+//   npx tsx bench/upload.ts [--mb 25] [--runs 3]
+//
+// Needs a built app (scripts/build.sh). Memory is the high-water mark of each process during the upload
+// alone (reset through /proc/<pid>/clear_refs just before it starts), so the page's own copy of the test
+// file is not counted.
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startService } from '../devservice/src/index.ts';
+import { launchDesktopApp, stopDisplay } from '../tests/e2e/desktop/launch.ts';
+
+const argValue = (name: string, fallback: number) => {
+  const i = process.argv.indexOf(name);
+  return i >= 0 ? Number(process.argv[i + 1]) : fallback;
+};
+const MB = argValue('--mb', 25);
+const RUNS = argValue('--runs', 3);
+const SIZE = MB * 1_000_000;
+
+interface Figure {
+  label: string;
+  wallMs: number[];
+  hostKb: number[];
+  webKb: number[];
+}
+
+function status(pid: number, field: string): number {
+  const text = readFileSync(`/proc/${pid}/status`, 'utf8');
+  const m = text.match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'));
+  return m ? Number(m[1]) : 0;
+}
+
+function resetPeak(pid: number): void {
+  writeFileSync(`/proc/${pid}/clear_refs`, '5');
+}
+
+function webProcessOf(hostPid: number): number | undefined {
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      const comm = readFileSync(`/proc/${name}/comm`, 'utf8').trim();
+      if (ppid === hostPid && comm.startsWith('WebKitWebProces')) return Number(name);
+    } catch {
+      /* gone */
+    }
+  }
+  return undefined;
+}
+
+async function api<T>(origin: string, path: string, token: string | null, body?: unknown): Promise<T> {
+  const res = await fetch(`${origin}/api${path}`, {
+    method: body === undefined ? 'GET' : 'POST',
+    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`${path}: ${res.status} ${await res.text()}`);
+  return (await res.json()) as T;
+}
+
+interface Session {
+  uploadUrl: string;
+  fields: Record<string, string>;
+  objectKey: string;
+  publicUrl: string;
+}
+
+async function firstTextChannel(origin: string, token: string): Promise<string> {
+  const servers = await api<{ id: string }[]>(origin, '/servers', token);
+  for (const server of servers) {
+    const detail = await api<{ channels?: { id: string; type: string }[] }>(origin, `/servers/${server.id}`, token);
+    const channel = detail.channels?.find((c) => c.type === 'text' || c.type === 'Text' || c.type === '0');
+    if (channel) return channel.id;
+  }
+  throw new Error('the demo world has no text channel');
+}
+
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function main() {
+  const service = await startService({ port: 0, scenario: 'demo', control: true });
+  const work = mkdtempSync(join(tmpdir(), 'vesmaro-bench-'));
+  const figures: Figure[] = [];
+  try {
+    const login = await api<{ accessToken: string }>(service.origin, '/auth/login', null, {
+      identifier: 'demo',
+      password: 'vesmaro-demo',
+    });
+    const token = login.accessToken;
+    const channelId = await firstTextChannel(service.origin, token);
+    const newSession = () =>
+      api<Session>(service.origin, `/channels/${channelId}/messages/attachments/upload-session`, token, {
+        fileName: 'bench.bin',
+        contentType: 'application/octet-stream',
+        size: SIZE,
+      });
+    const stored = async (s: Session) => (await fetch(s.publicUrl)).headers.get('content-length');
+
+    // The floor: curl posting the same file.
+    const file = join(work, 'bench.bin');
+    const bytes = Buffer.alloc(SIZE);
+    for (let i = 0; i < SIZE; i++) bytes[i] = (i * 31 + (i >> 8)) & 0xff;
+    writeFileSync(file, bytes);
+    const curl: Figure = { label: 'curl (floor)', wallMs: [], hostKb: [], webKb: [] };
+    for (let r = 0; r < RUNS; r++) {
+      const s = await newSession();
+      const args = Object.entries(s.fields).flatMap(([k, v]) => ['-F', `${k}=${v}`]);
+      const started = performance.now();
+      const run = spawnSync('/usr/bin/time', ['-f', '%M', 'curl', '-sS', '-o', '/dev/null', '-w', '%{http_code}', ...args, '-F', `file=@${file}`, s.uploadUrl], {
+        encoding: 'utf8',
+      });
+      curl.wallMs.push(performance.now() - started);
+      if (run.stdout.trim() !== '204') throw new Error(`curl upload answered ${run.stdout} ${run.stderr}`);
+      curl.hostKb.push(Number(run.stderr.trim().split('\n').pop()));
+      if (Number(await stored(s)) !== SIZE) throw new Error('curl upload not stored');
+    }
+    figures.push(curl);
+
+    const app = await launchDesktopApp({ serviceOrigin: service.origin });
+    try {
+      const hostPid = app.appPid()!;
+      const webPid = webProcessOf(hostPid);
+      // The page holds the test file as a File, as it would after the user picked it.
+      await app.execute(`
+        const size = arguments[0];
+        const bytes = new Uint8Array(size);
+        for (let i = 0; i < size; i++) bytes[i] = (i * 31 + (i >> 8)) & 0xff;
+        window.__benchFile = new File([bytes], 'bench.bin', { type: 'application/octet-stream' });
+      `, [SIZE]);
+      for (const encoding of ['numbers', 'base64'] as const) {
+        const fig: Figure = { label: `bridge, fileBytes as ${encoding}`, wallMs: [], hostKb: [], webKb: [] };
+        for (let r = 0; r < RUNS; r++) {
+          const s = await newSession();
+          const hostBase = status(hostPid, 'VmRSS');
+          const webBase = webPid ? status(webPid, 'VmRSS') : 0;
+          resetPeak(hostPid);
+          if (webPid) resetPeak(webPid);
+          const result = await app.session.executeAsync<{ ok: boolean; ms: number; error?: unknown }>(
+            `const [session, encoding, done] = arguments;
+             const file = window.__benchFile;
+             const started = performance.now();
+             const read = (as) => new Promise((resolve, reject) => {
+               const reader = new FileReader();
+               reader.onload = () => resolve(reader.result);
+               reader.onerror = () => reject(reader.error);
+               if (as === 'base64') reader.readAsDataURL(file); else reader.readAsArrayBuffer(file);
+             });
+             (async () => {
+               const raw = await read(encoding);
+               const fileBytes = encoding === 'base64' ? raw.slice(raw.indexOf(',') + 1) : Array.from(new Uint8Array(raw));
+               await window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', {
+                 url: session.uploadUrl, fields: session.fields, fileName: file.name, fileBytes });
+             })().then(() => done({ ok: true, ms: performance.now() - started }),
+                       (error) => done({ ok: false, ms: 0, error: String(error) }));`,
+            [s, encoding],
+            600_000,
+          );
+          if (!result.ok) throw new Error(`bridge upload (${encoding}) failed: ${result.error}`);
+          if (Number(await stored(s)) !== SIZE) throw new Error('bridge upload not stored');
+          fig.wallMs.push(result.ms);
+          fig.hostKb.push(status(hostPid, 'VmHWM') - hostBase);
+          if (webPid) fig.webKb.push(status(webPid, 'VmHWM') - webBase);
+        }
+        figures.push(fig);
+      }
+    } finally {
+      await app.close();
+      stopDisplay();
+    }
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+    await service.close();
+  }
+
+  const floor = median(figures[0].wallMs);
+  console.log(`upload of ${MB} MB into the local storage, median of ${RUNS} runs`);
+  console.log('what'.padEnd(30), 'wall ms'.padStart(9), 'x floor'.padStart(8), 'host peak MB'.padStart(13), 'web peak MB'.padStart(12));
+  for (const f of figures) {
+    const mb = (kb: number[]) => (kb.length ? (median(kb) / 1024).toFixed(0) : '-');
+    console.log(
+      f.label.padEnd(30),
+      median(f.wallMs).toFixed(0).padStart(9),
+      (median(f.wallMs) / floor).toFixed(2).padStart(8),
+      mb(f.hostKb).padStart(13),
+      mb(f.webKb).padStart(12),
+    );
+  }
+  console.log('host peak for curl is its whole resident peak; for the app the growth over its resident size before the upload');
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
