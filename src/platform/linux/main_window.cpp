@@ -55,7 +55,29 @@ MainWindow::MainWindow(Host& host) : host_(host) {
   hints.min_width = kMinWidth;
   hints.min_height = kMinHeight;
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_window_set_decorated(window_, FALSE);
+  // No system title bar or buttons (the page draws its own), but still a client-side frame: an empty
+  // title bar keeps the shadow and the resize edges that a plain undecorated window would lose.
+  GtkWidget* noTitleBar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  GtkCssProvider* flat = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      flat, "* { min-height: 0; padding: 0; margin: 0; border: none; background: none; box-shadow: none; }", -1,
+      nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(noTitleBar), GTK_STYLE_PROVIDER(flat),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(flat);
+  gtk_window_set_titlebar(window_, noTitleBar);
+  // Without a compositor GTK replaces the shadow with a solid border; the page is the frame then.
+  GtkCssProvider* frame = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(frame,
+                                  "window.main-window > decoration { border-radius: 0; }"
+                                  "window.main-window.solid-csd { padding: 0; margin: 0; box-shadow: none; border: none; }"
+                                  "window.main-window.solid-csd > decoration { border: none; box-shadow: none; "
+                                  "margin: 0; }",
+                                  -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(frame),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(frame);
+  gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window_)), "main-window");
   gtk_window_set_resizable(window_, TRUE);
   gtk_window_set_position(window_, GTK_WIN_POS_NONE);
   gtk_window_set_icon_name(window_, "vesmaro");
