@@ -12,6 +12,7 @@ export default {
   'errors.common.network': 'Sunucuya ulaşılamadı. Baglantını kontrol edip tekrar dene.',
   'errors.api.messages.report_reason_too_long': 'Şikâyet nedeni en fazla 500 karakter olabilir.',
   'errors.api.invites.already_member': 'Bu sunucunun zaten üyesisin.',
+  'errors.api.auth.handoff_code_invalid': 'Aktarım bağlantısı geçersiz ya da süresi dolmuş.',
   'login.error.generic': 'Bir şeyler ters gitti.',
   'app.handoff.failed': 'Masaüstü oturum aktarımı tamamlanamadı',
 } satisfies Messages;
