@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, beforeEach, vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, vi, type Mock } from 'vitest';
 import { setDocumentReloader } from '../document';
 import { useAuthStore } from '../session/authStore';
 import { registerRealtimeControl } from '../session/realtime';
@@ -18,9 +18,9 @@ export const TEST_USER = {
 
 export interface Harness {
   readonly server: TestServer;
-  reload: ReturnType<typeof vi.fn>;
-  stopRealtime: ReturnType<typeof vi.fn>;
-  restartRealtime: ReturnType<typeof vi.fn>;
+  reload: Mock<() => void>;
+  stopRealtime: Mock<() => unknown>;
+  restartRealtime: Mock<() => unknown>;
 }
 
 /**
@@ -35,9 +35,9 @@ export function useServiceHarness(): Harness {
       if (!server) throw new Error('server not started');
       return server;
     },
-    reload: vi.fn(),
-    stopRealtime: vi.fn(),
-    restartRealtime: vi.fn(),
+    reload: vi.fn<() => void>(),
+    stopRealtime: vi.fn<() => unknown>(),
+    restartRealtime: vi.fn<() => unknown>(),
   };
   let restoreReloader = () => {};
   let removeRealtime = () => {};
@@ -47,8 +47,12 @@ export function useServiceHarness(): Harness {
     window.__VESMARO_CONFIG__ = { serviceOrigin: server.origin };
     restoreReloader = setDocumentReloader(() => harness.reload());
     removeRealtime = registerRealtimeControl({
-      stop: () => harness.stopRealtime(),
-      restart: () => harness.restartRealtime(),
+      stop: async () => {
+        await harness.stopRealtime();
+      },
+      restart: async () => {
+        await harness.restartRealtime();
+      },
     });
   });
 
