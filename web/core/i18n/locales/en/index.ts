@@ -1,18 +1,67 @@
 import type { Messages } from '../../types';
+import app from './app';
+import channelSidebar from './channelSidebar';
+import chat from './chat';
+import common from './common';
+import connection from './connection';
+import createServer from './createServer';
+import empty from './empty';
+import errors from './errors';
+import externalLink from './externalLink';
+import invite from './invite';
+import inviteModal from './inviteModal';
+import login from './login';
+import mentions from './mentions';
+import presence from './presence';
+import pushToTalk from './pushToTalk';
+import serverManage from './serverManage';
+import serverPermissions from './serverPermissions';
+import serverSettings from './serverSettings';
+import serverSidebar from './serverSidebar';
+import social from './social';
+import signalr from './signalr';
+import typing from './typing';
+import members from './members';
+import moderation from './moderation';
+import notifications from './notifications';
+import profile from './profile';
+import screenShare from './screenShare';
+import settings from './settings';
+import voice from './voice';
 
-export default {
-  'common.cancel': 'Cancel',
-  'common.close': 'Close',
-  'common.loading': 'Loading...',
-  'common.retry': 'Retry',
-  'common.save': 'Save',
-  'common.membersCount': (params) => `${params.count ?? 0} members`,
-  'notifications.time.justNow': 'Just now',
-  'errors.common.unexpected': 'An unexpected error occurred.',
-  'errors.common.network': 'The server could not be reached. Check your connection and try again.',
-  'errors.api.messages.report_reason_too_long': 'The report reason must be 500 characters or fewer.',
-  'errors.api.invites.already_member': 'You are already a member of this server.',
-  'errors.api.auth.handoff_code_invalid': 'The handoff link is invalid or has expired.',
-  'login.error.generic': 'Something went wrong.',
-  'app.handoff.failed': 'Desktop session handoff could not be completed',
-} satisfies Messages;
+/** Each family's texts under its key prefix; a key lives in exactly one family file. */
+export const families: Record<string, Messages> = {
+  app,
+  channelSidebar,
+  chat,
+  common,
+  connection,
+  createServer,
+  empty,
+  errors,
+  externalLink,
+  invite,
+  inviteModal,
+  login,
+  mentions,
+  presence,
+  pushToTalk,
+  serverManage,
+  serverPermissions,
+  serverSettings,
+  serverSidebar,
+  social,
+  signalr,
+  typing,
+  members,
+  moderation,
+  notifications,
+  profile,
+  screenShare,
+  settings,
+  voice,
+};
+
+const messages: Messages = Object.assign({}, ...Object.values(families));
+
+export default messages;

@@ -1,18 +1,67 @@
 import type { Messages } from '../../types';
+import app from './app';
+import channelSidebar from './channelSidebar';
+import chat from './chat';
+import common from './common';
+import connection from './connection';
+import createServer from './createServer';
+import empty from './empty';
+import errors from './errors';
+import externalLink from './externalLink';
+import invite from './invite';
+import inviteModal from './inviteModal';
+import login from './login';
+import mentions from './mentions';
+import presence from './presence';
+import pushToTalk from './pushToTalk';
+import serverManage from './serverManage';
+import serverPermissions from './serverPermissions';
+import serverSettings from './serverSettings';
+import serverSidebar from './serverSidebar';
+import social from './social';
+import signalr from './signalr';
+import typing from './typing';
+import members from './members';
+import moderation from './moderation';
+import notifications from './notifications';
+import profile from './profile';
+import screenShare from './screenShare';
+import settings from './settings';
+import voice from './voice';
 
-export default {
-  'common.cancel': 'İptal',
-  'common.close': 'Kapat',
-  'common.loading': 'Yükleniyor...',
-  'common.retry': 'Tekrar dene',
-  'common.save': 'Kaydet',
-  'common.membersCount': (params) => `${params.count ?? 0} üye`,
-  'notifications.time.justNow': 'Az önce',
-  'errors.common.unexpected': 'Beklenmeyen bir hata oluştu.',
-  'errors.common.network': 'Sunucuya ulaşılamadı. Baglantını kontrol edip tekrar dene.',
-  'errors.api.messages.report_reason_too_long': 'Şikâyet nedeni en fazla 500 karakter olabilir.',
-  'errors.api.invites.already_member': 'Bu sunucunun zaten üyesisin.',
-  'errors.api.auth.handoff_code_invalid': 'Aktarım bağlantısı geçersiz ya da süresi dolmuş.',
-  'login.error.generic': 'Bir şeyler ters gitti.',
-  'app.handoff.failed': 'Masaüstü oturum aktarımı tamamlanamadı',
-} satisfies Messages;
+/** Each family's texts under its key prefix; a key lives in exactly one family file. */
+export const families: Record<string, Messages> = {
+  app,
+  channelSidebar,
+  chat,
+  common,
+  connection,
+  createServer,
+  empty,
+  errors,
+  externalLink,
+  invite,
+  inviteModal,
+  login,
+  mentions,
+  presence,
+  pushToTalk,
+  serverManage,
+  serverPermissions,
+  serverSettings,
+  serverSidebar,
+  social,
+  signalr,
+  typing,
+  members,
+  moderation,
+  notifications,
+  profile,
+  screenShare,
+  settings,
+  voice,
+};
+
+const messages: Messages = Object.assign({}, ...Object.values(families));
+
+export default messages;
