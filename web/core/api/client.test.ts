@@ -4,6 +4,7 @@ import { tokenExpiringIn, type RecordedRequest, type Reply } from '../testing/ht
 import { refreshSession } from '../session/session';
 import { serverApi } from './modules/servers';
 import { userApi } from './modules/users';
+import { authApi } from './modules/auth';
 
 const harness = useServiceHarness();
 
@@ -154,12 +155,15 @@ describe('response step', () => {
     expect(settled).not.toHaveBeenCalled();
   });
 
-  it('never answers a 401 of the refresh path itself with a refresh', async () => {
+  it.each([
+    { name: 'refresh', call: () => authApi.refresh('refresh-1') },
+    { name: 'login', call: () => authApi.login('ada', 'wrong') },
+    { name: 'exchangeHandoff', call: () => authApi.exchangeHandoff('h1') },
+  ])('answers a 401 of $name to its caller without a refresh', async ({ call }) => {
     storeTokens(tokenExpiringIn(3600), 'refresh-1');
-    harness.server.setHandler(() => ({ status: 401, body: {} }));
-    const { authApi } = await import('./modules/auth');
-    await expect(authApi.refresh('refresh-1')).rejects.toMatchObject({ response: { status: 401 } });
-    expect(refreshes()).toHaveLength(1);
+    harness.server.setHandler(() => ({ status: 401, body: { code: 'auth.invalid_credentials' } }));
+    await expect(call()).rejects.toMatchObject({ response: { status: 401 } });
+    expect(harness.server.requests).toHaveLength(1);
     expect(harness.reload).not.toHaveBeenCalled();
   });
 

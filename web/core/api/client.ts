@@ -17,8 +17,13 @@ export function isPlatformWideRevocation(status: number | undefined, body: unkno
   return typeof message === 'string' && PLATFORM_WIDE_MARKERS.some((marker) => message.includes(marker));
 }
 
-function targetsRefresh(config: InternalAxiosRequestConfig): boolean {
-  return `${config.baseURL ?? ''}${config.url ?? ''}`.includes('/auth/refresh');
+// A 401 from these is an answer about the credentials sent, not about the
+// session: a wrong password must reach the sign-in form, not end a session.
+const SESSION_ISSUING_PATHS = ['/auth/refresh', '/auth/login', '/auth/register', '/auth/handoff/exchange'];
+
+function issuesSession(config: InternalAxiosRequestConfig): boolean {
+  const address = `${config.baseURL ?? ''}${config.url ?? ''}`;
+  return SESSION_ISSUING_PATHS.some((p) => address.includes(p));
 }
 
 export function createApi(): AxiosInstance {
@@ -39,7 +44,7 @@ export function createApi(): AxiosInstance {
     const config = error.config as RetryableConfig;
     const status = error.response?.status;
 
-    if (status === 401 && !config.vesmaroRetried && !targetsRefresh(config)) {
+    if (status === 401 && !config.vesmaroRetried && !issuesSession(config)) {
       config.vesmaroRetried = true;
       const session = await refreshSession({ restartRealtime: true });
       if (!session) return expireSession();

@@ -7,6 +7,8 @@ import { exchangeHandoffCode, takeHandoffParamsFromAddress } from './handoff';
 import { authorizedFetch, currentUserId, isTokenExpiring, readTokenExpiry, storeSession } from './session';
 import { registerSignOutStep, type SignOutStepName } from './signOut';
 import { VOICE_RESUME_KEY } from './storage';
+import { requiredLegalDocuments, signIn } from './signIn';
+import { describeError } from '../api/errors';
 
 const harness = useServiceHarness();
 
@@ -248,5 +250,41 @@ describe('desktop hand-off', () => {
       message: 'Desktop session handoff could not be completed',
     });
     preferencesStore.getState().setLocalePreference('system');
+  });
+});
+
+describe('sign-in and registration', () => {
+  afterEach(() => preferencesStore.getState().setLocalePreference('system'));
+
+  it('signs in with the answer of the service and shows its error otherwise', async () => {
+    preferencesStore.getState().setLocalePreference('en');
+    harness.server.setHandler((r) =>
+      (r.body as { password?: string }).password === 'right'
+        ? { body: { accessToken: 'a-s', refreshToken: 'r-s', user: TEST_USER } }
+        : { status: 401, body: { code: 'auth.invalid_credentials' } },
+    );
+
+    const error = await signIn('ada', 'wrong').catch((e: unknown) => e);
+    expect(describeError(error, 'login.error.generic')).toBe('The username or password is incorrect.');
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    expect(harness.server.requestsTo('/auth/refresh')).toHaveLength(0);
+
+    await expect(signIn('ada', 'right')).resolves.toMatchObject({ id: TEST_USER.id });
+    expect(useAuthStore.getState().isAuthenticated).toBe(true);
+    expect(storedTokens()).toMatchObject({ accessToken: 'a-s', refreshToken: 'r-s' });
+  });
+
+  it('accepts exactly the documents the catalogue requires', () => {
+    expect(
+      requiredLegalDocuments([
+        { slug: 'terms', version: '3', requiredForRegistration: true, title: 'Terms' },
+        { slug: 'newsletter', version: '1', requiredForRegistration: false },
+        { slug: 'privacy', version: '2', requiredForRegistration: true },
+        { slug: 'cookies', version: '1' },
+      ]),
+    ).toEqual([
+      { slug: 'terms', version: '3' },
+      { slug: 'privacy', version: '2' },
+    ]);
   });
 });
