@@ -51,6 +51,15 @@ describe('token refresh before a request', () => {
     expect(harness.server.requestsTo('/users/me')[0].authorization).toBe(`Bearer ${refreshed ? fresh : old}`);
   });
 
+  it('keeps the token to the service: an absolute address elsewhere gets none', async () => {
+    storeTokens(tokenExpiringIn(3600), 'refresh-1');
+    const elsewhere = harness.server.origin.replace('127.0.0.1', 'localhost');
+    const { api } = await import('./client');
+    await api.get(`${elsewhere}/api/users/me`);
+    await api.get('/users/me');
+    expect(harness.server.requestsTo('/users/me').map((r) => r.authorization !== null)).toEqual([false, true]);
+  });
+
   it('sends a token without a readable expiry as it is and never refreshes it in advance', async () => {
     storeTokens('opaque-token', 'refresh-1');
     refreshingService();

@@ -34,6 +34,8 @@ export function createApi(): AxiosInstance {
 
   instance.interceptors.request.use(async (config) => {
     config.baseURL = restBase();
+    // The bearer token goes to the service only, never to an absolute address elsewhere.
+    if (!instance.getUri(config).startsWith(`${config.baseURL}/`)) return config;
     const token = await getValidAccessToken({ minValiditySeconds: REST_MIN_VALIDITY_SECONDS });
     if (token) config.headers.set('Authorization', `Bearer ${token}`);
     return config;
