@@ -1,6 +1,7 @@
 export { api, createApi, isPlatformWideRevocation, REST_MIN_VALIDITY_SECONDS } from './client';
 export { describeError, errorPayload, errorStatus, type ApiErrorBody } from './errors';
 export * from './records';
+export { path, query } from './request';
 export { authApi, type RegisterInput } from './modules/auth';
 export { legalApi, type LegalDocument } from './modules/legal';
 export * from './modules/servers';
