@@ -210,7 +210,7 @@ async function seedDemo(svc: Service): Promise<void> {
   // General: a few hundred messages over the last four days with replies, reactions, mentions and files.
   const speakers = ['ayla', 'mert', 'selin', 'kerem', 'jonas', 'demo', 'nora'];
   const count = 260;
-  const start = now - 4 * 24 * hour;
+  const start = now - 4 * 24 * hour - 40 * 60_000;
   const generalMessages: Message[] = [];
   for (let i = 0; i < count; i++) {
     const at = start + Math.floor(((i + rand() * 0.5) / count) * 4 * 24 * hour);

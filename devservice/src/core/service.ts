@@ -17,6 +17,10 @@ export interface ServiceConfig {
   uploadLimitBytes: number;
   uploadPolicySeconds: number;
   hubPingMs: number;
+  /** Address handed out in voice grants; no media server runs here. */
+  livekitUrl: string;
+  livekitApiKey: string;
+  livekitApiSecret: Buffer;
   jwtSecret: Buffer;
 }
 
@@ -37,6 +41,13 @@ export interface Delay {
   prefix: boolean;
   ms: number;
   remaining: number | null;
+}
+
+export interface VoiceSession {
+  scope: 'channel' | 'conversation';
+  roomId: string;
+  serverId: string | null;
+  joinedAt: string;
 }
 
 export interface RequestLogEntry {
@@ -69,6 +80,9 @@ export function defaultConfig(overrides: Partial<ServiceConfig> = {}): ServiceCo
     uploadLimitBytes: 25 * 1024 * 1024,
     uploadPolicySeconds: 15 * 60,
     hubPingMs: 10_000,
+    livekitUrl: process.env.VESMARO_DEVSERVICE_LIVEKIT_URL ?? 'ws://127.0.0.1:7880',
+    livekitApiKey: 'devkey',
+    livekitApiSecret: process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET ? Buffer.from(process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET) : randomBytes(32),
     jwtSecret: envSecret ? Buffer.from(envSecret, 'utf8') : randomBytes(32),
     ...overrides,
   };
@@ -87,6 +101,8 @@ export class Service {
   /** Hand-off codes live only in memory: they are short-lived by design. */
   handoffCodes = new Map<string, { userId: string; expiresAt: number }>();
   objects = new Map<string, Buffer>();
+  /** Who is in which voice room; rooms are not kept across restarts. */
+  voice = new Map<string, VoiceSession>();
   private ruleSeq = 0;
   private persistTimer: NodeJS.Timeout | null = null;
 

@@ -20,3 +20,17 @@ export function broadcastProfile(svc: Service, user: User): void {
     username: user.username,
   });
 }
+
+export function serverMemberIds(svc: Service, serverId: string): string[] {
+  return Object.values(svc.state.members).filter((m) => m.serverId === serverId).map((m) => m.userId);
+}
+
+/** A server-wide change: every member (whether the server is open or not) and the server group. */
+export function toServerMembers(svc: Service, serverId: string, event: string, payload: unknown): void {
+  svc.hub.send({ users: serverMemberIds(svc, serverId), groups: [serverGroup(serverId)] }, event, payload);
+}
+
+export const serverChanged = (svc: Service, serverId: string) => toServerMembers(svc, serverId, 'ServerUpdated', { serverId });
+export const layoutChanged = (svc: Service, serverId: string) => toServerMembers(svc, serverId, 'ChannelLayoutChanged', { serverId });
+export const rolesChanged = (svc: Service, serverId: string) => toServerMembers(svc, serverId, 'ServerRolesChanged', { serverId });
+export const membersChanged = (svc: Service, serverId: string) => toServerMembers(svc, serverId, 'ServerMembersChanged', { serverId });

@@ -230,17 +230,30 @@ export class Hub {
     if (conn.handshakeDone && this.countFor(conn.userId) === 0) this.onPresence(conn.userId, false);
   }
 
-  /** Sends one event to the union of the targets' connections, each connection once. */
-  send(target: SendTarget, event: string, payload: unknown): number {
+  /**
+   * Sends one event to the union of the targets' connections, each connection once. A payload function
+   * builds the payload per receiving user (reaction flags differ per viewer).
+   */
+  send(target: SendTarget, event: string, payload: unknown | ((userId: string) => unknown)): number {
     const conns = new Set<Connection>();
     for (const g of target.groups ?? []) for (const c of this.groups.get(g) ?? []) conns.add(c);
     for (const u of target.users ?? []) for (const c of this.groups.get(userGroup(u)) ?? []) conns.add(c);
-    const text = frame({ type: MessageType.Invocation, target: event, arguments: [payload] });
+    const texts = new Map<string, string>();
+    const textFor = (userId: string) => {
+      const key = typeof payload === 'function' ? userId : '';
+      let text = texts.get(key);
+      if (text === undefined) {
+        const value = typeof payload === 'function' ? (payload as (u: string) => unknown)(userId) : payload;
+        text = frame({ type: MessageType.Invocation, target: event, arguments: [value] });
+        texts.set(key, text);
+      }
+      return text;
+    };
     let sent = 0;
     for (const c of conns) {
       if (!c.handshakeDone || (target.filter && !target.filter(c.userId))) continue;
       if (c.ws.readyState === c.ws.OPEN) {
-        c.ws.send(text);
+        c.ws.send(textFor(c.userId));
         sent++;
       }
     }
