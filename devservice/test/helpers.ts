@@ -27,3 +27,28 @@ export async function startTestService(scenario: 'demo' | 'empty' = 'demo'): Pro
     },
   };
 }
+
+export interface UploadSession {
+  uploadUrl: string;
+  fields: Record<string, string>;
+  objectKey: string;
+  publicUrl: string;
+}
+
+/** Multipart POST of the session's fields and the part "file", as the client's upload step sends it. */
+export async function uploadFile(session: UploadSession, bytes: Uint8Array, fileName = 'file.bin', contentType = 'application/octet-stream') {
+  const form = new FormData();
+  for (const [k, v] of Object.entries(session.fields)) form.append(k, v);
+  form.append('file', new Blob([bytes], { type: contentType }), fileName);
+  return fetch(session.uploadUrl, { method: 'POST', body: form });
+}
+
+export interface World {
+  users: { id: string; username: string }[];
+  servers: { id: string; name: string; ownerId: string; channels: { id: string; name: string; type: string; categoryId: string | null }[]; roles: { id: string; name: string; isSystemDefault: boolean }[] }[];
+  conversations: { id: string; type: string; name: string | null; memberIds: string[] }[];
+}
+
+export async function world(svc: TestService): Promise<World> {
+  return (await svc.control.get('/world')).data;
+}
