@@ -39,7 +39,7 @@ export interface UploadSession {
 export async function uploadFile(session: UploadSession, bytes: Uint8Array, fileName = 'file.bin', contentType = 'application/octet-stream') {
   const form = new FormData();
   for (const [k, v] of Object.entries(session.fields)) form.append(k, v);
-  form.append('file', new Blob([bytes], { type: contentType }), fileName);
+  form.append('file', new Blob([Buffer.from(bytes)], { type: contentType }), fileName);
   return fetch(session.uploadUrl, { method: 'POST', body: form });
 }
 

@@ -101,6 +101,8 @@ export class Service {
   /** Hand-off codes live only in memory: they are short-lived by design. */
   handoffCodes = new Map<string, { userId: string; expiresAt: number }>();
   objects = new Map<string, Buffer>();
+  /** The storage endpoint answers 404 (no bucket) while this is false. */
+  storageReady = true;
   /** Who is in which voice room; rooms are not kept across restarts. */
   voice = new Map<string, VoiceSession>();
   private ruleSeq = 0;

@@ -8,8 +8,6 @@ import { parseMultipart } from '../core/multipart.ts';
 import type { Upload } from '../core/state.ts';
 import { objectBody, optionalNumber, optionalString } from '../domain/validate.ts';
 
-export const storageState = { ready: true };
-
 const SAFE_NAME = /[^A-Za-z0-9._-]+/g;
 
 export function createUploadSession(
@@ -75,7 +73,7 @@ export function registerStorageRoutes(r: Router, svc: Service): void {
   r.post(
     '/storage/upload',
     async ({ req, res }) => {
-      if (!storageState.ready) {
+      if (!svc.storageReady) {
         req.resume();
         throw new ApiError(404, 'storage.bucket_not_found', 'The storage bucket does not exist.');
       }
