@@ -3,7 +3,7 @@ import type { AddressInfo } from 'node:net';
 import { ApiError } from './core/errors.ts';
 import { applyCors, HANDLED, readJsonBody, Router, sendJson } from './core/http.ts';
 import { defaultConfig, Service, type ServiceConfig } from './core/service.ts';
-import { loadStateFile } from './core/state.ts';
+import { loadObjects, loadStateFile } from './core/state.ts';
 import { Hub, HUB_PATH } from './hub/hub.ts';
 import { registerHubMethods } from './hub/methods.ts';
 import { registerRoutes } from './routes/index.ts';
@@ -41,8 +41,14 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
     }),
   );
   const stored = svc.config.dataFile ? loadStateFile(svc.config.dataFile) : null;
-  if (stored) svc.state = stored;
-  else await applyScenario(svc, options.scenario ?? 'empty');
+  if (stored) {
+    svc.state = stored;
+    loadObjects(svc.config.dataFile!, svc.objects);
+    for (const key of svc.objects.keys()) svc.writtenObjects.add(key);
+  } else {
+    await applyScenario(svc, options.scenario ?? 'empty');
+    svc.persist();
+  }
 
   const router = new Router();
   registerRoutes(router, svc);

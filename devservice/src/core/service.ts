@@ -3,7 +3,7 @@ import type { IncomingMessage } from 'node:http';
 import { uuidFromCounter, secretToken } from './ids.ts';
 import { signJwt, verifyJwt } from './jwt.ts';
 import { ApiError, unauthorized } from './errors.ts';
-import { emptyState, saveStateFile, type Member, type State, type User } from './state.ts';
+import { emptyState, saveObjects, saveStateFile, type Member, type State, type User } from './state.ts';
 import type { Hub } from '../hub/hub.ts';
 
 export interface ServiceConfig {
@@ -107,6 +107,8 @@ export class Service {
   voice = new Map<string, VoiceSession>();
   private ruleSeq = 0;
   private persistTimer: NodeJS.Timeout | null = null;
+  /** Object keys already written beside the data file. */
+  writtenObjects = new Set<string>();
 
   constructor(readonly config: ServiceConfig) {}
 
@@ -174,7 +176,9 @@ export class Service {
   flush(): void {
     if (this.persistTimer) clearTimeout(this.persistTimer);
     this.persistTimer = null;
-    if (this.config.dataFile) saveStateFile(this.config.dataFile, this.state);
+    if (!this.config.dataFile) return;
+    saveStateFile(this.config.dataFile, this.state);
+    saveObjects(this.config.dataFile, this.objects, this.writtenObjects);
   }
 }
 

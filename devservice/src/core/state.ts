@@ -1,4 +1,5 @@
-import { readFileSync, writeFileSync, renameSync, existsSync } from 'node:fs';
+import { readFileSync, writeFileSync, renameSync, existsSync, mkdirSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 
 export type Presence = 'online' | 'idle' | 'dnd' | 'offline';
 
@@ -298,4 +299,27 @@ export function saveStateFile(file: string, state: State): void {
   const tmp = `${file}.tmp`;
   writeFileSync(tmp, JSON.stringify(state));
   renameSync(tmp, file);
+}
+
+/** Stored files sit beside the data file, one file per object key (key encoded as base64url). */
+export function objectsDir(dataFile: string): string {
+  return `${dataFile}.objects`;
+}
+
+export function loadObjects(dataFile: string, into: Map<string, Buffer>): void {
+  const dir = objectsDir(dataFile);
+  if (!existsSync(dir)) return;
+  for (const name of readdirSync(dir)) {
+    into.set(Buffer.from(name, 'base64url').toString('utf8'), readFileSync(join(dir, name)));
+  }
+}
+
+export function saveObjects(dataFile: string, objects: Map<string, Buffer>, written: Set<string>): void {
+  const dir = objectsDir(dataFile);
+  mkdirSync(dir, { recursive: true });
+  for (const [key, data] of objects) {
+    if (written.has(key)) continue;
+    writeFileSync(join(dir, Buffer.from(key, 'utf8').toString('base64url')), data);
+    written.add(key);
+  }
 }

@@ -1,5 +1,8 @@
 import type { Service } from '../core/service.ts';
 import { broadcastPresence } from '../domain/events.ts';
+import { leaveVoice } from '../domain/voice.ts';
+
+const VOICE_GRACE_MS = 30_000;
 import { hasChannelPermission } from '../domain/permissions.ts';
 import { channelGroup, conversationGroup, HubError, serverGroup, type Connection } from './hub.ts';
 
@@ -63,8 +66,14 @@ export function registerHubMethods(svc: Service): void {
     });
   });
 
-  hub.onPresence = (userId) => {
+  hub.onPresence = (userId, online) => {
     const user = svc.state.users[userId];
     if (user) broadcastPresence(svc, user);
+    // A client that lost its hub for good is taken out of voice; a quick reconnect keeps it in.
+    if (!online) {
+      setTimeout(() => {
+        if (!hub.isOnline(userId)) leaveVoice(svc, userId);
+      }, VOICE_GRACE_MS).unref();
+    }
   };
 }
