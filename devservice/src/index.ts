@@ -129,7 +129,7 @@ async function handle(svc: Service, router: Router, req: IncomingMessage, res: S
       logEntry.userId = userId;
     }
     const body = route.options.rawBody ? undefined : await readJsonBody(req);
-    logEntry.body = body;
+    logEntry.body = redact(body);
     const result = await route.handler({ req, res, method, path, params, query: url.searchParams, body, userId });
     if (result === HANDLED) return;
     if (method !== 'GET') svc.persist();
@@ -156,4 +156,15 @@ function takeRule<T extends { method: string | null; path: string; prefix: boole
     if (rule.remaining <= 0) rules.splice(i, 1);
   }
   return rule;
+}
+
+const SECRET_FIELDS = new Set(['password', 'token', 'refreshToken', 'accessToken', 'code', 'policy']);
+
+/** The request log is readable through the control interface: secrets in bodies are masked. */
+export function redact(body: unknown): unknown {
+  if (Array.isArray(body)) return body.map(redact);
+  if (!body || typeof body !== 'object') return body;
+  const out: Record<string, unknown> = {};
+  for (const [k, v] of Object.entries(body)) out[k] = SECRET_FIELDS.has(k) && typeof v === 'string' ? '***' : redact(v);
+  return out;
 }

@@ -126,6 +126,13 @@ describe('control interface', () => {
     expect(log.data.map((e: { status: number }) => e.status)).toEqual([503, 503, 200]);
   });
 
+  it('masks secrets in the request log', async () => {
+    await svc.control.delete('/requests');
+    await svc.client().post('/auth/login', { identifier: 'demo', password: 'vesmaro-demo' });
+    const log = await svc.control.get('/requests', { params: { path: '/api/auth/login' } });
+    expect(log.data[0].body).toEqual({ identifier: 'demo', password: '***' });
+  });
+
   it('delays answers on a path', async () => {
     await svc.control.post('/delays', { path: '/api/health', ms: 300, count: 1 });
     const t0 = Date.now();
