@@ -288,6 +288,10 @@ async function seedDemo(svc: Service): Promise<void> {
   addChannel(svc, owls.id, { name: 'Campfire', type: 'voice', categoryId: owlsVoice.id });
   for (let i = 0; i < 60; i++) message(lateChat.id, 'channel', u(pick(['ayla', 'kerem', 'nora', 'jonas', 'demo'])), pick(LINES), now - (60 - i) * 3 * hour);
   for (let i = 0; i < 15; i++) message(music.id, 'channel', u(pick(['ayla', 'kerem', 'jonas'])), pick(LINES), now - (15 - i) * 7 * hour);
+  const owlKey = 'seed/emojis/owl.png';
+  svc.objects.set(owlKey, gradientPng(32, 32, [155, 89, 182], [241, 196, 15]));
+  const owlEmoji = svc.nextId();
+  svc.state.emojis[owlEmoji] = { id: owlEmoji, serverId: owls.id, name: 'owl', imageUrl: `/storage/objects/${owlKey}`, isAnimated: false, createdAt: iso(now - 20 * 24 * hour) };
   const owlsInvite = svc.nextId();
   svc.state.invites[owlsInvite] = { id: owlsInvite, code: 'nightowls', serverId: owls.id, creatorId: u('ayla'), useCount: 1, maxUses: 25, expiresAt: null, createdAt: iso(now - 10 * 24 * hour) };
 

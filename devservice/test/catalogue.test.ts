@@ -117,7 +117,7 @@ const rows: Row[] = [
   { name: 'serverApi.updateOwnMentionPreference', method: 'put', path: (c) => `/servers/${c.s1}/membership/mentions`, body: () => ({ mentionsEnabled: true }), after: (d, c) => expect(d).toEqual({ userId: c.demo, mentionsEnabled: true }) },
 
   // emojis
-  { name: 'serverApi.getEmojis', method: 'get', path: (c) => `/servers/${c.s1}/emojis`, fields: EMOJI },
+  { name: 'serverApi.getEmojis', method: 'get', path: (c) => `/servers/${c.s1}/emojis`, fields: EMOJI, after: (d) => expect(d.map((e: any) => [e.name, e.isExternal])).toEqual([['vesmaro', false], ['owl', true]]) },
   { name: 'serverApi.createEmojiUploadSession', method: 'post', path: (c) => `/servers/${c.s1}/emojis/upload-session`, body: () => ({ fileName: 'e.png', contentType: 'image/png', size: 12 }), fields: UPLOAD },
   { name: 'serverApi.createEmoji', method: 'post', path: (c) => `/servers/${c.s1}/emojis`, prepare: async (c) => { c.key = await uploadVia('demo', `/servers/${c.s1}/emojis/upload-session`); }, body: (c) => ({ name: 'party', objectKey: c.key, isAnimated: false }), fields: EMOJI, after: (d, c) => { c.emoji = d.id; } },
   { name: 'serverApi.updateEmoji', method: 'patch', path: (c) => `/servers/${c.s1}/emojis/${c.emoji}`, body: () => ({ name: 'party2' }), after: (d) => expect(d.name).toBe('party2') },

@@ -5,7 +5,7 @@ import type { Emoji } from '../core/state.ts';
 import { objectBody, optionalBoolean, optionalString } from '../domain/validate.ts';
 import { abs } from '../domain/views.ts';
 import { operationForbidden, requireServer, requireServerPermission } from '../domain/access.ts';
-import { channelPermissions } from '../domain/permissions.ts';
+import { channelPermissions, hasServerPermission } from '../domain/permissions.ts';
 import { serverChanged } from '../domain/events.ts';
 import { createUploadSession, objectPath, takeUpload } from './uploads.ts';
 import { serverChannels } from '../domain/structure.ts';
@@ -14,12 +14,12 @@ import { resolvePreview } from '../domain/linkPreviews.ts';
 
 const EMOJI_NAME = /^[a-z0-9_]{2,32}$/;
 
-const emojiView = (svc: Service, e: Emoji) => ({
+const emojiView = (svc: Service, e: Emoji, isExternal = false) => ({
   id: e.id,
   name: e.name,
   imageUrl: abs(svc, e.imageUrl),
   isAnimated: e.isAnimated,
-  isExternal: false,
+  isExternal,
   sourceServerName: svc.state.servers[e.serverId]?.name ?? null,
   createdAt: e.createdAt,
 });
@@ -31,9 +31,14 @@ function readEmojiName(b: Record<string, unknown>): string {
 }
 
 export function registerExtraRoutes(r: Router, svc: Service): void {
+  /** The server's own emojis, then (with UseExternalEmoji) those of the user's other servers, marked external. */
   r.get('/api/servers/:serverId/emojis', ({ userId, params }) => {
     requireServer(svc, params.serverId, userId);
-    return Object.values(svc.state.emojis).filter((e) => e.serverId === params.serverId).map((e) => emojiView(svc, e));
+    const all = Object.values(svc.state.emojis);
+    const own = all.filter((e) => e.serverId === params.serverId).map((e) => emojiView(svc, e));
+    if (!hasServerPermission(svc, params.serverId, userId, 'UseExternalEmoji')) return own;
+    const external = all.filter((e) => e.serverId !== params.serverId && svc.member(e.serverId, userId)).map((e) => emojiView(svc, e, true));
+    return [...own, ...external];
   });
 
   r.post('/api/servers/:serverId/emojis/upload-session', ({ userId, params, body }) => {
