@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "bridge_support.h"
+#include "lib/bridge/bridge.h"
+#include "lib/transfer/commands.h"
+#include "lib/tray/commands.h"
+#include "local_servers.h"
+
+namespace {
+using namespace vesmaro;
+using bridge::Json;
+using bridge::Outcome;
+
+struct Cancelling : SaveDialog {
+  int asked = 0;
+  std::optional<std::filesystem::path> choose_save_path(const std::string&) override {
+    ++asked;
+    return std::nullopt;
+  }
+};
+
+struct Recording : UrlOpener {
+  std::vector<std::string> opened;
+  void open(const std::string& url) override { opened.push_back(url); }
+};
+
+struct Entry : tray::MenuEntry {
+  bool enabled = false, checked = false;
+  void set_enabled(bool v) override { enabled = v; }
+  void set_checked(bool v) override { checked = v; }
+};
+
+struct Fixture {
+  FakeMainLoop loop;
+  std::unique_ptr<bridge::Bridge> bridge;
+  Cancelling dialog;
+  Recording opener;
+  std::vector<std::shared_ptr<Entry>> entries;
+  std::unique_ptr<tray::TrayMenuState> state;
+  bool tray_ready = true;
+
+  Fixture() {
+    bridge::Settings s;
+    s.grants = bridge::mainWindowGrants();
+    s.allowedOrigins = {"vesmaro-app://localhost"};
+    s.workers = 2;
+    bridge = std::make_unique<bridge::Bridge>(s, [this](std::function<void()> t) { loop.post(std::move(t)); });
+    bridge->setEvaluate([](const std::string&) {});
+    register_transfer_commands(*bridge, dialog, opener);
+    for (int i = 0; i < 6; ++i) entries.push_back(std::make_shared<Entry>());
+    state = std::make_unique<tray::TrayMenuState>(entries[0], entries[1], entries[2], entries[3], entries[4], entries[5],
+                                                  [](const std::string&) {});
+    tray::register_tray_commands(*bridge, [this] { return tray_ready ? state.get() : nullptr; });
+  }
+
+  Outcome invoke(const std::string& command, const Json& args) {
+    std::optional<Outcome> got;
+    bridge->handle(Json{{"command", command}, {"args", args}}.dump(), "vesmaro-app://localhost",
+                   [&](const Outcome& o) { got = o; });
+    EXPECT_TRUE(loop.runUntil([&] { return got.has_value(); }));
+    return got.value_or(Outcome::failure("no answer"));
+  }
+};
+
+TEST(TransferCommands, UploadTakesTheBytesAsNumbersOrBase64) {
+  vesmaro::testing::LocalServer server;
+  std::vector<std::string> stored;
+  server.http().Post("/store", [&](const httplib::Request& req, httplib::Response& res) {
+    stored.push_back(req.get_file_value("file").content);
+    res.status = 204;
+  });
+  Fixture f;
+  const std::string url = server.origin() + "/store";
+  const Json fields = {{"key", "k"}, {"Content-Type", "application/octet-stream"}};
+  struct Case {
+    Json bytes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {Json::array({0, 1, 2, 255, 104}), true},
+      {"AAEC/2g=", true},
+      {"", true},
+      {Json::array({0, 256}), false},
+      {Json::array({-1}), false},
+      {"not base64!", false},
+      {Json::object(), false},
+      {nullptr, false},
+  };
+  for (const auto& c : cases) {
+    auto before = stored.size();
+    auto outcome = f.invoke("upload_presigned_post", {{"url", url}, {"fields", fields}, {"fileName", "a.bin"}, {"fileBytes", c.bytes}});
+    EXPECT_EQ(outcome.ok, c.ok) << c.bytes.dump() << " -> " << outcome.value.dump();
+    EXPECT_EQ(stored.size() - before, c.ok ? 1u : 0u) << c.bytes.dump();
+  }
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0], std::string("\x00\x01\x02\xff" "h", 5));
+  EXPECT_EQ(stored[1], stored[0]);
+  EXPECT_EQ(stored[2], "");
+}
+
+TEST(TransferCommands, FailuresReachThePageAsPlainTexts) {
+  Fixture f;
+  struct Case {
+    const char* command;
+    Json args;
+    Json value;  // null: success with a null result
+    bool ok;
+  };
+  const Case cases[] = {
+      {"upload_presigned_post", {{"url", "ftp://x/"}, {"fields", Json::object()}, {"fileName", "a"}, {"fileBytes", "AA=="}},
+       "Yalnızca http veya https yükleme bağlantıları desteklenir.", false},
+      {"download_attachment_to_path", {{"url", "http://127.0.0.1:9/f"}, {"fileName", "a"}}, nullptr, true},
+      {"download_attachment_to_path", {{"url", "data:text/plain,x"}, {"fileName", "a"}},
+       "Yalnızca http veya https dosyaları indirilebilir.", false},
+      {"open_external_url", {{"url", "javascript:alert(1)"}}, "Yalnızca http veya https bağlantıları açılabilir.", false},
+      {"open_external_url", {{"url", "düz metin"}}, "Geçersiz bağlantı.", false},
+      {"open_external_url", {{"url", "HTTPS://Example.com"}}, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    auto outcome = f.invoke(c.command, c.args);
+    EXPECT_EQ(outcome.ok, c.ok) << c.command << " " << c.args.dump();
+    EXPECT_EQ(outcome.value, c.value) << c.command << " " << c.args.dump();
+  }
+  EXPECT_EQ(f.dialog.asked, 1);
+  EXPECT_EQ(f.opener.opened, std::vector<std::string>{"https://example.com/"});
+}
+
+TEST(TrayCommand, SyncChecksItsArgumentsAndReportsAMissingMenu) {
+  Fixture f;
+  auto ok = f.invoke("sync_tray_menu_state", {{"isAuthenticated", true}, {"presencePreference", "idle"}});
+  EXPECT_TRUE(ok.ok);
+  EXPECT_EQ(ok.value, nullptr);
+  EXPECT_TRUE(f.entries[0]->enabled && f.entries[1]->enabled && f.entries[3]->checked);
+
+  for (const Json& args : {Json{{"isAuthenticated", "true"}, {"presencePreference", "idle"}}, Json{{"isAuthenticated", false}}}) {
+    auto refused = f.invoke("sync_tray_menu_state", args);
+    EXPECT_FALSE(refused.ok) << args.dump();
+    EXPECT_NE(refused.value, "Tray menüsü güncellenemedi.");
+  }
+  EXPECT_TRUE(f.entries[0]->enabled) << "a refused call changes nothing";
+
+  f.tray_ready = false;
+  auto missing = f.invoke("sync_tray_menu_state", {{"isAuthenticated", false}, {"presencePreference", "online"}});
+  EXPECT_EQ(missing.value, "Tray menüsü güncellenemedi.");
+}
+}  // namespace
