@@ -1,7 +1,7 @@
 // Upload of a 25 MB file into the local service's storage: through the desktop bridge (both encodings of
 // the bytes) against curl posting the same file. Prints wall time and peak resident memory.
 //
-//   npx tsx bench/upload.ts [--mb 25] [--runs 3]
+//   npx tsx bench/upload.mts [--mb 25] [--runs 3]
 //
 // Needs a built app (scripts/build.sh). Memory is the high-water mark of each process during the upload
 // alone (reset through /proc/<pid>/clear_refs just before it starts), so the page's own copy of the test
@@ -73,8 +73,8 @@ interface Session {
 async function firstTextChannel(origin: string, token: string): Promise<string> {
   const servers = await api<{ id: string }[]>(origin, '/servers', token);
   for (const server of servers) {
-    const detail = await api<{ channels?: { id: string; type: string }[] }>(origin, `/servers/${server.id}`, token);
-    const channel = detail.channels?.find((c) => c.type === 'text' || c.type === 'Text' || c.type === '0');
+    const channels = await api<{ id: string; type: string }[]>(origin, `/servers/${server.id}/channels`, token);
+    const channel = channels.find((c) => c.type === 'text');
     if (channel) return channel.id;
   }
   throw new Error('the demo world has no text channel');
