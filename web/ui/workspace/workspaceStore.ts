@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { registerSignOutStep } from '../../core/session';
 
 export type Workspace = 'server' | 'friends';
 
@@ -54,3 +55,5 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
   },
   reset: () => set({ ...initial }),
 }));
+
+registerSignOutStep('workspace', () => useWorkspaceStore.getState().reset());
