@@ -3,7 +3,7 @@ import type { Messages } from '../../types';
 export default {
   'connection.reconnectingTitle': 'Yeniden bağlanılıyor',
   'connection.reconnectingBody':
-    'Canlı oturum geri yükleniyor. Odalar, mesajlar ve durum bilgileri yeniden yükleniyor.',
+    'Canlı oturum yeniden kuruluyor. Odalar, mesajlar ve durum bilgileri geri yükleniyor.',
   'connection.disconnectedTitle': 'Bağlantı koptu',
   'connection.disconnectedBody':
     'Mesajlar ve anlık durum bilgisi duraklatıldı. Otomatik denemeler sürüyor; istersen şimdi yeniden bağlanabilirsin.',

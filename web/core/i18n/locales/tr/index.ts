@@ -16,9 +16,17 @@ import presence from './presence';
 import pushToTalk from './pushToTalk';
 import serverManage from './serverManage';
 import serverPermissions from './serverPermissions';
+import serverSettings from './serverSettings';
 import serverSidebar from './serverSidebar';
 import signalr from './signalr';
 import typing from './typing';
+import members from './members';
+import moderation from './moderation';
+import notifications from './notifications';
+import profile from './profile';
+import screenShare from './screenShare';
+import settings from './settings';
+import voice from './voice';
 
 /** Each family's texts under its key prefix; a key lives in exactly one family file. */
 export const families: Record<string, Messages> = {
@@ -39,9 +47,17 @@ export const families: Record<string, Messages> = {
   pushToTalk,
   serverManage,
   serverPermissions,
+  serverSettings,
   serverSidebar,
   signalr,
   typing,
+  members,
+  moderation,
+  notifications,
+  profile,
+  screenShare,
+  settings,
+  voice,
 };
 
 const messages: Messages = Object.assign({}, ...Object.values(families));

@@ -10,7 +10,7 @@ export default {
   'login.hero.feature.security.body': 'Hesabın korunur, oturumun kesintisiz devam eder.',
   'login.hero.feature.chat.title': 'Canlı sohbet',
   'login.hero.feature.chat.body': 'Mesajlar, bildirimler ve sunucu hareketleri tek ekranda canlı kalır.',
-  'login.hero.feature.voice.title': 'Hazır ses',
+  'login.hero.feature.voice.title': 'Kullanıma hazır ses',
   'login.hero.feature.voice.body':
     'Ses kanallarına katıl, cihazlarını ayarla ve ekibinle hemen konuşmaya başla.',
 
