@@ -1,8 +1,6 @@
-import { mkdtempSync, rmSync } from 'node:fs';
 import { mkdir } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { dirname } from 'node:path';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { poll, type AppDriver, type LaunchOptions, type WaitOptions } from '../scenarios/driver';
 
 export const CHROMIUM_PATH = '/usr/bin/chromium';
@@ -15,32 +13,45 @@ const CHROMIUM_ARGS = [
   '--no-first-run',
 ];
 
+export interface BrowserSession {
+  browser: Browser;
+  close(): Promise<void>;
+}
+
 /**
- * Opens the built front end (served at `appOrigin`) in a headless Chromium with a fresh
- * profile, pointed at the given service through the injected configuration.
+ * One headless Chromium; playwright gives each launch a fresh temporary user data dir
+ * and removes it on close. Each app gets its own context in it.
  */
-export async function launchBrowserApp(appOrigin: string, options: LaunchOptions): Promise<AppDriver> {
-  const profile = mkdtempSync(join(tmpdir(), 'vesmaro-chromium-'));
+export async function startChromium(): Promise<BrowserSession> {
+  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
+  return {
+    browser,
+    async close() {
+      await browser.close().catch(() => undefined);
+    },
+  };
+}
+
+/**
+ * Opens the built front end (served at `appOrigin`) in a new browser context: its own
+ * storage, language and window size, pointed at the given service through the injected
+ * configuration. A restart closes the context and opens a new one on the same storage.
+ */
+export async function launchBrowserApp(browser: Browser, appOrigin: string, options: LaunchOptions): Promise<AppDriver> {
   const locale = options.locale === 'tr' ? 'tr-TR' : 'en-US';
   const viewport = { width: options.width ?? 1280, height: options.height ?? 800 };
   let context: BrowserContext;
   let page: Page;
 
-  async function open(): Promise<void> {
-    context = await chromium.launchPersistentContext(profile, {
-      executablePath: CHROMIUM_PATH,
-      headless: true,
-      args: [...CHROMIUM_ARGS, `--lang=${locale}`],
-      locale,
-      viewport,
-    });
+  async function open(storageState?: Awaited<ReturnType<BrowserContext['storageState']>>): Promise<void> {
+    context = await browser.newContext({ locale, viewport, storageState });
     await context.addInitScript(
       ([serviceOrigin, webOrigin]) => {
         (window as unknown as { __VESMARO_CONFIG__: object }).__VESMARO_CONFIG__ = { serviceOrigin, webOrigin };
       },
       [options.serviceOrigin, appOrigin] as const,
     );
-    page = context.pages()[0] ?? (await context.newPage());
+    page = await context.newPage();
     page.setDefaultTimeout(10_000);
     await page.goto(appOrigin + '/');
   }
@@ -87,12 +98,12 @@ export async function launchBrowserApp(appOrigin: string, options: LaunchOptions
       return (await page.evaluate(`(() => { ${body} })()`)) as T;
     },
     async restart() {
+      const stored = await context.storageState();
       await context.close();
-      await open();
+      await open(stored);
     },
     async close() {
       await context.close().catch(() => undefined);
-      rmSync(profile, { recursive: true, force: true });
     },
   };
   return driver;

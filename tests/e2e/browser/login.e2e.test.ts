@@ -6,22 +6,23 @@ import { ensureWebBuild } from '../support/buildWeb';
 import { screenshotDir, webDist } from '../support/paths';
 import { startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';
-import { launchBrowserApp } from './launchBrowserApp';
+import { launchBrowserApp, startChromium, type BrowserSession } from './launchBrowserApp';
 
 let service: RunningService;
 let site: StaticSite;
+let chromium: BrowserSession;
 
 beforeAll(async () => {
   ensureWebBuild();
-  [service, site] = await Promise.all([startTestService(), serveStatic(webDist)]);
+  [service, site, chromium] = await Promise.all([startTestService(), serveStatic(webDist), startChromium()]);
 });
 
 afterAll(async () => {
-  await Promise.all([service?.close(), site?.close()]);
+  await Promise.all([service?.close(), site?.close(), chromium?.close()]);
 });
 
 async function withApp(locale: AppLocale | undefined, run: (app: AppDriver) => Promise<void>, size?: { width: number; height: number }) {
-  const app = await launchBrowserApp(site.origin, { serviceOrigin: service.origin, locale, ...size });
+  const app = await launchBrowserApp(chromium.browser, site.origin, { serviceOrigin: service.origin, locale, ...size });
   try {
     await run(app);
   } finally {
