@@ -4,6 +4,8 @@ import { useAuthStore } from '../core/session';
 import { LoginScreen } from './login/LoginScreen';
 import { WorkspacePage } from './shell/WorkspacePage';
 import { ToastStack } from './toast/ToastStack';
+// Loaded with the root so that sign-out resets the workspace selection.
+import './workspace/workspaceStore';
 
 let restored = false;
 
