@@ -18,6 +18,7 @@ import serverManage from './serverManage';
 import serverPermissions from './serverPermissions';
 import serverSettings from './serverSettings';
 import serverSidebar from './serverSidebar';
+import social from './social';
 import signalr from './signalr';
 import typing from './typing';
 import members from './members';
@@ -49,6 +50,7 @@ export const families: Record<string, Messages> = {
   serverPermissions,
   serverSettings,
   serverSidebar,
+  social,
   signalr,
   typing,
   members,
