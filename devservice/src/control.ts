@@ -43,6 +43,8 @@ const routes: Record<string, ControlHandler> = {
     svc.hubLog = [];
     svc.handoffCodes.clear();
     svc.objects.clear();
+    svc.voice.clear();
+    svc.writtenObjects.clear();
     controlExtensions.stopAll(svc);
     await applyScenario(svc, scenario);
     svc.persist();

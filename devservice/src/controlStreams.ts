@@ -5,6 +5,7 @@ import { newMessage } from './domain/messaging.ts';
 import { messageView } from './domain/views.ts';
 import { postChannelMessage } from './routes/channelMessages.ts';
 import { postConversationMessage } from './routes/conversations.ts';
+import { joinVoice, leaveVoice } from './domain/voice.ts';
 
 type Handler = (svc: Service, body: Record<string, unknown>, url: URL, parts: string[]) => unknown;
 
@@ -70,6 +71,23 @@ export const controlExtensions: { routes: Record<string, Handler>; stopAll(svc: 
     'DELETE streams': (svc, _b, _u, parts) => {
       if (parts[1]) stop(svc, Number(parts[1]));
       else controlExtensions.stopAll(svc);
+    },
+    /** Puts a user into a voice room (`channelId` or `conversationId`) or, with neither, out of voice. */
+    'POST voice': (svc, body) => {
+      const userId = optionalString(body, 'userId') ?? '';
+      if (!svc.state.users[userId]) throw new ApiError(404, 'control.user_not_found', 'No such user.');
+      const channelId = optionalString(body, 'channelId');
+      const conversationId = optionalString(body, 'conversationId');
+      if (channelId) {
+        const channel = svc.state.channels[channelId];
+        if (!channel || channel.type !== 'voice') throw new ApiError(404, 'control.channel_not_found', 'No such voice channel.');
+        return joinVoice(svc, userId, 'channel', channel.id, channel.serverId, { canPublishMicrophone: true, canShareScreen: true });
+      }
+      if (conversationId) {
+        if (!svc.state.conversations[conversationId]) throw new ApiError(404, 'control.conversation_not_found', 'No such conversation.');
+        return joinVoice(svc, userId, 'conversation', conversationId, null, { canPublishMicrophone: true, canShareScreen: true });
+      }
+      leaveVoice(svc, userId);
     },
     'PUT storage': (svc, body) => {
       const ready = optionalBoolean(objectBody(body), 'ready');

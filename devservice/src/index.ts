@@ -27,6 +27,8 @@ export interface StartOptions {
 export interface RunningService {
   origin: string;
   service: Service;
+  /** Method and path pattern of every REST route. */
+  routes: { method: string; pattern: string }[];
   close(): Promise<void>;
 }
 
@@ -71,6 +73,7 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
   return {
     origin: svc.origin,
     service: svc,
+    routes: router.list(),
     close: () =>
       new Promise<void>((resolve) => {
         svc.hub.shutdown();

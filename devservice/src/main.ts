@@ -42,6 +42,8 @@ const running = await startService({
 });
 console.log(running.origin);
 if (args.demo) console.log('demo sign-in: demo / vesmaro-demo');
+// A fault in one request must not end a demo or a test run.
+process.on('uncaughtException', (err) => console.error('[devservice] uncaught', err));
 const stop = () => running.close().then(() => process.exit(0));
 process.on('SIGINT', stop);
 process.on('SIGTERM', stop);

@@ -164,7 +164,7 @@ async function seedDemo(svc: Service): Promise<void> {
   const general = addChannel(svc, deep.id, { name: 'general', type: 'text', topic: 'Everything and anything.', categoryId: chat.id });
   const offTopic = addChannel(svc, deep.id, { name: 'off-topic', type: 'text', categoryId: chat.id });
   const modsOnly = addChannel(svc, deep.id, { name: 'moderators', type: 'text', topic: 'Moderator coordination.', categoryId: chat.id });
-  addChannel(svc, deep.id, { name: 'Lounge', type: 'voice', categoryId: voice.id });
+  const lounge = addChannel(svc, deep.id, { name: 'Lounge', type: 'voice', categoryId: voice.id });
   addChannel(svc, deep.id, { name: 'Gaming', type: 'voice', categoryId: voice.id });
   // Only moderators see the moderators channel; announcements are read-only for everyone else.
   for (const [scopeId, entries] of [
@@ -188,6 +188,9 @@ async function seedDemo(svc: Service): Promise<void> {
       };
     }
   }
+
+  // Two people sit in the Lounge so the voice views have someone to show.
+  for (const name of ['ayla', 'jonas']) svc.voice.set(u(name), { scope: 'channel', roomId: lounge.id, serverId: deep.id, joinedAt: iso(now - 15 * 60_000) });
 
   const emojiKey = 'seed/emojis/vesmaro.png';
   svc.objects.set(emojiKey, gradientPng(32, 32, [88, 101, 242], [233, 30, 99]));

@@ -49,6 +49,10 @@ export class Router {
     });
   }
 
+  list(): { method: string; pattern: string }[] {
+    return this.routes.map((r) => ({ method: r.method, pattern: '/' + r.segments.join('/') }));
+  }
+
   get(p: string, h: Handler, o?: RouteOptions) { this.add('GET', p, h, o); }
   post(p: string, h: Handler, o?: RouteOptions) { this.add('POST', p, h, o); }
   put(p: string, h: Handler, o?: RouteOptions) { this.add('PUT', p, h, o); }

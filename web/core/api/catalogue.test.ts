@@ -334,6 +334,15 @@ describe('tolerant answers', () => {
     await expect(messageApi.getPins('c1')).resolves.toEqual(pins);
   });
 
+  it.each([
+    { name: 'a message', status: 200, body: { id: 'm1', pinnedAt: '2026-01-01T00:00:00Z' }, result: { id: 'm1', pinnedAt: '2026-01-01T00:00:00Z' } },
+    { name: 'no content', status: 204, body: undefined, result: undefined },
+  ])('pin answered with $name', async ({ status, body, result }) => {
+    storeTokens(tokenExpiringIn(3600), 'refresh-1');
+    harness.server.setHandler(() => ({ status, body }));
+    await expect(messageApi.pin('c1', 'm1')).resolves.toEqual(result);
+  });
+
   it('reads the notification center in parallel and normalises each part', async () => {
     storeTokens(tokenExpiringIn(3600), 'refresh-1');
     harness.server.setHandler((r) => {

@@ -51,13 +51,16 @@ describe('token refresh before a request', () => {
     expect(harness.server.requestsTo('/users/me')[0].authorization).toBe(`Bearer ${refreshed ? fresh : old}`);
   });
 
-  it('keeps the token to the service: an absolute address elsewhere gets none', async () => {
+  it('keeps the token and the session rules to the service: an absolute address elsewhere gets neither', async () => {
     storeTokens(tokenExpiringIn(3600), 'refresh-1');
+    harness.server.setHandler((r) => (r.authorization ? undefined : { status: 401, body: {} }));
     const elsewhere = harness.server.origin.replace('127.0.0.1', 'localhost');
     const { api } = await import('./client');
-    await api.get(`${elsewhere}/api/users/me`);
+    await expect(api.get(`${elsewhere}/api/users/me`)).rejects.toMatchObject({ response: { status: 401 } });
     await api.get('/users/me');
     expect(harness.server.requestsTo('/users/me').map((r) => r.authorization !== null)).toEqual([false, true]);
+    expect(refreshes()).toHaveLength(0);
+    expect(harness.reload).not.toHaveBeenCalled();
   });
 
   it('sends a token without a readable expiry as it is and never refreshes it in advance', async () => {

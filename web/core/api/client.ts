@@ -1,4 +1,4 @@
-import axios, { AxiosError, type AxiosInstance, type InternalAxiosRequestConfig } from 'axios';
+import axios, { isAxiosError, type AxiosInstance, type InternalAxiosRequestConfig } from 'axios';
 import { restBase } from '../config';
 import { expireSession, getValidAccessToken, refreshSession, revokeSession } from '../session/session';
 
@@ -32,17 +32,20 @@ export function createApi(): AxiosInstance {
     timeout: 0,
   });
 
+  // The bearer token and the session rules apply to the service only, never to
+  // an absolute address elsewhere.
+  const toService = (config: InternalAxiosRequestConfig) => instance.getUri(config).startsWith(`${restBase()}/`);
+
   instance.interceptors.request.use(async (config) => {
     config.baseURL = restBase();
-    // The bearer token goes to the service only, never to an absolute address elsewhere.
-    if (!instance.getUri(config).startsWith(`${config.baseURL}/`)) return config;
+    if (!toService(config)) return config;
     const token = await getValidAccessToken({ minValiditySeconds: REST_MIN_VALIDITY_SECONDS });
     if (token) config.headers.set('Authorization', `Bearer ${token}`);
     return config;
   });
 
   instance.interceptors.response.use(undefined, async (error: unknown) => {
-    if (!(error instanceof AxiosError) || !error.config) throw error;
+    if (!isAxiosError(error) || !error.config || !toService(error.config)) throw error;
     const config = error.config as RetryableConfig;
     const status = error.response?.status;
 

@@ -44,6 +44,10 @@ export function normalizePins<Message>(answerBody: unknown): Message[] {
   return [];
 }
 
+function recordOrNothing<T>(body: unknown): T | undefined {
+  return typeof body === 'object' && body !== null && !Array.isArray(body) ? (body as T) : undefined;
+}
+
 export const messageApi = {
   getMessages<Message = JsonRecord>(
     channelId: string,
@@ -97,11 +101,11 @@ export const messageApi = {
     return done(api.post(path`/channels/${channelId}/messages/${messageId}/report`, body));
   },
   /** The answer may lack the message; the caller then sets `pinnedAt` itself. */
-  pin<Message = JsonRecord>(channelId: string, messageId: string): Promise<Message | undefined> {
-    return answer(api.put(path`/channels/${channelId}/messages/${messageId}/pin`));
+  async pin<Message = JsonRecord>(channelId: string, messageId: string): Promise<Message | undefined> {
+    return recordOrNothing<Message>(await answer(api.put(path`/channels/${channelId}/messages/${messageId}/pin`)));
   },
-  unpin<Message = JsonRecord>(channelId: string, messageId: string): Promise<Message | undefined> {
-    return answer(api.delete(path`/channels/${channelId}/messages/${messageId}/pin`));
+  async unpin<Message = JsonRecord>(channelId: string, messageId: string): Promise<Message | undefined> {
+    return recordOrNothing<Message>(await answer(api.delete(path`/channels/${channelId}/messages/${messageId}/pin`)));
   },
   async getPins<Message = JsonRecord>(channelId: string): Promise<Message[]> {
     return normalizePins<Message>(await answer(api.get(path`/channels/${channelId}/pins`)));
