@@ -72,6 +72,13 @@ describe('the running app', () => {
     expect(got.violations).toEqual(expect.arrayContaining([expect.stringMatching(/^script-src/), 'connect-src']));
   });
 
+  it('opens the window main as configured', async () => {
+    const facts = await Promise.all(
+      ['title', 'inner_size', 'is_decorated', 'is_visible', 'is_resizable'].map((op) => app.invoke(`plugin:window|${op}`)),
+    );
+    expect(facts.map((f) => f.value)).toEqual(['Vesmaro', { width: 1280, height: 800 }, false, true, true]);
+  });
+
   it.each([
     ['plugin:window|minimize', true, null],
     ['plugin:window|toggle_maximize', true, null],
