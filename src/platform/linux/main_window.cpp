@@ -84,7 +84,7 @@ MainWindow::MainWindow(Host& host) : host_(host) {
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
-  g_signal_connect(window_, "configure-event", G_CALLBACK(onConfigure), this);
+  g_signal_connect(view_, "size-allocate", G_CALLBACK(onViewAllocated), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(onWindowState), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(onFocus), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(onFocus), this);
@@ -183,22 +183,17 @@ gboolean MainWindow::onDelete(GtkWidget*, GdkEvent*, MainWindow* self) {
   return TRUE;
 }
 
-gboolean MainWindow::onConfigure(GtkWidget*, GdkEventConfigure* event, MainWindow* self) {
-  if (event->width != self->width_ || event->height != self->height_) {
-    self->width_ = event->width;
-    self->height_ = event->height;
-    auto size = self->innerSize();
-    self->host_.bridge->emit(app::kResizedEvent, {{"width", size.width}, {"height", size.height}});
-  }
-  return FALSE;
+// The page's area changed size (the window was resized, maximized or restored).
+void MainWindow::onViewAllocated(GtkWidget*, GdkRectangle* area, MainWindow* self) {
+  if (area->width == self->width_ && area->height == self->height_) return;
+  self->width_ = area->width;
+  self->height_ = area->height;
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(self->window_));
+  self->host_.bridge->emit(app::kResizedEvent, {{"width", area->width * scale}, {"height", area->height * scale}});
 }
 
 gboolean MainWindow::onWindowState(GtkWidget*, GdkEventWindowState* event, MainWindow* self) {
   self->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
-    auto size = self->innerSize();
-    self->host_.bridge->emit(app::kResizedEvent, {{"width", size.width}, {"height", size.height}});
-  }
   return FALSE;
 }
 
