@@ -93,6 +93,7 @@ MainWindow::MainWindow(Host& host) : host_(host) {
   g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(onPermission), this);
 }
 
 MainWindow::~MainWindow() {
@@ -175,6 +176,16 @@ gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value,
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
   });
+  return TRUE;
+}
+
+// The app's own pages may use the microphone, screen capture and device lists (voice rooms); nothing else
+// is granted, and nothing to any other origin.
+gboolean MainWindow::onPermission(WebKitWebView*, WebKitPermissionRequest* request, MainWindow* self) {
+  bool ownPage = originOf(webkit_web_view_get_uri(self->view_)) == app::kAppOrigin;
+  bool media = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
+  if (ownPage && media) webkit_permission_request_allow(request);
+  else webkit_permission_request_deny(request);
   return TRUE;
 }
 

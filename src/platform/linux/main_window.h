@@ -47,6 +47,7 @@ class MainWindow : public app::Window {
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, MainWindow* self);
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   MainWindow* self);
+  static gboolean onPermission(WebKitWebView*, WebKitPermissionRequest* request, MainWindow* self);
   static gboolean onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, MainWindow* self);
 
   bool allowedDocument(const std::string& uri, bool mainFrame) const;
