@@ -35,8 +35,10 @@ describe('DesktopTitleBar in the host', () => {
     const drag = container.querySelector('.desktop-titlebar-drag')!;
     fireEvent.mouseDown(drag, { button, clientX: 100, clientY: 10 });
     fireEvent.mouseMove(drag, { buttons: button === 0 ? 1 : 2, clientX: 100 + dx, clientY: 10 + dy });
-    fireEvent.mouseMove(drag, { buttons: button === 0 ? 1 : 2, clientX: 100 + dx * 3, clientY: 10 + dy * 3 });
     expect(drags()).toBe(expected);
+    // Once a drag has started, further moves of the same press start no second one.
+    fireEvent.mouseMove(drag, { buttons: button === 0 ? 1 : 2, clientX: 100 + dx * 3, clientY: 10 + dy * 3 });
+    if (expected) expect(drags()).toBe(1);
   });
 
   it('toggles maximise on double click and follows resize events', async () => {

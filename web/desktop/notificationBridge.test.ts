@@ -74,8 +74,9 @@ describe('showDesktopNotification in the host', () => {
     bridge.handle('plugin:notification|register_action_types', () => {
       throw 'not supported';
     });
-    mod = await import('./notificationBridge');
+    // The attention state starts from the document's focus when the module loads.
     vi.spyOn(document, 'hasFocus').mockReturnValue(true);
+    mod = await import('./notificationBridge');
   });
 
   const record = { id: 'n1', actorDisplayName: 'Ada', serverName: 'Tide', channelName: 'general', body: 'hi', serverId: 's1' };
