@@ -80,14 +80,12 @@ async function askHost(operation: string): Promise<boolean | null> {
 
 export async function refreshHostWindowState(): Promise<void> {
   if (!isDesktopHost()) return;
-  const [focused, visible, minimized] = await Promise.all([
-    askHost('is_focused'),
-    askHost('is_visible'),
-    askHost('is_minimized'),
+  // Each answer is stored as it arrives; a failed question stores null (unknown).
+  await Promise.all([
+    askHost('is_focused').then((value) => (attention.hostFocused = value)),
+    askHost('is_visible').then((value) => (attention.hostVisible = value)),
+    askHost('is_minimized').then((value) => (attention.hostMinimized = value)),
   ]);
-  attention.hostFocused = focused;
-  attention.hostVisible = visible;
-  attention.hostMinimized = minimized;
 }
 
 async function registerNotificationActions(): Promise<boolean> {
