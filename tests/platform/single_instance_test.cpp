@@ -71,11 +71,11 @@ TEST(SingleInstance, TheNameIsFreeAgainWhenTheFirstEnds) {
 }
 
 TEST(LinksInArguments, KeepsOnlyLinksOfTheScheme) {
-  const char* argv[] = {"/usr/bin/vesmaro", "--hidden", "vesmaro://invite/A", "https://x.test/", "VESMARO:auth?code=1",
-                        "vesmaro:", "vesmarox://y", "notes.txt"};
-  EXPECT_EQ(links_in_arguments(8, const_cast<char**>(argv), "vesmaro"),
+  const std::vector<std::string> arguments = {"--hidden",     "vesmaro://invite/A", "https://x.test/", "VESMARO:auth?code=1",
+                                              "vesmaro:",     "vesmarox://y",       "notes.txt"};
+  EXPECT_EQ(links_in_arguments(arguments, "vesmaro"),
             (std::vector<std::string>{"vesmaro://invite/A", "VESMARO:auth?code=1"}));
-  EXPECT_TRUE(links_in_arguments(1, const_cast<char**>(argv), "vesmaro").empty());
+  EXPECT_TRUE(links_in_arguments({}, "vesmaro").empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import en from '../core/i18n/locales/en/settings';
-import { AutostartSettingsRow, type AutostartRowServices } from './AutostartSettingsRow';
+import { AutostartSettingsRow } from './AutostartSettingsRow';
 import { isAutostartEnabled, setAutostartEnabled } from './autostart';
 import { installFakeBridge, type FakeBridge } from './testing/fakeBridge';
 
@@ -11,13 +11,8 @@ const text = (key: string) => {
   return value;
 };
 
-function services(): AutostartRowServices & { success: ReturnType<typeof vi.fn>; error: ReturnType<typeof vi.fn> } {
-  return {
-    t: (key) => text(key),
-    success: vi.fn(),
-    error: vi.fn(),
-    describeError: (_error, fallbackKey) => text(fallbackKey),
-  };
+function toasts() {
+  return { success: vi.fn(), error: vi.fn() };
 }
 
 const toggle = () => screen.getByRole('button', { name: 'Launch on system startup' });
@@ -31,7 +26,7 @@ describe('start-at-login row', () => {
   });
 
   it('is unavailable in a plain browser', async () => {
-    render(<AutostartSettingsRow services={services()} />);
+    render(<AutostartSettingsRow toast={toasts()} />);
     expect(screen.getByText(text('settings.app.autostartUnavailable'))).toBeTruthy();
     expect(toggle()).toHaveProperty('disabled', true);
     expect(await isAutostartEnabled()).toBe(false);
@@ -53,8 +48,8 @@ describe('start-at-login row', () => {
         return null;
       });
     }
-    const s = services();
-    render(<AutostartSettingsRow services={s} />);
+    const s = toasts();
+    render(<AutostartSettingsRow toast={s} />);
     expect(screen.getByText(text('settings.app.autostartSubtitle'))).toBeTruthy();
     await waitFor(() => expect(toggle()).toHaveProperty('disabled', false));
     expect(toggle().getAttribute('aria-pressed')).toBe(String(initially));
@@ -73,8 +68,8 @@ describe('start-at-login row', () => {
     bridge.handle('plugin:autostart|is_enabled', () => {
       throw 'okunamadı';
     });
-    const s = services();
-    render(<AutostartSettingsRow services={s} />);
+    const s = toasts();
+    render(<AutostartSettingsRow toast={s} />);
     await waitFor(() => expect(toggle()).toHaveProperty('disabled', false));
     expect(s.error).toHaveBeenCalledWith(text('settings.toast.autostartFailed'));
     expect(toggle().getAttribute('aria-pressed')).toBe('false');

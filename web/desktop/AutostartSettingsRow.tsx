@@ -1,20 +1,18 @@
 import { useEffect, useRef, useState } from 'react';
+import { describeError } from '../core/api/errors';
+import { useI18n } from '../core/i18n';
 import { isDesktopHost } from './bridge';
 import { isAutostartEnabled, setAutostartEnabled } from './autostart';
 import './autostartSettingsRow.css';
 
-type Translate = (key: string, params?: Record<string, string | number | null | undefined>) => string;
-
-/** What the row needs from the rest of the application: texts, toasts and the error text of a failure. */
-export interface AutostartRowServices {
-  t: Translate;
+/** The application's toast functions (success and error). */
+export interface AutostartRowToasts {
   success(message: string): void;
   error(message: string): void;
-  /** The localised text for a failed call, falling back to the text of `fallbackKey`. */
-  describeError(error: unknown, fallbackKey: string): string;
 }
 
-export function AppSettingsHeader({ t }: { t: Translate }) {
+export function AppSettingsHeader() {
+  const { t } = useI18n();
   return (
     <header className="settings-app-header">
       <p className="settings-app-kicker">{t('settings.app.kicker')}</p>
@@ -24,14 +22,15 @@ export function AppSettingsHeader({ t }: { t: Translate }) {
   );
 }
 
-export function AutostartSettingsRow({ services }: { services: AutostartRowServices }) {
+export function AutostartSettingsRow({ toast }: { toast: AutostartRowToasts }) {
+  const { t } = useI18n();
   const inHost = isDesktopHost();
   const [enabled, setEnabled] = useState(false);
   const [loaded, setLoaded] = useState(!inHost);
   const [busy, setBusy] = useState(false);
   const mounted = useRef(true);
-  const latest = useRef(services);
-  latest.current = services;
+  const latest = useRef({ toast, t });
+  latest.current = { toast, t };
 
   useEffect(() => {
     mounted.current = true;
@@ -41,7 +40,7 @@ export function AutostartSettingsRow({ services }: { services: AutostartRowServi
         if (mounted.current) setEnabled(value);
       })
       .catch(() => {
-        if (mounted.current) latest.current.error(latest.current.t('settings.toast.autostartFailed'));
+        if (mounted.current) latest.current.toast.error(latest.current.t('settings.toast.autostartFailed'));
       })
       .finally(() => {
         if (mounted.current) setLoaded(true);
@@ -59,18 +58,16 @@ export function AutostartSettingsRow({ services }: { services: AutostartRowServi
       await setAutostartEnabled(next);
       if (!mounted.current) return;
       setEnabled(next);
-      const { success, t } = latest.current;
-      success(t(next ? 'settings.toast.autostartEnabled' : 'settings.toast.autostartDisabled'));
+      const { toast: toasts, t: translate } = latest.current;
+      toasts.success(translate(next ? 'settings.toast.autostartEnabled' : 'settings.toast.autostartDisabled'));
     } catch (failure) {
       if (!mounted.current) return;
-      const { error, describeError } = latest.current;
-      error(describeError(failure, 'settings.toast.autostartFailed'));
+      latest.current.toast.error(describeError(failure, 'settings.toast.autostartFailed'));
     } finally {
       if (mounted.current) setBusy(false);
     }
   };
 
-  const { t } = services;
   const title = t('settings.app.autostartTitle');
   return (
     <div className="settings-app-row">

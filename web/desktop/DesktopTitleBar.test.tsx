@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DesktopTitleBar, WINDOW_RESIZED_EVENT } from './DesktopTitleBar';
+import { WINDOW_RESIZED_EVENT } from './bridge';
+import { DesktopTitleBar } from './DesktopTitleBar';
 import { installFakeBridge, type FakeBridge } from './testing/fakeBridge';
 
 describe('DesktopTitleBar in the host', () => {

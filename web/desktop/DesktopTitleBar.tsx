@@ -1,9 +1,7 @@
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
-import { isDesktopHost, invoke, listen } from './bridge';
+import { isDesktopHost, invoke, listen, WINDOW_RESIZED_EVENT } from './bridge';
 import './desktopTitleBar.css';
 
-/** Sent by the host whenever the main window's size changes. */
-export const WINDOW_RESIZED_EVENT = 'vesmaro://window-resized';
 export const DRAG_THRESHOLD_PX = 4;
 
 const windowOp = (operation: string) => invoke(`plugin:window|${operation}`);

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { WINDOW_FOCUS_CHANGED_EVENT } from './bridge';
 import { installFakeBridge, type FakeBridge } from './testing/fakeBridge';
 
 type Module = typeof import('./notificationBridge');
@@ -117,7 +118,7 @@ describe('showDesktopNotification in the host', () => {
     setHostWindow({});
     await mod.ensureNotificationBridge();
     bridge.handle('plugin:window|is_focused', () => false);
-    bridge.emit(mod.WINDOW_FOCUS_EVENT, false);
+    bridge.emit(WINDOW_FOCUS_CHANGED_EVENT, false);
     expect(mod.attentionState().hostFocused).toBe(false);
     expect(await mod.isAppInBackground()).toBe(true);
   });

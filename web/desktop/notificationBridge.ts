@@ -1,7 +1,4 @@
-import { createChannel, isDesktopHost, invoke, listen } from './bridge';
-
-/** Sent by the host with a boolean payload whenever the main window gains or loses focus. */
-export const WINDOW_FOCUS_EVENT = 'vesmaro://window-focus';
+import { createChannel, isDesktopHost, invoke, listen, WINDOW_FOCUS_CHANGED_EVENT } from './bridge';
 
 export const NOTIFICATION_ACTION_TYPE_ID = 'vesmaro-notification-actions';
 export const NOTIFICATION_ACTION_ID = 'open-notification';
@@ -136,7 +133,7 @@ async function setUpHostSide(): Promise<void> {
   try {
     await refreshHostWindowState();
     actionsAvailable = await registerNotificationActions();
-    await listen<boolean>(WINDOW_FOCUS_EVENT, (event) => {
+    await listen<boolean>(WINDOW_FOCUS_CHANGED_EVENT, (event) => {
       attention.hostFocused = Boolean(event.payload);
     });
   } catch {

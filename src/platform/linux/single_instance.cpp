@@ -33,11 +33,10 @@ GDBusInterfaceInfo* interface_info() {
 
 }  // namespace
 
-std::vector<std::string> links_in_arguments(int argc, char** argv, const std::string& scheme) {
+std::vector<std::string> links_in_arguments(const std::vector<std::string>& arguments, const std::string& scheme) {
   std::vector<std::string> links;
   const std::string prefix = scheme + ":";
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i] ? argv[i] : "";
+  for (const auto& argument : arguments) {
     if (argument.size() > prefix.size() && g_ascii_strncasecmp(argument.c_str(), prefix.c_str(), prefix.size()) == 0) {
       links.push_back(argument);
     }

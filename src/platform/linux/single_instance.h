@@ -49,7 +49,7 @@ class SingleInstance {
   LinksHandler handler_;
 };
 
-// The arguments that are links of `scheme` ("vesmaro"), in order; the scheme compares without case.
-std::vector<std::string> links_in_arguments(int argc, char** argv, const std::string& scheme);
+// The process arguments (without the program) that are links of `scheme` ("vesmaro"), in order; the scheme compares without case.
+std::vector<std::string> links_in_arguments(const std::vector<std::string>& arguments, const std::string& scheme);
 
 }  // namespace vesmaro::linux_platform
