@@ -1,6 +1,18 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { firstDeepLink, parseDeepLink, readStartupAddress, startDeepLinkIntake } from './deepLinks';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useAuthStore } from '../core/session/authStore';
+import { exchangeHandoffCode } from '../core/session/handoff';
+import {
+  createDeepLinkHandlers,
+  firstDeepLink,
+  parseDeepLink,
+  readStartupAddress,
+  startDeepLinkIntake,
+  usePendingInviteStore,
+  watchPendingInvite,
+} from './deepLinks';
 import { installFakeBridge } from './testing/fakeBridge';
+
+vi.mock('../core/session/handoff', () => ({ exchangeHandoffCode: vi.fn() }));
 
 describe('parseDeepLink', () => {
   it.each([
@@ -84,5 +96,61 @@ describe('deep link intake', () => {
     const h = handlers();
     startDeepLinkIntake(h);
     await vi.waitFor(() => expect(h.onBootstrapFailed).toHaveBeenCalledWith('denied'));
+  });
+});
+
+describe('deep link handlers on top of the session', () => {
+  const exchange = vi.mocked(exchangeHandoffCode);
+  beforeEach(() => {
+    useAuthStore.setState({ isAuthenticated: false });
+    usePendingInviteStore.setState({ code: null });
+    exchange.mockReset();
+  });
+
+  it('keeps a lone invite while signed out and joins it once after sign-in', () => {
+    const joinInvite = vi.fn();
+    const handlers = createDeepLinkHandlers({ joinInvite, showError: vi.fn() });
+    handlers.receiveInvite('abc');
+    expect(joinInvite).not.toHaveBeenCalled();
+    const stop = watchPendingInvite(joinInvite);
+    useAuthStore.setState({ isAuthenticated: true });
+    useAuthStore.setState({ isAuthenticated: true });
+    expect(joinInvite).toHaveBeenCalledTimes(1);
+    expect(joinInvite).toHaveBeenCalledWith('abc');
+    expect(usePendingInviteStore.getState().code).toBeNull();
+    handlers.receiveInvite('def'); // signed in: joined at once
+    expect(joinInvite).toHaveBeenLastCalledWith('def');
+    stop();
+  });
+
+  it('keeps invites pending while there is no invite join yet', () => {
+    useAuthStore.setState({ isAuthenticated: true });
+    createDeepLinkHandlers({ showError: vi.fn() }).receiveInvite('abc');
+    expect(usePendingInviteStore.getState().code).toBe('abc');
+  });
+
+  it.each([
+    ['signs in and joins the invite of the link', { outcome: 'signedIn' } as const, 'inv', ['inv'], []],
+    ['shows why the exchange failed', { outcome: 'failed', message: 'Kod geçersiz', error: null } as const, 'inv', [], ['Kod geçersiz']],
+    ['does nothing for a code already being exchanged', { outcome: 'skipped' } as const, 'inv', [], []],
+  ])('a hand-off code: %s', async (_name, result, invite, joined, errors) => {
+    exchange.mockResolvedValue(result);
+    const joinInvite = vi.fn((code: string) => code);
+    const showError = vi.fn();
+    useAuthStore.setState({ isAuthenticated: result.outcome === 'signedIn' });
+    createDeepLinkHandlers({ joinInvite, showError }).exchangeHandoff('k1', invite);
+    await vi.waitFor(() => expect(exchange).toHaveBeenCalledWith('k1'));
+    await Promise.resolve();
+    expect(joinInvite.mock.calls.map(([code]) => code)).toEqual(joined);
+    expect(showError.mock.calls.map(([message]) => message)).toEqual(errors);
+  });
+
+  it('reports a failed set-up on the console and in a toast', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const showError = vi.fn();
+    createDeepLinkHandlers({ showError }).onBootstrapFailed('denied');
+    expect(warn).toHaveBeenCalledWith('[app] deep link bootstrap failed', 'denied');
+    expect(showError).toHaveBeenCalledWith('Desktop links could not be initialized. Try reopening the app.');
+    warn.mockRestore();
   });
 });

@@ -1,3 +1,7 @@
+import { create } from 'zustand';
+import { t } from '../core/i18n';
+import { useAuthStore } from '../core/session/authStore';
+import { exchangeHandoffCode } from '../core/session/handoff';
 import { isDesktopHost, invoke, listen } from './bridge';
 
 export interface DeepLinkResult {
@@ -106,5 +110,68 @@ export function startDeepLinkIntake(handlers: DeepLinkHandlers): () => void {
     disposed = true;
     unlisten?.();
     unlisten = null;
+  };
+}
+
+interface PendingInviteState {
+  code: string | null;
+  setPendingInvite(code: string | null): void;
+  /** Returns the pending invite and clears it. */
+  takePendingInvite(): string | null;
+}
+
+/** An invite that arrived while signed out; it survives sign-in but not a reload. */
+export const usePendingInviteStore = create<PendingInviteState>()((set, get) => ({
+  code: null,
+  setPendingInvite: (code) => set({ code }),
+  takePendingInvite: () => {
+    const { code } = get();
+    if (code !== null) set({ code: null });
+    return code;
+  },
+}));
+
+export interface DeepLinkWiring {
+  /** The invite join of the workspace; until it exists, invites stay pending. */
+  joinInvite?: (code: string) => void;
+  /** Shows an error toast. */
+  showError(message: string): void;
+}
+
+/** The intake's handlers on top of the session: hand-off exchange, invite join or pending invite. */
+export function createDeepLinkHandlers(wiring: DeepLinkWiring): DeepLinkHandlers {
+  const joinOrKeep = (code: string) => {
+    if (wiring.joinInvite && useAuthStore.getState().isAuthenticated) wiring.joinInvite(code);
+    else usePendingInviteStore.getState().setPendingInvite(code);
+  };
+  return {
+    exchangeHandoff: (code, inviteCode) => {
+      void exchangeHandoffCode(code).then((result) => {
+        if (result.outcome === 'failed') wiring.showError(result.message);
+        else if (result.outcome === 'signedIn' && inviteCode) joinOrKeep(inviteCode);
+      });
+    },
+    receiveInvite: joinOrKeep,
+    keepPendingInvite: (code) => usePendingInviteStore.getState().setPendingInvite(code),
+    onBootstrapFailed: (error) => {
+      console.warn('[app] deep link bootstrap failed', error);
+      wiring.showError(t('app.updater.deepLinkFailed'));
+    },
+  };
+}
+
+/** Joins the pending invite whenever the session is (or becomes) signed in; returns the unsubscribe. */
+export function watchPendingInvite(joinInvite: (code: string) => void): () => void {
+  const check = () => {
+    if (!useAuthStore.getState().isAuthenticated || usePendingInviteStore.getState().code === null) return;
+    const code = usePendingInviteStore.getState().takePendingInvite();
+    if (code) joinInvite(code);
+  };
+  const stopAuth = useAuthStore.subscribe(check);
+  const stopPending = usePendingInviteStore.subscribe(check);
+  check();
+  return () => {
+    stopAuth();
+    stopPending();
   };
 }
