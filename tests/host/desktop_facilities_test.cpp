@@ -178,4 +178,19 @@ TEST(GlobalShortcutFacility, RegistersSendsPressesOnTheChannelAndReleases) {
   EXPECT_TRUE(service->grabbed.empty());
 }
 
+TEST(GlobalShortcutFacility, APageThatReloadedLosesTheShortcutsOfTheOldOne) {
+  Host host;
+  auto service = std::make_shared<FakeShortcuts>();
+  desktop::registerGlobalShortcutFacility(*host.bridge, service);
+  const Json channel = {{"__vesmaroChannel", 1}};
+  ASSERT_TRUE(host.invoke("plugin:global-shortcut|register", {{"shortcuts", {"Alt+Shift+V", "F8"}}, {"handler", channel}}).ok);
+  host.bridge->pageStarted();
+  ASSERT_TRUE(host.invoke("plugin:global-shortcut|register", {{"shortcuts", {"F8"}}, {"handler", channel}}).ok);
+  EXPECT_FALSE(service->has("Alt+Shift+V"));
+  EXPECT_TRUE(service->has("F8"));
+  host.bridge->pageStarted();
+  ASSERT_TRUE(host.invoke("plugin:global-shortcut|unregister", {{"shortcuts", Json::array()}}).ok);
+  EXPECT_TRUE(service->grabbed.empty());
+}
+
 }  // namespace

@@ -181,6 +181,8 @@ describe('showDesktopNotification in the host', () => {
       'plugin:window|set_focus',
       'plugin:window|request_user_attention',
     ]);
+    // the informational kind: a short request, not a critical one
+    expect(bridge.calls.find((c) => c.command.endsWith('request_user_attention'))?.args).toEqual({ value: 'Informational' });
   });
 });
 

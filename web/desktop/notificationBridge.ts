@@ -273,6 +273,6 @@ export async function bringWindowToFront(): Promise<void> {
   if ((await askHost('is_minimized')) === true) await attempt('unminimize');
   await attempt('show');
   await attempt('set_focus');
-  await attempt('request_user_attention', { kind: 'informational' });
+  await attempt('request_user_attention', { value: 'Informational' });
   await refreshHostWindowState();
 }

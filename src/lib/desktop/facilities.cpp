@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <set>
 
 namespace vesmaro::desktop {
@@ -94,31 +95,58 @@ void registerAutostartFacility(bridge::Bridge& bridge, std::shared_ptr<const Aut
 }
 
 void registerGlobalShortcutFacility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service) {
-  auto nextId = std::make_shared<std::uint64_t>(0);
-  bridge.facility("global-shortcut", "register", Run::Main, [service, nextId](Call& call) -> Json {
+  struct State {
+    std::uint64_t nextId = 0;
+    std::map<std::string, std::uint64_t> pageOf;  // shortcut -> the page that registered it
+  };
+  auto state = std::make_shared<State>();
+  // A page that reloaded cannot release what it held, and its channels are gone: its shortcuts are
+  // released as soon as the new page calls the facility.
+  auto releaseStale = [service, state](const Call& call) {
+    const std::uint64_t page = call.bridge().page();
+    for (auto it = state->pageOf.begin(); it != state->pageOf.end();) {
+      if (it->second != page) {
+        service->remove(it->first);
+        it = state->pageOf.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  };
+  bridge.facility("global-shortcut", "register", Run::Main, [service, state, releaseStale](Call& call) -> Json {
     const auto shortcuts = call.arg<std::vector<std::string>>("shortcuts");
     const bridge::Channel channel = call.channel("handler");
-    // All or nothing: a shortcut that cannot be grabbed releases the ones this call newly took. One that
-    // was registered already (say, before the page reloaded) only gets this call's channel.
+    releaseStale(call);
+    // All or nothing: a shortcut that cannot be grabbed releases the ones this call newly took. One that is
+    // registered already only gets this call's channel.
     std::vector<std::string> added;
     for (const auto& shortcut : shortcuts) {
       const bool existed = service->has(shortcut);
-      const std::uint64_t id = ++*nextId;
+      const std::uint64_t id = ++state->nextId;
       try {
         service->add(shortcut, [channel, shortcut, id](bool pressed) {
           channel.send(Json{{"shortcut", shortcut}, {"state", pressed ? "Pressed" : "Released"}, {"id", id}});
         });
       } catch (const std::exception& error) {
-        for (const auto& taken : added) service->remove(taken);
+        for (const auto& taken : added) {
+          service->remove(taken);
+          state->pageOf.erase(taken);
+        }
         throw Failure(error.what());
       }
+      state->pageOf[shortcut] = call.bridge().page();
       if (!existed) added.push_back(shortcut);
     }
     return nullptr;
   });
-  bridge.facility("global-shortcut", "unregister", Run::Main, [service](Call& call) -> Json {
+  bridge.facility("global-shortcut", "unregister", Run::Main, [service, state, releaseStale](Call& call) -> Json {
+    const auto shortcuts = call.arg<std::vector<std::string>>("shortcuts");
+    releaseStale(call);
     // Releasing what is not registered is no error: the page forgets its shortcut before releasing it.
-    for (const auto& shortcut : call.arg<std::vector<std::string>>("shortcuts")) service->remove(shortcut);
+    for (const auto& shortcut : shortcuts) {
+      service->remove(shortcut);
+      state->pageOf.erase(shortcut);
+    }
     return nullptr;
   });
 }
