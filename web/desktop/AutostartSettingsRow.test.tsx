@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import en from '../core/i18n/locales/en/settings';
+import { useToastStore } from '../ui/toast/toastStore';
 import { AutostartSettingsRow } from './AutostartSettingsRow';
 import { isAutostartEnabled, setAutostartEnabled } from './autostart';
 import { installFakeBridge, type FakeBridge } from './testing/fakeBridge';
@@ -63,15 +64,17 @@ describe('start-at-login row', () => {
     expect(entry).toBe(after);
   });
 
-  it('reports a failed first read and still lets the user choose', async () => {
+  it("reports a failed first read through the app's toasts and still lets the user choose", async () => {
     bridge = installFakeBridge();
     bridge.handle('plugin:autostart|is_enabled', () => {
       throw 'okunamadı';
     });
-    const s = toasts();
-    render(<AutostartSettingsRow toast={s} />);
+    useToastStore.setState({ toasts: [] });
+    render(<AutostartSettingsRow />);
     await waitFor(() => expect(toggle()).toHaveProperty('disabled', false));
-    expect(s.error).toHaveBeenCalledWith(text('settings.toast.autostartFailed'));
+    expect(useToastStore.getState().toasts).toEqual([
+      expect.objectContaining({ type: 'error', message: text('settings.toast.autostartFailed') }),
+    ]);
     expect(toggle().getAttribute('aria-pressed')).toBe('false');
   });
 });

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { describeError } from '../core/api/errors';
 import { useI18n } from '../core/i18n';
+import { toast as appToasts } from '../ui/toast/toastStore';
 import { isDesktopHost } from './bridge';
 import { isAutostartEnabled, setAutostartEnabled } from './autostart';
 import './autostartSettingsRow.css';
@@ -22,7 +23,7 @@ export function AppSettingsHeader() {
   );
 }
 
-export function AutostartSettingsRow({ toast }: { toast: AutostartRowToasts }) {
+export function AutostartSettingsRow({ toast = appToasts }: { toast?: AutostartRowToasts }) {
   const { t } = useI18n();
   const inHost = isDesktopHost();
   const [enabled, setEnabled] = useState(false);
