@@ -1,11 +1,15 @@
 // Where each host facility hooks into start-up. Keep one call per facility, in start-up order.
+#include "platform/linux/desktop_glue.h"
 #include "platform/linux/host.h"
 
 namespace vesmaro::platform {
 
 void registerFacilities(Host& host) {
-  (void)host;
-  // deep links, notifications, global shortcuts, start at login, updates: registered by their areas.
+  registerDeepLinks(host);
+  registerNotifications(host);
+  registerGlobalShortcuts(host);
+  registerAutostart(host);
+  // updates: registered by their area.
 }
 
 bool setupStep(Host& host) {
