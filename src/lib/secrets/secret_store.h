@@ -27,6 +27,7 @@ inline constexpr const char* unavailable = "Sistem anahtarlığına ulaşılamad
 inline constexpr const char* read_failed = "Oturum bilgisi anahtarlıktan okunamadı.";
 inline constexpr const char* write_failed = "Oturum bilgisi anahtarlığa kaydedilemedi.";
 inline constexpr const char* delete_failed = "Oturum bilgisi anahtarlıktan silinemedi.";
+inline constexpr const char* invalid_value = "Anahtarlığa kaydedilecek oturum bilgisi geçersiz.";
 }  // namespace secret_texts
 
 }  // namespace vesmaro
