@@ -33,6 +33,10 @@ function hostBridge(): HostBridge | undefined {
 
 export const NOT_IN_DESKTOP_HOST = 'not running inside the desktop host';
 
+/** Window events sent by the host: payload {width, height} in physical pixels, and focused (boolean). */
+export const WINDOW_RESIZED_EVENT = 'window://resized';
+export const WINDOW_FOCUS_CHANGED_EVENT = 'window://focus-changed';
+
 /** Whether this page runs inside the desktop host (its bridge exists on the page). */
 export function isDesktopHost(): boolean {
   return hostBridge() !== undefined;
