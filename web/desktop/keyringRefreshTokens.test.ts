@@ -66,12 +66,13 @@ describe('keyring refresh-token store', () => {
     expect(host.item).toBe('signed-in-again');
   });
 
-  it('sends the delete at once when earlier calls are still running, so a reload cannot drop it', () => {
+  it('sends the delete at once when earlier calls are still running, so a reload cannot drop it', async () => {
     host.delays.secret_set = 30;
     const store = createKeyringRefreshTokenStore({ onUnavailable: vi.fn() });
     store.write('t');
     store.remove();
     expect(host.calls).toContain('secret_delete');
+    await store.settled();
   });
 });
 
