@@ -86,7 +86,9 @@ void shutDown(Host& host) {
 
 int run(int argc, char** argv) {
   using namespace platform;
-  static Host host;  // lives as long as the process
+  // Lives as long as the process and is never destroyed: a worker still blocked on the network must not
+  // hold up the exit.
+  static Host& host = *new Host;
   host.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   host.options = app::parseArguments(host.arguments);
   host.settings = app::resolveSettings(env, warn);
