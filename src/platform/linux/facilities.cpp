@@ -2,6 +2,9 @@
 #include "platform/linux/desktop_glue.h"
 #include "platform/linux/host.h"
 
+#include "lib/secrets/refresh_token_bridge.h"
+#include "platform/linux/secret_store_libsecret.h"
+
 namespace vesmaro::platform {
 
 void registerFacilities(Host& host) {
@@ -9,6 +12,8 @@ void registerFacilities(Host& host) {
   registerNotifications(host);
   registerGlobalShortcuts(host);
   registerAutostart(host);
+  secrets::register_refresh_token_commands(
+      *host.bridge, linux_platform::make_libsecret_store(host.settings.identity.identifier));
   // updates: registered by their area.
 }
 
