@@ -1,0 +1,136 @@
+import { describe, expect, it } from 'vitest';
+import en, { families as enFamilies } from './locales/en/index';
+import tr, { families as trFamilies } from './locales/tr/index';
+import { renderDictionary, renderWithPlaceholders } from './exportDictionary';
+import type { MessageParams, Messages } from './types';
+
+const locales: Array<[string, Messages, Record<string, Messages>]> = [
+  ['en', en, enFamilies],
+  ['tr', tr, trFamilies],
+];
+
+function text(messages: Messages, key: string, params: MessageParams = {}): string {
+  const value = messages[key];
+  if (value === undefined) throw new Error(`missing key ${key}`);
+  return typeof value === 'function' ? value(params) : value;
+}
+
+describe('dictionary shape', () => {
+  it('holds the same keys in both languages', () => {
+    const enKeys = Object.keys(en).sort();
+    const trKeys = Object.keys(tr).sort();
+    expect(enKeys.filter((k) => !(k in tr))).toEqual([]);
+    expect(trKeys.filter((k) => !(k in en))).toEqual([]);
+    expect(Object.keys(enFamilies).sort()).toEqual(Object.keys(trFamilies).sort());
+  });
+
+  it.each(locales)('%s: every key sits in the file of its family, once', (_locale, messages, families) => {
+    let total = 0;
+    for (const [family, entries] of Object.entries(families)) {
+      total += Object.keys(entries).length;
+      const strays = Object.keys(entries).filter((key) => !key.startsWith(`${family}.`));
+      expect(strays, family).toEqual([]);
+    }
+    expect(Object.keys(messages).length).toBe(total);
+  });
+
+  it('has the expected number of keys in each family', () => {
+    const expected: Record<string, number> = {
+      serverSettings: 261, social: 240, chat: 108, settings: 99, errors: 76, channelSidebar: 68,
+      moderation: 65, voice: 63, serverPermissions: 50, login: 43, app: 43, screenShare: 32, profile: 30,
+      notifications: 28, common: 25, members: 23, inviteModal: 18, createServer: 17, serverManage: 15,
+      pushToTalk: 7, externalLink: 7, serverSidebar: 6, connection: 6, presence: 5, mentions: 5, empty: 4,
+      typing: 3, signalr: 3, invite: 2,
+    };
+    // A family whose file has not landed yet is simply absent; every family present must be complete.
+    const actual = Object.fromEntries(Object.entries(enFamilies).map(([name, m]) => [name, Object.keys(m).length]));
+    const wanted = Object.fromEntries(Object.keys(actual).map((name) => [name, expected[name]]));
+    expect(actual).toEqual(wanted);
+    if (Object.keys(actual).length === Object.keys(expected).length) {
+      expect(Object.keys(en)).toHaveLength(1352);
+      expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(115);
+    }
+  });
+
+  it('takes the same parameters in both languages', () => {
+    const mismatches: string[] = [];
+    for (const key of Object.keys(en)) {
+      const a = en[key];
+      const b = tr[key];
+      if (typeof a !== typeof b) {
+        mismatches.push(`${key}: ${typeof a} in en, ${typeof b} in tr`);
+        continue;
+      }
+      const pa = renderWithPlaceholders(a).params.join(',');
+      const pb = renderWithPlaceholders(b).params.join(',');
+      if (pa !== pb) mismatches.push(`${key}: (${pa}) in en, (${pb}) in tr`);
+    }
+    expect(mismatches).toEqual([]);
+  });
+
+  it.each(locales)('%s: no value is empty and only functions take parameters', (_locale, messages) => {
+    const problems: string[] = [];
+    for (const [key, value] of Object.entries(messages)) {
+      if (typeof value === 'string') {
+        if (value.trim() === '') problems.push(`${key}: empty`);
+        if (/\{[A-Za-z0-9_]+\}/.test(value)) problems.push(`${key}: placeholder in a plain text`);
+        continue;
+      }
+      const { text: rendered, params } = renderWithPlaceholders(value);
+      if (params.length === 0) problems.push(`${key}: function without parameters`);
+      const withDefaults = value({});
+      if (rendered.trim() === '' || withDefaults.trim() === '') problems.push(`${key}: empty`);
+      if (/undefined|null|NaN|\{[A-Za-z0-9_]+\}/.test(withDefaults)) {
+        problems.push(`${key}: leaks a missing parameter: ${withDefaults}`);
+      }
+    }
+    expect(problems).toEqual([]);
+  });
+});
+
+describe('dictionary texts', () => {
+  it.each([
+    ['en', 'common.creating', {}, 'Creating...'],
+    ['en', 'common.membersCount', { count: 12 }, '12 members'],
+    ['en', 'common.membersCount', {}, '0 members'],
+    ['en', 'common.updatedAt', { value: '3 May' }, 'Last updated 3 May'],
+    ['en', 'login.switch.registerPrefix', {}, "Don't have an account yet? "],
+    ['en', 'login.legal.version', { value: '2026-01-01' }, 'Version: 2026-01-01'],
+    ['en', 'app.page.loading.kicker', {}, 'Zidorav Uzudida'],
+    ['en', 'app.page.inviteMemberAlreadyThere', { member: 'Ada', server: 'Deck' }, 'Ada is already in Deck'],
+    ['en', 'app.page.serverInviteSent', { server: 'Deck', member: 'Ada' }, 'Deck invite was sent to Ada'],
+    ['en', 'app.updater.installingTitle', { version: '0.2.0' }, 'Updating Vesmaro · v0.2.0'],
+    ['en', 'app.updater.installingTitle', {}, 'Updating Vesmaro'],
+    ['en', 'app.updater.installingTitle', { version: null }, 'Updating Vesmaro'],
+    ['en', 'app.updater.downloadProgressWithTotal', { downloaded: '1.5 KB', total: '3.0 MB' }, '1.5 KB / 3.0 MB downloaded'],
+    ['en', 'app.updater.metaProgress', { value: 42 }, '42% completed'],
+    ['en', 'app.updater.metaProgress', {}, '0% completed'],
+    ['en', 'errors.common.network', {}, 'The server could not be reached. Check your connection and try again.'],
+    ['en', 'errors.api.invites.already_member', {}, 'You are already a member of this server.'],
+    ['en', 'errors.api.messages.report_reason_too_long', {}, 'The report reason must be 500 characters or fewer.'],
+    ['en', 'externalLink.modal.body', {}, 'This link will take you to a site outside the app. It is a good idea to check the address before you go.'],
+    ['en', 'connection.disconnectedBody', {}, 'Messages and realtime presence are paused. Automatic retries are still running, or you can reconnect now.'],
+    ['en', 'presence.idle', {}, 'Away'],
+    ['en', 'empty.kicker', {}, 'Mission deck'],
+    ['tr', 'empty.kicker', {}, 'Mission deck'],
+    ['tr', 'errors.common.network', {}, 'Sunucuya ulaşılamadı. Baglantını kontrol edip tekrar dene.'],
+    ['tr', 'presence.online', {}, 'Çevrim içi'],
+    ['tr', 'presence.idle', {}, 'Dışarıda'],
+    ['tr', 'connection.reconnectingTitle', {}, 'Yeniden bağlanılıyor'],
+    ['tr', 'app.updater.installingTitle', { version: '0.2.0' }, 'Vesmaro güncelleniyor · v0.2.0'],
+  ] as Array<[string, string, MessageParams, string]>)('%s %s %j', (locale, key, params, expected) => {
+    expect(text(locale === 'en' ? en : tr, key, params)).toBe(expected);
+  });
+});
+
+describe('renderDictionary', () => {
+  it('shows function values with their parameter names in braces', () => {
+    const rendered = renderDictionary({
+      'x.count': (p) => `${p.count ?? 0} items`,
+      'x.title': (p) => (p.version ? `Update · v${p.version}` : 'Update'),
+      'x.plain': 'Plain',
+    });
+    expect(rendered).toEqual({ 'x.count': '{count} items', 'x.plain': 'Plain', 'x.title': 'Update · v{version}' });
+    expect(Object.keys(rendered)).toEqual(['x.count', 'x.plain', 'x.title']);
+  });
+});

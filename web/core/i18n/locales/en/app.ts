@@ -1,0 +1,56 @@
+import type { Messages } from '../../types';
+import { given, n, s } from '../params';
+
+export default {
+  'app.page.loading.kicker': 'Zidorav Uzudida',
+  'app.page.loading.title': 'Preparing the control layer',
+  'app.page.loading.body': 'Servers, channels, and real-time lines are gathering on one deep-water surface.',
+  'app.page.loading.status': 'Synchronizing data flow',
+
+  'app.page.memberPlaceholder.title': 'Standing by',
+  'app.page.memberPlaceholder.body': 'Team view opens here when an active server is selected.',
+  'app.page.channelPlaceholder.kicker': 'Navigation',
+  'app.page.channelPlaceholder.title': 'Channel area is waiting',
+  'app.page.channelPlaceholder.body':
+    'The right panel opens with the same deep-water language when you select text or voice channels.',
+  'app.page.channelContent.readyKicker': 'Ready stage',
+  'app.page.channelContent.waitingTitle': 'Waiting for channel selection',
+  'app.page.channelContent.waitingBody':
+    'Select a text or voice channel from the right panel to open the center surface.',
+  'app.page.channelContent.focusKicker': 'Focus',
+  'app.page.channelContent.noActiveChannel': 'There is no active channel yet',
+  'app.page.serverFocusDefault': 'A quiet, glassy operations surface is ready.',
+
+  'app.page.inviteMemberAlreadyThere': (p) => `${s(p.member)} is already in ${s(p.server)}`,
+  'app.page.serverInviteSent': (p) => `${s(p.server)} invite was sent to ${s(p.member)}`,
+  'app.page.blocked': (p) => `${s(p.name)} blocked`,
+  'app.page.unblocked': (p) => `${s(p.name)} unblocked`,
+  'app.page.groupModal.title': 'Create a new group',
+  'app.page.groupModal.description':
+    'Group chats open only with accepted friends. You can leave the name empty if you want.',
+  'app.page.groupModal.confirm': 'Create group',
+  'app.page.groupCreated': 'Group created',
+
+  'app.invite.accepted': 'Invite accepted',
+  'app.invite.alreadyOpened': 'You were already in this server, so it opened directly',
+  'app.invite.openFailed': 'The invite link could not be opened',
+
+  'app.handoff.failed': 'Desktop session handoff could not be completed',
+  'app.deepLink.invitePending': 'The invite will open as soon as you sign in.',
+
+  'app.updater.startupChecking': 'Checking for a new release...',
+  'app.updater.updateFound': 'A new release was found. Download is starting...',
+  'app.updater.downloading': 'Downloading the update...',
+  'app.updater.downloadProgress': (p) => `${s(p.downloaded)} downloaded`,
+  'app.updater.downloadProgressWithTotal': (p) => `${s(p.downloaded)} / ${s(p.total)} downloaded`,
+  'app.updater.finishing': 'Finishing installation. The app will restart shortly.',
+  'app.updater.downloadFailed': 'There was a problem downloading the update. Please try again.',
+  'app.updater.deepLinkFailed': 'Desktop links could not be initialized. Try reopening the app.',
+  'app.updater.prepareTitle': 'Preparing Vesmaro',
+  'app.updater.errorTitle': 'The update could not be completed',
+  'app.updater.installingTitle': (p) => (given(p.version) ? `Updating Vesmaro · v${s(p.version)}` : 'Updating Vesmaro'),
+  'app.updater.metaChecking': 'Checking the update service',
+  'app.updater.metaError': 'A newer release is mandatory, so it needs to be retried before continuing.',
+  'app.updater.metaPreparing': 'Preparing download progress',
+  'app.updater.metaProgress': (p) => `${n(p.value)}% completed`,
+} satisfies Messages;

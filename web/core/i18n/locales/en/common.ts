@@ -1,0 +1,30 @@
+import type { Messages } from '../../types';
+import { n, s } from '../params';
+
+export default {
+  'common.add': 'Add',
+  'common.cancel': 'Cancel',
+  'common.close': 'Close',
+  'common.create': 'Create',
+  'common.creating': 'Creating...',
+  'common.default': 'Default',
+  'common.delete': 'Delete',
+  'common.deleting': 'Deleting...',
+  'common.download': 'Download',
+  'common.loadMore': 'Load more',
+  'common.loading': 'Loading...',
+  'common.none': 'None',
+  'common.open': 'Open',
+  'common.permissions': 'Permissions',
+  'common.processing': 'Processing...',
+  'common.retry': 'Retry',
+  'common.save': 'Save',
+  'common.search': 'Search',
+  'common.settings': 'Settings',
+  'common.system': 'System',
+  'common.unknown': 'Unknown',
+  'common.botBadge': 'BOT',
+  'common.membersCount': (p) => `${n(p.count)} members`,
+  'common.peopleCount': (p) => `${n(p.count)} people`,
+  'common.updatedAt': (p) => `Last updated ${s(p.value)}`,
+} satisfies Messages;

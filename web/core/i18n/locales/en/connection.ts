@@ -1,0 +1,12 @@
+import type { Messages } from '../../types';
+
+export default {
+  'connection.reconnectingTitle': 'Reconnecting',
+  'connection.reconnectingBody':
+    'The live session is being restored. Rooms, messages, and presence data are loading back in.',
+  'connection.disconnectedTitle': 'Connection lost',
+  'connection.disconnectedBody':
+    'Messages and realtime presence are paused. Automatic retries are still running, or you can reconnect now.',
+  'connection.reconnect': 'Reconnect',
+  'connection.connecting': 'Connecting...',
+} satisfies Messages;

@@ -1,0 +1,27 @@
+import type { Messages } from '../../types';
+
+export default {
+  'members.group.offline': 'Offline',
+  'members.group.online': 'Online',
+  'members.listAria': 'Server members',
+  'members.loadMore.fetch': 'Load more people',
+  'members.loadMore.render': 'Show more people',
+  'members.placeholder.body': 'The team view opens here when an active server is selected.',
+  'members.placeholder.title': 'Standing by',
+  'members.popout.aria': 'Member card',
+  'members.popout.closeAria': 'Close member card',
+  'members.popout.fullProfile': 'Open full profile',
+  'members.popout.moreRoles': 'Show remaining roles',
+  'members.popout.note': 'Note',
+  'members.popout.noteAria': 'Private note',
+  'members.popout.noteLoadFailed': 'Private note could not be loaded',
+  'members.popout.noteLoading': 'Loading note...',
+  'members.popout.notePlaceholder': 'Add a private note for this user',
+  'members.popout.noteSaveFailed': 'Private note could not be saved',
+  'members.popout.noteSaving': 'Saving...',
+  'members.popout.noteVisibleOnlyToYou': 'Visible only to you',
+  'members.popout.roles': 'Roles',
+  'members.popout.rolesEmpty': 'There are no custom roles for this user.',
+  'members.status.localMuted': 'Muted locally',
+  'members.status.serverMuted': 'Muted on server',
+} satisfies Messages;

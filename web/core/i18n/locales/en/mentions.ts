@@ -1,0 +1,9 @@
+import type { Messages } from '../../types';
+
+export default {
+  'mentions.section.users': 'Users',
+  'mentions.section.roles': 'Roles',
+  'mentions.roleTypeLabel': 'Role',
+  'mentions.labelFallback': 'mention',
+  'mentions.roleFallback': 'role',
+} satisfies Messages;

@@ -1,0 +1,26 @@
+type ParamValue = string | number | null | undefined;
+
+/** A count parameter: an absent value reads as 0. */
+export function n(value: ParamValue): string | number {
+  return value === null || value === undefined || value === '' ? 0 : value;
+}
+
+/** A text parameter: an absent value reads as an empty text. */
+export function s(value: ParamValue): string {
+  return value === null || value === undefined ? '' : String(value);
+}
+
+/** True when an optional parameter holds something to show. */
+export function given(value: ParamValue): boolean {
+  return value !== null && value !== undefined && String(value).trim() !== '';
+}
+
+export const text = s;
+
+export const count = (value: ParamValue): string => String(n(value));
+
+/** A name that falls back to a given word when absent or blank (for example "Someone"). */
+export const nameOr = (value: ParamValue, fallback: string): string => {
+  const name = s(value).trim();
+  return name === '' ? fallback : name;
+};

@@ -1,0 +1,56 @@
+import type { Messages } from '../../types';
+import { given, n, s } from '../params';
+
+export default {
+  'app.page.loading.kicker': 'Zidorav Uzudida',
+  'app.page.loading.title': 'Kontrol katmanı hazırlanıyor',
+  'app.page.loading.body': 'Sunucular, kanallar ve gerçek zamanlı hatlar tek bir derin su yüzeyinde toplanıyor.',
+  'app.page.loading.status': 'Veri akışı eşitleniyor',
+
+  'app.page.memberPlaceholder.title': 'Beklemede',
+  'app.page.memberPlaceholder.body': 'Etkin bir sunucu seçildiğinde ekip görünümü burada açılır.',
+  'app.page.channelPlaceholder.kicker': 'Gezinme',
+  'app.page.channelPlaceholder.title': 'Kanal alanı bekliyor',
+  'app.page.channelPlaceholder.body':
+    'Metin veya ses kanalı seçtiğinde sağ panel aynı derin su diliyle açılır.',
+  'app.page.channelContent.readyKicker': 'Hazır sahne',
+  'app.page.channelContent.waitingTitle': 'Kanal seçimi bekleniyor',
+  'app.page.channelContent.waitingBody':
+    'Orta yüzeyi açmak için sağ panelden bir metin veya ses kanalı seç.',
+  'app.page.channelContent.focusKicker': 'Odak',
+  'app.page.channelContent.noActiveChannel': 'Henüz etkin bir kanal yok',
+  'app.page.serverFocusDefault': 'Sakin, cam gibi bir operasyon yüzeyi hazır.',
+
+  'app.page.inviteMemberAlreadyThere': (p) => `${s(p.member)} zaten ${s(p.server)} sunucusunda`,
+  'app.page.serverInviteSent': (p) => `${s(p.server)} daveti ${s(p.member)} kişisine gönderildi`,
+  'app.page.blocked': (p) => `${s(p.name)} engellendi`,
+  'app.page.unblocked': (p) => `${s(p.name)} engeli kaldırıldı`,
+  'app.page.groupModal.title': 'Yeni grup oluştur',
+  'app.page.groupModal.description':
+    'Grup sohbetleri yalnızca kabul edilmiş arkadaşlarla açılır. İstersen adı boş bırakabilirsin.',
+  'app.page.groupModal.confirm': 'Grup oluştur',
+  'app.page.groupCreated': 'Grup oluşturuldu',
+
+  'app.invite.accepted': 'Davet kabul edildi',
+  'app.invite.alreadyOpened': 'Bu sunucuda zaten bulunuyordun, bu yüzden doğrudan açıldı',
+  'app.invite.openFailed': 'Davet bağlantısı açılamadı',
+
+  'app.handoff.failed': 'Masaüstü oturum aktarımı tamamlanamadı',
+  'app.deepLink.invitePending': 'Giriş yaptığın anda davet açılacak.',
+
+  'app.updater.startupChecking': 'Yeni sürüm denetleniyor...',
+  'app.updater.updateFound': 'Yeni bir sürüm bulundu. İndirme başlıyor...',
+  'app.updater.downloading': 'Güncelleme indiriliyor...',
+  'app.updater.downloadProgress': (p) => `${s(p.downloaded)} indirildi`,
+  'app.updater.downloadProgressWithTotal': (p) => `${s(p.downloaded)} / ${s(p.total)} indirildi`,
+  'app.updater.finishing': 'Kurulum tamamlanıyor. Uygulama birazdan yeniden başlayacak.',
+  'app.updater.downloadFailed': 'Güncelleme indirilirken bir sorun oluştu. Lütfen tekrar dene.',
+  'app.updater.deepLinkFailed': 'Masaüstü bağlantıları başlatılamadı. Uygulamayı yeniden açmayı dene.',
+  'app.updater.prepareTitle': 'Vesmaro hazırlanıyor',
+  'app.updater.errorTitle': 'Güncelleme tamamlanamadı',
+  'app.updater.installingTitle': (p) => (given(p.version) ? `Vesmaro güncelleniyor · v${s(p.version)}` : 'Vesmaro güncelleniyor'),
+  'app.updater.metaChecking': 'Güncelleme hizmeti denetleniyor',
+  'app.updater.metaError': 'Daha yeni bir sürüm zorunlu; devam etmeden önce yeniden denenmesi gerekiyor.',
+  'app.updater.metaPreparing': 'İndirme ilerlemesi hazırlanıyor',
+  'app.updater.metaProgress': (p) => `%${n(p.value)} tamamlandı`,
+} satisfies Messages;

@@ -1,0 +1,30 @@
+import type { Messages } from '../../types';
+import { n, s } from '../params';
+
+export default {
+  'common.add': 'Ekle',
+  'common.cancel': 'Vazgeç',
+  'common.close': 'Kapat',
+  'common.create': 'Oluştur',
+  'common.creating': 'Oluşturuluyor...',
+  'common.default': 'Varsayılan',
+  'common.delete': 'Sil',
+  'common.deleting': 'Siliniyor...',
+  'common.download': 'İndir',
+  'common.loadMore': 'Daha fazla yükle',
+  'common.loading': 'Yükleniyor...',
+  'common.none': 'Yok',
+  'common.open': 'Aç',
+  'common.permissions': 'İzinler',
+  'common.processing': 'İşleniyor...',
+  'common.retry': 'Tekrar dene',
+  'common.save': 'Kaydet',
+  'common.search': 'Ara',
+  'common.settings': 'Ayarlar',
+  'common.system': 'Sistem',
+  'common.unknown': 'Bilinmiyor',
+  'common.botBadge': 'BOT',
+  'common.membersCount': (p) => `${n(p.count)} üye`,
+  'common.peopleCount': (p) => `${n(p.count)} kişi`,
+  'common.updatedAt': (p) => `Son güncelleme: ${s(p.value)}`,
+} satisfies Messages;

@@ -1,0 +1,27 @@
+import type { Messages } from '../../types';
+
+export default {
+  'members.group.offline': 'Çevrim dışı',
+  'members.group.online': 'Çevrim içi',
+  'members.listAria': 'Sunucu üyeleri',
+  'members.loadMore.fetch': 'Daha fazla kişi yükle',
+  'members.loadMore.render': 'Daha fazla kişi göster',
+  'members.placeholder.body': 'Etkin bir sunucu seçildiğinde ekip görünümü burada açılır.',
+  'members.placeholder.title': 'Beklemede',
+  'members.popout.aria': 'Üye kartı',
+  'members.popout.closeAria': 'Üye kartını kapat',
+  'members.popout.fullProfile': 'Tam profili aç',
+  'members.popout.moreRoles': 'Kalan rolleri göster',
+  'members.popout.note': 'Not',
+  'members.popout.noteAria': 'Özel not',
+  'members.popout.noteLoadFailed': 'Özel not yüklenemedi',
+  'members.popout.noteLoading': 'Not yükleniyor...',
+  'members.popout.notePlaceholder': 'Bu kullanıcı için özel bir not ekle',
+  'members.popout.noteSaveFailed': 'Özel not kaydedilemedi',
+  'members.popout.noteSaving': 'Kaydediliyor...',
+  'members.popout.noteVisibleOnlyToYou': 'Yalnızca sana görünür',
+  'members.popout.roles': 'Roller',
+  'members.popout.rolesEmpty': 'Bu kullanıcının özel rolü yok.',
+  'members.status.localMuted': 'Yerel olarak susturuldu',
+  'members.status.serverMuted': 'Sunucuda susturuldu',
+} satisfies Messages;

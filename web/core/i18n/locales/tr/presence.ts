@@ -1,0 +1,9 @@
+import type { Messages } from '../../types';
+
+export default {
+  'presence.online': 'Çevrim içi',
+  'presence.idle': 'Dışarıda',
+  'presence.dnd': 'Meşgul',
+  'presence.offline': 'Çevrim dışı',
+  'presence.error.updateFailed': 'Durum güncellenemedi.',
+} satisfies Messages;
