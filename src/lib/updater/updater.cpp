@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "lib/identity.h"
 #include "lib/updater/error.h"
 #include "lib/updater/http.h"
 
@@ -46,7 +47,7 @@ UpdaterConfig build_time_config() {
     endpoint = override_endpoint;
   config.endpoint = endpoint;
   config.public_key = VESMARO_UPDATE_PUBKEY;
-  config.current_version = VESMARO_VERSION;
+  config.current_version = app_identity().version;
   return config;
 }
 
