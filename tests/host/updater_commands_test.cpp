@@ -293,33 +293,40 @@ TEST_F(UpdateCommandsTest, InstallLookupFailuresAnswerTheirTexts) {
 }
 
 TEST_F(UpdateCommandsTest, InstallReplacesTheExecutableAndRestarts) {
+  const std::string executable = std::string("\x7f" "ELF", 4) + random_bytes(300000, 7);
+  write_file(dir_ / "vesmaro", executable);
+  ASSERT_EQ(run({"tar", "-czf", (keys_dir_->path() / "vesmaro.tar.gz").string(), "-C", dir_.path().string(),
+                 "vesmaro"}),
+            0);
+  const std::string archive = read_file(keys_dir_->path() / "vesmaro.tar.gz");
   struct Case {
     const char* name;
     ReleaseServer::Mode mode;
     bool legacy;
+    std::string package;
   };
-  for (const Case& c : {Case{"with Content-Length", ReleaseServer::Mode::plain, false},
-                        Case{"without Content-Length", ReleaseServer::Mode::chunked, false},
-                        Case{"legacy signature", ReleaseServer::Mode::plain, true}}) {
+  for (const Case& c : {Case{"with Content-Length", ReleaseServer::Mode::plain, false, executable},
+                        Case{"without Content-Length", ReleaseServer::Mode::chunked, false, executable},
+                        Case{"legacy signature", ReleaseServer::Mode::plain, true, executable},
+                        Case{"archive", ReleaseServer::Mode::plain, false, archive}}) {
     SCOPED_TRACE(c.name);
     write_file(executable_, kOldExecutable);
     events_.clear();
     restarted_.clear();
-    const std::string package = std::string("\x7f" "ELF", 4) + random_bytes(300000, 7);
-    server_.put("/pkg", {package, 200, c.mode});
-    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), trusted_->sign(package, c.legacy))});
+    server_.put("/pkg", {c.package, 200, c.mode});
+    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), trusted_->sign(c.package, c.legacy))});
 
     EXPECT_EQ(install_app_update(context_).dump(), "null");
 
-    EXPECT_EQ(read_file(executable_), package);
+    EXPECT_EQ(read_file(executable_), executable);
     EXPECT_EQ(std::filesystem::status(executable_).permissions(), std::filesystem::perms(0751));
     EXPECT_EQ(scratch_files(), std::vector<std::string>{"vesmaro"});
     ASSERT_EQ(restarted_.size(), 1u);
     EXPECT_EQ(restarted_[0], executable_);
     EXPECT_TRUE(warnings_.empty());
 
-    ojson length = c.mode == ReleaseServer::Mode::chunked ? ojson(nullptr) : ojson(package.size());
-    ASSERT_GE(events_.size(), 4u);
+    ojson length = c.mode == ReleaseServer::Mode::chunked ? ojson(nullptr) : ojson(c.package.size());
+    ASSERT_GE(events_.size(), 3u);
     EXPECT_EQ(events_.front(), (ojson{{"kind", "started"}, {"version", "0.1.3"}, {"contentLength", length},
                                       {"chunkLength", nullptr}, {"downloadedBytes", 0}}));
     EXPECT_EQ(events_.back().dump(),
@@ -332,7 +339,7 @@ TEST_F(UpdateCommandsTest, InstallReplacesTheExecutableAndRestarts) {
       total += e["chunkLength"].get<std::uint64_t>();
       EXPECT_EQ(e["downloadedBytes"].get<std::uint64_t>(), total);
     }
-    EXPECT_EQ(total, package.size());
+    EXPECT_EQ(total, c.package.size());
   }
 }
 

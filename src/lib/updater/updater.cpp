@@ -14,6 +14,7 @@
 #include "lib/identity.h"
 #include "lib/updater/error.h"
 #include "lib/updater/http.h"
+#include "lib/updater/package.h"
 
 namespace vesmaro::updater {
 namespace {
@@ -24,14 +25,6 @@ constexpr std::size_t kMaxPackageBytes = std::size_t{1} << 30;
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 std::string user_agent(const UpdaterConfig& config) { return "Vesmaro/" + config.current_version; }
-
-bool looks_like_executable(std::string_view package) {
-#if defined(__linux__)
-  return package.size() >= 4 && package.substr(0, 4) == std::string_view("\x7f" "ELF", 4);
-#else
-  return !package.empty();
-#endif
-}
 
 }  // namespace
 
@@ -87,9 +80,8 @@ void Updater::verify(const Release& release, const std::string& package) const {
 
 std::filesystem::path Updater::install(const Release& release, const std::string& package) const {
   verify(release, package);
-  if (!looks_like_executable(package)) throw UpdateError("package is not an executable for this platform");
   std::filesystem::path target = config_.executable.empty() ? running_executable() : config_.executable;
-  replace_file_atomically(target, package);
+  replace_file_atomically(target, executable_from_package(package, "vesmaro"));
   return target;
 }
 
