@@ -1,0 +1,186 @@
+import { randomBytes } from 'node:crypto';
+import type { IncomingMessage } from 'node:http';
+import { uuidFromCounter, secretToken } from './ids.ts';
+import { signJwt, verifyJwt } from './jwt.ts';
+import { ApiError, unauthorized } from './errors.ts';
+import { emptyState, saveObjects, saveStateFile, type Member, type State, type User } from './state.ts';
+import type { Hub } from '../hub/hub.ts';
+
+export interface ServiceConfig {
+  control: boolean;
+  dataFile: string | null;
+  downloadsDir: string | null;
+  accessTokenSeconds: number;
+  refreshTokenSeconds: number;
+  handoffSeconds: number;
+  /** Largest file the storage endpoint accepts. */
+  uploadLimitBytes: number;
+  uploadPolicySeconds: number;
+  hubPingMs: number;
+  /** Address handed out in voice grants; no media server runs here. */
+  livekitUrl: string;
+  livekitApiKey: string;
+  livekitApiSecret: Buffer;
+  jwtSecret: Buffer;
+}
+
+export interface Fault {
+  id: number;
+  method: string | null;
+  path: string;
+  prefix: boolean;
+  remaining: number;
+  status: number;
+  body: unknown;
+}
+
+export interface Delay {
+  id: number;
+  method: string | null;
+  path: string;
+  prefix: boolean;
+  ms: number;
+  remaining: number | null;
+}
+
+export interface VoiceSession {
+  scope: 'channel' | 'conversation';
+  roomId: string;
+  serverId: string | null;
+  joinedAt: string;
+}
+
+export interface RequestLogEntry {
+  at: string;
+  method: string;
+  path: string;
+  query: string;
+  status: number;
+  userId: string | null;
+  body: unknown;
+}
+
+export interface HubLogEntry {
+  at: string;
+  userId: string;
+  connectionId: string;
+  target: string;
+  arguments: unknown[];
+}
+
+export function defaultConfig(overrides: Partial<ServiceConfig> = {}): ServiceConfig {
+  const envSecret = process.env.VESMARO_DEVSERVICE_JWT_SECRET;
+  return {
+    control: false,
+    dataFile: null,
+    downloadsDir: null,
+    accessTokenSeconds: 15 * 60,
+    refreshTokenSeconds: 30 * 24 * 3600,
+    handoffSeconds: 120,
+    uploadLimitBytes: 25 * 1024 * 1024,
+    uploadPolicySeconds: 15 * 60,
+    hubPingMs: 10_000,
+    livekitUrl: process.env.VESMARO_DEVSERVICE_LIVEKIT_URL ?? 'ws://127.0.0.1:7880',
+    livekitApiKey: 'devkey',
+    livekitApiSecret: process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET ? Buffer.from(process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET) : randomBytes(32),
+    jwtSecret: envSecret ? Buffer.from(envSecret, 'utf8') : randomBytes(32),
+    ...overrides,
+  };
+}
+
+export class Service {
+  state: State = emptyState();
+  origin = '';
+  hub!: Hub;
+  faults: Fault[] = [];
+  delays: Delay[] = [];
+  requestLog: RequestLogEntry[] = [];
+  hubLog: HubLogEntry[] = [];
+  /** Access tokens carry the generation they were issued in; expiring tokens starts a new one. */
+  tokenGeneration = 0;
+  /** Hand-off codes live only in memory: they are short-lived by design. */
+  handoffCodes = new Map<string, { userId: string; expiresAt: number }>();
+  objects = new Map<string, Buffer>();
+  /** The storage endpoint answers 404 (no bucket) while this is false. */
+  storageReady = true;
+  /** Who is in which voice room; rooms are not kept across restarts. */
+  voice = new Map<string, VoiceSession>();
+  private ruleSeq = 0;
+  private persistTimer: NodeJS.Timeout | null = null;
+  /** Object keys already written beside the data file. */
+  writtenObjects = new Set<string>();
+
+  constructor(readonly config: ServiceConfig) {}
+
+  nextRuleId(): number {
+    return ++this.ruleSeq;
+  }
+
+  nextId(): string {
+    this.state.counter += 1;
+    return uuidFromCounter('vesmaro', this.state.counter);
+  }
+
+  now(): string {
+    return new Date().toISOString();
+  }
+
+  member(serverId: string, userId: string): Member | undefined {
+    return this.state.members[`${serverId}:${userId}`];
+  }
+
+  user(userId: string): User | undefined {
+    return this.state.users[userId];
+  }
+
+  issueAccessToken(user: User): string {
+    const iat = Math.floor(Date.now() / 1000);
+    return signJwt(
+      { sub: user.id, username: user.username, iat, exp: iat + this.config.accessTokenSeconds, gen: this.tokenGeneration, jti: secretToken(9) },
+      this.config.jwtSecret,
+    );
+  }
+
+  issueRefreshToken(userId: string): string {
+    const token = secretToken(32);
+    this.state.refreshTokens[token] = {
+      userId,
+      expiresAt: new Date(Date.now() + this.config.refreshTokenSeconds * 1000).toISOString(),
+    };
+    return token;
+  }
+
+  /** The user behind a bearer token, or null. */
+  userFromToken(token: string | null | undefined): User | null {
+    if (!token) return null;
+    const claims = verifyJwt(token, this.config.jwtSecret);
+    if (!claims || claims.gen !== this.tokenGeneration) return null;
+    return this.state.users[claims.sub] ?? null;
+  }
+
+  authenticate(req: IncomingMessage): User {
+    const header = req.headers.authorization;
+    const token = typeof header === 'string' && /^bearer /i.test(header) ? header.slice(7).trim() : null;
+    const user = this.userFromToken(token);
+    if (!user) throw unauthorized();
+    if (user.platformBanned) throw platformBanned();
+    return user;
+  }
+
+  /** Schedules a write of the data file (when one is configured). */
+  persist(): void {
+    if (!this.config.dataFile || this.persistTimer) return;
+    this.persistTimer = setTimeout(() => this.flush(), 200);
+  }
+
+  flush(): void {
+    if (this.persistTimer) clearTimeout(this.persistTimer);
+    this.persistTimer = null;
+    if (!this.config.dataFile) return;
+    saveStateFile(this.config.dataFile, this.state);
+    saveObjects(this.config.dataFile, this.objects, this.writtenObjects);
+  }
+}
+
+export const platformBanned = () =>
+  new ApiError(403, 'auth.platform_banned', 'This account is restricted platform-wide.');

@@ -1,0 +1,54 @@
+import axios, { type AxiosInstance } from 'axios';
+import { startService, type RunningService } from '../src/index.ts';
+
+export interface TestService extends RunningService {
+  control: AxiosInstance;
+  /** A client that never throws on a status, so tests can look at every answer. */
+  client(token?: string): AxiosInstance;
+  signIn(identifier: string, password?: string): Promise<{ accessToken: string; refreshToken: string; user: { id: string } }>;
+}
+
+export async function startTestService(scenario: 'demo' | 'empty' = 'demo'): Promise<TestService> {
+  const running = await startService({ port: 0, scenario, control: true });
+  const client = (token?: string) =>
+    axios.create({
+      baseURL: `${running.origin}/api`,
+      validateStatus: () => true,
+      headers: token ? { Authorization: `Bearer ${token}` } : {},
+    });
+  return {
+    ...running,
+    control: axios.create({ baseURL: `${running.origin}/__control`, validateStatus: () => true }),
+    client,
+    async signIn(identifier, password = 'vesmaro-demo') {
+      const res = await client().post('/auth/login', { identifier, password });
+      if (res.status !== 200) throw new Error(`sign-in of ${identifier} failed: ${res.status} ${JSON.stringify(res.data)}`);
+      return res.data;
+    },
+  };
+}
+
+export interface UploadSession {
+  uploadUrl: string;
+  fields: Record<string, string>;
+  objectKey: string;
+  publicUrl: string;
+}
+
+/** Multipart POST of the session's fields and the part "file", as the client's upload step sends it. */
+export async function uploadFile(session: UploadSession, bytes: Uint8Array, fileName = 'file.bin', contentType = 'application/octet-stream') {
+  const form = new FormData();
+  for (const [k, v] of Object.entries(session.fields)) form.append(k, v);
+  form.append('file', new Blob([Buffer.from(bytes)], { type: contentType }), fileName);
+  return fetch(session.uploadUrl, { method: 'POST', body: form });
+}
+
+export interface World {
+  users: { id: string; username: string }[];
+  servers: { id: string; name: string; ownerId: string; channels: { id: string; name: string; type: string; categoryId: string | null }[]; roles: { id: string; name: string; isSystemDefault: boolean }[] }[];
+  conversations: { id: string; type: string; name: string | null; memberIds: string[] }[];
+}
+
+export async function world(svc: TestService): Promise<World> {
+  return (await svc.control.get('/world')).data;
+}

@@ -1,0 +1,55 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { AxiosInstance } from 'axios';
+import { startTestService, world, type TestService } from './helpers.ts';
+
+/** Every route that reads a body, with real ids in its path, fed bodies of the wrong shape: never a 5xx or a crash. */
+let svc: TestService;
+let api: AxiosInstance;
+const ids: Record<string, string> = {};
+
+beforeAll(async () => {
+  svc = await startTestService('demo');
+  const w = await world(svc);
+  const deep = w.servers.find((s) => s.name === 'Deep Circuit')!;
+  const general = deep.channels.find((c) => c.name === 'general')!;
+  api = svc.client((await svc.signIn('demo')).accessToken);
+  const page = (await api.get(`/channels/${general.id}/messages`)).data.messages;
+  const message = page.find((m: any) => m.attachments.length > 0) ?? page[0];
+  Object.assign(ids, {
+    serverId: deep.id,
+    channelId: general.id,
+    categoryId: general.categoryId!,
+    roleId: deep.roles.find((r) => !r.isSystemDefault)!.id,
+    userId: w.users.find((u) => u.username === 'kerem')!.id,
+    targetUserId: w.users.find((u) => u.username === 'kerem')!.id,
+    messageId: message.id,
+    attachmentId: message.attachments[0]?.id ?? 'none',
+    conversationId: w.conversations[0].id,
+    friendshipId: 'unknown',
+    inviteId: 'unknown',
+    emojiId: 'unknown',
+    code: 'deepcircuit',
+  });
+});
+afterAll(() => svc.close());
+
+const BAD_BODIES: [string, unknown][] = [
+  ['a number', 42],
+  ['a list', [1, 'x', null]],
+  ['wrong field types', { name: 5, content: {}, roleIds: 'x', overrides: 'x', userIds: 3, memberUserIds: [1], identifier: [], targetUserId: 7, isMuted: 'yes', durationMinutes: 'x', objectKey: 9, lastReadMessageId: 3, categories: [{ id: 1 }], channels: 'x', permissions: [9], url: 3, commandId: 1, unicodeEmoji: 5, status: 'gone' }],
+];
+
+describe('bad input never breaks the service', () => {
+  it.each(BAD_BODIES)('every route answers %s without a server error, and refusals carry a code', async (_name, body) => {
+    const failures: string[] = [];
+    for (const route of svc.routes) {
+      // Deletions without a body would only remove the fixtures the other routes need.
+      if (route.method === 'GET' || route.pattern.startsWith('/storage') || (route.method === 'DELETE' && !route.pattern.includes('reactions'))) continue;
+      const path = route.pattern.replace(/:(\w+)/g, (_, k) => encodeURIComponent(ids[k] ?? 'x')).replace(/^\/api/, '');
+      const res = await api.request({ method: route.method, url: path, data: JSON.stringify(body), headers: { 'Content-Type': 'application/json' } });
+      if (res.status >= 500 || typeof res.data?.code !== 'string' && res.status >= 400) failures.push(`${route.method} ${route.pattern} -> ${res.status}`);
+    }
+    expect(failures).toEqual([]);
+    expect((await api.get('/health')).status).toBe(200);
+  });
+});

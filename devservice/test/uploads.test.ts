@@ -1,0 +1,83 @@
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { AxiosInstance } from 'axios';
+import { startTestService, uploadFile, world, type TestService, type UploadSession } from './helpers.ts';
+
+let svc: TestService;
+let api: AxiosInstance;
+let channelPath: string;
+
+beforeAll(async () => {
+  svc = await startTestService('demo');
+  const w = await world(svc);
+  const general = w.servers.find((s) => s.name === 'Deep Circuit')!.channels.find((c) => c.name === 'general')!;
+  channelPath = `/channels/${general.id}/messages`;
+  api = svc.client((await svc.signIn('demo')).accessToken);
+});
+afterAll(() => svc.close());
+afterEach(async () => {
+  await svc.control.put('/storage', { ready: true });
+  await svc.control.put('/config', { uploadLimitBytes: 25 * 1024 * 1024, uploadPolicySeconds: 900 });
+});
+
+async function session(size = 5): Promise<UploadSession> {
+  const res = await api.post(`${channelPath}/attachments/upload-session`, { fileName: 'a b.txt', contentType: 'text/plain', size });
+  expect(res.status).toBe(200);
+  return res.data;
+}
+
+const bytes = (n: number) => new Uint8Array(n).fill(65);
+
+describe('storage endpoint', () => {
+  it('stores the file, serves it back and lets a message use it once', async () => {
+    const s = await session();
+    expect((await uploadFile(s, bytes(5), 'a b.txt', 'text/plain')).status).toBe(204);
+    const download = await fetch(s.publicUrl);
+    expect(download.status).toBe(200);
+    expect(await download.text()).toBe('AAAAA');
+    const sent = await api.post(channelPath, { content: 'file', attachments: [{ objectKey: s.objectKey, fileName: 'a b.txt' }] });
+    expect(sent.data.attachments[0]).toMatchObject({ fileName: 'a b.txt', contentType: 'text/plain', sizeBytes: 5, isImage: false });
+    const again = await api.post(channelPath, { content: 'file', attachments: [{ objectKey: s.objectKey, fileName: 'a b.txt' }] });
+    expect(again.data.code).toBe('messages.attachment_upload_invalid');
+  });
+
+  it.each([
+    ['over the size limit', 413, async () => { await svc.control.put('/config', { uploadLimitBytes: 100 }); return { s: await session(50), n: 200 }; }],
+    ['bucket not ready', 404, async () => { await svc.control.put('/storage', { ready: false }); return { s: await session(), n: 5 }; }],
+    ['tampered policy', 403, async () => { const s = await session(); return { s: { ...s, fields: { ...s.fields, policy: 'forged' } }, n: 5 }; }],
+    ['expired policy', 403, async () => { await svc.control.put('/config', { uploadPolicySeconds: 0 }); return { s: await session(), n: 5 }; }],
+    ['key of another upload', 403, async () => { const s = await session(); return { s: { ...s, fields: { ...s.fields, key: 'attachment/other/x.txt' } }, n: 5 }; }],
+  ] as const)('refuses %s with %i', async (_name, status, setup) => {
+    const { s, n } = await setup();
+    const res = await uploadFile(s, bytes(n), 'a.txt', 'text/plain');
+    expect(res.status).toBe(status);
+    expect((await api.post(channelPath, { content: 'x', attachments: [{ objectKey: s.objectKey, fileName: 'a.txt' }] })).data.code).toBe('messages.attachment_upload_invalid');
+  });
+
+  it.each([
+    ['a path in the file name', { fileName: '../etc/passwd', contentType: 'text/plain', size: 3 }, 'messages.attachment_file_name_invalid'],
+    ['a declared size over the limit', { fileName: 'big.bin', contentType: 'application/octet-stream', size: 10 ** 12 }, 'messages.attachment_limit_exceeded'],
+  ])('refuses an upload session with %s', async (_name, body, code) => {
+    const res = await api.post(`${channelPath}/attachments/upload-session`, body);
+    expect(res.status).toBe(400);
+    expect(res.data.code).toBe(code);
+  });
+});
+
+describe('message streams for load runs', () => {
+  it('posts the requested number of messages at a rate', async () => {
+    const w = await world(svc);
+    const offTopic = w.servers.find((s) => s.name === 'Deep Circuit')!.channels.find((c) => c.name === 'off-topic')!;
+    const ayla = w.users.find((u) => u.username === 'ayla')!;
+    const before = (await api.get(`/channels/${offTopic.id}/messages`, { params: { limit: 100 } })).data.messages.length;
+    const res = await svc.control.post('/streams', { channelId: offTopic.id, authorId: ayla.id, ratePerSecond: 200, count: 20, prefix: 'Load' });
+    expect(res.status).toBe(200);
+    const end = Date.now() + 3000;
+    let count = before;
+    while (Date.now() < end && count < before + 20) {
+      await new Promise((r) => setTimeout(r, 50));
+      count = (await api.get(`/channels/${offTopic.id}/messages`, { params: { limit: 100 } })).data.messages.length;
+    }
+    expect(count).toBe(before + 20);
+    expect((await svc.control.get('/streams')).data).toEqual([]);
+  });
+});

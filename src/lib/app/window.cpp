@@ -1,0 +1,96 @@
+#include "lib/app/window.h"
+
+namespace vesmaro::app {
+
+using bridge::Call;
+using bridge::Json;
+using bridge::Run;
+
+void showMainWindow(Window* window) {
+  if (!window) return;
+  window->unminimize();
+  window->show();
+  window->setFocus();
+}
+
+namespace {
+Json size(Size s) { return Json{{"width", s.width}, {"height", s.height}}; }
+}  // namespace
+
+void registerWindowFacility(bridge::Bridge& bridge, std::function<Window*()> mainWindow) {
+  // Every operation targets the window named by `label` (default: the calling window, `main`).
+  auto target = [mainWindow](Call& call) -> Window& {
+    auto label = call.optionalArg<std::string>("label").value_or(kMainWindowLabel);
+    Window* w = label == kMainWindowLabel ? mainWindow() : nullptr;
+    if (!w) throw bridge::Failure("window not found: " + label);
+    return *w;
+  };
+  auto action = [&bridge, target](const char* op, std::function<void(Window&, Call&)> fn) {
+    bridge.facility("window", op, Run::Main, [target, fn](Call& call) -> Json {
+      Window& w = target(call);
+      fn(w, call);
+      return nullptr;
+    });
+  };
+  auto query = [&bridge, target](const char* op, std::function<Json(Window&)> fn) {
+    bridge.facility("window", op, Run::Main, [target, fn](Call& call) -> Json { return fn(target(call)); });
+  };
+
+  action("minimize", [](Window& w, Call&) { w.minimize(); });
+  action("unminimize", [](Window& w, Call&) { w.unminimize(); });
+  action("show", [](Window& w, Call&) { w.show(); });
+  action("set_focus", [](Window& w, Call&) { w.setFocus(); });
+  action("toggle_maximize", [](Window& w, Call&) { w.toggleMaximize(); });
+  action("internal_toggle_maximize", [](Window& w, Call&) { w.toggleMaximize(); });
+  action("close", [](Window& w, Call&) { w.requestClose(); });
+  action("start_dragging", [](Window& w, Call&) { w.startDragging(); });
+  action("request_user_attention", [](Window& w, Call& call) {
+    // `value`: null clears the request; "Critical"/"Informational" (or {type}) asks for attention.
+    auto value = call.optionalArg<Json>("value");
+    if (!value) return;
+    std::string kind = value->is_string() ? value->get<std::string>() : "";
+    if (value->is_object() && value->contains("type") && (*value)["type"].is_string())
+      kind = (*value)["type"].get<std::string>();
+    w.requestUserAttention(kind == "Critical" || kind == "critical" || value->is_number());
+  });
+
+  query("is_maximized", [](Window& w) { return Json(w.isMaximized()); });
+  query("is_minimized", [](Window& w) { return Json(w.isMinimized()); });
+  query("is_visible", [](Window& w) { return Json(w.isVisible()); });
+  query("is_focused", [](Window& w) { return Json(w.isFocused()); });
+  query("title", [](Window& w) { return Json(w.title()); });
+  query("scale_factor", [](Window& w) { return Json(w.scaleFactor()); });
+  query("inner_size", [](Window& w) { return size(w.innerSize()); });
+  query("outer_size", [](Window& w) { return size(w.outerSize()); });
+  query("outer_position", [](Window& w) {
+    auto p = w.outerPosition();
+    return Json{{"x", p.x}, {"y", p.y}};
+  });
+  query("theme", [](Window& w) { return Json(w.theme()); });
+  // Fixed by the window configuration.
+  query("is_decorated", [](Window&) { return Json(false); });
+  query("is_resizable", [](Window&) { return Json(true); });
+  query("is_minimizable", [](Window&) { return Json(true); });
+  query("is_maximizable", [](Window&) { return Json(true); });
+  query("is_closable", [](Window&) { return Json(true); });
+  query("is_enabled", [](Window&) { return Json(true); });
+  query("is_fullscreen", [](Window&) { return Json(false); });
+  query("is_always_on_top", [](Window&) { return Json(false); });
+  bridge.facility("window", "get_all_windows", Run::Main, [mainWindow](Call&) -> Json {
+    return mainWindow() ? Json::array({kMainWindowLabel}) : Json::array();
+  });
+}
+
+void registerAppFacility(bridge::Bridge& bridge, const Identity& identity, std::string hostVersion) {
+  auto fixed = [&bridge](const char* op, Json value) {
+    bridge.facility("app", op, Run::Main, [value](Call&) -> Json { return value; });
+  };
+  fixed("name", identity.productName);
+  fixed("version", identity.version);
+  fixed("identifier", identity.identifier);
+  fixed("bundle_type", nullptr);  // not installed from a package format the host knows of
+  fixed("host_version", std::move(hostVersion));
+}
+
+}  // namespace vesmaro::app
+

@@ -1,0 +1,293 @@
+#include "lib/bridge/bridge.h"
+
+#include <cctype>
+
+namespace vesmaro::bridge {
+
+struct Outlet {
+  Bridge::Post post;
+  std::atomic<bool> alive{true};
+  Bridge* bridge = nullptr;
+};
+
+struct Reply::State {
+  std::atomic<bool> done{false};
+  std::shared_ptr<Outlet> outlet;
+  Bridge::ReplyFn fn;
+};
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+constexpr const char* kChannelKey = "__vesmaroChannel";
+
+std::string dumpJs(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Nesting depth of a JSON text, counted before parsing so that a hostile document cannot exhaust the stack
+// of anything that walks the parsed value recursively.
+int nestingDepth(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
+    else if (c == ']' || c == '}') --depth;
+  }
+  return deepest;
+}
+
+bool validEventName(const std::string& name) {
+  if (name.empty() || name.size() > 256) return false;
+  for (unsigned char c : name) {
+    if (!std::isalnum(c) && c != '-' && c != '/' && c != ':' && c != '_' && c != '.') return false;
+  }
+  return true;
+}
+
+Outcome runBody(const std::function<Json()>& body, const std::string& command) {
+  try {
+    return Outcome::success(body());
+  } catch (const ArgumentError& e) {
+    return Outcome::failure(e.what());
+  } catch (const Failure& f) {
+    return Outcome::failure(f.value);
+  } catch (const std::exception& e) {
+    return Outcome::failure("`" + command + "` failed: " + e.what());
+  } catch (...) {
+    return Outcome::failure("`" + command + "` failed");
+  }
+}
+
+}  // namespace
+
+void Reply::finish(Outcome outcome) const {
+  if (!state_ || state_->done.exchange(true)) return;
+  auto fn = state_->fn;
+  state_->outlet->post([fn, outcome = std::move(outcome)] { fn(outcome); });
+}
+
+void Channel::send(Json message) const {
+  if (!outlet_) return;
+  auto outlet = outlet_;
+  auto page = page_, id = id_;
+  outlet->post([outlet, page, id, message = std::move(message)] {
+    if (outlet->alive) outlet->bridge->deliverChannel(page, id, message);
+  });
+}
+
+Channel Call::channel(std::string_view key) const {
+  const Json* v = args::find(args_, key);
+  std::int64_t id = 0;
+  bool ok = v && v->is_object() && v->size() == 1 && v->contains(kChannelKey) &&
+            args::Reader<std::int64_t>::read((*v)[kChannelKey], id) && id > 0;
+  if (!ok) args::fail(command_, key, "a channel", v && !v->is_null() ? v : nullptr);
+  Channel ch;
+  ch.outlet_ = bridge_.outlet_;
+  ch.id_ = static_cast<std::uint64_t>(id);
+  ch.page_ = page_;
+  return ch;
+}
+
+Bridge::Bridge(Settings settings, Post post)
+    : settings_(std::move(settings)), post_(std::move(post)), outlet_(std::make_shared<Outlet>()) {
+  outlet_->post = post_;
+  outlet_->bridge = this;
+  registerEventOperations();
+}
+
+Bridge::~Bridge() {
+  outlet_->alive = false;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void Bridge::add(std::string name, Entry entry) { entries_[std::move(name)] = std::move(entry); }
+
+void Bridge::command(std::string name, Run run, Handler body) {
+  add(std::move(name), Entry{false, run, std::move(body), {}});
+}
+void Bridge::commandDeferred(std::string name, DeferredHandler body) {
+  add(std::move(name), Entry{true, Run::Main, {}, std::move(body)});
+}
+void Bridge::facility(std::string facility, std::string op, Run run, Handler body) {
+  command("plugin:" + facility + "|" + op, run, std::move(body));
+}
+void Bridge::facilityDeferred(std::string facility, std::string op, DeferredHandler body) {
+  commandDeferred("plugin:" + facility + "|" + op, std::move(body));
+}
+
+void Bridge::handle(std::string_view message, std::string_view origin, ReplyFn reply) {
+  auto refuse = [&](std::string text) { reply(Outcome::failure(std::move(text))); };
+  if (!settings_.allowedOrigins.count(std::string(origin))) {
+    return refuse("the bridge answers only the app's own pages, not `" + std::string(origin) + "`");
+  }
+  if (message.size() > settings_.maxMessageBytes) {
+    return refuse("bridge message too large: " + std::to_string(message.size()) + " bytes (limit " +
+                  std::to_string(settings_.maxMessageBytes) + ")");
+  }
+  if (nestingDepth(message) > kMaxDepth) {
+    return refuse("malformed bridge message: nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  }
+  Json parsed = Json::parse(message, nullptr, false);
+  if (parsed.is_discarded()) return refuse("malformed bridge message: not valid JSON");
+  if (!parsed.is_object()) return refuse("malformed bridge message: expected an object with `command` and `args`");
+  auto cmd = parsed.find("command");
+  if (cmd == parsed.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
+    return refuse("malformed bridge message: `command` must be a non-empty string");
+  }
+  std::string name = cmd->get<std::string>();
+  Json callArgs = Json::object();
+  if (auto a = parsed.find("args"); a != parsed.end() && !a->is_null()) {
+    if (!a->is_object()) return refuse("malformed bridge message: `args` of `" + name + "` must be an object");
+    callArgs = std::move(*a);
+  }
+
+  if (parseFacilityCall(name)) {
+    std::string refusal = checkFacilityGrant(name, settings_.grants);
+    if (!refusal.empty()) return refuse(std::move(refusal));
+  }
+  auto it = entries_.find(name);
+  if (it == entries_.end()) {
+    if (parseFacilityCall(name)) return refuse("`" + name + "` is not supported on this platform");
+    return refuse("unknown command `" + name + "`");
+  }
+  const Entry& entry = it->second;
+
+  if (entry.deferred) {
+    Reply r;
+    r.state_ = std::make_shared<Reply::State>();
+    r.state_->outlet = outlet_;
+    r.state_->fn = std::move(reply);
+    Call call(*this, name, std::move(callArgs), page_);
+    Outcome early = runBody(
+        [&] {
+          entry.deferredBody(call, r);
+          return Json();
+        },
+        name);
+    if (!early.ok) r.finish(std::move(early));  // the body threw before completing
+    return;
+  }
+  if (entry.run == Run::Main) {
+    Call call(*this, name, std::move(callArgs), page_);
+    return reply(runBody([&] { return entry.body(call); }, name));
+  }
+  auto call = std::make_shared<Call>(*this, name, std::move(callArgs), page_);
+  auto body = entry.body;
+  auto outlet = outlet_;
+  runWorker([call, body, outlet, reply = std::move(reply)] {
+    Outcome outcome = runBody([&] { return body(*call); }, call->command());
+    outlet->post([reply, outcome = std::move(outcome)] { reply(outcome); });
+  });
+}
+
+void Bridge::runWorker(std::function<void()> job) {
+  std::lock_guard lock(mutex_);
+  jobs_.push_back(std::move(job));
+  if (threads_.size() < std::max(1u, settings_.workers)) {
+    threads_.emplace_back([this] {
+      for (;;) {
+        std::function<void()> next;
+        {
+          std::unique_lock lk(mutex_);
+          wake_.wait(lk, [this] { return stopping_ || !jobs_.empty(); });
+          if (jobs_.empty()) return;  // stopping and nothing left
+          next = std::move(jobs_.front());
+          jobs_.pop_front();
+        }
+        next();
+      }
+    });
+  }
+  wake_.notify_one();
+}
+
+void Bridge::pageStarted() {
+  ++page_;
+  listeners_.clear();
+}
+
+bool Bridge::hasListener(const std::string& event) const {
+  auto it = listeners_.find(event);
+  return it != listeners_.end() && !it->second.empty();
+}
+
+void Bridge::emit(std::string event, Json payload) {
+  auto outlet = outlet_;
+  post_([outlet, event = std::move(event), payload = std::move(payload)] {
+    if (outlet->alive) outlet->bridge->deliverEvent(event, payload);
+  });
+}
+
+void Bridge::deliverEvent(const std::string& event, const Json& payload) {
+  if (evaluate_ && hasListener(event)) evaluate_(eventScript(event, payload));
+}
+
+void Bridge::deliverChannel(std::uint64_t page, std::uint64_t channel, const Json& message) {
+  if (evaluate_ && page == page_) evaluate_(channelScript(channel, message));
+}
+
+void Bridge::registerEventOperations() {
+  auto eventName = [](Call& call) {
+    auto name = call.arg<std::string>("event");
+    if (!validEventName(name)) {
+      throw ArgumentError("invalid argument `event` of `" + call.command() +
+                          "`: event names use letters, digits and - / : _ . only");
+    }
+    return name;
+  };
+  facility("event", "listen", Run::Main, [this, eventName](Call& call) -> Json {
+    auto name = eventName(call);
+    auto id = call.arg<std::int64_t>("handler");
+    listeners_[name].insert(static_cast<std::uint64_t>(id));
+    return id;
+  });
+  facility("event", "unlisten", Run::Main, [this, eventName](Call& call) -> Json {
+    auto name = eventName(call);
+    auto id = call.arg<std::int64_t>("eventId");
+    if (auto it = listeners_.find(name); it != listeners_.end()) {
+      it->second.erase(static_cast<std::uint64_t>(id));
+      if (it->second.empty()) listeners_.erase(it);
+    }
+    return nullptr;
+  });
+  facility("event", "emit", Run::Main, [this, eventName](Call& call) -> Json {
+    auto name = eventName(call);
+    emit(name, call.optionalArg<Json>("payload").value_or(nullptr));
+    return nullptr;
+  });
+  facility("event", "emit_to", Run::Main, [this, eventName](Call& call) -> Json {
+    auto target = call.arg<Json>("target");
+    auto name = eventName(call);
+    auto payload = call.optionalArg<Json>("payload").value_or(nullptr);
+    std::string label;
+    if (target.is_string()) label = target.get<std::string>();
+    else if (target.is_object() && target.contains("label") && target["label"].is_string())
+      label = target["label"].get<std::string>();
+    else args::fail(call.command(), "target", "a window label or {label}", &target);
+    if (label == "main") emit(name, std::move(payload));  // the only window; other targets have no listeners
+    return nullptr;
+  });
+}
+
+std::string eventScript(const std::string& event, const Json& payload) {
+  return "window.__VESMARO_BRIDGE__&&window.__VESMARO_BRIDGE__.__deliverEvent(" + dumpJs(event) + "," +
+         dumpJs(payload) + ");";
+}
+
+std::string channelScript(std::uint64_t channel, const Json& message) {
+  return "window.__VESMARO_BRIDGE__&&window.__VESMARO_BRIDGE__.__deliverChannel(" + std::to_string(channel) + "," +
+         dumpJs(message) + ");";
+}
+
+}  // namespace vesmaro::bridge

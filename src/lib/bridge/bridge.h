@@ -1,0 +1,224 @@
+#pragma once
+// Host <-> page bridge: the command registry, the call check and dispatch.
+//
+// A page calls `invoke(name, args)`. The platform layer hands each call to Bridge::handle() on the main
+// thread with the raw message text, the caller's origin and a reply callback; the bridge answers through
+// that callback exactly once, always on the main thread.
+//
+// Registering (on the main thread, before the window loads its page):
+//
+//   bridge.command("sync_tray_menu_state", bridge::Run::Main, [](bridge::Call& call) -> bridge::Json {
+//     bool signedIn = call.arg<bool>("isAuthenticated");          // throws ArgumentError -> argument error
+//     auto presence = call.optionalArg<std::string>("presencePreference");
+//     ...
+//     return nullptr;                                              // the page receives null
+//   });
+//   bridge.command("upload_presigned_post", bridge::Run::Worker, [](bridge::Call& call) -> bridge::Json {
+//     auto bytes = call.arg<std::vector<std::uint8_t>>("fileBytes");
+//     if (!sent) throw bridge::Failure("Dosya yüklenemedi.");      // the page's promise rejects with this text
+//     return nullptr;
+//   });
+//   bridge.facility("global-shortcut", "register", bridge::Run::Main, handler);  // "plugin:global-shortcut|register"
+//   bridge.commandDeferred("download_attachment_to_path", [](bridge::Call& call, bridge::Reply reply) {
+//     // runs on the main thread; complete `reply` later, from any thread, exactly once
+//   });
+//
+// Where bodies run:
+//   Run::Main    at once on the main thread (window, tray and menu work; quick bookkeeping).
+//   Run::Worker  on the bridge's worker pool (network, files, anything that may block). The answer is
+//                marshalled back to the main thread before it reaches the page.
+//   Deferred     on the main thread, finishing later through the Reply it is given (GTK dialogs, portals).
+// Read every argument before doing anything: an argument error then leaves nothing half done.
+//
+// Failing: throw bridge::Failure(value); the page's promise rejects with `value` (host commands: a plain
+// Turkish text). Any other exception becomes a generic failure text; nothing escapes to the event loop.
+//
+// Talking to pages from a body, from any thread:
+//   call.bridge().emit("vesmaro://tray-action", payload);   // every page listener of that event
+//   bridge::Channel ch = call.channel("handler");          // a channel object the page passed as an argument
+//   ch.send(message);                                       // delivered to that page's channel callback
+//   call.bridge().post([] { ... });                         // run something on the main thread
+//
+// The call check: a registered command passes; "plugin:<facility>|<op>" passes only when the window's grant
+// list holds it (then, when no platform layer offers it, the call fails with "not supported on this
+// platform"); anything else is refused and nothing runs.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/bridge/args.h"
+#include "lib/bridge/grants.h"
+
+namespace vesmaro::bridge {
+
+using Json = nlohmann::json;
+
+// Thrown by a command body: the page's promise rejects with `value`.
+struct Failure : std::exception {
+  explicit Failure(Json v) : value(std::move(v)) {}
+  const char* what() const noexcept override { return "bridge command failed"; }
+  Json value;
+};
+
+struct Outcome {
+  bool ok = false;
+  Json value;  // the result when ok, else the rejection value
+  static Outcome success(Json v) { return {true, std::move(v)}; }
+  static Outcome failure(Json v) { return {false, std::move(v)}; }
+};
+
+enum class Run { Main, Worker };
+
+class Bridge;
+class Call;
+struct Outlet;  // shared between the bridge and what outlives a call (replies, channels)
+
+// Completes a call once, from any thread. Later completions are ignored.
+class Reply {
+ public:
+  Reply() = default;
+  void resolve(Json value) const { finish(Outcome::success(std::move(value))); }
+  void reject(Json value) const { finish(Outcome::failure(std::move(value))); }
+  void finish(Outcome outcome) const;
+
+ private:
+  friend class Bridge;
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// A channel object passed by a page inside the arguments. Sending is safe from any thread; messages for a
+// page that has since reloaded are dropped.
+class Channel {
+ public:
+  Channel() = default;
+  std::uint64_t id() const { return id_; }
+  void send(Json message) const;
+
+ private:
+  friend class Call;
+  std::shared_ptr<Outlet> outlet_;
+  std::uint64_t id_ = 0;
+  std::uint64_t page_ = 0;
+};
+
+using Handler = std::function<Json(Call&)>;
+using DeferredHandler = std::function<void(Call&, Reply)>;
+
+// One invocation as seen by a command body.
+class Call {
+ public:
+  Call(Bridge& bridge, std::string command, Json args, std::uint64_t page)
+      : bridge_(bridge), command_(std::move(command)), args_(std::move(args)), page_(page) {}
+
+  const std::string& command() const { return command_; }
+  const Json& args() const { return args_; }
+  Bridge& bridge() const { return bridge_; }
+
+  // Required argument of type T; a missing or mistyped value throws ArgumentError.
+  template <class T>
+  T arg(std::string_view key) const { return args::required<T>(args_, command_, key); }
+  // Optional argument: missing or null gives std::nullopt; a value of another type throws ArgumentError.
+  template <class T>
+  std::optional<T> optionalArg(std::string_view key) const { return args::optional<T>(args_, command_, key); }
+  // A channel object passed under `key`.
+  Channel channel(std::string_view key) const;
+
+ private:
+  Bridge& bridge_;
+  std::string command_;
+  Json args_;
+  std::uint64_t page_;
+};
+
+struct Settings {
+  GrantList grants;                      // of the window that calls
+  std::set<std::string> allowedOrigins;  // e.g. "vesmaro-app://localhost"
+  std::size_t maxMessageBytes = 256u << 20;
+  unsigned workers = 4;
+};
+
+class Bridge {
+ public:
+  // Runs a task on the main thread (from any thread). Provided by the platform layer.
+  using Post = std::function<void(std::function<void()>)>;
+  // Evaluates a script in the window's page (main thread). Provided by the platform layer.
+  using Evaluate = std::function<void(const std::string& script)>;
+  using ReplyFn = std::function<void(const Outcome&)>;
+
+  Bridge(Settings settings, Post post);
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  void command(std::string name, Run run, Handler body);
+  void commandDeferred(std::string name, DeferredHandler body);
+  void facility(std::string facility, std::string op, Run run, Handler body);
+  void facilityDeferred(std::string facility, std::string op, DeferredHandler body);
+  bool has(const std::string& name) const { return entries_.count(name) != 0; }
+
+  // Main thread. `message` is the JSON text {"command": text, "args": object}.
+  void handle(std::string_view message, std::string_view origin, ReplyFn reply);
+  // Main thread: the window started a new document; listeners and channels of the old one are gone.
+  void pageStarted();
+  void setEvaluate(Evaluate evaluate) { evaluate_ = std::move(evaluate); }
+
+  // Any thread.
+  void emit(std::string event, Json payload);
+  void post(std::function<void()> task) { post_(std::move(task)); }
+
+  std::uint64_t page() const { return page_; }
+  bool hasListener(const std::string& event) const;
+  const Settings& settings() const { return settings_; }
+
+ private:
+  struct Entry {
+    bool deferred = false;
+    Run run = Run::Main;
+    Handler body;
+    DeferredHandler deferredBody;
+  };
+  void add(std::string name, Entry entry);
+  void runWorker(std::function<void()> job);
+  void registerEventOperations();
+  void deliverEvent(const std::string& event, const Json& payload);
+  void deliverChannel(std::uint64_t page, std::uint64_t channel, const Json& message);
+  friend class Channel;
+  friend class Call;
+  friend struct Outlet;
+
+  Settings settings_;
+  Post post_;
+  Evaluate evaluate_;
+  std::map<std::string, Entry, std::less<>> entries_;
+  std::map<std::string, std::set<std::uint64_t>> listeners_;  // event -> listener ids (main thread)
+  std::uint64_t page_ = 1;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+  std::shared_ptr<Outlet> outlet_;
+};
+
+// Page-side scripts: delivery of an event or a channel message to the injected bridge object.
+std::string eventScript(const std::string& event, const Json& payload);
+std::string channelScript(std::uint64_t channel, const Json& message);
+
+}  // namespace vesmaro::bridge

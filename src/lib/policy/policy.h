@@ -1,0 +1,25 @@
+#pragma once
+// The content security policy sent with every HTML document of the app.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesmaro::policy {
+
+struct Inputs {
+  std::string serviceOrigin;              // "https://chat.example.com" or "http://127.0.0.1:4000"
+  std::vector<std::string> scriptDigests;  // "'sha256-...'" sources of the scripts the host injects
+  bool development = false;
+};
+
+// The policy header value for production or development.
+std::string contentPolicy(const Inputs& inputs);
+
+// "'sha256-<base64>'" of a script's exact text, the source form a policy uses for a digest.
+std::string scriptDigestSource(std::string_view script);
+
+// True for origins on loopback (localhost, 127.0.0.0/8, [::1]).
+bool isLoopbackOrigin(std::string_view origin);
+
+}  // namespace vesmaro::policy

@@ -1,0 +1,107 @@
+// The app scheme: answers every path of the front end from the embedded table under the content policy.
+// In development mode it relays the development server instead, so the page keeps the app's origin.
+#include <curl/curl.h>
+#include <libsoup/soup.h>
+
+#include <thread>
+
+#include "lib/assets/assets.h"
+#include "platform/linux/host.h"
+
+namespace vesmaro::platform {
+
+namespace {
+
+struct Answer {
+  int status = 200;
+  std::string mediaType;
+  std::string body;
+  bool document = false;
+};
+
+void finish(WebKitURISchemeRequest* request, const Answer& answer, const std::string& policy) {
+  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, answer.mediaType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", answer.mediaType.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  if (answer.document) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+void fail(WebKitURISchemeRequest* request, const std::string& why) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+std::size_t collect(char* data, std::size_t size, std::size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+// Development only: fetch the same path from the development server.
+void relay(Host& host, WebKitURISchemeRequest* request) {
+  std::string uri = webkit_uri_scheme_request_get_uri(request);
+  std::string rest = uri.substr(std::string(app::kAppOrigin).size());
+  std::string target = host.devServer + (rest.empty() ? "/" : rest);
+  g_object_ref(request);
+  std::string policy = host.policy;
+  std::thread([request, target, policy] {
+    Answer answer;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    char* type = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+    answer.status = static_cast<int>(status);
+    answer.mediaType = type ? type : "application/octet-stream";
+    answer.document = answer.mediaType.rfind("text/html", 0) == 0;
+    curl_easy_cleanup(curl);
+    postToMain([request, answer = std::move(answer), policy, rc, target] {
+      if (rc != CURLE_OK) fail(request, "development server unreachable: " + target);
+      else finish(request, answer, policy);
+      g_object_unref(request);
+    });
+  }).detach();
+}
+
+void onRequest(WebKitURISchemeRequest* request, gpointer data) {
+  Host& host = *static_cast<Host*>(data);
+  std::string uri = webkit_uri_scheme_request_get_uri(request);
+  std::string origin = app::kAppOrigin;
+  if (uri.compare(0, origin.size(), origin) != 0 || (uri.size() > origin.size() && uri[origin.size()] != '/')) {
+    return fail(request, "unknown address " + uri);
+  }
+  if (host.options.development) return relay(host, request);
+  static const assets::Table table(assets::embeddedTable());
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto served = assets::serve(table, path ? path : "/");
+  if (!served) return fail(request, "the embedded front end is damaged");
+  finish(request, Answer{200, served->mediaType, std::move(served->body), served->isDocument}, host.policy);
+}
+
+}  // namespace
+
+void registerAppScheme(Host& host, WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(context, app::kAppScheme, onRequest, &host, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, app::kAppScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app::kAppScheme);
+}
+
+}  // namespace vesmaro::platform

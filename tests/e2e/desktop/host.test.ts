@@ -1,0 +1,191 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { APP_ORIGIN, type DesktopApp, isAlive, launchDesktopApp, stopDisplay } from './launch';
+
+// Nothing listens here: the policy names only this origin as the service.
+const SERVICE = 'http://127.0.0.1:4999';
+
+afterAll(() => stopDisplay());
+
+describe('the running app', () => {
+  let app: DesktopApp;
+  beforeAll(async () => {
+    app = await launchDesktopApp({ serviceOrigin: SERVICE });
+  });
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  it('loads the page from the embedded table', async () => {
+    const page = await app.execute<Record<string, unknown>>(`return {
+      href: location.href,
+      title: document.title,
+      root: !!document.getElementById('root'),
+      rendered: document.getElementById('root').childElementCount > 0,
+      moduleScript: !!document.querySelector('script[type=module][src^="/assets/"]'),
+      styleSheet: !!document.querySelector('link[rel=stylesheet][href^="/assets/"]'),
+      config: window.__VESMARO_CONFIG__,
+    }`);
+    expect(page).toMatchObject({
+      href: `${APP_ORIGIN}/`,
+      title: 'desktop',
+      root: true,
+      rendered: true,
+      moduleScript: true,
+      styleSheet: true,
+      config: { serviceOrigin: SERVICE, version: '0.1.2', platform: 'linux' },
+    });
+  });
+
+  it.each([
+    ['/friends/abc', 'text/html'],
+    ['/assets/missing.js', 'text/html'],
+    ['/favicon.svg', 'image/svg+xml'],
+  ])('answers %s with %s', async (path, type) => {
+    const got = await app.session.executeAsync<{ status: number; type: string; policy: string | null }>(
+      `const [path, done] = arguments;
+       fetch(path).then((r) => done({ status: r.status, type: r.headers.get('content-type'),
+                                      policy: r.headers.get('content-security-policy') }),
+                        (e) => done({ status: -1, type: String(e), policy: null }));`,
+      [path],
+    );
+    expect(got.status).toBe(200);
+    expect(got.type).toContain(type);
+    if (type === 'text/html') expect(got.policy).toContain(`connect-src 'self' ipc: ${SERVICE} ws://127.0.0.1:4999`);
+    else expect(got.policy).toBeNull();
+  });
+
+  it('enforces the content policy: inline scripts and other origins are blocked', async () => {
+    const got = await app.session.executeAsync<{ inlineRan: boolean; violations: string[]; fetched: string }>(
+      `const done = arguments[0];
+       const violations = [];
+       document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+       window.__inlineRan = false;
+       const s = document.createElement('script');
+       s.textContent = 'window.__inlineRan = true';
+       document.head.appendChild(s);
+       fetch('http://127.0.0.1:9/').then(() => 'fetched', (e) => 'refused').then((fetched) =>
+         setTimeout(() => done({ inlineRan: window.__inlineRan, violations, fetched }), 100));`,
+    );
+    expect(got.inlineRan).toBe(false);
+    expect(got.fetched).toBe('refused');
+    expect(got.violations).toEqual(expect.arrayContaining([expect.stringMatching(/^script-src/), 'connect-src']));
+  });
+
+  it.each([
+    ['plugin:window|minimize', true, null],
+    ['plugin:window|toggle_maximize', true, null],
+    ['plugin:window|start_dragging', true, null],
+    ['plugin:app|name', true, 'Vesmaro'],
+    ['plugin:app|identifier', true, 'com.dorv.vesmaro.beta'],
+    ['plugin:window|hide', false, 'window:hide'],
+    ['plugin:window|maximize', false, 'window:maximize'],
+    ['plugin:updater|check', false, 'updater:check'],
+    ['plugin:window|cursor_position', false, 'not supported on this platform'],
+    ['no_such_command', false, 'unknown command'],
+  ])('invoke %s', async (command, ok, expected) => {
+    const r = await app.invoke(command);
+    expect(r.ok).toBe(ok);
+    if (ok) expect(r.value).toEqual(expected);
+    else expect(String(r.error)).toContain(expected);
+  });
+
+  it('answers malformed bridge messages with an error and keeps running', async () => {
+    const answers = await app.session.executeAsync<string[]>(
+      `const done = arguments[0];
+       const port = window.webkit.messageHandlers.vesmaro;
+       const deep = '['.repeat(5000) + ']'.repeat(5000);
+       const messages = [42, 'not json', '[1]', '{}', JSON.stringify({ command: 5 }),
+         JSON.stringify({ command: 'plugin:app|name', args: [1] }), { command: 'plugin:app|name', args: 'x' },
+         '{"command":"plugin:event|emit","args":{"event":"x","payload":' + deep + '}}',
+         null];
+       Promise.all(messages.map((m) => port.postMessage(m).then((a) => a, (e) => 'rejected: ' + e)))
+         .then(done, (e) => done(['failed: ' + e]));`,
+    );
+    expect(answers).toHaveLength(9);
+    for (const a of answers) {
+      const parsed = JSON.parse(a);
+      expect(parsed.ok).toBe(false);
+      expect(typeof parsed.value).toBe('string');
+    }
+    const big = await app.session.executeAsync<{ ok: boolean }>(
+      `const done = arguments[0];
+       window.__VESMARO_BRIDGE__.invoke('plugin:event|emit', { event: 'big', payload: 'a'.repeat(16 * 1024 * 1024) })
+         .then(() => done({ ok: true }), (e) => done({ ok: false, e }));`,
+    );
+    expect(big.ok).toBe(true);
+    expect(await app.invoke('plugin:app|version')).toEqual({ ok: true, value: '0.1.2' });
+  });
+
+  it('delivers events to listeners until they unlisten, and messages on channels', async () => {
+    const got = await app.session.executeAsync<{ received: unknown[]; channelOk: boolean }>(
+      `const done = arguments[0];
+       const bridge = window.__VESMARO_BRIDGE__;
+       const received = [];
+       bridge.listen('e2e://ping', (e) => received.push(e.payload)).then(async (unlisten) => {
+         await bridge.invoke('plugin:event|emit', { event: 'e2e://ping', payload: { n: 1 } });
+         await bridge.invoke('plugin:event|emit_to', { target: 'main', event: 'e2e://ping', payload: 2 });
+         await new Promise((r) => setTimeout(r, 200));
+         unlisten();
+         await new Promise((r) => setTimeout(r, 50));
+         await bridge.invoke('plugin:event|emit', { event: 'e2e://ping', payload: 3 });
+         await new Promise((r) => setTimeout(r, 200));
+         const channel = new bridge.Channel(() => {});
+         const channelOk = JSON.stringify({ c: channel }) === JSON.stringify({ c: { __vesmaroChannel: channel.id } });
+         done({ received, channelOk });
+       });`,
+    );
+    expect(got.received).toEqual([{ n: 1 }, 2]);
+    expect(got.channelOk).toBe(true);
+  });
+
+  it('stays on its own pages', async () => {
+    const opened = await app.execute<boolean>(`return window.open('http://127.0.0.1:9/') === null`);
+    expect(opened).toBe(true);
+    await app.execute(`location.href = 'http://127.0.0.1:9/elsewhere'`);
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(await app.session.url()).toBe(`${APP_ORIGIN}/`);
+    expect(await app.execute(`return typeof window.__VESMARO_BRIDGE__`)).toBe('object');
+  });
+
+  it('hides on a close request and keeps the process', async () => {
+    const pid = app.appPid();
+    expect(pid).toBeDefined();
+    expect(await app.invoke('plugin:window|close')).toEqual({ ok: true, value: null });
+    expect(await app.invoke('plugin:window|is_visible')).toEqual({ ok: true, value: false });
+    await new Promise((r) => setTimeout(r, 300));
+    expect(isAlive(pid!)).toBe(true);
+    expect(await app.invoke('plugin:window|show')).toEqual({ ok: true, value: null });
+    expect(await app.invoke('plugin:window|is_visible')).toEqual({ ok: true, value: true });
+  });
+});
+
+describe('start-up arguments', () => {
+  it.each([
+    [['--hidden'], false],
+    [['--other', '--hidden', 'x'], false],
+    [['--HIDDEN'], true],
+    [['--hidden=1'], true],
+    [[], true],
+  ])('%j leaves the window visible: %s', async (args, visible) => {
+    const app = await launchDesktopApp({ serviceOrigin: SERVICE, args });
+    try {
+      expect(await app.invoke('plugin:window|is_visible')).toEqual({ ok: true, value: visible });
+    } finally {
+      await app.close();
+    }
+  });
+});
+
+describe('user data', () => {
+  it('keeps local storage across a restart', async () => {
+    let app = await launchDesktopApp({ serviceOrigin: SERVICE });
+    try {
+      await app.execute(`localStorage.setItem('accessToken', 'token-1')`);
+      app = await app.restart();
+      expect(await app.execute(`return localStorage.getItem('accessToken')`)).toBe('token-1');
+    } finally {
+      await app.close();
+    }
+  });
+});

@@ -1,0 +1,289 @@
+// Starts the real desktop executable under a virtual display and a private D-Bus session, driven by
+// WebKitWebDriver. Reusable by every desktop scenario:
+//
+//   const app = await launchDesktopApp({ serviceOrigin: service.origin });
+//   await app.waitForPage();
+//   const r = await app.invoke('plugin:window|minimize');   // { ok: true, value: null }
+//   await app.restart();                                     // same user data directory
+//   await app.close();
+
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { Session, WebDriverClient } from './webdriver';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repoRoot = resolve(here, '../../..');
+export const APP_ORIGIN = 'vesmaro-app://localhost';
+const DRIVER = '/usr/bin/WebKitWebDriver';
+
+export interface LaunchOptions {
+  /** Origin of the service the app talks to (VESMARO_SERVICE_ORIGIN). */
+  serviceOrigin?: string;
+  /** Extra process arguments after "--automation". */
+  args?: string[];
+  /** Extra environment for the app. */
+  env?: Record<string, string>;
+  /** User data directory root (XDG_DATA_HOME); a fresh temporary one when absent. */
+  dataDir?: string;
+  /** Wait until the page has loaded and the bridge exists (default true). */
+  waitForPage?: boolean;
+}
+
+export interface InvokeResult {
+  ok: boolean;
+  value?: unknown;
+  error?: unknown;
+}
+
+export function freePort(): Promise<number> {
+  return new Promise((res, rej) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on('error', rej);
+    srv.listen(0, '127.0.0.1', () => {
+      const addr = srv.address();
+      const port = typeof addr === 'object' && addr ? addr.port : 0;
+      srv.close(() => res(port));
+    });
+  });
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+// One virtual display for the whole test process, unless one is given.
+let display: Promise<string> | undefined;
+let xvfb: ChildProcess | undefined;
+
+export function ensureDisplay(): Promise<string> {
+  const given = process.env.VESMARO_E2E_DISPLAY;
+  if (given) return Promise.resolve(given);
+  display ??= new Promise<string>((res, rej) => {
+    // -displayfd: Xvfb picks a free display number and writes it to fd 3 once it accepts clients.
+    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+    });
+    xvfb = child;
+    let out = '';
+    let err = '';
+    const timer = setTimeout(() => rej(new Error(`Xvfb did not start: ${err}`)), 15_000);
+    child.stderr!.on('data', (d) => (err += d));
+    (child.stdio[3] as NodeJS.ReadableStream).on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) {
+        clearTimeout(timer);
+        res(':' + out.trim());
+      }
+    });
+    child.on('exit', (code) => rej(new Error(`Xvfb exited (${code}): ${err}`)));
+    process.once('exit', () => child.kill('SIGKILL'));
+  });
+  return display;
+}
+
+export function stopDisplay(): void {
+  xvfb?.kill('SIGTERM');
+  xvfb = undefined;
+  display = undefined;
+}
+
+function childrenOf(pid: number): number[] {
+  const out: number[] = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === pid) out.push(Number(name));
+    } catch {
+      /* the process ended meanwhile */
+    }
+  }
+  return out;
+}
+
+function commandName(pid: number): string {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '';
+  }
+}
+
+export function isAlive(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+export class DesktopApp {
+  private constructor(
+    readonly session: Session,
+    readonly dataDir: string,
+    private readonly driver: ChildProcess,
+    private readonly options: LaunchOptions,
+    private readonly ownsDataDir: boolean,
+    readonly driverLog: () => string,
+  ) {}
+
+  static async launch(options: LaunchOptions = {}): Promise<DesktopApp> {
+    const binary = process.env.VESMARO_APP_BINARY ?? join(repoRoot, 'build', 'vesmaro');
+    if (!existsSync(binary)) throw new Error(`no app executable at ${binary}; build first (scripts/build.sh)`);
+    const ownsDataDir = !options.dataDir;
+    const dataDir = options.dataDir ?? mkdtempSync(join(tmpdir(), 'vesmaro-e2e-'));
+    const displayName = await ensureDisplay();
+    const port = await freePort();
+    const env: Record<string, string> = {
+      ...(process.env as Record<string, string>),
+      DISPLAY: displayName,
+      XDG_DATA_HOME: join(dataDir, 'data'),
+      XDG_CACHE_HOME: join(dataDir, 'cache'),
+      XDG_CONFIG_HOME: join(dataDir, 'config'),
+      GDK_BACKEND: 'x11',
+      NO_AT_BRIDGE: '1',
+      ...(options.serviceOrigin ? { VESMARO_SERVICE_ORIGIN: options.serviceOrigin } : {}),
+      ...options.env,
+    };
+    delete env.WAYLAND_DISPLAY;
+    // The driver (and so the app it starts) runs in its own D-Bus session.
+    const driver = spawn('dbus-run-session', ['--', DRIVER, `--port=${port}`], {
+      env,
+      detached: true,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let log = '';
+    driver.stdout!.on('data', (d) => (log = (log + d).slice(-20_000)));
+    driver.stderr!.on('data', (d) => (log = (log + d).slice(-20_000)));
+    const client = new WebDriverClient(`http://127.0.0.1:${port}`);
+    const kill = () => {
+      try {
+        process.kill(-driver.pid!, 'SIGKILL');
+      } catch {
+        /* already gone */
+      }
+    };
+    try {
+      const deadline = Date.now() + 15_000;
+      for (;;) {
+        try {
+          if ((await client.status()).ready) break;
+        } catch {
+          /* not listening yet */
+        }
+        if (Date.now() > deadline || driver.exitCode !== null) throw new Error('WebKitWebDriver did not start');
+        await sleep(100);
+      }
+      const session = await client.newSession(
+        {
+          'webkitgtk:browserOptions': { binary, args: ['--automation', ...(options.args ?? [])] },
+        },
+        45_000,
+      );
+      const app = new DesktopApp(session, dataDir, driver, options, ownsDataDir, () => log);
+      if (options.waitForPage !== false) await app.waitForPage();
+      return app;
+    } catch (e) {
+      kill();
+      if (ownsDataDir) rmSync(dataDir, { recursive: true, force: true });
+      throw new Error(`desktop app did not start: ${(e as Error).message}\n--- driver and app output ---\n${log}`);
+    }
+  }
+
+  /** Waits until the app's page has loaded and its bridge is installed. */
+  async waitForPage(timeoutMs = 20_000): Promise<void> {
+    const deadline = Date.now() + timeoutMs;
+    let last = '';
+    for (;;) {
+      try {
+        const state = await this.session.execute<string>(
+          'return location.origin + " " + document.readyState + " " + (typeof window.__VESMARO_BRIDGE__)',
+        );
+        last = state;
+        if (state === `${APP_ORIGIN} complete object`) return;
+      } catch (e) {
+        last = (e as Error).message;
+      }
+      if (Date.now() > deadline) throw new Error(`the app page did not load (last state: ${last})`);
+      await sleep(150);
+    }
+  }
+
+  /** Calls the bridge from the page; never throws for a refused call. */
+  invoke(command: string, args?: Record<string, unknown>): Promise<InvokeResult> {
+    return this.session.executeAsync<InvokeResult>(
+      `const [command, args, done] = arguments;
+       const bridge = window.__VESMARO_BRIDGE__;
+       if (!bridge) { done({ ok: false, error: 'no bridge on the page' }); return; }
+       bridge.invoke(command, args).then(
+         (value) => done({ ok: true, value }),
+         (error) => done({ ok: false, error: error instanceof Error ? String(error.message) : error }));`,
+      [command, args ?? {}],
+    );
+  }
+
+  execute<T = unknown>(script: string, args: unknown[] = []): Promise<T> {
+    return this.session.execute<T>(script, args);
+  }
+
+  /** Process id of the app (a child of the driver). */
+  appPid(): number | undefined {
+    const queue = [this.driver.pid!];
+    while (queue.length) {
+      const pid = queue.shift()!;
+      for (const child of childrenOf(pid)) {
+        if (commandName(child) === 'vesmaro') return child;
+        queue.push(child);
+      }
+    }
+    return undefined;
+  }
+
+  /** Ends the session and every process of this launch; the data directory stays when `keepData`. */
+  async close(keepData = false): Promise<void> {
+    // The system's quit first, so the app shuts WebKit down in order and its storage reaches the disk.
+    const app = this.appPid();
+    if (app) {
+      try {
+        process.kill(app, 'SIGTERM');
+      } catch {
+        /* already gone */
+      }
+      const until = Date.now() + 5000;
+      while (isAlive(app) && Date.now() < until) await sleep(25);
+    }
+    await this.session.delete(3000).catch(() => {});
+    const pid = this.driver.pid!;
+    try {
+      process.kill(-pid, 'SIGTERM');
+    } catch {
+      /* already gone */
+    }
+    const deadline = Date.now() + 5000;
+    while (this.driver.exitCode === null && this.driver.signalCode === null && Date.now() < deadline) await sleep(50);
+    try {
+      process.kill(-pid, 'SIGKILL');
+    } catch {
+      /* already gone */
+    }
+    if (!keepData && this.ownsDataDir) rmSync(this.dataDir, { recursive: true, force: true });
+  }
+
+  /** Closes the app and starts it again on the same user data directory. */
+  async restart(overrides: Partial<LaunchOptions> = {}): Promise<DesktopApp> {
+    await this.close(true);
+    const next = await DesktopApp.launch({ ...this.options, ...overrides, dataDir: this.dataDir });
+    (next as unknown as { ownsDataDir: boolean }).ownsDataDir = this.ownsDataDir;
+    return next;
+  }
+}
+
+export function launchDesktopApp(options: LaunchOptions = {}): Promise<DesktopApp> {
+  return DesktopApp.launch(options);
+}

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "bridge_support.h"
+#include "lib/app/settings.h"
+#include "lib/app/window.h"
+
+using namespace vesmaro;
+using bridge::Json;
+
+TEST(Arguments, FlagsMatchWholeArgumentsCaseSensitively) {
+  struct Case {
+    std::vector<std::string> args;
+    bool hidden, automation, development;
+  };
+  const Case cases[] = {
+      {{}, false, false, false},
+      {{"--hidden"}, true, false, false},
+      {{"--foo", "--hidden", "x"}, true, false, false},
+      {{"--HIDDEN"}, false, false, false},
+      {{"--hidden=1"}, false, false, false},
+      {{"-hidden"}, false, false, false},
+      {{"--hidden "}, false, false, false},
+      {{"--automation", "--dev"}, false, true, true},
+      {{"--automation=1", "--Dev"}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    auto o = app::parseArguments(c.args);
+    EXPECT_EQ(o.hidden, c.hidden) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(o.automation, c.automation) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(o.development, c.development) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(Settings, ServiceOriginOverride) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    std::string origin;
+    bool warned;
+  };
+  const Case cases[] = {
+      {nullptr, VESMARO_SERVICE_ORIGIN, false},
+      {"", VESMARO_SERVICE_ORIGIN, false},
+      {"http://127.0.0.1:39123", "http://127.0.0.1:39123", false},
+      {"http://127.0.0.1:39123/", "http://127.0.0.1:39123", false},
+      {"https://chat.example.com", "https://chat.example.com", false},
+      {"ftp://x", VESMARO_SERVICE_ORIGIN, true},
+      {"http://127.0.0.1:1/api", VESMARO_SERVICE_ORIGIN, true},
+      {"http://a.example'; script-src *", VESMARO_SERVICE_ORIGIN, true},
+  };
+  for (const auto& c : cases) {
+    bool warned = false;
+    auto s = app::resolveSettings(
+        [&](const char* name) -> std::optional<std::string> {
+          if (std::string(name) == "VESMARO_SERVICE_ORIGIN" && c.value) return std::string(c.value);
+          return std::nullopt;
+        },
+        [&](const std::string&) { warned = true; });
+    EXPECT_EQ(s.serviceOrigin, c.origin) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(warned, c.warned) << (c.value ? c.value : "(unset)");
+  }
+}
+
+namespace {
+class FakeWindow : public app::Window {
+ public:
+  std::vector<std::string> log;
+  bool maximized = false;
+  void show() override { log.push_back("show"); }
+  void hide() override { log.push_back("hide"); }
+  void minimize() override { log.push_back("minimize"); }
+  void unminimize() override { log.push_back("unminimize"); }
+  void toggleMaximize() override { maximized = !maximized; }
+  void setFocus() override { log.push_back("focus"); }
+  void requestClose() override { log.push_back("close"); }
+  void startDragging() override { log.push_back("drag"); }
+  void requestUserAttention(bool critical) override { log.push_back(critical ? "attention!" : "attention"); }
+  bool isMaximized() const override { return maximized; }
+  bool isMinimized() const override { return false; }
+  bool isVisible() const override { return true; }
+  bool isFocused() const override { return false; }
+  std::string title() const override { return "Vesmaro"; }
+  double scaleFactor() const override { return 2; }
+  app::Size innerSize() const override { return {2560, 1600}; }
+  app::Size outerSize() const override { return {2560, 1600}; }
+  app::Position outerPosition() const override { return {4, 5}; }
+  std::string theme() const override { return "dark"; }
+};
+}  // namespace
+
+TEST(MainWindow, ShowRequestsUnminimizeShowFocusInOrder) {
+  FakeWindow w;
+  app::showMainWindow(&w);
+  EXPECT_EQ(w.log, (std::vector<std::string>{"unminimize", "show", "focus"}));
+  app::showMainWindow(nullptr);  // a missing window is no error
+}
+
+TEST(MainWindow, FacilityOperations) {
+  FakeMainLoop loop;
+  bridge::Settings s;
+  s.grants = bridge::mainWindowGrants();
+  s.allowedOrigins = {app::kAppOrigin};
+  bridge::Bridge b(s, [&](std::function<void()> t) { loop.post(std::move(t)); });
+  FakeWindow w;
+  bool exists = true;
+  app::registerWindowFacility(b, [&]() -> app::Window* { return exists ? &w : nullptr; });
+  app::registerAppFacility(b, app::Identity{}, "test");
+
+  auto invoke = [&](const std::string& cmd, Json args = Json::object()) {
+    bridge::Outcome out;
+    b.handle(Json{{"command", cmd}, {"args", args}}.dump(), app::kAppOrigin, [&](const bridge::Outcome& o) { out = o; });
+    return out;
+  };
+  struct Case {
+    const char* command;
+    Json args;
+    bool ok;
+    Json value;
+    const char* logged;  // last request the window received, or ""
+  };
+  const Case cases[] = {
+      {"plugin:window|minimize", Json::object(), true, nullptr, "minimize"},
+      {"plugin:window|minimize", {{"label", "main"}}, true, nullptr, "minimize"},
+      {"plugin:window|minimize", {{"label", "other"}}, false, "window not found: other", ""},
+      {"plugin:window|unminimize", Json::object(), true, nullptr, "unminimize"},
+      {"plugin:window|show", Json::object(), true, nullptr, "show"},
+      {"plugin:window|set_focus", Json::object(), true, nullptr, "focus"},
+      {"plugin:window|close", Json::object(), true, nullptr, "close"},
+      {"plugin:window|start_dragging", Json::object(), true, nullptr, "drag"},
+      {"plugin:window|request_user_attention", {{"value", "Critical"}}, true, nullptr, "attention!"},
+      {"plugin:window|request_user_attention", {{"value", "Informational"}}, true, nullptr, "attention"},
+      {"plugin:window|request_user_attention", {{"value", nullptr}}, true, nullptr, ""},
+      {"plugin:window|is_maximized", Json::object(), true, false, ""},
+      {"plugin:window|toggle_maximize", Json::object(), true, nullptr, ""},
+      {"plugin:window|is_maximized", Json::object(), true, true, ""},
+      {"plugin:window|inner_size", Json::object(), true, {{"width", 2560}, {"height", 1600}}, ""},
+      {"plugin:window|is_decorated", Json::object(), true, false, ""},
+      {"plugin:window|hide", Json::object(), false, nullptr, ""},
+      {"plugin:window|minimize", {{"label", 5}}, false, nullptr, ""},
+      {"plugin:app|name", Json::object(), true, VESMARO_PRODUCT_NAME, ""},
+      {"plugin:app|version", Json::object(), true, VESMARO_VERSION, ""},
+      {"plugin:app|identifier", Json::object(), true, VESMARO_IDENTIFIER, ""},
+  };
+  for (const auto& c : cases) {
+    w.log.clear();
+    auto out = invoke(c.command, c.args);
+    EXPECT_EQ(out.ok, c.ok) << c.command << " " << c.args.dump() << " -> " << out.value.dump();
+    if (c.ok || !c.value.is_null()) EXPECT_EQ(out.value, c.value) << c.command;
+    EXPECT_EQ(w.log.empty() ? "" : w.log.back(), c.logged) << c.command;
+    if (!c.ok) EXPECT_TRUE(w.log.empty()) << c.command << " had an effect";
+  }
+  exists = false;
+  EXPECT_FALSE(invoke("plugin:window|show").ok);
+  EXPECT_EQ(invoke("plugin:window|get_all_windows").value, Json::array());
+}

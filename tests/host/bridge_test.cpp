@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "bridge_support.h"
+#include "lib/bridge/bridge.h"
+
+using namespace vesmaro::bridge;
+
+namespace {
+
+constexpr const char* kOrigin = "vesmaro-app://localhost";
+
+struct Fixture {
+  FakeMainLoop loop;
+  std::unique_ptr<Bridge> bridge;
+  std::vector<std::string> scripts;
+
+  explicit Fixture(std::size_t maxBytes = 1 << 20) {
+    Settings s;
+    s.grants = mainWindowGrants();
+    s.allowedOrigins = {kOrigin};
+    s.maxMessageBytes = maxBytes;
+    s.workers = 2;
+    bridge = std::make_unique<Bridge>(s, [this](std::function<void()> t) { loop.post(std::move(t)); });
+    bridge->setEvaluate([this](const std::string& script) { scripts.push_back(script); });
+  }
+
+  // Sends a call and waits (running the fake main loop) for its answer.
+  Outcome call(const std::string& message, const std::string& origin = kOrigin) {
+    std::optional<Outcome> got;
+    bridge->handle(message, origin, [&](const Outcome& o) {
+      EXPECT_FALSE(got) << "answered twice";
+      got = o;
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return got.has_value(); })) << "no answer to " << message;
+    return got.value_or(Outcome::failure("no answer"));
+  }
+  Outcome invoke(const std::string& command, const Json& args = Json::object()) {
+    return call(Json{{"command", command}, {"args", args}}.dump());
+  }
+};
+
+std::string text(const Outcome& o) { return o.value.is_string() ? o.value.get<std::string>() : o.value.dump(); }
+
+}  // namespace
+
+TEST(Bridge, CallCheckDecidesWhatRuns) {
+  Fixture f;
+  std::vector<std::string> ran;
+  auto record = [&](Call& c) -> Json {
+    ran.push_back(c.command());
+    return "done";
+  };
+  f.bridge->command("sync_tray_menu_state", Run::Main, record);
+  f.bridge->facility("window", "minimize", Run::Main, record);
+  f.bridge->facility("window", "hide", Run::Main, record);  // offered by the platform but not granted
+  f.bridge->facility("global-shortcut", "register", Run::Main, record);
+
+  struct Case {
+    const char* command;
+    bool ok;
+    const char* contains;
+  };
+  const Case cases[] = {
+      {"sync_tray_menu_state", true, "done"},
+      {"plugin:window|minimize", true, "done"},
+      {"plugin:global-shortcut|register", true, "done"},
+      {"plugin:window|hide", false, "window:hide"},
+      {"plugin:window|maximize", false, "window:maximize"},
+      {"plugin:nope|thing", false, "nope:thing"},
+      {"plugin:window|cursor_position", false, "not supported on this platform"},
+      {"upload_presigned_post", false, "unknown command"},
+      {"plugin:window", false, "unknown command"},
+  };
+  for (const auto& c : cases) {
+    ran.clear();
+    Outcome o = f.invoke(c.command);
+    EXPECT_EQ(o.ok, c.ok) << c.command << ": " << text(o);
+    EXPECT_NE(text(o).find(c.contains), std::string::npos) << c.command << ": " << text(o);
+    EXPECT_EQ(ran.size(), c.ok ? 1u : 0u) << c.command;
+  }
+}
+
+TEST(Bridge, MalformedMessagesAreRefusedWithoutRunningAnything) {
+  Fixture f(4096);
+  int runs = 0;
+  f.bridge->command("cmd", Run::Main, [&](Call&) -> Json {
+    ++runs;
+    return nullptr;
+  });
+  struct Case {
+    std::string message;
+    const char* contains;
+  };
+  const Case cases[] = {
+      {"", "not valid JSON"},
+      {"{", "not valid JSON"},
+      {"\"cmd\"", "expected an object"},
+      {"[1,2]", "expected an object"},
+      {"42", "expected an object"},
+      {"{}", "`command`"},
+      {R"({"command":7})", "`command`"},
+      {R"({"command":""})", "`command`"},
+      {R"({"command":"cmd","args":[1]})", "must be an object"},
+      {R"({"command":"cmd","args":"x"})", "must be an object"},
+      {R"({"command":"cmd","args":{"a":")" + std::string(5000, 'x') + "\"}}", "too large"},
+      {std::string(200, '[') + std::string(200, ']'), "nested deeper"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = f.call(c.message);
+    EXPECT_FALSE(o.ok) << c.message.substr(0, 40);
+    EXPECT_NE(text(o).find(c.contains), std::string::npos) << c.message.substr(0, 40) << " -> " << text(o);
+  }
+  EXPECT_EQ(runs, 0);
+  // Absent or null args count as an empty object.
+  EXPECT_TRUE(f.call(R"({"command":"cmd"})").ok);
+  EXPECT_TRUE(f.call(R"({"command":"cmd","args":null})").ok);
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(Bridge, OnlyTheAppOriginIsAnswered) {
+  Fixture f;
+  int runs = 0;
+  f.bridge->command("cmd", Run::Main, [&](Call&) -> Json { return ++runs; });
+  for (const char* origin : {"https://evil.example", "vesmaro-app://other", "", "null", "vesmaro-app://localhost/"}) {
+    Outcome o = f.call(R"({"command":"cmd"})", origin);
+    EXPECT_FALSE(o.ok) << origin;
+  }
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(f.call(R"({"command":"cmd"})").ok);
+}
+
+TEST(Bridge, ArgumentErrorsStopTheCommandBeforeItsEffects) {
+  Fixture f;
+  std::vector<std::string> effects;
+  f.bridge->command("open_external_url", Run::Worker, [&](Call& c) -> Json {
+    auto url = c.arg<std::string>("url");
+    effects.push_back(url);
+    return nullptr;
+  });
+  struct Case {
+    Json args;
+    bool ok;
+  };
+  const Case cases[] = {
+      {Json::object(), false},
+      {{{"url", 5}}, false},
+      {{{"url", nullptr}}, false},
+      {{{"url", "https://a.example/"}}, true},
+  };
+  for (const auto& c : cases) {
+    Outcome o = f.invoke("open_external_url", c.args);
+    EXPECT_EQ(o.ok, c.ok) << c.args.dump() << " -> " << text(o);
+    if (!c.ok) EXPECT_NE(text(o).find("`url`"), std::string::npos) << text(o);
+  }
+  EXPECT_EQ(effects, std::vector<std::string>{"https://a.example/"});
+}
+
+TEST(Bridge, FailuresCarryTheCommandsOwnValue) {
+  Fixture f;
+  f.bridge->command("turkish", Run::Worker, [](Call&) -> Json { throw Failure("Dosya yüklenemedi."); });
+  f.bridge->command("structured", Run::Main, [](Call&) -> Json { throw Failure(Json{{"code", 3}}); });
+  f.bridge->command("crash", Run::Worker, [](Call&) -> Json { throw std::runtime_error("boom"); });
+  Outcome a = f.invoke("turkish");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.value, "Dosya yüklenemedi.");
+  Outcome b = f.invoke("structured");
+  EXPECT_EQ(b.value, (Json{{"code", 3}}));
+  Outcome c = f.invoke("crash");
+  EXPECT_FALSE(c.ok);
+  EXPECT_NE(text(c).find("boom"), std::string::npos);
+}
+
+TEST(Bridge, WorkerCommandsRunOffTheMainThreadAndAnswerOnIt) {
+  Fixture f;
+  auto mainThread = std::this_thread::get_id();
+  std::atomic<bool> offMain{false};
+  f.bridge->command("work", Run::Worker, [&](Call& c) -> Json {
+    offMain = std::this_thread::get_id() != mainThread;
+    return c.arg<std::int64_t>("n") * 2;
+  });
+  std::optional<Outcome> got;
+  std::thread::id answeredOn;
+  f.bridge->handle(R"({"command":"work","args":{"n":21}})", kOrigin, [&](const Outcome& o) {
+    got = o;
+    answeredOn = std::this_thread::get_id();
+  });
+  EXPECT_FALSE(got) << "a worker command answered before the main loop ran";
+  ASSERT_TRUE(f.loop.runUntil([&] { return got.has_value(); }));
+  EXPECT_TRUE(offMain);
+  EXPECT_EQ(answeredOn, mainThread);
+  EXPECT_EQ(got->value, 42);
+}
+
+TEST(Bridge, DeferredCommandsCompleteOnceFromAnyThread) {
+  Fixture f;
+  std::vector<std::thread> threads;
+  f.bridge->commandDeferred("later", [&](Call&, Reply reply) {
+    threads.emplace_back([reply] {
+      reply.resolve("first");
+      reply.reject("second");
+    });
+  });
+  f.bridge->commandDeferred("throws", [](Call& c, Reply) { c.arg<bool>("flag"); });
+  int answers = 0;
+  std::optional<Outcome> got;
+  f.bridge->handle(R"({"command":"later"})", kOrigin, [&](const Outcome& o) {
+    ++answers;
+    got = o;
+  });
+  ASSERT_TRUE(f.loop.runUntil([&] { return got.has_value(); }));
+  for (auto& t : threads) t.join();
+  f.loop.runPending();
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(got->value, "first");
+  Outcome thrown = f.invoke("throws");
+  EXPECT_FALSE(thrown.ok);
+  EXPECT_NE(text(thrown).find("`flag`"), std::string::npos);
+}
+
+TEST(Bridge, EventsReachOnlyListenedEventsAndStopAfterUnlistenOrReload) {
+  Fixture f;
+  EXPECT_TRUE(f.invoke("plugin:event|listen", {{"event", "vesmaro://tray-action"}, {"handler", 7}}).ok);
+  f.bridge->emit("vesmaro://tray-action", {{"kind", "logout"}});
+  f.bridge->emit("vesmaro://updater-progress", 5);  // nobody listens
+  f.loop.runPending();
+  ASSERT_EQ(f.scripts.size(), 1u);
+  EXPECT_NE(f.scripts[0].find("__deliverEvent(\"vesmaro://tray-action\",{\"kind\":\"logout\"})"), std::string::npos)
+      << f.scripts[0];
+
+  // The page emits to itself through the facility.
+  EXPECT_TRUE(f.invoke("plugin:event|emit", {{"event", "vesmaro://tray-action"}, {"payload", 1}}).ok);
+  EXPECT_TRUE(f.invoke("plugin:event|emit_to", {{"target", "main"}, {"event", "vesmaro://tray-action"}}).ok);
+  EXPECT_TRUE(f.invoke("plugin:event|emit_to", {{"target", "other"}, {"event", "vesmaro://tray-action"}}).ok);
+  f.loop.runPending();
+  EXPECT_EQ(f.scripts.size(), 3u);
+
+  EXPECT_TRUE(f.invoke("plugin:event|unlisten", {{"event", "vesmaro://tray-action"}, {"eventId", 7}}).ok);
+  f.bridge->emit("vesmaro://tray-action", nullptr);
+  f.loop.runPending();
+  EXPECT_EQ(f.scripts.size(), 3u);
+
+  EXPECT_TRUE(f.invoke("plugin:event|listen", {{"event", "x"}, {"handler", 1}}).ok);
+  f.bridge->pageStarted();
+  f.bridge->emit("x", nullptr);
+  f.loop.runPending();
+  EXPECT_EQ(f.scripts.size(), 3u) << "listeners of a previous page still received events";
+
+  for (const char* bad : {"", "a b", "x');alert(1);('", "ümlaut"}) {
+    EXPECT_FALSE(f.invoke("plugin:event|listen", {{"event", bad}, {"handler", 1}}).ok) << bad;
+  }
+}
+
+TEST(Bridge, ChannelsDeliverToTheirPageOnly) {
+  Fixture f;
+  std::optional<Channel> kept;
+  f.bridge->command("subscribe", Run::Main, [&](Call& c) -> Json {
+    kept = c.channel("onEvent");
+    kept->send({{"state", "Pressed"}});
+    return nullptr;
+  });
+  EXPECT_TRUE(f.invoke("subscribe", {{"onEvent", {{"__vesmaroChannel", 12}}}}).ok);
+  f.loop.runPending();
+  ASSERT_EQ(f.scripts.size(), 1u);
+  EXPECT_NE(f.scripts[0].find("__deliverChannel(12,{\"state\":\"Pressed\"})"), std::string::npos) << f.scripts[0];
+
+  std::thread([&] { kept->send("from a worker"); }).join();
+  f.loop.runPending();
+  EXPECT_EQ(f.scripts.size(), 2u);
+
+  f.bridge->pageStarted();
+  kept->send("stale");
+  f.loop.runPending();
+  EXPECT_EQ(f.scripts.size(), 2u) << "a channel of a previous page received a message";
+
+  for (Json bad : {Json(12), Json{{"__vesmaroChannel", "12"}}, Json{{"__vesmaroChannel", -1}}, Json::object()}) {
+    Outcome o = f.invoke("subscribe", {{"onEvent", bad}});
+    EXPECT_FALSE(o.ok) << bad.dump();
+    EXPECT_NE(text(o).find("a channel"), std::string::npos) << text(o);
+  }
+}
+
+TEST(Bridge, ScriptsEscapeWhatTheyCarry) {
+  std::string script = eventScript("e", "\");alert(1);//</script>\u2028");
+  // The payload stays inside one JSON string literal.
+  EXPECT_NE(script.find(R"("\");alert(1);//</script>)"), std::string::npos) << script;
+  std::string invalid = eventScript("e", std::string("\xff\xfe", 2));
+  EXPECT_NE(invalid.find("__deliverEvent"), std::string::npos);
+}

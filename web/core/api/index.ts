@@ -1,0 +1,14 @@
+export { api, createApi, isPlatformWideRevocation, REST_MIN_VALIDITY_SECONDS } from './client';
+export { describeError, errorPayload, errorStatus, type ApiErrorBody } from './errors';
+export * from './records';
+export { path, query } from './request';
+export { authApi, type RegisterInput } from './modules/auth';
+export { legalApi, type LegalDocument } from './modules/legal';
+export * from './modules/servers';
+export { inviteApi } from './modules/invites';
+export { userApi, type UserChanges } from './modules/users';
+export { friendsApi } from './modules/friends';
+export * from './modules/conversations';
+export * from './modules/messages';
+export { linkPreviewApi } from './modules/linkPreview';
+export * from './modules/notifications';

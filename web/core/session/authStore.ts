@@ -1,0 +1,58 @@
+import { create } from 'zustand';
+import { stopRealtime } from './realtime';
+import { LEAVE_STEPS, RESET_STEPS, runSignOutSteps } from './signOut';
+import { clearSession, readStoredUserText, readStoredValue, ACCESS_TOKEN_KEY, writeSessionItems, writeStoredUser } from './storage';
+import { normaliseUser, type UserRecord } from './types';
+
+export interface AuthState {
+  user: UserRecord | null;
+  isAuthenticated: boolean;
+}
+
+export interface AuthActions {
+  setAuth: (user: UserRecord, accessToken: string, refreshToken: string) => void;
+  updateUser: (changes: Partial<UserRecord>) => void;
+  logout: () => Promise<void>;
+  initFromStorage: () => void;
+}
+
+export type AuthStore = AuthState & AuthActions;
+
+export const useAuthStore = create<AuthStore>()((set, get) => ({
+  user: null,
+  isAuthenticated: false,
+
+  setAuth: (user, accessToken, refreshToken) => {
+    writeSessionItems(accessToken, refreshToken, user);
+    set({ user, isAuthenticated: true });
+  },
+
+  updateUser: (changes) => {
+    const current = get().user;
+    if (!current) return;
+    const merged = { ...current, ...changes };
+    writeStoredUser(merged);
+    set({ user: merged });
+  },
+
+  logout: async () => {
+    await runSignOutSteps(LEAVE_STEPS);
+    await stopRealtime();
+    clearSession();
+    await runSignOutSteps(RESET_STEPS);
+    set({ user: null, isAuthenticated: false });
+  },
+
+  initFromStorage: () => {
+    const rawUser = readStoredUserText();
+    if (rawUser === null || readStoredValue(ACCESS_TOKEN_KEY) === null) return;
+    let parsed: unknown;
+    try {
+      parsed = JSON.parse(rawUser);
+    } catch {
+      return;
+    }
+    if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) return;
+    set({ user: normaliseUser(parsed as Record<string, unknown>), isAuthenticated: true });
+  },
+}));
