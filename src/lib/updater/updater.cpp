@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "lib/identity.h"
 #include "lib/updater/error.h"
 #include "lib/updater/http.h"
 #include "lib/updater/package.h"
@@ -28,19 +27,19 @@ std::string user_agent(const UpdaterConfig& config) { return "Vesmaro/" + config
 
 }  // namespace
 
-UpdaterConfig build_time_config() {
+UpdaterConfig build_time_config(const app::Settings& settings) {
   UpdaterConfig config;
-  std::string endpoint = VESMARO_UPDATE_ENDPOINT;
+  std::string endpoint = settings.updateEndpoint;
   if (endpoint.empty()) {
-    std::string origin = VESMARO_WEB_ORIGIN;
+    std::string origin = settings.webOrigin;
     while (!origin.empty() && origin.back() == '/') origin.pop_back();
     endpoint = origin + "/downloads/desktop/latest.json";
   }
   if (const char* override_endpoint = std::getenv("VESMARO_UPDATE_ENDPOINT"); override_endpoint && *override_endpoint)
     endpoint = override_endpoint;
   config.endpoint = endpoint;
-  config.public_key = VESMARO_UPDATE_PUBKEY;
-  config.current_version = app_identity().version;
+  config.public_key = settings.updatePublicKey;
+  config.current_version = settings.identity.version;
   return config;
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/app/settings.h"
 #include "lib/updater/manifest.h"
 #include "lib/updater/minisign.h"
 
@@ -26,9 +27,11 @@ struct UpdaterConfig {
   std::filesystem::path executable;
 };
 
-// The configuration fixed at build time. A non-empty VESMARO_UPDATE_ENDPOINT in the environment
-// points the check at another manifest (used by tests; the signing key stays fixed).
-UpdaterConfig build_time_config();
+// The configuration from the app's settings: the endpoint setting, else the web origin +
+// "/downloads/desktop/latest.json"; the public key setting; the app version. A non-empty
+// VESMARO_UPDATE_ENDPOINT in the environment points the check at another manifest (used by tests;
+// the signing key stays fixed).
+UpdaterConfig build_time_config(const app::Settings& settings = app::Settings{});
 
 // Bytes received during a download, reported per chunk.
 struct DownloadProgress {
