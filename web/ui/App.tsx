@@ -1,7 +1,36 @@
+import { useEffect } from 'react';
+import { useI18n } from '../core/i18n';
+import { useAuthStore } from '../core/session';
+import { LoginScreen } from './login/LoginScreen';
+import { WorkspacePage } from './shell/WorkspacePage';
+import { ToastStack } from './toast/ToastStack';
+// Loaded with the root so that sign-out resets the workspace selection.
+import './workspace/workspaceStore';
+
+let restored = false;
+
+/** Restores the stored session before the first paint, once per page. */
+function restoreSessionOnce() {
+  if (restored) return;
+  restored = true;
+  useAuthStore.getState().initFromStorage();
+}
+
 export function App() {
+  restoreSessionOnce();
+  const { locale } = useI18n();
+  const isAuthenticated = useAuthStore((state) => state.isAuthenticated);
+
+  useEffect(() => {
+    document.documentElement.lang = locale;
+  }, [locale]);
+
   return (
-    <main className="app-stage">
-      <h1>Vesmaro</h1>
-    </main>
+    <div className="app-root">
+      <main className={isAuthenticated ? 'app-stage' : 'login-stage'}>
+        {isAuthenticated ? <WorkspacePage /> : <LoginScreen />}
+      </main>
+      <ToastStack />
+    </div>
   );
 }

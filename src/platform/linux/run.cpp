@@ -68,6 +68,19 @@ std::string hostVersion() {
          std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version());
 }
 
+// WebKit writes local storage from its network process a little after each change. Closing the page and
+// letting the loop run briefly gives those writes time to reach the disk before the process ends, so a
+// session stored just before quitting survives the restart.
+void shutDown(Host& host) {
+  host.bridge->setEvaluate({});
+  host.window.reset();
+  gint64 until = g_get_monotonic_time() + 1500 * 1000;
+  while (g_get_monotonic_time() < until) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10 * 1000);
+  }
+  g_clear_object(&host.context);
+}
+
 }  // namespace
 }  // namespace platform
 
@@ -132,8 +145,7 @@ int run(int argc, char** argv) {
     }, nullptr);
   }
   gtk_main();
-  host.window.reset();
-  g_clear_object(&host.context);
+  shutDown(host);
   return 0;
 }
 

@@ -1,0 +1,30 @@
+import { execFileSync } from 'node:child_process';
+import { readdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { webDir, webDist } from './paths';
+
+const SOURCES = ['core', 'ui', 'desktop', 'voice', 'public', 'main.tsx', 'index.html', 'vite.config.ts', 'package.json'];
+
+function newestMtime(path: string): number {
+  let info;
+  try {
+    info = statSync(path);
+  } catch {
+    return 0;
+  }
+  if (!info.isDirectory()) return info.mtimeMs;
+  let newest = 0;
+  for (const name of readdirSync(path)) {
+    if (name === 'node_modules' || name === 'dist') continue;
+    newest = Math.max(newest, newestMtime(join(path, name)));
+  }
+  return newest;
+}
+
+/** Builds web/dist when it is missing or older than any front-end source. */
+export function ensureWebBuild(): void {
+  const built = newestMtime(join(webDist, 'index.html'));
+  const sources = Math.max(...SOURCES.map((name) => newestMtime(join(webDir, name))));
+  if (built > 0 && built >= sources) return;
+  execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], { cwd: webDir, stdio: 'inherit' });
+}

@@ -1,0 +1,80 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+
+const getAll = vi.hoisted(() => vi.fn());
+
+vi.mock('../core/api', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../core/api')>();
+  return { ...actual, serverApi: { ...actual.serverApi, getAll } };
+});
+
+const user = { id: 'u1', username: 'alex', displayName: 'Alex', email: 'a@example.com', avatarUrl: null, status: 'online' };
+
+beforeEach(() => {
+  vi.resetModules();
+  localStorage.clear();
+  getAll.mockReset();
+});
+
+afterEach(cleanup);
+
+// The root restores the session once per page, so each case loads the modules afresh.
+async function renderRoot() {
+  const { App } = await import('./App');
+  const { useWorkspaceStore } = await import('./workspace/workspaceStore');
+  const { useAuthStore } = await import('../core/session');
+  render(<App />);
+  return { useWorkspaceStore, useAuthStore };
+}
+
+describe('root view', () => {
+  it('shows the login stage without a stored session', async () => {
+    await renderRoot();
+    expect(document.querySelector('main')?.className).toBe('login-stage');
+    expect(screen.getByRole('button', { name: 'Sign in' })).toBeTruthy();
+  });
+
+  it('ignores a stored user without an access token', async () => {
+    localStorage.setItem('user', JSON.stringify(user));
+    await renderRoot();
+    expect(document.querySelector('main')?.className).toBe('login-stage');
+  });
+
+  it('restores a stored session on first render: loading card, then the workspace', async () => {
+    localStorage.setItem('user', JSON.stringify(user));
+    localStorage.setItem('accessToken', 'a.b.c');
+    localStorage.setItem('refreshToken', 'r');
+    let answer: (servers: unknown[]) => void = () => undefined;
+    getAll.mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    await renderRoot();
+    expect(document.querySelector('main')?.className).toBe('app-stage');
+    expect(screen.getByText('Preparing the control layer')).toBeTruthy();
+    await act(async () => answer([]));
+    expect(screen.getByText('You do not have a workspace yet')).toBeTruthy();
+    expect(screen.queryByText('Preparing the control layer')).toBeNull();
+  });
+
+  it('opens the workspace even when the server list fails', async () => {
+    localStorage.setItem('user', JSON.stringify(user));
+    localStorage.setItem('accessToken', 'a.b.c');
+    getAll.mockRejectedValue(new Error('offline'));
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    await renderRoot();
+    expect(await screen.findByText('You do not have a workspace yet')).toBeTruthy();
+  });
+
+  it('signs out back to the login stage and resets the workspace', async () => {
+    localStorage.setItem('user', JSON.stringify(user));
+    localStorage.setItem('accessToken', 'a.b.c');
+    localStorage.setItem('refreshToken', 'r');
+    getAll.mockResolvedValue([{ id: 's1' }]);
+    const { useWorkspaceStore, useAuthStore } = await renderRoot();
+    await screen.findByText('Waiting for channel selection');
+    useWorkspaceStore.getState().setActiveWorkspace('friends');
+    fireEvent.click(screen.getByRole('button', { name: 'Çıkış yap' }));
+    await waitFor(() => expect(document.querySelector('main')?.className).toBe('login-stage'));
+    expect(localStorage.getItem('accessToken')).toBeNull();
+    expect(useAuthStore.getState().user).toBeNull();
+    expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
+  });
+});

@@ -1,0 +1,19 @@
+import { useI18n } from '../../core/i18n';
+
+/** The centre of the workspace when the user has no server. */
+export function EmptyState({ onAddServer }: { onAddServer?: () => void }) {
+  const { t } = useI18n();
+  return (
+    <section className="empty-state" aria-labelledby="empty-state-title">
+      <span className="kicker">{t('empty.kicker')}</span>
+      <span className="empty-state-mark" aria-hidden="true">
+        +
+      </span>
+      <h2 id="empty-state-title">{t('empty.title')}</h2>
+      <p className="muted">{t('empty.body')}</p>
+      <button type="button" className="btn btn-primary" onClick={onAddServer} disabled={!onAddServer}>
+        {t('empty.addServer')}
+      </button>
+    </section>
+  );
+}
