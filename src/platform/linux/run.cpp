@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "lib/bridge/page_script.h"
+#include "lib/desktop/page_scripts.h"
 #include "lib/policy/policy.h"
+#include "platform/linux/desktop_glue.h"
 #include "platform/linux/host.h"
 #include "platform/linux/main_window.h"
 
@@ -86,11 +88,15 @@ void shutDown(Host& host) {
 
 int run(int argc, char** argv) {
   using namespace platform;
-  static Host host;  // lives as long as the process
+  // Lives as long as the process and is never destroyed: a worker still blocked on the network must not
+  // hold up the exit.
+  static Host& host = *new Host;
   host.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   host.options = app::parseArguments(host.arguments);
   host.settings = app::resolveSettings(env, warn);
   if (host.options.development) host.devServer = app::developmentServer(env, warn);
+  // A launch while Vesmaro runs hands its links to that instance and ends here.
+  if (auto handedOff = handOffToRunningInstance(host)) return *handedOff;
 
   gtk_init(&argc, &argv);
 
@@ -99,6 +105,7 @@ int run(int argc, char** argv) {
       bridge::configScript({host.settings.serviceOrigin, host.settings.webOrigin, host.settings.identity.version,
                             "linux"}),
       bridge::bridgeScript(),
+      desktop::notificationPageScript(),
   };
   policy::Inputs policyInputs{host.settings.serviceOrigin, {}, host.options.development};
   for (const auto& s : host.injectedScripts) policyInputs.scriptDigests.push_back(policy::scriptDigestSource(s));
