@@ -5,7 +5,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 APT_PACKAGES=(
   build-essential cmake pkg-config ninja-build git
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev zlib1g-dev
   libsecret-1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libssl-dev
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev
   nodejs npm

@@ -3,6 +3,7 @@ import { useI18n } from '../core/i18n';
 import { useAuthStore } from '../core/session';
 import { LoginScreen } from './login/LoginScreen';
 import { WorkspacePage } from './shell/WorkspacePage';
+import { StartupUpdateScreen, useStartupUpdate } from './startup-update/StartupUpdateScreen';
 import { ToastStack } from './toast/ToastStack';
 // Loaded with the root so that sign-out resets the workspace selection.
 import './workspace/workspaceStore';
@@ -20,6 +21,7 @@ export function App() {
   restoreSessionOnce();
   const { locale } = useI18n();
   const isAuthenticated = useAuthStore((state) => state.isAuthenticated);
+  const updating = useStartupUpdate();
 
   useEffect(() => {
     document.documentElement.lang = locale;
@@ -28,7 +30,7 @@ export function App() {
   return (
     <div className="app-root">
       <main className={isAuthenticated ? 'app-stage' : 'login-stage'}>
-        {isAuthenticated ? <WorkspacePage /> : <LoginScreen />}
+        {updating ? <StartupUpdateScreen /> : isAuthenticated ? <WorkspacePage /> : <LoginScreen />}
       </main>
       <ToastStack />
     </div>

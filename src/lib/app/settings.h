@@ -8,10 +8,13 @@
 
 namespace vesmaro::app {
 
+// The version this build was made for (VESMARO_VERSION).
+const char* buildVersion();
+
 struct Identity {
   std::string productName = VESMARO_PRODUCT_NAME;
   std::string identifier = VESMARO_IDENTIFIER;
-  std::string version = VESMARO_VERSION;
+  std::string version = buildVersion();
 };
 
 struct Settings {

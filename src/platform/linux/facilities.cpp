@@ -4,6 +4,7 @@
 #include "platform/linux/host.h"
 
 #include "lib/secrets/refresh_token_bridge.h"
+#include "lib/updater/register.h"
 #include "platform/linux/secret_store_libsecret.h"
 
 namespace vesmaro::platform {
@@ -16,7 +17,8 @@ void registerFacilities(Host& host) {
   secrets::register_refresh_token_commands(
       *host.bridge, linux_platform::make_libsecret_store(host.settings.identity.identifier));
   registerTransferAndTray(host);
-  // updates: registered by their area.
+  updater::register_update_commands(*host.bridge, host.settings,
+                                    [](const std::string& text) { g_warning("%s", text.c_str()); });
 }
 
 bool setupStep(Host& host) {

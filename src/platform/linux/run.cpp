@@ -66,7 +66,7 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, Ho
 }
 
 std::string hostVersion() {
-  return "vesmaro-host/" VESMARO_VERSION " WebKitGTK/" + std::to_string(webkit_get_major_version()) + "." +
+  return "vesmaro-host/" + std::string(app::buildVersion()) + " WebKitGTK/" + std::to_string(webkit_get_major_version()) + "." +
          std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version());
 }
 

@@ -1,0 +1,116 @@
+#include "lib/updater/commands.h"
+
+#include <iostream>
+
+#include "lib/updater/error.h"
+
+namespace vesmaro::updater {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+void warn(const UpdateCommandContext& context, const std::string& message) {
+  if (context.warn) {
+    context.warn(message);
+  } else {
+    std::cerr << "[vesmaro] WARN " << message << std::endl;
+  }
+}
+
+ojson nullable(const std::optional<std::string>& value) { return value ? ojson(*value) : ojson(nullptr); }
+ojson nullable(std::optional<std::uint64_t> value) { return value ? ojson(*value) : ojson(nullptr); }
+
+ojson update_info(const Release& release, const std::string& current_version) {
+  ojson info = ojson::object();
+  info["version"] = release.version;
+  info["currentVersion"] = current_version;
+  info["notes"] = nullable(release.notes);
+  info["pubDate"] = release.pub_date ? nullable(format_pub_date(*release.pub_date)) : ojson(nullptr);
+  return info;
+}
+
+}  // namespace
+
+ojson progress_payload(const std::string& kind, const std::string& version, std::optional<std::uint64_t> content_length,
+                       std::optional<std::uint64_t> chunk_length, std::optional<std::uint64_t> downloaded_bytes) {
+  ojson payload = ojson::object();
+  payload["kind"] = kind;
+  payload["version"] = version;
+  payload["contentLength"] = nullable(content_length);
+  payload["chunkLength"] = nullable(chunk_length);
+  payload["downloadedBytes"] = nullable(downloaded_bytes);
+  return payload;
+}
+
+Updater build_updater(const UpdateCommandContext& context) {
+  try {
+    return Updater(context.config);
+  } catch (const std::exception& e) {
+    warn(context, std::string("updater configuration invalid: ") + e.what());
+    throw CommandFailure(kConfigUnreadable);
+  }
+}
+
+ojson check_for_app_update(const UpdateCommandContext& context) {
+  Updater updater = build_updater(context);
+  std::optional<Release> release;
+  try {
+    release = updater.check();
+  } catch (const UpdateError& e) {
+    if (e.timed_out()) {
+      warn(context, std::string("updater check timed out: ") + e.what());
+      throw CommandFailure(kCheckTimedOut);
+    }
+    warn(context, std::string("updater check failed: ") + e.what());
+    throw CommandFailure(kCheckFailed);
+  } catch (const std::exception& e) {
+    warn(context, std::string("updater check failed: ") + e.what());
+    throw CommandFailure(kCheckFailed);
+  }
+  if (!release) return nullptr;
+  return update_info(*release, context.config.current_version);
+}
+
+ojson install_app_update(const UpdateCommandContext& context) {
+  Updater updater = build_updater(context);
+  std::optional<Release> release;
+  try {
+    release = updater.check();
+  } catch (const UpdateError& e) {
+    if (e.timed_out()) {
+      warn(context, std::string("updater install lookup timed out: ") + e.what());
+      throw CommandFailure(kLookupTimedOut);
+    }
+    warn(context, std::string("updater install lookup failed: ") + e.what());
+    throw CommandFailure(kLookupFailed);
+  } catch (const std::exception& e) {
+    warn(context, std::string("updater install lookup failed: ") + e.what());
+    throw CommandFailure(kLookupFailed);
+  }
+  if (!release) throw CommandFailure(kNoUpdate);
+
+  auto emit = [&](const ojson& payload) {
+    if (context.emit_progress) context.emit_progress(payload);
+  };
+  std::filesystem::path installed;
+  try {
+    std::string package = updater.download(*release, [&](const DownloadProgress& p) {
+      if (p.first) emit(progress_payload("started", release->version, p.content_length, std::nullopt, 0));
+      emit(progress_payload("progress", release->version, p.content_length, p.chunk_length, p.downloaded));
+    });
+    emit(progress_payload("finished", release->version, std::nullopt, std::nullopt, std::nullopt));
+    installed = updater.install(*release, package);
+    if (context.restart) {
+      context.restart(installed);
+    } else {
+      restart_process(installed, current_arguments());
+    }
+  } catch (const std::exception& e) {
+    warn(context, std::string("updater download/install failed: ") + e.what());
+    emit(progress_payload("error", release->version, std::nullopt, std::nullopt, std::nullopt));
+    throw CommandFailure(kInstallFailed);
+  }
+  return nullptr;
+}
+
+}  // namespace vesmaro::updater

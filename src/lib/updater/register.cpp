@@ -1,0 +1,33 @@
+#include "lib/updater/register.h"
+
+#include "lib/updater/commands.h"
+
+namespace vesmaro::updater {
+
+void register_update_commands(bridge::Bridge& bridge, app::Settings settings,
+                              std::function<void(const std::string&)> warn) {
+  auto context_for = [settings, warn](bridge::Bridge& b) {
+    UpdateCommandContext context;
+    context.config = build_time_config(settings);
+    context.warn = warn;
+    context.emit_progress = [&b](const nlohmann::ordered_json& payload) {
+      b.emit(kProgressEvent, bridge::Json::parse(payload.dump()));
+    };
+    return context;
+  };
+  auto run = [](auto command, const UpdateCommandContext& context) -> bridge::Json {
+    try {
+      return bridge::Json::parse(command(context).dump());
+    } catch (const CommandFailure& failure) {
+      throw bridge::Failure(failure.what());
+    }
+  };
+  bridge.command("check_for_app_update", bridge::Run::Worker, [=](bridge::Call& call) -> bridge::Json {
+    return run(check_for_app_update, context_for(call.bridge()));
+  });
+  bridge.command("install_app_update", bridge::Run::Worker, [=](bridge::Call& call) -> bridge::Json {
+    return run(install_app_update, context_for(call.bridge()));
+  });
+}
+
+}  // namespace vesmaro::updater

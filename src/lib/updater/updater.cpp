@@ -1,0 +1,168 @@
+#include "lib/updater/updater.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "lib/updater/error.h"
+#include "lib/updater/http.h"
+#include "lib/updater/package.h"
+
+namespace vesmaro::updater {
+namespace {
+
+constexpr std::size_t kMaxManifestBytes = 1 << 20;
+constexpr std::size_t kMaxPackageBytes = std::size_t{1} << 30;
+
+std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+std::string user_agent(const UpdaterConfig& config) { return "Vesmaro/" + config.current_version; }
+
+}  // namespace
+
+UpdaterConfig build_time_config(const app::Settings& settings) {
+  UpdaterConfig config;
+  std::string endpoint = settings.updateEndpoint;
+  if (endpoint.empty()) {
+    std::string origin = settings.webOrigin;
+    while (!origin.empty() && origin.back() == '/') origin.pop_back();
+    endpoint = origin + "/downloads/desktop/latest.json";
+  }
+  if (const char* override_endpoint = std::getenv("VESMARO_UPDATE_ENDPOINT"); override_endpoint && *override_endpoint)
+    endpoint = override_endpoint;
+  config.endpoint = endpoint;
+  config.public_key = settings.updatePublicKey;
+  config.current_version = settings.identity.version;
+  return config;
+}
+
+Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {
+  if (config_.endpoint.empty()) throw UpdateError("no update endpoint configured");
+  if (!is_allowed_update_url(config_.endpoint))
+    throw UpdateError("update endpoint '" + config_.endpoint + "' is not https (plain http only on loopback)");
+  if (config_.public_key.empty()) throw UpdateError("no update public key configured");
+  key_ = MinisignPublicKey::parse(config_.public_key);
+  auto current = SemVer::parse(config_.current_version);
+  if (!current) throw UpdateError("current version '" + config_.current_version + "' is not a semantic version");
+  current_ = *current;
+}
+
+std::optional<Release> Updater::check() const {
+  HttpRequest request{config_.endpoint, "application/json", user_agent(config_), config_.check_timeout,
+                      kMaxManifestBytes};
+  Release release = parse_manifest(http_get(request), config_.platform, config_.bundle_type);
+  if (!(release.semver > current_)) return std::nullopt;
+  return release;
+}
+
+std::string Updater::download(const Release& release, const ProgressHandler& on_progress) const {
+  HttpRequest request{release.url, "application/octet-stream", user_agent(config_), std::nullopt, kMaxPackageBytes};
+  std::uint64_t downloaded = 0;
+  bool first = true;
+  return http_get(request, [&](std::string_view chunk, std::optional<std::uint64_t> total) {
+    downloaded += chunk.size();
+    if (on_progress) on_progress(DownloadProgress{chunk.size(), downloaded, total, first});
+    first = false;
+  });
+}
+
+void Updater::verify(const Release& release, const std::string& package) const {
+  verify_minisign(key_, MinisignSignature::parse(release.signature), package);
+}
+
+std::filesystem::path Updater::install(const Release& release, const std::string& package) const {
+  verify(release, package);
+  std::filesystem::path target = config_.executable.empty() ? running_executable() : config_.executable;
+  replace_file_atomically(target, executable_from_package(package, "vesmaro"));
+  return target;
+}
+
+std::filesystem::path running_executable() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) throw UpdateError("running executable could not be found: " + ec.message());
+  return path;
+}
+
+void replace_file_atomically(const std::filesystem::path& target, std::string_view contents) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) throw UpdateError(errno_text(("cannot read " + target.string()).c_str()));
+  if (!S_ISREG(st.st_mode)) throw UpdateError(target.string() + " is not a regular file");
+
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string pattern = (dir / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) throw UpdateError(errno_text(("cannot create a file beside " + target.string()).c_str()));
+  std::string temp(name.data());
+  auto fail = [&](const std::string& cause) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    throw UpdateError(cause);
+  };
+  const char* p = contents.data();
+  std::size_t left = contents.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno_text("cannot write the new executable"));
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fchmod(fd, st.st_mode & 07777) != 0) fail(errno_text("cannot set the new executable's mode"));
+  if (::fsync(fd) != 0) fail(errno_text("cannot flush the new executable"));
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) fail(errno_text("cannot close the new executable"));
+  if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno_text("cannot move the new executable into place"));
+  // Make the rename itself durable; a failure here no longer undoes the replacement.
+  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+std::vector<std::string> current_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.emplace_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+void restart_process(const std::filesystem::path& executable, const std::vector<std::string>& args) {
+  // Descriptors of this process image (window system, web view sockets) must not leak into the next.
+  if (DIR* fds = ::opendir("/proc/self/fd")) {
+    int own = ::dirfd(fds);
+    while (dirent* entry = ::readdir(fds)) {
+      int fd = std::atoi(entry->d_name);
+      if (fd > 2 && fd != own) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    ::closedir(fds);
+  }
+  std::vector<char*> argv;
+  std::vector<std::string> owned = args.empty() ? std::vector<std::string>{executable.string()} : args;
+  for (auto& a : owned) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv(executable.c_str(), argv.data());
+  throw UpdateError(errno_text(("cannot start " + executable.string()).c_str()));
+}
+
+}  // namespace vesmaro::updater

@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+
+#include "lib/updater/commands.h"
+#include "lib/updater/error.h"
+#include "updater_fixture.h"
+
+using namespace vesmaro::updater;
+using namespace updater_test;
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+const std::string kOldExecutable = std::string("\x7f" "ELF", 4) + "old build";
+
+// Serves the manifest and packages the test puts in `files`.
+struct ReleaseServer {
+  enum class Mode { plain, chunked, truncated };
+  struct File {
+    std::string body;
+    int status = 200;
+    Mode mode = Mode::plain;
+  };
+  std::mutex mutex;
+  std::map<std::string, File> files;
+  std::vector<std::string> user_agents;
+  LoopbackServer server{[this](httplib::Server& s) {
+    s.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      user_agents.push_back(req.get_header_value("User-Agent"));
+      auto it = files.find(req.path);
+      if (it == files.end()) {
+        res.status = 404;
+        return;
+      }
+      File file = it->second;
+      res.status = file.status;
+      auto body = std::make_shared<std::string>(file.body);
+      switch (file.mode) {
+        case Mode::plain:
+          res.set_content(*body, "application/octet-stream");
+          break;
+        case Mode::chunked:
+          res.set_chunked_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body->size()) {
+              sink.done();
+              return true;
+            }
+            size_t n = std::min<size_t>(16384, body->size() - offset);
+            sink.write(body->data() + offset, n);
+            return true;
+          });
+          break;
+        case Mode::truncated:
+          // Promises the whole body but closes the connection halfway.
+          res.set_content_provider(body->size(), "application/octet-stream",
+                                   [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset >= body->size() / 2) return false;
+                                     sink.write(body->data() + offset, body->size() / 2 - offset);
+                                     return true;
+                                   });
+          break;
+      }
+    });
+  }};
+
+  void put(const std::string& path, File file) {
+    std::lock_guard lock(mutex);
+    files[path] = std::move(file);
+  }
+  std::string url(const std::string& path) const { return server.url(path); }
+};
+
+std::string manifest(const std::string& version, const std::string& url, const std::string& signature,
+                     const std::string& platform = "linux-x86_64") {
+  ojson m = {{"version", version},
+             {"notes", "Fixes"},
+             {"pub_date", "2026-12-01T10:20:30Z"},
+             {"platforms", {{platform, {{"url", url}, {"signature", signature}}}}}};
+  return m.dump();
+}
+
+class UpdateCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    keys_dir_ = new ScratchDir();
+    trusted_ = new KeyPair(keys_dir_->path(), "trusted");
+    other_ = new KeyPair(keys_dir_->path(), "other");
+  }
+  static void TearDownTestSuite() {
+    delete other_;
+    delete trusted_;
+    delete keys_dir_;
+  }
+
+  void SetUp() override {
+    executable_ = dir_ / "vesmaro";
+    write_file(executable_, kOldExecutable);
+    ::chmod(executable_.c_str(), 0751);
+    context_.config.endpoint = server_.url("/latest.json");
+    context_.config.public_key = trusted_->public_key_setting();
+    context_.config.current_version = "0.1.2";
+    context_.config.platform = "linux-x86_64";
+    context_.config.bundle_type = "bin";
+    context_.config.executable = executable_;
+    context_.emit_progress = [this](const ojson& payload) { events_.push_back(payload); };
+    context_.warn = [this](const std::string& message) { warnings_.push_back(message); };
+    context_.restart = [this](const std::filesystem::path& path) { restarted_.push_back(path); };
+  }
+
+  // Runs a command expected to fail and returns its text.
+  template <typename F>
+  std::string failure_of(F&& command) {
+    try {
+      command(context_);
+    } catch (const CommandFailure& e) {
+      return e.what();
+    }
+    return "<no failure>";
+  }
+
+  std::vector<std::string> scratch_files() const {
+    std::vector<std::string> names;
+    for (auto& entry : std::filesystem::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static ScratchDir* keys_dir_;
+  static KeyPair* trusted_;
+  static KeyPair* other_;
+  ScratchDir dir_;
+  std::filesystem::path executable_;
+  ReleaseServer server_;
+  UpdateCommandContext context_;
+  std::vector<ojson> events_;
+  std::vector<std::string> warnings_;
+  std::vector<std::filesystem::path> restarted_;
+};
+ScratchDir* UpdateCommandsTest::keys_dir_ = nullptr;
+KeyPair* UpdateCommandsTest::trusted_ = nullptr;
+KeyPair* UpdateCommandsTest::other_ = nullptr;
+
+TEST_F(UpdateCommandsTest, CheckAnswersNewerReleasesOnly) {
+  struct Case {
+    std::string manifest;
+    std::string expected;  // JSON of the answer
+  };
+  const Case cases[] = {
+      {manifest("0.1.2", "https://x/p", "s"), "null"},
+      {manifest("0.1.1", "https://x/p", "s"), "null"},
+      {manifest("0.1.2-rc.1", "https://x/p", "s"), "null"},
+      {manifest("0.1.3", "https://x/p", "s"),
+       R"({"version":"0.1.3","currentVersion":"0.1.2","notes":"Fixes","pubDate":"2026-12-01 10:20:30.0 +00:00:00"})"},
+      {manifest("0.1.3-beta.2", "https://x/p", "s"),
+       R"({"version":"0.1.3-beta.2","currentVersion":"0.1.2","notes":"Fixes","pubDate":"2026-12-01 10:20:30.0 +00:00:00"})"},
+      {R"({"version":"1.0.0","url":"https://x/p","signature":"s"})",
+       R"({"version":"1.0.0","currentVersion":"0.1.2","notes":null,"pubDate":null})"},
+  };
+  for (const auto& c : cases) {
+    server_.put("/latest.json", {c.manifest});
+    EXPECT_EQ(check_for_app_update(context_).dump(), c.expected) << c.manifest;
+  }
+  EXPECT_TRUE(warnings_.empty());
+  EXPECT_EQ(server_.user_agents.back(), "Vesmaro/0.1.2");
+}
+
+TEST_F(UpdateCommandsTest, CheckFailuresAnswerTheirTexts) {
+  struct Case {
+    const char* name;
+    std::function<void(UpdateCommandContext&, ReleaseServer&)> arrange;
+    const char* text;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"no entry for this platform",
+       [](auto&, auto& s) { s.put("/latest.json", {manifest("0.1.3", "https://x/p", "s", "darwin-aarch64")}); },
+       kCheckFailed, "updater check failed: manifest has no entry for platform 'linux-x86_64'"},
+      {"manifest missing", [](auto&, auto&) {}, kCheckFailed, "updater check failed: server answered HTTP 404"},
+      {"server error", [](auto&, auto& s) { s.put("/latest.json", {"{}", 503}); }, kCheckFailed,
+       "updater check failed: server answered HTTP 503"},
+      {"not a manifest", [](auto&, auto& s) { s.put("/latest.json", {"<html>"}); }, kCheckFailed,
+       "updater check failed: manifest is not valid JSON"},
+      {"unreadable public key", [](auto& c, auto&) { c.config.public_key = "bm90IGEga2V5"; }, kConfigUnreadable,
+       "updater configuration invalid: "},
+      {"no public key", [](auto& c, auto&) { c.config.public_key.clear(); }, kConfigUnreadable,
+       "updater configuration invalid: no update public key configured"},
+      {"no endpoint", [](auto& c, auto&) { c.config.endpoint.clear(); }, kConfigUnreadable,
+       "updater configuration invalid: no update endpoint configured"},
+      {"plain http off loopback", [](auto& c, auto&) { c.config.endpoint = "http://example.com/latest.json"; },
+       kConfigUnreadable, "updater configuration invalid: update endpoint 'http://example.com/latest.json' is not https"},
+      {"bad running version", [](auto& c, auto&) { c.config.current_version = "dev"; }, kConfigUnreadable,
+       "updater configuration invalid: current version 'dev'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReleaseServer server;
+    UpdateCommandContext context = context_;
+    context.config.endpoint = server.url("/latest.json");
+    c.arrange(context, server);
+    warnings_.clear();
+    std::string text;
+    try {
+      check_for_app_update(context);
+    } catch (const CommandFailure& e) {
+      text = e.what();
+    }
+    EXPECT_EQ(text, c.text);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_EQ(warnings_[0].rfind(c.warning, 0), 0u) << warnings_[0];
+  }
+}
+
+// A port that accepts connections but never answers.
+class SilentPort {
+ public:
+  SilentPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 8);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentPort() { ::close(fd_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/latest.json"; }
+
+ private:
+  int fd_;
+  int port_;
+};
+
+TEST_F(UpdateCommandsTest, CheckGivesUpAfterTwelveSeconds) {
+  SilentPort silent;
+  context_.config = build_time_config();
+  context_.config.endpoint = silent.url();
+  context_.config.public_key = trusted_->public_key_setting();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(failure_of(check_for_app_update), kCheckTimedOut);
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(11900));
+  EXPECT_LT(elapsed, std::chrono::seconds(16));
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(warnings_[0].rfind("updater check timed out: ", 0), 0u) << warnings_[0];
+}
+
+TEST_F(UpdateCommandsTest, InstallLookupFailuresAnswerTheirTexts) {
+  SilentPort silent;
+  struct Case {
+    const char* name;
+    std::function<void(UpdateCommandContext&)> arrange;
+    const char* text;
+    const char* warning;  // nullptr: none expected
+  };
+  const Case cases[] = {
+      {"release no longer newer",
+       [this](auto&) { server_.put("/latest.json", {manifest("0.1.2", "https://x/p", "s")}); }, kNoUpdate, nullptr},
+      {"manifest missing", [this](auto&) { server_.files.clear(); }, kLookupFailed,
+       "updater install lookup failed: server answered HTTP 404"},
+      {"manifest slow",
+       [&](auto& c) {
+         c.config.endpoint = silent.url();
+         c.config.check_timeout = std::chrono::milliseconds(300);
+       },
+       kLookupTimedOut, "updater install lookup timed out: "},
+      {"unreadable public key", [](auto& c) { c.config.public_key = "x"; }, kConfigUnreadable,
+       "updater configuration invalid: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateCommandContext saved = context_;
+    c.arrange(context_);
+    warnings_.clear();
+    EXPECT_EQ(failure_of(install_app_update), c.text);
+    if (c.warning) {
+      ASSERT_EQ(warnings_.size(), 1u);
+      EXPECT_EQ(warnings_[0].rfind(c.warning, 0), 0u) << warnings_[0];
+    } else {
+      EXPECT_TRUE(warnings_.empty());
+    }
+    context_ = saved;
+  }
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(read_file(executable_), kOldExecutable);
+}
+
+TEST_F(UpdateCommandsTest, InstallReplacesTheExecutableAndRestarts) {
+  const std::string executable = std::string("\x7f" "ELF", 4) + random_bytes(300000, 7);
+  write_file(dir_ / "vesmaro", executable);
+  ASSERT_EQ(run({"tar", "-czf", (keys_dir_->path() / "vesmaro.tar.gz").string(), "-C", dir_.path().string(),
+                 "vesmaro"}),
+            0);
+  const std::string archive = read_file(keys_dir_->path() / "vesmaro.tar.gz");
+  struct Case {
+    const char* name;
+    ReleaseServer::Mode mode;
+    bool legacy;
+    std::string package;
+  };
+  for (const Case& c : {Case{"with Content-Length", ReleaseServer::Mode::plain, false, executable},
+                        Case{"without Content-Length", ReleaseServer::Mode::chunked, false, executable},
+                        Case{"legacy signature", ReleaseServer::Mode::plain, true, executable},
+                        Case{"archive", ReleaseServer::Mode::plain, false, archive}}) {
+    SCOPED_TRACE(c.name);
+    write_file(executable_, kOldExecutable);
+    events_.clear();
+    restarted_.clear();
+    server_.put("/pkg", {c.package, 200, c.mode});
+    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), trusted_->sign(c.package, c.legacy))});
+
+    EXPECT_EQ(install_app_update(context_).dump(), "null");
+
+    EXPECT_EQ(read_file(executable_), executable);
+    EXPECT_EQ(std::filesystem::status(executable_).permissions(), std::filesystem::perms(0751));
+    EXPECT_EQ(scratch_files(), std::vector<std::string>{"vesmaro"});
+    ASSERT_EQ(restarted_.size(), 1u);
+    EXPECT_EQ(restarted_[0], executable_);
+    EXPECT_TRUE(warnings_.empty());
+
+    ojson length = c.mode == ReleaseServer::Mode::chunked ? ojson(nullptr) : ojson(c.package.size());
+    ASSERT_GE(events_.size(), 3u);
+    EXPECT_EQ(events_.front(), (ojson{{"kind", "started"}, {"version", "0.1.3"}, {"contentLength", length},
+                                      {"chunkLength", nullptr}, {"downloadedBytes", 0}}));
+    EXPECT_EQ(events_.back().dump(),
+              R"({"kind":"finished","version":"0.1.3","contentLength":null,"chunkLength":null,"downloadedBytes":null})");
+    std::uint64_t total = 0;
+    for (size_t i = 1; i + 1 < events_.size(); ++i) {
+      const ojson& e = events_[i];
+      ASSERT_EQ(e["kind"], "progress");
+      EXPECT_EQ(e["contentLength"], length);
+      total += e["chunkLength"].get<std::uint64_t>();
+      EXPECT_EQ(e["downloadedBytes"].get<std::uint64_t>(), total);
+    }
+    EXPECT_EQ(total, c.package.size());
+  }
+}
+
+TEST_F(UpdateCommandsTest, FailedInstallLeavesTheExecutableUntouched) {
+  const std::string package = std::string("\x7f" "ELF", 4) + random_bytes(200000, 9);
+  const std::string good = trusted_->sign(package);
+  auto tamper_trusted_comment = [](std::string sig) {
+    auto pos = sig.find("\ntrusted comment: ");
+    sig.insert(pos + 18, "x");
+    return sig;
+  };
+  struct Case {
+    const char* name;
+    ReleaseServer::File file;
+    std::string signature;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"signature of other bytes", {package}, trusted_->sign(package + "!"), "signature does not match the package"},
+      {"truncated download", {package, 200, ReleaseServer::Mode::truncated}, good, ""},
+      {"truncated package", {package.substr(0, package.size() - 10)}, good, "signature does not match the package"},
+      {"signed by another key", {package}, other_->sign(package), "does not match the public key"},
+      {"tampered trusted comment", {package}, tamper_trusted_comment(good), "trusted comment signature"},
+      {"unreadable signature", {package}, "garbage", "signature is not valid base64"},
+      {"package missing", {package, 404}, good, "server answered HTTP 404"},
+      {"signed, but not an executable", {"#!/bin/sh\n"}, trusted_->sign("#!/bin/sh\n"), "not an executable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    warnings_.clear();
+    server_.put("/pkg", c.file);
+    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), c.signature)});
+
+    EXPECT_EQ(failure_of(install_app_update), kInstallFailed);
+
+    EXPECT_EQ(read_file(executable_), kOldExecutable);
+    EXPECT_EQ(scratch_files(), std::vector<std::string>{"vesmaro"});
+    EXPECT_TRUE(restarted_.empty());
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back().dump(),
+              R"({"kind":"error","version":"0.1.3","contentLength":null,"chunkLength":null,"downloadedBytes":null})");
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_EQ(warnings_[0].rfind("updater download/install failed: ", 0), 0u);
+    EXPECT_NE(warnings_[0].find(c.cause), std::string::npos) << warnings_[0];
+  }
+}
+
+TEST(ReplaceFileTest, MissingTargetIsAnError) {
+  ScratchDir dir;
+  EXPECT_THROW(replace_file_atomically(dir / "absent", "data"), UpdateError);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(RestartTest, ReplacesTheProcessWithoutLeakingDescriptors) {
+  struct Case {
+    const char* name;
+    std::string executable;
+    int expected_exit;
+  };
+  for (const Case& c : {Case{"restart", "/bin/sh", 7}, Case{"missing executable", "/nonexistent/vesmaro", 9}}) {
+    SCOPED_TRACE(c.name);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int pipe_fds[2];
+      if (::pipe(pipe_fds) != 0) _exit(2);
+      std::string probe = "[ -e /proc/self/fd/" + std::to_string(pipe_fds[0]) + " ] && exit 3; exit 7";
+      try {
+        restart_process(c.executable, {"sh", "-c", probe});
+      } catch (const UpdateError&) {
+        _exit(9);
+      }
+      _exit(2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.expected_exit);
+  }
+}
+
+TEST(RestartTest, ReadsTheProcessArguments) {
+  auto args = current_arguments();
+  ASSERT_FALSE(args.empty());
+  EXPECT_NE(args[0].find("vesmaro_host_tests"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import {
+  checkForAppUpdate,
+  installAppUpdate,
+  listenUpdaterProgress,
+  UPDATER_DESKTOP_ONLY,
+  type AppUpdateProgressPayload,
+} from './updater';
+import { installTestBridge } from './updaterTestBridge';
+
+const info = { version: '0.1.3', currentVersion: '0.1.2', notes: null, pubDate: null };
+
+describe('updater calls', () => {
+  afterEach(() => {
+    delete (window as unknown as { __VESMARO_BRIDGE__?: unknown }).__VESMARO_BRIDGE__;
+  });
+
+  it('refuses at once outside the desktop host', async () => {
+    await expect(checkForAppUpdate()).rejects.toThrow(UPDATER_DESKTOP_ONLY);
+    await expect(installAppUpdate()).rejects.toThrow(UPDATER_DESKTOP_ONLY);
+    const unlisten = await listenUpdaterProgress(() => {});
+    expect(() => unlisten()).not.toThrow();
+  });
+
+  it.each([
+    ['a newer release', info, info],
+    ['no newer release', null, null],
+  ])('check answers %s', async (_name, reply, expected) => {
+    const bridge = installTestBridge();
+    bridge.answer('check_for_app_update', async () => reply);
+    await expect(checkForAppUpdate()).resolves.toEqual(expected);
+    expect(bridge.invocations).toEqual(['check_for_app_update']);
+  });
+
+  it('passes the host failure text on', async () => {
+    const bridge = installTestBridge();
+    bridge.answer('install_app_update', () => Promise.reject('Güncelleme indirilemedi veya kurulamadı.'));
+    await expect(installAppUpdate()).rejects.toBe('Güncelleme indirilemedi veya kurulamadı.');
+    expect(bridge.invocations).toEqual(['install_app_update']);
+  });
+
+  it('delivers progress payloads until unlistened', async () => {
+    const bridge = installTestBridge();
+    const seen: AppUpdateProgressPayload[] = [];
+    const unlisten = await listenUpdaterProgress((p) => seen.push(p));
+    const payload: AppUpdateProgressPayload = {
+      kind: 'started',
+      version: '0.1.3',
+      contentLength: 10,
+      chunkLength: null,
+      downloadedBytes: 0,
+    };
+    bridge.emit('vesmaro://updater-progress', payload);
+    unlisten();
+    bridge.emit('vesmaro://updater-progress', { ...payload, kind: 'finished' });
+    expect(seen).toEqual([payload]);
+    expect(bridge.listenerCount('vesmaro://updater-progress')).toBe(0);
+  });
+});
