@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libsecret-1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libssl-dev
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev
   nodejs npm
-  locales xvfb xauth webkit2gtk-driver chromium dbus dbus-x11 gnome-keyring xdotool python3-dbusmock minisign
+  locales xvfb xauth x11-utils webkit2gtk-driver chromium dbus dbus-x11 gnome-keyring xdotool python3-dbusmock minisign
 )
 
 missing=()

@@ -28,7 +28,8 @@
 //   Run::Worker  on the bridge's worker pool (network, files, anything that may block). The answer is
 //                marshalled back to the main thread before it reaches the page.
 //   Deferred     on the main thread, finishing later through the Reply it is given (GTK dialogs, portals).
-// Read every argument before doing anything: an argument error then leaves nothing half done.
+// Read every argument before doing anything: an argument error then leaves nothing half done. A deferred
+// body's Call lives only while the body runs: copy the arguments (and channels) it needs later.
 //
 // Failing: throw bridge::Failure(value); the page's promise rejects with `value` (host commands: a plain
 // Turkish text). Any other exception becomes a generic failure text; nothing escapes to the event loop.

@@ -84,7 +84,7 @@ MainWindow::MainWindow(Host& host) : host_(host) {
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
-  g_signal_connect(window_, "configure-event", G_CALLBACK(onConfigure), this);
+  g_signal_connect(view_, "size-allocate", G_CALLBACK(onViewAllocated), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(onWindowState), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(onFocus), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(onFocus), this);
@@ -93,6 +93,7 @@ MainWindow::MainWindow(Host& host) : host_(host) {
   g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(onPermission), this);
 }
 
 MainWindow::~MainWindow() {
@@ -178,27 +179,32 @@ gboolean MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
+// The app's own pages may use the microphone, screen capture and device lists (voice rooms); nothing else
+// is granted, and nothing to any other origin.
+gboolean MainWindow::onPermission(WebKitWebView*, WebKitPermissionRequest* request, MainWindow* self) {
+  bool ownPage = originOf(webkit_web_view_get_uri(self->view_)) == app::kAppOrigin;
+  bool media = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
+  if (ownPage && media) webkit_permission_request_allow(request);
+  else webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 gboolean MainWindow::onDelete(GtkWidget*, GdkEvent*, MainWindow* self) {
   self->hide();  // the process and the session keep running
   return TRUE;
 }
 
-gboolean MainWindow::onConfigure(GtkWidget*, GdkEventConfigure* event, MainWindow* self) {
-  if (event->width != self->width_ || event->height != self->height_) {
-    self->width_ = event->width;
-    self->height_ = event->height;
-    auto size = self->innerSize();
-    self->host_.bridge->emit(app::kResizedEvent, {{"width", size.width}, {"height", size.height}});
-  }
-  return FALSE;
+// The page's area changed size (the window was resized, maximized or restored).
+void MainWindow::onViewAllocated(GtkWidget*, GdkRectangle* area, MainWindow* self) {
+  if (area->width == self->width_ && area->height == self->height_) return;
+  self->width_ = area->width;
+  self->height_ = area->height;
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(self->window_));
+  self->host_.bridge->emit(app::kResizedEvent, {{"width", area->width * scale}, {"height", area->height * scale}});
 }
 
 gboolean MainWindow::onWindowState(GtkWidget*, GdkEventWindowState* event, MainWindow* self) {
   self->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
-    auto size = self->innerSize();
-    self->host_.bridge->emit(app::kResizedEvent, {{"width", size.width}, {"height", size.height}});
-  }
   return FALSE;
 }
 

@@ -37,7 +37,7 @@ class MainWindow : public app::Window {
 
  private:
   static gboolean onDelete(GtkWidget*, GdkEvent*, MainWindow* self);
-  static gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, MainWindow* self);
+  static void onViewAllocated(GtkWidget*, GdkRectangle* area, MainWindow* self);
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, MainWindow* self);
   static gboolean onFocus(GtkWidget*, GdkEventFocus* event, MainWindow* self);
   static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, MainWindow* self);
@@ -47,6 +47,7 @@ class MainWindow : public app::Window {
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, MainWindow* self);
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   MainWindow* self);
+  static gboolean onPermission(WebKitWebView*, WebKitPermissionRequest* request, MainWindow* self);
   static gboolean onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, MainWindow* self);
 
   bool allowedDocument(const std::string& uri, bool mainFrame) const;

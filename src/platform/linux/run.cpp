@@ -68,12 +68,27 @@ std::string hostVersion() {
          std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version());
 }
 
+// WebKit writes local storage from its network process a little after each change. Closing the page and
+// letting the loop run briefly gives those writes time to reach the disk before the process ends, so a
+// session stored just before quitting survives the restart.
+void shutDown(Host& host) {
+  host.bridge->setEvaluate({});
+  host.window.reset();
+  gint64 until = g_get_monotonic_time() + 1500 * 1000;
+  while (g_get_monotonic_time() < until) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10 * 1000);
+  }
+  g_clear_object(&host.context);
+}
+
 }  // namespace
 }  // namespace platform
 
 int run(int argc, char** argv) {
   using namespace platform;
-  static Host host;  // lives as long as the process
+  // Lives as long as the process and is never destroyed: a worker still blocked on the network must not
+  // hold up the exit.
+  static Host& host = *new Host;
   host.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   host.options = app::parseArguments(host.arguments);
   host.settings = app::resolveSettings(env, warn);
@@ -132,8 +147,7 @@ int run(int argc, char** argv) {
     }, nullptr);
   }
   gtk_main();
-  host.window.reset();
-  g_clear_object(&host.context);
+  shutDown(host);
   return 0;
 }
 

@@ -98,6 +98,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void registerAppScheme(Host& host, WebKitWebContext* context) {
+  if (host.options.development) curl_global_init(CURL_GLOBAL_DEFAULT);  // before any relay thread
   webkit_web_context_register_uri_scheme(context, app::kAppScheme, onRequest, &host, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, app::kAppScheme);

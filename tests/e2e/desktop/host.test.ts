@@ -1,6 +1,7 @@
+import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_ORIGIN, type DesktopApp, isAlive, launchDesktopApp, stopDisplay } from './launch';
+import { APP_ORIGIN, type DesktopApp, ensureDisplay, isAlive, launchDesktopApp, stopDisplay } from './launch';
 
 // Nothing listens here: the policy names only this origin as the service.
 const SERVICE = 'http://127.0.0.1:4999';
@@ -72,6 +73,13 @@ describe('the running app', () => {
     expect(got.violations).toEqual(expect.arrayContaining([expect.stringMatching(/^script-src/), 'connect-src']));
   });
 
+  it('opens the window main as configured', async () => {
+    const facts = await Promise.all(
+      ['title', 'inner_size', 'is_decorated', 'is_visible', 'is_resizable'].map((op) => app.invoke(`plugin:window|${op}`)),
+    );
+    expect(facts.map((f) => f.value)).toEqual(['Vesmaro', { width: 1280, height: 800 }, false, true, true]);
+  });
+
   it.each([
     ['plugin:window|minimize', true, null],
     ['plugin:window|toggle_maximize', true, null],
@@ -137,6 +145,31 @@ describe('the running app', () => {
     );
     expect(got.received).toEqual([{ n: 1 }, 2]);
     expect(got.channelOk).toBe(true);
+  });
+
+  it('sends resized and focus-changed events to the page', async () => {
+    await app.execute(
+      `window.__windowEvents = [];
+       for (const name of ['window://resized', 'window://focus-changed'])
+         window.__VESMARO_BRIDGE__.listen(name, (e) => window.__windowEvents.push([name, e.payload]));`,
+    );
+    await new Promise((r) => setTimeout(r, 200));
+    const env = { ...process.env, DISPLAY: await ensureDisplay() };
+    const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Vesmaro$'], { env }).toString().trim().split('\n')[0];
+    execFileSync('xdotool', ['windowsize', id, '1100', '700'], { env });
+    const root = /Window id: (0x[0-9a-f]+)/.exec(execFileSync('xwininfo', ['-root'], { env }).toString())![1];
+    execFileSync('xdotool', ['windowfocus', id], { env });
+    execFileSync('xdotool', ['windowfocus', String(parseInt(root, 16))], { env });
+    await new Promise((r) => setTimeout(r, 300));
+    execFileSync('xdotool', ['windowfocus', id], { env });
+    await new Promise((r) => setTimeout(r, 1000));
+    const events = await app.execute<[string, unknown][]>('return window.__windowEvents');
+    const resized = events.filter(([name]) => name === 'window://resized').map(([, p]) => p);
+    expect(resized.length).toBeGreaterThan(0);
+    expect(resized.at(-1)).toMatchObject({ width: expect.any(Number), height: expect.any(Number) });
+    expect((resized.at(-1) as { width: number }).width).toBeLessThan(1280);
+    const focus = events.filter(([name]) => name === 'window://focus-changed').map(([, p]) => p);
+    expect(focus.slice(-2)).toEqual([false, true]);
   });
 
   it('stays on its own pages', async () => {
