@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "lib/bridge/page_script.h"
+#include "lib/desktop/page_scripts.h"
 #include "lib/policy/policy.h"
+#include "platform/linux/desktop_glue.h"
 #include "platform/linux/host.h"
 #include "platform/linux/main_window.h"
 
@@ -93,6 +95,8 @@ int run(int argc, char** argv) {
   host.options = app::parseArguments(host.arguments);
   host.settings = app::resolveSettings(env, warn);
   if (host.options.development) host.devServer = app::developmentServer(env, warn);
+  // A launch while Vesmaro runs hands its links to that instance and ends here.
+  if (auto handedOff = handOffToRunningInstance(host)) return *handedOff;
 
   gtk_init(&argc, &argv);
 
@@ -101,6 +105,7 @@ int run(int argc, char** argv) {
       bridge::configScript({host.settings.serviceOrigin, host.settings.webOrigin, host.settings.identity.version,
                             "linux"}),
       bridge::bridgeScript(),
+      desktop::notificationPageScript(),
   };
   policy::Inputs policyInputs{host.settings.serviceOrigin, {}, host.options.development};
   for (const auto& s : host.injectedScripts) policyInputs.scriptDigests.push_back(policy::scriptDigestSource(s));

@@ -63,7 +63,9 @@ export const loginScenarios: Scenario[] = [
       await app.waitFor(sel.appStage);
       await app.waitFor(sel.workspace);
       const stored = await storedSession(app);
-      expect(stored.access && stored.refresh).toBe(true);
+      expect(stored.access).toBe(true);
+      // The desktop app keeps the refresh token in the system keyring, never in the page's storage.
+      expect(stored.refresh).toBe(app.kind === 'browser');
       expect(JSON.parse(stored.user ?? '{}').username).toBe('demo');
     },
   },

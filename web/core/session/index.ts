@@ -6,3 +6,4 @@ export { registerAccount, requiredLegalDocuments, signIn } from './signIn';
 export { exchangeHandoffCode, readHandoffParams, takeHandoffParamsFromAddress, type HandoffOutcome } from './handoff';
 export { ACCESS_TOKEN_KEY, REFRESH_TOKEN_KEY, USER_KEY, VOICE_RESUME_KEY } from './storage';
 export * from './types';
+export { refreshTokenStore, setRefreshTokenStore, type RefreshTokenStore } from './refreshTokenStore';

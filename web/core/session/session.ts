@@ -3,7 +3,8 @@ import { restBase } from '../config';
 import { reloadDocument } from '../document';
 import { useAuthStore } from './authStore';
 import { restartRealtime, stopRealtime } from './realtime';
-import { ACCESS_TOKEN_KEY, clearSession, readStoredValue, REFRESH_TOKEN_KEY, writeSessionItems } from './storage';
+import { refreshTokenStore } from './refreshTokenStore';
+import { ACCESS_TOKEN_KEY, clearSession, readStoredValue, writeSessionItems } from './storage';
 import { DEFAULT_MIN_VALIDITY_SECONDS, isTokenExpiring } from './tokens';
 import { normaliseUser, type SessionRecord } from './types';
 
@@ -47,7 +48,14 @@ export interface RefreshOptions {
 }
 
 export function refreshSession(options: RefreshOptions = {}): Promise<SessionRecord | null> {
-  const refreshToken = readStoredValue(REFRESH_TOKEN_KEY);
+  const stored = refreshTokenStore().read();
+  // The desktop host's keyring answers later; local storage answers at once, and then the
+  // single-flight check below runs in the same turn as the caller.
+  if (stored instanceof Promise) return stored.then((token) => refreshWith(token, options), () => null);
+  return refreshWith(stored, options);
+}
+
+function refreshWith(refreshToken: string | null, options: RefreshOptions): Promise<SessionRecord | null> {
   if (!refreshToken) return Promise.resolve(null);
   if (options.restartRealtime) pendingRestart = true;
   if (pendingRefresh) return pendingRefresh;

@@ -1,21 +1,18 @@
 // The stored session: three local storage items, plus the voice resume record in
-// session storage, which belongs to the session and leaves with it.
+// session storage, which belongs to the session and leaves with it. The refresh token goes
+// through the refresh-token store: local storage in a browser, the system keyring in the
+// desktop host.
+
+import { readLocalToken, refreshTokenStore, REFRESH_TOKEN_STORAGE_KEY } from './refreshTokenStore';
 
 export const ACCESS_TOKEN_KEY = 'accessToken';
-export const REFRESH_TOKEN_KEY = 'refreshToken';
+export const REFRESH_TOKEN_KEY = REFRESH_TOKEN_STORAGE_KEY;
 export const USER_KEY = 'user';
 export const VOICE_RESUME_KEY = 'vesmaro.voice.resume';
 
 /** A stored token, trimmed; empty counts as absent. */
 export function readStoredValue(key: string): string | null {
-  let raw: string | null;
-  try {
-    raw = window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-  const trimmed = raw?.trim() ?? '';
-  return trimmed === '' ? null : trimmed;
+  return readLocalToken(() => window.localStorage, key);
 }
 
 /** The stored user record text, exactly as stored. */
@@ -31,7 +28,7 @@ export function readStoredUserText(): string | null {
 export function writeSessionItems(accessToken: string, refreshToken: string, user: unknown): void {
   const storage = window.localStorage;
   storage.setItem(ACCESS_TOKEN_KEY, accessToken);
-  storage.setItem(REFRESH_TOKEN_KEY, refreshToken);
+  refreshTokenStore().write(refreshToken);
   storage.setItem(USER_KEY, JSON.stringify(user));
 }
 
@@ -50,7 +47,7 @@ function removeQuietly(storage: () => Storage, key: string): void {
 /** Removes the stored session; the session store is left as it is. */
 export function clearSession(): void {
   removeQuietly(() => window.localStorage, ACCESS_TOKEN_KEY);
-  removeQuietly(() => window.localStorage, REFRESH_TOKEN_KEY);
+  refreshTokenStore().remove();
   removeQuietly(() => window.localStorage, USER_KEY);
   removeQuietly(() => window.sessionStorage, VOICE_RESUME_KEY);
 }

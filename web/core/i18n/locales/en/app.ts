@@ -37,6 +37,8 @@ export default {
 
   'app.handoff.failed': 'Desktop session handoff could not be completed',
   'app.deepLink.invitePending': 'The invite will open as soon as you sign in.',
+  'app.keyring.unavailable':
+    'Sessions cannot be remembered on this machine: no system keyring is available. You will need to sign in again next time.',
 
   'app.updater.startupChecking': 'Checking for a new release...',
   'app.updater.updateFound': 'A new release was found. Download is starting...',

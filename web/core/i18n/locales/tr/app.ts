@@ -37,6 +37,8 @@ export default {
 
   'app.handoff.failed': 'Masaüstü oturum aktarımı tamamlanamadı',
   'app.deepLink.invitePending': 'Giriş yaptığın anda davet açılacak.',
+  'app.keyring.unavailable':
+    'Bu cihazda oturumlar hatırlanamıyor: kullanılabilir bir sistem anahtarlığı yok. Bir sonraki açılışta yeniden giriş yapman gerekecek.',
 
   'app.updater.startupChecking': 'Yeni sürüm denetleniyor...',
   'app.updater.updateFound': 'Yeni bir sürüm bulundu. İndirme başlıyor...',

@@ -1,0 +1,54 @@
+#pragma once
+// The desktop facilities the page reaches through the bridge: notifications, deep links, start at login
+// and global shortcuts. The operations are portable; the platform layer supplies the services below.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/bridge/bridge.h"
+#include "lib/desktop/autostart.h"
+
+namespace vesmaro::desktop {
+
+inline constexpr const char* kDeepLinkScheme = "vesmaro";
+inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
+
+// The system notification service. Called on the bridge's worker threads.
+class NotificationService {
+ public:
+  virtual ~NotificationService() = default;
+  virtual bool available() = 0;
+  // Throws std::exception with a readable reason when the notification cannot be shown.
+  virtual void show(const std::string& title, const std::string& body) = 0;
+};
+
+// System-wide shortcuts. Called on the main thread; listeners run on the main thread.
+class ShortcutService {
+ public:
+  virtual ~ShortcutService() = default;
+  // Throws std::exception with a readable reason when the shortcut cannot be grabbed.
+  virtual void add(const std::string& shortcut, std::function<void(bool pressed)> listener) = 0;
+  virtual bool remove(const std::string& shortcut) = 0;
+  virtual bool has(const std::string& shortcut) const = 0;
+};
+
+// notification: notify, is_permission_granted, permission_state, request_permission; register_action_types
+// and register_listener fail (no actions on this host).
+void registerNotificationFacility(bridge::Bridge& bridge, std::shared_ptr<NotificationService> service);
+
+// deep-link: get_current answers `startLinks` (null when there are none).
+void registerDeepLinkFacility(bridge::Bridge& bridge, std::vector<std::string> startLinks);
+// Sends the links of our scheme among `links` to the pages as one "deep-link://new-url" event.
+// Nothing is sent when none of them is ours.
+void deliverDeepLinks(bridge::Bridge& bridge, const std::vector<std::string>& links);
+bool isDeepLink(const std::string& text);
+
+// autostart: is_enabled, enable, disable.
+void registerAutostartFacility(bridge::Bridge& bridge, std::shared_ptr<const Autostart> autostart);
+
+// global-shortcut: register (`shortcuts`, `handler` channel) and unregister (`shortcuts`).
+void registerGlobalShortcutFacility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service);
+
+}  // namespace vesmaro::desktop

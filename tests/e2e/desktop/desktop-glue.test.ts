@@ -1,0 +1,140 @@
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { type DesktopApp, launchDesktopApp, repoRoot, stopDisplay } from './launch';
+
+const SERVICE = 'http://127.0.0.1:4999';
+const binary = process.env.VESMARO_APP_BINARY ?? join(repoRoot, 'build', 'vesmaro');
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+afterAll(() => stopDisplay());
+
+/** The environment of the running app: its display, session bus and user folders. */
+function appEnvironment(app: DesktopApp): Record<string, string> {
+  const pid = app.appPid();
+  if (!pid) throw new Error('the app process was not found');
+  const env: Record<string, string> = {};
+  for (const entry of readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0')) {
+    const at = entry.indexOf('=');
+    if (at > 0) env[entry.slice(0, at)] = entry.slice(at + 1);
+  }
+  return env;
+}
+
+async function waitFor<T>(read: () => Promise<T>, done: (value: T) => boolean, what: string): Promise<T> {
+  const deadline = Date.now() + 10_000;
+  for (;;) {
+    const value = await read();
+    if (done(value)) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(value)}`);
+    await sleep(100);
+  }
+}
+
+describe('a running app started hidden', () => {
+  let app: DesktopApp;
+  let env: Record<string, string>;
+  beforeAll(async () => {
+    app = await launchDesktopApp({ serviceOrigin: SERVICE, args: ['--hidden'] });
+    env = appEnvironment(app);
+  });
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  it('takes the link of a second launch, which ends, without showing its window', async () => {
+    await app.session.executeAsync(
+      `const done = arguments[0];
+       window.__e2eLinks = [];
+       window.__VESMARO_BRIDGE__.listen('deep-link://new-url', (e) => window.__e2eLinks.push(e.payload)).then(() => done(null));`,
+    );
+    expect(await app.invoke('plugin:deep-link|get_current')).toEqual({ ok: true, value: null });
+
+    const second = spawnSync(binary, ['vesmaro://invite/ABC123'], { env, timeout: 20_000, encoding: 'utf8' });
+    expect(second.status).toBe(0);
+
+    const links = await waitFor(
+      () => app.execute<string[][]>('return window.__e2eLinks'),
+      (value) => value.length > 0,
+      'the link in the page',
+    );
+    expect(links).toEqual([['vesmaro://invite/ABC123']]);
+    expect(await app.invoke('plugin:window|is_visible')).toEqual({ ok: true, value: false });
+  });
+
+  it('shows a page notification through the notification service of the session', async () => {
+    expect(await app.invoke('plugin:notification|is_permission_granted')).toEqual({ ok: true, value: false });
+    const service: ChildProcess = spawn(
+      '/usr/bin/python3',
+      ['-m', 'dbusmock', '--template', 'notification_daemon'],
+      { env, stdio: 'ignore' },
+    );
+    try {
+      await waitFor(
+        () => app.invoke('plugin:notification|is_permission_granted'),
+        (r) => r.value === true,
+        'the notification service',
+      );
+      const permission = await app.session.executeAsync<string>(
+        `const done = arguments[0];
+         Notification.requestPermission().then((answer) => {
+           new Notification('Ada · Tide', { body: '#general: hi', autoCancel: true });
+           done(answer);
+         });`,
+      );
+      expect(permission).toBe('granted');
+      // What the service received, as recorded by the stand-in.
+      const calls = await waitFor(
+        async () =>
+          spawnSync(
+            'dbus-send',
+            ['--session', '--print-reply', '--dest=org.freedesktop.Notifications', '/org/freedesktop/Notifications',
+              'org.freedesktop.DBus.Mock.GetCalls'],
+            { env, encoding: 'utf8' },
+          ).stdout ?? '',
+        (text) => text.includes('"Notify"'),
+        'the notification',
+      );
+      for (const sent of ['string "Vesmaro"', 'string "Ada · Tide"', 'string "#general: hi"', 'string "com.dorv.vesmaro.beta"']) {
+        expect(calls).toContain(sent);
+      }
+    } finally {
+      service.kill('SIGTERM');
+    }
+  });
+
+  it('reports a system-wide shortcut on its channel and refuses one held by another client', async () => {
+    await app.session.executeAsync(
+      `const done = arguments[0];
+       const bridge = window.__VESMARO_BRIDGE__;
+       window.__e2eShortcut = [];
+       const channel = new bridge.Channel((m) => window.__e2eShortcut.push(m));
+       bridge.invoke('plugin:global-shortcut|register', { shortcuts: ['Alt+Shift+V'], handler: channel })
+         .then(() => done(null), (e) => done(String(e)));`,
+    );
+    expect(spawnSync('xdotool', ['key', 'alt+shift+v'], { env }).status).toBe(0);
+    const events = await waitFor(
+      () => app.execute<{ shortcut: string; state: string }[]>('return window.__e2eShortcut'),
+      (value) => value.length >= 2,
+      'the shortcut events',
+    );
+    expect(events.map(({ shortcut, state }) => ({ shortcut, state }))).toEqual([
+      { shortcut: 'Alt+Shift+V', state: 'Pressed' },
+      { shortcut: 'Alt+Shift+V', state: 'Released' },
+    ]);
+    expect(await app.invoke('plugin:global-shortcut|unregister', { shortcuts: ['Alt+Shift+V'] })).toEqual({ ok: true, value: null });
+  });
+});
+
+describe('an app started by a link', () => {
+  it('answers that link to get_current', async () => {
+    const app = await launchDesktopApp({ serviceOrigin: SERVICE, args: ['vesmaro://auth?code=k1'] });
+    try {
+      expect(await app.invoke('plugin:deep-link|get_current')).toEqual({ ok: true, value: ['vesmaro://auth?code=k1'] });
+    } finally {
+      await app.close();
+    }
+  });
+});

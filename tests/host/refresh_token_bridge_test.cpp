@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "bridge_support.h"
+#include "lib/bridge/bridge.h"
+#include "lib/secrets/refresh_token_bridge.h"
+#include "memory_secret_store.h"
+
+using namespace vesmaro::bridge;
+
+namespace {
+
+struct Fixture {
+  FakeMainLoop loop;
+  std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+  std::unique_ptr<Bridge> bridge;
+
+  Fixture() {
+    Settings settings;
+    settings.grants = mainWindowGrants();
+    settings.allowedOrigins = {"vesmaro-app://localhost"};
+    settings.workers = 2;
+    bridge = std::make_unique<Bridge>(settings, [this](std::function<void()> task) { loop.post(std::move(task)); });
+    vesmaro::secrets::register_refresh_token_commands(*bridge, store);
+  }
+
+  Outcome invoke(const std::string& command, const Json& args = Json::object()) {
+    std::optional<Outcome> got;
+    bridge->handle(Json{{"command", command}, {"args", args}}.dump(), "vesmaro-app://localhost",
+                   [&](const Outcome& outcome) { got = outcome; });
+    EXPECT_TRUE(loop.runUntil([&] { return got.has_value(); })) << "no answer to " << command;
+    return got.value_or(Outcome::failure("no answer"));
+  }
+};
+
+}  // namespace
+
+TEST(RefreshTokenBridge, PageStoresReadsAndDeletesTheToken) {
+  Fixture f;
+  EXPECT_EQ(f.invoke("secret_get").value, Json(nullptr));
+  const Outcome set = f.invoke("secret_set", {{"value", "rt-1"}, {"item", "other-item"}});
+  EXPECT_TRUE(set.ok);
+  EXPECT_EQ(set.value, Json(nullptr));
+  EXPECT_EQ(f.invoke("secret_get").value, Json("rt-1"));
+  EXPECT_TRUE(f.invoke("secret_delete").ok);
+  EXPECT_EQ(f.invoke("secret_get").value, Json(nullptr));
+  // The page cannot name another item.
+  EXPECT_EQ(f.store->touched, std::set<std::string>{"refresh-token"});
+}
+
+TEST(RefreshTokenBridge, BadArgumentsAndKeyringFailuresReject) {
+  struct Case {
+    const char* command;
+    Json args;
+    const char* failure;  // what the keyring answers, if it is reached
+    std::string rejection;
+  };
+  const Case cases[] = {
+      {"secret_set", Json::object(), nullptr, "value"},
+      {"secret_set", {{"value", 42}}, nullptr, "value"},
+      {"secret_set", {{"value", ""}}, nullptr, "Anahtarlığa kaydedilecek oturum bilgisi geçersiz."},
+      {"secret_get", Json::object(), "Sistem anahtarlığına ulaşılamadı.", "Sistem anahtarlığına ulaşılamadı."},
+      {"secret_set", {{"value", "t"}}, "Oturum bilgisi anahtarlığa kaydedilemedi.",
+       "Oturum bilgisi anahtarlığa kaydedilemedi."},
+      {"secret_delete", Json::object(), "Oturum bilgisi anahtarlıktan silinemedi.",
+       "Oturum bilgisi anahtarlıktan silinemedi."},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.store->items["refresh-token"] = "kept";
+    f.store->failure = c.failure;
+    const Outcome outcome = f.invoke(c.command, c.args);
+    EXPECT_FALSE(outcome.ok) << c.command << " " << c.args.dump();
+    ASSERT_TRUE(outcome.value.is_string()) << outcome.value.dump();
+    EXPECT_NE(outcome.value.get<std::string>().find(c.rejection), std::string::npos) << outcome.value.dump();
+    EXPECT_EQ(f.store->items.at("refresh-token"), "kept");
+  }
+}

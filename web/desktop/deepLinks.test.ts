@@ -1,0 +1,156 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useAuthStore } from '../core/session/authStore';
+import { exchangeHandoffCode } from '../core/session/handoff';
+import {
+  createDeepLinkHandlers,
+  firstDeepLink,
+  parseDeepLink,
+  readStartupAddress,
+  startDeepLinkIntake,
+  usePendingInviteStore,
+  watchPendingInvite,
+} from './deepLinks';
+import { installFakeBridge } from './testing/fakeBridge';
+
+vi.mock('../core/session/handoff', () => ({ exchangeHandoffCode: vi.fn() }));
+
+describe('parseDeepLink', () => {
+  it.each([
+    ['vesmaro://invite/ABC123', null, 'ABC123'],
+    ['vesmaro://invite//ABC123', null, 'ABC123'],
+    ['vesmaro://INVITE/x', null, 'x'],
+    ['vesmaro://invite/', null, null],
+    ['vesmaro://auth?code=%20%20', null, null],
+    ['vesmaro://auth?invite=abc', null, 'abc'],
+    ['vesmaro://auth?code=k1&invite=%20inv%20', 'k1', 'inv'],
+    ['vesmaro://Auth?code=k2', 'k2', null],
+    ['vesmaro://settings/x', null, null],
+    ['https://invite/ABC', null, null],
+    ['not a url', null, null],
+    ['', null, null],
+  ])('%s', (link, handoffCode, inviteCode) => {
+    expect(parseDeepLink(link)).toEqual({ handoffCode, inviteCode });
+  });
+});
+
+describe('firstDeepLink', () => {
+  it('takes the first link that yields a code', () => {
+    expect(firstDeepLink(['https://example.test/x', 'vesmaro://auth?code=k1', 'vesmaro://invite/z'])).toEqual({
+      handoffCode: 'k1',
+      inviteCode: null,
+    });
+  });
+  it.each([[null], [undefined], [[]], [['vesmaro://nothing', 'mailto:a@b']]])('%j yields nothing', (links) => {
+    expect(firstDeepLink(links)).toEqual({ handoffCode: null, inviteCode: null });
+  });
+});
+
+describe('deep link intake', () => {
+  afterEach(() => {
+    delete (window as unknown as Record<string, unknown>).__VESMARO_BRIDGE__;
+    window.history.replaceState(null, '', '/');
+  });
+
+  const handlers = () => ({
+    exchangeHandoff: vi.fn(),
+    receiveInvite: vi.fn(),
+    keepPendingInvite: vi.fn(),
+    onBootstrapFailed: vi.fn(),
+  });
+
+  it('reads and clears the hand-off code from the document address', () => {
+    window.history.replaceState(null, '', '/?code=%20c1%20&invite=i1&keep=1');
+    expect(readStartupAddress()).toEqual({ handoffCode: 'c1', inviteCode: 'i1' });
+    const h = handlers();
+    startDeepLinkIntake(h)();
+    expect(h.exchangeHandoff).toHaveBeenCalledWith('c1', 'i1');
+    expect(window.location.search).toBe('?keep=1');
+  });
+
+  it('keeps a lone invite from the address as pending and never listens outside the host', () => {
+    window.history.replaceState(null, '', '/?invite=i2');
+    const h = handlers();
+    startDeepLinkIntake(h);
+    expect(h.keepPendingInvite).toHaveBeenCalledWith('i2');
+    expect(h.exchangeHandoff).not.toHaveBeenCalled();
+  });
+
+  it('handles the start-up links and later links in the host, until disposed', async () => {
+    const bridge = installFakeBridge();
+    bridge.handle('plugin:deep-link|get_current', () => ['vesmaro://invite/START']);
+    const h = handlers();
+    const stop = startDeepLinkIntake(h);
+    await vi.waitFor(() => expect(h.receiveInvite).toHaveBeenCalledWith('START'));
+    bridge.emit('deep-link://new-url', ['mailto:x', 'vesmaro://auth?code=k1&invite=i9']);
+    expect(h.exchangeHandoff).toHaveBeenCalledWith('k1', 'i9');
+    expect(h.receiveInvite).toHaveBeenCalledTimes(1);
+    stop();
+    expect(bridge.listenerCount('deep-link://new-url')).toBe(0);
+  });
+
+  it('reports a failing host once', async () => {
+    const bridge = installFakeBridge();
+    bridge.handle('plugin:deep-link|get_current', () => {
+      throw 'denied';
+    });
+    const h = handlers();
+    startDeepLinkIntake(h);
+    await vi.waitFor(() => expect(h.onBootstrapFailed).toHaveBeenCalledWith('denied'));
+  });
+});
+
+describe('deep link handlers on top of the session', () => {
+  const exchange = vi.mocked(exchangeHandoffCode);
+  beforeEach(() => {
+    useAuthStore.setState({ isAuthenticated: false });
+    usePendingInviteStore.setState({ code: null });
+    exchange.mockReset();
+  });
+
+  it('keeps a lone invite while signed out and joins it once after sign-in', () => {
+    const joinInvite = vi.fn();
+    const handlers = createDeepLinkHandlers({ joinInvite, showError: vi.fn() });
+    handlers.receiveInvite('abc');
+    expect(joinInvite).not.toHaveBeenCalled();
+    const stop = watchPendingInvite(joinInvite);
+    useAuthStore.setState({ isAuthenticated: true });
+    useAuthStore.setState({ isAuthenticated: true });
+    expect(joinInvite).toHaveBeenCalledTimes(1);
+    expect(joinInvite).toHaveBeenCalledWith('abc');
+    expect(usePendingInviteStore.getState().code).toBeNull();
+    handlers.receiveInvite('def'); // signed in: joined at once
+    expect(joinInvite).toHaveBeenLastCalledWith('def');
+    stop();
+  });
+
+  it('keeps invites pending while there is no invite join yet', () => {
+    useAuthStore.setState({ isAuthenticated: true });
+    createDeepLinkHandlers({ showError: vi.fn() }).receiveInvite('abc');
+    expect(usePendingInviteStore.getState().code).toBe('abc');
+  });
+
+  it.each([
+    ['signs in and joins the invite of the link', { outcome: 'signedIn' } as const, 'inv', ['inv'], []],
+    ['shows why the exchange failed', { outcome: 'failed', message: 'Kod geçersiz', error: null } as const, 'inv', [], ['Kod geçersiz']],
+    ['does nothing for a code already being exchanged', { outcome: 'skipped' } as const, 'inv', [], []],
+  ])('a hand-off code: %s', async (_name, result, invite, joined, errors) => {
+    exchange.mockResolvedValue(result);
+    const joinInvite = vi.fn((code: string) => code);
+    const showError = vi.fn();
+    useAuthStore.setState({ isAuthenticated: result.outcome === 'signedIn' });
+    createDeepLinkHandlers({ joinInvite, showError }).exchangeHandoff('k1', invite);
+    await vi.waitFor(() => expect(exchange).toHaveBeenCalledWith('k1'));
+    await Promise.resolve();
+    expect(joinInvite.mock.calls.map(([code]) => code)).toEqual(joined);
+    expect(showError.mock.calls.map(([message]) => message)).toEqual(errors);
+  });
+
+  it('reports a failed set-up on the console and in a toast', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const showError = vi.fn();
+    createDeepLinkHandlers({ showError }).onBootstrapFailed('denied');
+    expect(warn).toHaveBeenCalledWith('[app] deep link bootstrap failed', 'denied');
+    expect(showError).toHaveBeenCalledWith('Desktop links could not be initialized. Try reopening the app.');
+    warn.mockRestore();
+  });
+});
