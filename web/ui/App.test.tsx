@@ -35,7 +35,8 @@ async function renderRoot() {
   return { useWorkspaceStore, useAuthStore };
 }
 
-describe('root view', () => {
+// Each case imports the whole app afresh, which can take seconds on a loaded machine.
+describe('root view', { timeout: 30_000 }, () => {
   it('shows the login stage without a stored session', async () => {
     await renderRoot();
     expect(document.querySelector('main')?.className).toBe('login-stage');
