@@ -2,10 +2,16 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 
 const getAll = vi.hoisted(() => vi.fn());
+const exchangeHandoff = vi.hoisted(() => vi.fn());
 
 vi.mock('../core/api', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../core/api')>();
   return { ...actual, serverApi: { ...actual.serverApi, getAll } };
+});
+
+vi.mock('../core/api/modules/auth', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../core/api/modules/auth')>();
+  return { ...actual, authApi: { ...actual.authApi, exchangeHandoff } };
 });
 
 const user = { id: 'u1', username: 'alex', displayName: 'Alex', email: 'a@example.com', avatarUrl: null, status: 'online' };
@@ -14,6 +20,8 @@ beforeEach(() => {
   vi.resetModules();
   localStorage.clear();
   getAll.mockReset();
+  exchangeHandoff.mockReset();
+  window.history.replaceState(null, '', '/');
 });
 
 afterEach(cleanup);
@@ -27,7 +35,8 @@ async function renderRoot() {
   return { useWorkspaceStore, useAuthStore };
 }
 
-describe('root view', () => {
+// Each case imports the whole app afresh, which can take seconds on a loaded machine.
+describe('root view', { timeout: 30_000 }, () => {
   it('shows the login stage without a stored session', async () => {
     await renderRoot();
     expect(document.querySelector('main')?.className).toBe('login-stage');
@@ -76,5 +85,23 @@ describe('root view', () => {
     expect(localStorage.getItem('accessToken')).toBeNull();
     expect(useAuthStore.getState().user).toBeNull();
     expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
+  });
+
+  it('signs in with a hand-off code from the start address and removes it from the address', async () => {
+    window.history.replaceState(null, '', '/?code=%20h1%20&invite=inv9&keep=1');
+    exchangeHandoff.mockResolvedValue({ accessToken: 'a.b.c', refreshToken: 'r', user });
+    getAll.mockResolvedValue([]);
+    await renderRoot();
+    expect(window.location.search).toBe('?keep=1');
+    await waitFor(() => expect(document.querySelector('main')?.className).toBe('app-stage'));
+    expect(exchangeHandoff).toHaveBeenCalledWith('h1');
+  });
+
+  it('reports a failed hand-off in an error toast and stays signed out', async () => {
+    window.history.replaceState(null, '', '/?code=bad');
+    exchangeHandoff.mockRejectedValue(new Error('refused'));
+    await renderRoot();
+    expect(await screen.findByText('Desktop session handoff could not be completed')).toBeTruthy();
+    expect(document.querySelector('main')?.className).toBe('login-stage');
   });
 });

@@ -1,10 +1,13 @@
 import { useEffect } from 'react';
 import { useI18n } from '../core/i18n';
 import { useAuthStore } from '../core/session';
+import { DesktopTitleBar } from '../desktop/DesktopTitleBar';
+import { createDeepLinkHandlers, startDeepLinkIntake } from '../desktop/deepLinks';
 import { LoginScreen } from './login/LoginScreen';
 import { WorkspacePage } from './shell/WorkspacePage';
 import { StartupUpdateScreen, useStartupUpdate } from './startup-update/StartupUpdateScreen';
 import { ToastStack } from './toast/ToastStack';
+import { error as showError } from './toast/toastStore';
 // Loaded with the root so that sign-out resets the workspace selection.
 import './workspace/workspaceStore';
 
@@ -27,8 +30,13 @@ export function App() {
     document.documentElement.lang = locale;
   }, [locale]);
 
+  // Hand-off codes and invites from the start address and, in the desktop host, from links of
+  // the app's scheme. Invites stay pending until the workspace can join them.
+  useEffect(() => startDeepLinkIntake(createDeepLinkHandlers({ showError })), []);
+
   return (
     <div className="app-root">
+      <DesktopTitleBar />
       <main className={isAuthenticated ? 'app-stage' : 'login-stage'}>
         {updating ? <StartupUpdateScreen /> : isAuthenticated ? <WorkspacePage /> : <LoginScreen />}
       </main>
