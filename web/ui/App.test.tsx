@@ -105,3 +105,29 @@ describe('root view', { timeout: 30_000 }, () => {
     expect(document.querySelector('main')?.className).toBe('login-stage');
   });
 });
+
+describe('root view in the desktop host', { timeout: 30_000 }, () => {
+  it('keeps the tray menu in step and acts on tray choices', async () => {
+    const { installFakeBridge } = await import('../desktop/testing/fakeBridge');
+    const bridge = installFakeBridge();
+    try {
+      const trayStates: unknown[] = [];
+      bridge.handle('sync_tray_menu_state', (args) => {
+        trayStates.push(args);
+        return null;
+      });
+      for (const command of ['plugin:deep-link|get_current', 'check_for_app_update']) bridge.handle(command, () => null);
+      await renderRoot();
+      await waitFor(() => expect(trayStates).toContainEqual({ isAuthenticated: false, presencePreference: 'online' }));
+      await waitFor(() => expect(bridge.listenerCount('vesmaro://tray-action')).toBe(1));
+      await act(async () => {
+        bridge.emit('vesmaro://tray-action', { kind: 'setPresence', presence: 'busy' });
+        bridge.emit('vesmaro://tray-action', { kind: 'setPresence', presence: 'dnd' });
+      });
+      await waitFor(() => expect(trayStates.at(-1)).toEqual({ isAuthenticated: false, presencePreference: 'dnd' }));
+      expect(localStorage.getItem('presencePreference')).toBe('dnd');
+    } finally {
+      bridge.remove();
+    }
+  });
+});

@@ -14,7 +14,7 @@ export interface RequestOptions {
   timeoutMs?: number;
 }
 
-const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecc';
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
 export class WebDriverClient {
   constructor(
