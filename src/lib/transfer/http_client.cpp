@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "lib/app/settings.h"
 #include "lib/command_failure.h"
 #include "lib/transfer/web_url.h"
 
@@ -64,7 +65,7 @@ std::unique_ptr<HttpClient> build_local_aware_http_client(const std::string& url
   set(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
   set(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L));
   set(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, abort_when_cancelled));
-  set(curl_easy_setopt(c, CURLOPT_USERAGENT, "Vesmaro/" VESMARO_VERSION));
+  set(curl_easy_setopt(c, CURLOPT_USERAGENT, (std::string("Vesmaro/") + app::buildVersion()).c_str()));
   if (!settings.ca_file.empty()) set(curl_easy_setopt(c, CURLOPT_CAINFO, settings.ca_file.c_str()));
   for (const auto& entry : settings.resolve) client->resolve_ = curl_slist_append(client->resolve_, entry.c_str());
   if (client->resolve_) set(curl_easy_setopt(c, CURLOPT_RESOLVE, client->resolve_));

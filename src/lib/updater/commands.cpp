@@ -51,42 +51,36 @@ Updater build_updater(const UpdateCommandContext& context) {
   }
 }
 
-ojson check_for_app_update(const UpdateCommandContext& context) {
-  Updater updater = build_updater(context);
-  std::optional<Release> release;
+// Reads the manifest; a failure is warned about under `what` and answered with one of the two texts.
+static std::optional<Release> look_up_release(Updater& updater, const UpdateCommandContext& context, const std::string& what,
+                                       const char* timed_out_text, const char* failed_text) {
   try {
-    release = updater.check();
+    return updater.check();
   } catch (const UpdateError& e) {
     if (e.timed_out()) {
-      warn(context, std::string("updater check timed out: ") + e.what());
-      throw CommandFailure(kCheckTimedOut);
+      warn(context, what + " timed out: " + e.what());
+      throw CommandFailure(timed_out_text);
     }
-    warn(context, std::string("updater check failed: ") + e.what());
-    throw CommandFailure(kCheckFailed);
+    warn(context, what + " failed: " + e.what());
+    throw CommandFailure(failed_text);
   } catch (const std::exception& e) {
-    warn(context, std::string("updater check failed: ") + e.what());
-    throw CommandFailure(kCheckFailed);
+    warn(context, what + " failed: " + e.what());
+    throw CommandFailure(failed_text);
   }
+}
+
+ojson check_for_app_update(const UpdateCommandContext& context) {
+  Updater updater = build_updater(context);
+  const std::optional<Release> release =
+      look_up_release(updater, context, "updater check", kCheckTimedOut, kCheckFailed);
   if (!release) return nullptr;
   return update_info(*release, context.config.current_version);
 }
 
 ojson install_app_update(const UpdateCommandContext& context) {
   Updater updater = build_updater(context);
-  std::optional<Release> release;
-  try {
-    release = updater.check();
-  } catch (const UpdateError& e) {
-    if (e.timed_out()) {
-      warn(context, std::string("updater install lookup timed out: ") + e.what());
-      throw CommandFailure(kLookupTimedOut);
-    }
-    warn(context, std::string("updater install lookup failed: ") + e.what());
-    throw CommandFailure(kLookupFailed);
-  } catch (const std::exception& e) {
-    warn(context, std::string("updater install lookup failed: ") + e.what());
-    throw CommandFailure(kLookupFailed);
-  }
+  const std::optional<Release> release =
+      look_up_release(updater, context, "updater install lookup", kLookupTimedOut, kLookupFailed);
   if (!release) throw CommandFailure(kNoUpdate);
 
   auto emit = [&](const ojson& payload) {

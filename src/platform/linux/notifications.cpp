@@ -1,4 +1,5 @@
 #include "platform/linux/notifications.h"
+#include "platform/linux/gerror_text.h"
 
 #include <gio/gio.h>
 
@@ -17,14 +18,6 @@ struct VariantUnref {
   void operator()(GVariant* v) const { g_variant_unref(v); }
 };
 using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-
-std::string take_message(GError* error) {
-  if (!error) return "unknown error";
-  g_dbus_error_strip_remote_error(error);
-  std::string message = error->message ? error->message : "unknown error";
-  g_error_free(error);
-  return message;
-}
 
 // Asks the bus daemon one question whose answer is a single value.
 VariantPtr ask_bus(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* reply) {

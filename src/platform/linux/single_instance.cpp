@@ -1,4 +1,5 @@
 #include "platform/linux/single_instance.h"
+#include "platform/linux/gerror_text.h"
 
 #include <gio/gio.h>
 
@@ -17,14 +18,6 @@ constexpr const char* kIntrospection =
 constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kAlreadyOwner = 4;
 constexpr guint32 kDoNotQueue = 4;
-
-std::string take_message(GError* error) {
-  if (!error) return "unknown error";
-  g_dbus_error_strip_remote_error(error);
-  std::string message = error->message ? error->message : "unknown error";
-  g_error_free(error);
-  return message;
-}
 
 GDBusInterfaceInfo* interface_info() {
   static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);

@@ -198,6 +198,9 @@ describe('the tray in the running app', () => {
   });
 
   it('mirrors the session and sends the presence chosen in the menu', async () => {
+    // The root view mirrors its own (signed-out) session once it has rendered; let that land first.
+    await waitFor('the login screen', async () => ((await app.execute<boolean>("return !!document.querySelector('.login-stage')")) ? true : undefined));
+    await sleep(500);
     expect(menuLines(bus, pid)).toEqual([
       "Vesmaro'i Göster on",
       'Durum değiştir off',
@@ -215,13 +218,17 @@ describe('the tray in the running app', () => {
     await app.execute(`window.__trayActions = []; window.__VESMARO_BRIDGE__.listen('vesmaro://tray-action', (e) => window.__trayActions.push(e.payload));`);
     await sleep(200);
     clickMenu(bus, pid, 'Meşgul');
+    await waitFor('the presence action', async () => ((await app.execute<unknown[]>('return window.__trayActions')).length >= 1 ? true : undefined));
+    // The page takes the choice and mirrors it (still signed out, so "Çıkış yap" is off again).
+    await waitFor('the page to mirror the choice', () => (menuLines(bus, pid)[4] === 'Meşgul on [x]' ? true : undefined));
+    expect(menuLines(bus, pid).slice(1, 7)).toEqual(['Durum değiştir off', 'Çevrim içi on [ ]', 'Dışarıda on [ ]', 'Meşgul on [x]', 'Çevrim dışı on [ ]', 'Çıkış yap off']);
+    await app.invoke('sync_tray_menu_state', { isAuthenticated: true, presencePreference: 'dnd' });
     clickMenu(bus, pid, 'Çıkış yap');
     const actions = await waitFor('two tray actions', async () => {
       const got = await app.execute<unknown[]>('return window.__trayActions');
       return got.length >= 2 ? got : undefined;
     });
     expect(actions).toEqual([{ kind: 'setPresence', presence: 'dnd' }, { kind: 'logout', presence: null }]);
-    expect(menuLines(bus, pid).slice(2, 6)).toEqual(['Çevrim içi on [ ]', 'Dışarıda on [ ]', 'Meşgul on [x]', 'Çevrim dışı on [ ]']);
   });
 
   it('toggles the window on a primary click', async () => {
