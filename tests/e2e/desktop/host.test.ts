@@ -18,6 +18,11 @@ describe('the running app', () => {
   });
 
   it('loads the page from the embedded table', async () => {
+    // React renders after the load event: give the first render a moment.
+    for (let i = 0; i < 50; i++) {
+      if (await app.execute<boolean>("return document.getElementById('root')?.childElementCount > 0")) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
     const page = await app.execute<Record<string, unknown>>(`return {
       href: location.href,
       title: document.title,
