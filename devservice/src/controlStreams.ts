@@ -52,10 +52,11 @@ export const controlExtensions: { routes: Record<string, Handler>; stopAll(svc: 
       post(svc, body, `${prefix} 0`);
       const id = ++streamSeq;
       const stream: Stream = { id, sent: 1, limit, timer: setInterval(() => {
-        if (stream.limit !== null && stream.sent >= stream.limit) return stop(svc, id);
         try {
           post(svc, body, `${prefix} ${stream.sent}`);
           stream.sent++;
+          // A finished stream leaves the list with its last message, not a tick later.
+          if (stream.limit !== null && stream.sent >= stream.limit) stop(svc, id);
         } catch {
           stop(svc, id);
         }
