@@ -1,7 +1,7 @@
 import type { Service } from '../core/service.ts';
 import { badRequest, notFound } from '../core/errors.ts';
 import type { Attachment, LinkPreview, Message, StoredReaction } from '../core/state.ts';
-import { abs, messageView } from './views.ts';
+import { abs, messageView, reactionView } from './views.ts';
 import type { Body } from './validate.ts';
 import { takeUpload } from '../routes/uploads.ts';
 import { fixturePreview } from './linkPreviews.ts';
@@ -185,14 +185,8 @@ export function reactionDetails(svc: Service, m: Message, viewerId: string, key:
     reactions: m.reactions
       .filter((r) => !key || r.key === key.key)
       .map((r) => {
-        const emoji = r.customEmojiId ? svc.state.emojis[r.customEmojiId] : undefined;
         return {
-          key: r.key,
-          kind: r.kind,
-          unicodeEmoji: r.unicodeEmoji,
-          customEmoji: r.kind === 'custom' ? { id: r.customEmojiId, name: emoji?.name ?? 'emoji', imageUrl: abs(svc, emoji?.imageUrl) } : null,
-          count: r.userIds.length,
-          reactedByCurrentUser: r.userIds.includes(viewerId),
+          ...reactionView(svc, r, viewerId),
           users: r.userIds.map((id) => {
             const u = svc.state.users[id];
             return { userId: id, displayName: u?.displayName ?? '', avatarUrl: abs(svc, u?.avatarUrl), isCurrentUser: id === viewerId };

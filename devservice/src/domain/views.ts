@@ -112,20 +112,20 @@ export function roleView(svc: Service, role: Role) {
   };
 }
 
+export function reactionView(svc: Service, r: StoredReaction, viewerId: string) {
+  const emoji = r.customEmojiId ? svc.state.emojis[r.customEmojiId] : undefined;
+  return {
+    key: r.key,
+    kind: r.kind,
+    unicodeEmoji: r.unicodeEmoji,
+    customEmoji: r.kind === 'custom' ? { id: r.customEmojiId, name: emoji?.name ?? 'emoji', imageUrl: abs(svc, emoji?.imageUrl) } : null,
+    count: r.userIds.length,
+    reactedByCurrentUser: r.userIds.includes(viewerId),
+  };
+}
+
 export function reactionsView(svc: Service, reactions: StoredReaction[], viewerId: string) {
-  return reactions
-    .filter((r) => r.userIds.length > 0)
-    .map((r) => {
-      const emoji = r.customEmojiId ? svc.state.emojis[r.customEmojiId] : undefined;
-      return {
-        key: r.key,
-        kind: r.kind,
-        unicodeEmoji: r.unicodeEmoji,
-        customEmoji: r.kind === 'custom' ? { id: r.customEmojiId, name: emoji?.name ?? 'emoji', imageUrl: abs(svc, emoji?.imageUrl) } : null,
-        count: r.userIds.length,
-        reactedByCurrentUser: r.userIds.includes(viewerId),
-      };
-    });
+  return reactions.filter((r) => r.userIds.length > 0).map((r) => reactionView(svc, r, viewerId));
 }
 
 export function messageView(svc: Service, m: Message, viewerId: string) {
