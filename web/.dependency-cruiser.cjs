@@ -10,83 +10,55 @@
 // Only main.tsx (and tests) import the start-up module. Type-only imports follow the same directions; cycles
 // are forbidden where every link is a value import.
 
+/** A rule that forbids imports from the modules matching `from` to those matching `to`. */
+function forbid(name, comment, from, to) {
+  return { name, comment, severity: 'error', from, to };
+}
+
+const VIEWS_AND_ADAPTERS = '^(ui|voice|desktop)/';
+
 /** @type {import('dependency-cruiser').IConfiguration} */
 module.exports = {
   forbidden: [
-    {
-      name: 'core-stays-inner',
-      comment: 'web/core builds on nothing of the views, the voice part or the host adapters.',
-      severity: 'error',
-      from: { path: '^core/' },
-      to: { path: '^(ui|voice|desktop)/' },
-    },
-    {
-      name: 'common-widgets-use-only-core',
-      comment: 'ui/common holds widgets that desktop and voice views share; they import core and each other only.',
-      severity: 'error',
-      from: { path: '^ui/common/' },
-      to: { path: '^(ui|voice|desktop)/', pathNot: '^ui/common/' },
-    },
-    {
-      name: 'desktop-below-views',
-      comment: 'Host adapters and host-feature views use core and the shared widgets, never other views or voice.',
-      severity: 'error',
-      from: { path: '^desktop/' },
-      to: { path: '^(ui|voice)/', pathNot: '^ui/common/' },
-    },
-    {
-      name: 'voice-below-views',
-      comment: 'The voice part uses core, the shared widgets and the host adapters; the shell places its views.',
-      severity: 'error',
-      from: { path: '^voice/' },
-      to: { path: '^ui/', pathNot: '^ui/common/' },
-    },
-    {
-      name: 'stores-outside-views',
-      comment: 'Views reach stores through web/core; a store is never defined inside web/ui.',
-      severity: 'error',
-      from: { path: '^ui/' },
-      to: { path: 'node_modules/zustand/' },
-    },
-    {
-      name: 'one-start-up-module',
-      comment: 'ui/start.ts wires the app; only the entry module (and tests) import it.',
-      severity: 'error',
-      from: { pathNot: '^main\\.tsx$|\\.test\\.tsx?$' },
-      to: { path: '^ui/start\\.ts$' },
-    },
-    {
-      name: 'no-value-cycles',
-      comment: 'No circle of value imports between modules.',
-      severity: 'error',
-      from: {},
-      to: {
-        circular: true,
-        dependencyTypesNot: ['type-only'],
-        viaOnly: { dependencyTypesNot: ['type-only'] },
-      },
-    },
-    {
-      name: 'shipped-code-without-test-helpers',
-      comment: 'Test files and test helpers (testing/ folders) are imported by tests only.',
-      severity: 'error',
-      from: { pathNot: '(\\.test\\.tsx?$|/testing/)' },
-      to: { path: '(\\.test\\.tsx?$|/testing/)' },
-    },
-    {
-      name: 'resolvable',
-      comment: 'Every import resolves to a file or a package.',
-      severity: 'error',
-      from: {},
-      to: { couldNotResolve: true },
-    },
-    {
-      name: 'declared-packages',
-      comment: 'Packages are declared in web/package.json.',
-      severity: 'error',
-      from: {},
-      to: { dependencyTypes: ['npm-no-pkg', 'npm-unknown'] },
-    },
+    forbid('core-stays-inner', 'web/core builds on nothing of the views, the voice part or the host adapters.', { path: '^core/' }, { path: VIEWS_AND_ADAPTERS }),
+    forbid(
+      'common-widgets-use-only-core',
+      'ui/common holds widgets that desktop and voice views share; they import core and each other only.',
+      { path: '^ui/common/' },
+      { path: VIEWS_AND_ADAPTERS, pathNot: '^ui/common/' },
+    ),
+    forbid(
+      'desktop-below-views',
+      'Host adapters and host-feature views use core and the shared widgets, never other views or voice.',
+      { path: '^desktop/' },
+      { path: '^(ui|voice)/', pathNot: '^ui/common/' },
+    ),
+    forbid(
+      'voice-below-views',
+      'The voice part uses core, the shared widgets and the host adapters; the shell places its views.',
+      { path: '^voice/' },
+      { path: '^ui/', pathNot: '^ui/common/' },
+    ),
+    forbid('stores-outside-views', 'Views reach stores through web/core; a store is never defined inside web/ui.', { path: '^ui/' }, { path: 'node_modules/zustand/' }),
+    forbid(
+      'one-start-up-module',
+      'ui/start.ts wires the app; only the entry module (and tests) import it.',
+      { pathNot: '^main\\.tsx$|\\.test\\.tsx?$' },
+      { path: '^ui/start\\.ts$' },
+    ),
+    forbid('no-value-cycles', 'No circle of value imports between modules.', {}, {
+      circular: true,
+      dependencyTypesNot: ['type-only'],
+      viaOnly: { dependencyTypesNot: ['type-only'] },
+    }),
+    forbid(
+      'shipped-code-without-test-helpers',
+      'Test files and test helpers (testing/ folders) are imported by tests only.',
+      { pathNot: '(\\.test\\.tsx?$|/testing/)' },
+      { path: '(\\.test\\.tsx?$|/testing/)' },
+    ),
+    forbid('resolvable', 'Every import resolves to a file or a package.', {}, { couldNotResolve: true }),
+    forbid('declared-packages', 'Packages are declared in web/package.json.', {}, { dependencyTypes: ['npm-no-pkg', 'npm-unknown'] }),
   ],
   options: {
     doNotFollow: { path: 'node_modules' },
