@@ -10,13 +10,17 @@ import { describe, expect, it } from 'vitest';
  */
 const SRC = resolve(dirname(fileURLToPath(import.meta.url)), '../src');
 
-/** Folder → folders its files may import from. */
+/**
+ * Folder → folders its files may import from. `media`, the voice media stand-in, is a server of its own beneath
+ * everything: any layer may use it, it uses nothing of the service.
+ */
 const ALLOWED: Record<string, string[]> = {
-  core: ['core'],
-  domain: ['core', 'domain'],
-  hub: ['core', 'domain', 'hub'],
-  routes: ['core', 'domain', 'routes'],
-  control: ['core', 'domain', 'control'],
+  media: ['media'],
+  core: ['core', 'media'],
+  domain: ['core', 'domain', 'media'],
+  hub: ['core', 'domain', 'hub', 'media'],
+  routes: ['core', 'domain', 'routes', 'media'],
+  control: ['core', 'domain', 'control', 'media'],
 };
 /** The entry files wire the layers together and may import anything. */
 const ENTRY_FILES = new Set(['index.ts', 'main.ts', 'requests.ts']);
