@@ -87,25 +87,24 @@ function updateMemberRoles({ svc, userId, params, body }: RequestContext) {
   membersChanged(svc, server.id);
 }
 
-function updateMemberMute({ svc, userId, params, body }: RequestContext) {
+/** Sets a member's server mute or text mute, logs it and tells the member. */
+function setMute({ svc, userId, params, body }: RequestContext, flag: 'isMuted' | 'isTextMuted', event: string, logs: [on: string, off: string]) {
   const target = moderate(svc, params.serverId, userId, params.userId, 'MuteMembers');
-  const isMuted = optionalBoolean(objectBody(body), 'isMuted');
-  if (isMuted === undefined) throw badRequest('request.invalid', '"isMuted" is required.');
-  target.isMuted = isMuted;
-  log(svc, params.serverId, isMuted ? 'member_muted' : 'member_unmuted', userId, target.userId);
-  toUsers(svc, [target.userId], 'ServerMuteStateChanged', { serverId: params.serverId, isMuted });
-  membersChanged(svc, params.serverId);
+  const value = optionalBoolean(objectBody(body), flag);
+  if (value === undefined) throw badRequest('request.invalid', `"${flag}" is required.`);
+  target[flag] = value;
+  log(svc, params.serverId, value ? logs[0] : logs[1], userId, target.userId);
+  toUsers(svc, [target.userId], event, { serverId: params.serverId, [flag]: value });
+}
+
+function updateMemberMute(ctx: RequestContext) {
+  setMute(ctx, 'isMuted', 'ServerMuteStateChanged', ['member_muted', 'member_unmuted']);
+  membersChanged(ctx.svc, ctx.params.serverId);
 }
 
 /** Text mute: bars a member from writing (the client learns it from the hub only). */
-function updateMemberTextMute({ svc, userId, params, body }: RequestContext) {
-  const target = moderate(svc, params.serverId, userId, params.userId, 'MuteMembers');
-  const isTextMuted = optionalBoolean(objectBody(body), 'isTextMuted');
-  if (isTextMuted === undefined) throw badRequest('request.invalid', '"isTextMuted" is required.');
-  target.isTextMuted = isTextMuted;
-  log(svc, params.serverId, isTextMuted ? 'member_text_muted' : 'member_text_unmuted', userId, target.userId);
-  toUsers(svc, [target.userId], 'ServerTextMuteStateChanged', { serverId: params.serverId, isTextMuted });
-}
+const updateMemberTextMute = (ctx: RequestContext) =>
+  setMute(ctx, 'isTextMuted', 'ServerTextMuteStateChanged', ['member_text_muted', 'member_text_unmuted']);
 
 function applyMemberTimeout({ svc, userId, params, body }: RequestContext) {
   const target = moderate(svc, params.serverId, userId, params.userId, 'TimeoutMembers');
