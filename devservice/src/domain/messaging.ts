@@ -170,7 +170,7 @@ export function readReactionKey(svc: Service, source: Record<string, unknown>): 
 }
 
 /** The reaction key of a removal: from the body, else from the query. */
-export function readReactionKeyOf(svc: Service, body: unknown, query: URLSearchParams): ReactionKey {
+export function readReactionKeyFromRequest(svc: Service, body: unknown, query: URLSearchParams): ReactionKey {
   const b = body && typeof body === 'object' ? (body as Record<string, unknown>) : {};
   return readReactionKey(svc, b.customEmojiId || b.unicodeEmoji ? b : Object.fromEntries(query));
 }

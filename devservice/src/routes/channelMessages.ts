@@ -6,7 +6,7 @@ import { messageView, reactionsView } from '../domain/views.ts';
 import { isTimedOut, operationForbidden, requireChannel, requireMessage, requireTextChannel, requireWritableChannel } from '../domain/access.ts';
 import { hasChannelPermission } from '../domain/permissions.ts';
 import {
-  contextWindow, newMessage, plainText, reactionDetails, readMessageInput, readReactionKey, readReactionKeyOf, reportMessage, setReaction,
+  contextWindow, newMessage, plainText, reactionDetails, readMessageInput, readReactionKey, readReactionKeyFromRequest, reportMessage, setReaction,
   timelinePage,
 } from '../domain/messaging.ts';
 import { channelMessageUpdated, channelReactionsUpdated, deleteChannelMessage, postChannelMessage } from '../domain/channelMessages.ts';
@@ -149,7 +149,7 @@ function addReaction({ svc, userId, params, body }: RequestContext) {
 function removeReaction({ svc, userId, params, body, query }: RequestContext) {
   const channel = requireTextChannel(svc, params.channelId, userId);
   const m = requireMessage(svc, channel.id, params.messageId);
-  setReaction(m, readReactionKeyOf(svc, body, query), userId, false);
+  setReaction(m, readReactionKeyFromRequest(svc, body, query), userId, false);
   channelReactionsUpdated(svc, channel, m);
   return { reactions: reactionsView(svc, m.reactions, userId) };
 }
@@ -158,7 +158,7 @@ function removeUserReaction({ svc, userId, params, body, query }: RequestContext
   const channel = requireTextChannel(svc, params.channelId, userId);
   if (params.targetUserId !== userId && !hasChannelPermission(svc, channel, userId, 'ManageReactions')) throw operationForbidden();
   const m = requireMessage(svc, channel.id, params.messageId);
-  setReaction(m, readReactionKeyOf(svc, body, query), params.targetUserId, false);
+  setReaction(m, readReactionKeyFromRequest(svc, body, query), params.targetUserId, false);
   channelReactionsUpdated(svc, channel, m);
   return { reactions: reactionsView(svc, m.reactions, userId) };
 }

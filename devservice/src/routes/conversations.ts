@@ -6,7 +6,7 @@ import { intQuery, objectBody, optionalString, stringList } from '../domain/vali
 import { conversationTitle, conversationView, messageView, reactionsView } from '../domain/views.ts';
 import { operationForbidden, requireConversation, requireMessage } from '../domain/access.ts';
 import {
-  contextWindow, newMessage, reactionDetails, readMessageInput, readReactionKey, readReactionKeyOf, reportMessage, setReaction, timelinePage,
+  contextWindow, newMessage, reactionDetails, readMessageInput, readReactionKey, readReactionKeyFromRequest, reportMessage, setReaction, timelinePage,
 } from '../domain/messaging.ts';
 import {
   conversationChanged, conversationMessageUpdated, conversationReactionsUpdated, conversationsOf, deleteConversationMessage,
@@ -158,7 +158,7 @@ function addReaction({ svc, userId, params, body }: RequestContext) {
 function removeReaction({ svc, userId, params, body, query }: RequestContext) {
   const c = conversationOf(svc, params.conversationId, userId);
   const m = requireMessage(svc, c.id, params.messageId);
-  setReaction(m, readReactionKeyOf(svc, body, query), userId, false);
+  setReaction(m, readReactionKeyFromRequest(svc, body, query), userId, false);
   conversationReactionsUpdated(svc, c, m);
   return { reactions: reactionsView(svc, m.reactions, userId) };
 }
