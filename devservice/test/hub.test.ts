@@ -108,7 +108,8 @@ describe('events reach exactly their audience', () => {
 
   it('a channel message reaches the connections that joined the channel, and a mention notifies the user', async () => {
     const conns = Object.fromEntries(['demo', 'ayla', 'kerem', 'outsider'].map((n) => [n, connect(tokens[n])]));
-    // kerem also has a second window that opened the server but no channel: it hears the server, not the channel.
+    // kerem also has a second window that opened the server but no channel: it hears the server's messages too, so
+    // unread marks of channels not on screen move live.
     const keremServerOnly = connect(tokens.kerem);
     await Promise.all([...Object.values(conns), keremServerOnly].map((c) => c.start()));
     for (const name of ['demo', 'ayla', 'kerem']) {
@@ -135,7 +136,7 @@ describe('events reach exactly their audience', () => {
     await until(() => messages.ayla.length === 2);
     await settle();
     expect(messages.kerem).toHaveLength(1);
-    expect(serverOnlyMessages).toEqual([]);
+    expect(serverOnlyMessages.map((m) => m.id)).toEqual([sent.data.id]);
     expect(messages.outsider).toEqual([]);
     expect(notes.kerem).toEqual([]);
   });
@@ -176,8 +177,8 @@ describe('events reach exactly their audience', () => {
 
     // [event, bare, server, channel, conversation]
     const expected: [string, number, number, number, number][] = [
-      ['NewMessage', 0, 0, 1, 0],
-      ['MessageReactionUpdated', 0, 0, 1, 0],
+      ['NewMessage', 0, 1, 1, 0],
+      ['MessageReactionUpdated', 0, 1, 1, 0],
       ['TypingStarted', 0, 0, 1, 0],
       ['ServerUpdated', 0, 1, 1, 0],
       ['ChannelLayoutChanged', 0, 1, 1, 0],

@@ -4,7 +4,7 @@ import { messageView, reactionsView } from './views.ts';
 import { MENTION_ROLE, MENTION_USER, plainText, storeMessage } from './messaging.ts';
 import { notify } from './notifications.ts';
 import { markChannelRead } from './readState.ts';
-import { toChannel } from './events.ts';
+import { toChannelReaders } from './events.ts';
 import { hasChannelPermission } from './permissions.ts';
 import { serverMembers } from './structure.ts';
 import { isBlocked } from './social.ts';
@@ -13,17 +13,17 @@ import { isBlocked } from './social.ts';
 export function postChannelMessage(svc: Service, channel: Channel, m: Message): Message {
   storeMessage(svc, m);
   markChannelRead(svc, channel.id, m.authorId, m.id);
-  toChannel(svc, channel, 'NewMessage', (uid: string) => messageView(svc, m, uid));
+  toChannelReaders(svc, channel, 'NewMessage', (uid: string) => messageView(svc, m, uid));
   notifyForMessage(svc, channel, m);
   return m;
 }
 
 export function channelMessageUpdated(svc: Service, channel: Channel, m: Message): void {
-  toChannel(svc, channel, 'MessageUpdated', (uid: string) => messageView(svc, m, uid));
+  toChannelReaders(svc, channel, 'MessageUpdated', (uid: string) => messageView(svc, m, uid));
 }
 
 export function channelReactionsUpdated(svc: Service, channel: Channel, m: Message): void {
-  toChannel(svc, channel, 'MessageReactionUpdated', (uid: string) => ({
+  toChannelReaders(svc, channel, 'MessageReactionUpdated', (uid: string) => ({
     channelId: channel.id,
     messageId: m.id,
     reactions: reactionsView(svc, m.reactions, uid),
@@ -34,7 +34,7 @@ export function deleteChannelMessage(svc: Service, channel: Channel, m: Message)
   m.isDeleted = true;
   m.pinnedAt = null;
   m.reactions = [];
-  toChannel(svc, channel, 'MessageDeleted', { channelId: channel.id, messageId: m.id });
+  toChannelReaders(svc, channel, 'MessageDeleted', { channelId: channel.id, messageId: m.id });
 }
 
 /**

@@ -7,7 +7,8 @@ import { channelGroup, conversationGroup, serverGroup } from './groups.ts';
 import { hasChannelPermission } from './permissions.ts';
 
 /*
- * Who hears what. Events about a channel go to the connections that joined that channel, server-wide events to
+ * Who hears what. Messages of a channel go to the connections that joined its server (so unread marks of other
+ * channels move live) or the channel itself; typing only to those that joined the channel; server-wide events to
  * those that joined the server, conversation events to those that joined the conversation. Events addressed to
  * a person (notifications, friendship, moderation of that member, invitations) reach every connection of that
  * user, whatever it joined.
@@ -27,6 +28,15 @@ export function toServer(svc: Service, serverId: string, event: string, payload:
 export function toChannel(svc: Service, channel: Channel, event: string, payload: EventPayload, except?: string): void {
   svc.hub.send(
     { groups: [channelGroup(channel.id)], filter: (uid) => uid !== except && hasChannelPermission(svc, channel, uid, 'ViewChannel') },
+    event,
+    payload,
+  );
+}
+
+/** Message events of a channel: the connections that joined its server or the channel and may still see it. */
+export function toChannelReaders(svc: Service, channel: Channel, event: string, payload: EventPayload): void {
+  svc.hub.send(
+    { groups: [serverGroup(channel.serverId), channelGroup(channel.id)], filter: (uid) => hasChannelPermission(svc, channel, uid, 'ViewChannel') },
     event,
     payload,
   );
