@@ -64,3 +64,7 @@ export async function setPresence(value: Presence): Promise<void> {
   useAuthStore.getState().updateUser({ status });
   await userApi.updateMe({ status });
 }
+
+// The hub calls these two on its life changes; the member lists they write arrive with the server store.
+export function setOwnMemberStatus(_presence: Presence): void {}
+export async function publishPresence(): Promise<void> {}
