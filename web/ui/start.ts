@@ -2,7 +2,12 @@
 // the steps sign-out runs, the stored session. main.tsx calls startApp() once and then renders the root
 // view; no module registers itself anywhere by being imported.
 import { t } from '../core/i18n';
+import { useConversationStore } from '../core/conversations/conversationStore';
+import { useChannelMessageStore } from '../core/messages/channelMessageStore';
 import { usePresenceStore } from '../core/presence/presence';
+import { useReadStateStore } from '../core/readState/readStateStore';
+import { useServerStore } from '../core/servers/serverStore';
+import { useSocialStore } from '../core/social/socialStore';
 import { setSignOutSteps, useAuthStore, type SignOutSteps } from '../core/session';
 import { toast } from '../core/toast/toastStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
@@ -22,6 +27,11 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
   leave: [],
   reset: [
     { name: 'presence', run: () => usePresenceStore.getState().reset() },
+    { name: 'channel messages', run: () => useChannelMessageStore.getState().reset() },
+    { name: 'servers', run: () => useServerStore.getState().reset() },
+    { name: 'read state', run: () => useReadStateStore.getState().reset() },
+    { name: 'social', run: () => useSocialStore.getState().reset() },
+    { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
   ],
 };
