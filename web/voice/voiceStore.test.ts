@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { participantFromService, useVoiceStore, type VoiceScreenShare } from './voiceStore';
+import { participantFromService } from '../core/voice/participant';
+import { useVoiceStore, type VoiceScreenShare } from './voiceStore';
 
 const person = (userId: string, displayName = userId) => participantFromService({ userId, displayName });
 const ids = (list: readonly { userId: string }[] | undefined) => (list ?? []).map((p) => p.userId);

@@ -3,16 +3,9 @@
 // screen shares of the current room. The voice engine writes the session; server loads and realtime events
 // write the presence lists. Every action replaces what it changes; lists are never changed in place.
 import { create } from 'zustand';
+import type { VoiceParticipant } from '../core/voice/participant';
 
-export interface VoiceParticipant {
-  userId: string;
-  displayName: string;
-  avatarUrl: string | null;
-  isMuted: boolean;
-  isSpeaking: boolean;
-  isScreenSharing: boolean;
-  screenShareLabel: string | null;
-}
+export type { VoiceParticipant };
 
 /** A track handle of the media library; the store only holds it. */
 export type VoiceTrackHandle = object;
@@ -286,16 +279,3 @@ export const useVoiceStore = create<VoiceStore>()((set) => ({
     })),
   resetAll: () => set(initialState()),
 }));
-
-/** A participant as the service announces it (join results, realtime events, snapshots): no live flags. */
-export function participantFromService(entry: { userId: string; displayName?: string | null; avatarUrl?: string | null }): VoiceParticipant {
-  return {
-    userId: entry.userId,
-    displayName: entry.displayName || entry.userId,
-    avatarUrl: entry.avatarUrl ?? null,
-    isMuted: false,
-    isSpeaking: false,
-    isScreenSharing: false,
-    screenShareLabel: null,
-  };
-}
