@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { buildChannelTree } from './channelTree';
+import { buildChannelTree, channelsInTreeOrder } from './channelTree';
 import type { Category, Channel } from './records';
 
 const category = (id: string, position: number): Category => ({ id, serverId: 's', name: id, position });
@@ -35,5 +35,10 @@ describe('buildChannelTree', () => {
   it('lists a channel of an unknown category at the top level and keeps empty categories', () => {
     const tree = buildChannelTree([category('empty', 0)], [channel('orphan', 1, 'gone')], 'tr');
     expect(shape(tree)).toEqual([['empty', []], 'orphan']);
+  });
+
+  it('flattens to the order shown, top to bottom', () => {
+    const flat = channelsInTreeOrder([category('b', 1), category('a', 0)], [channel('x', 0, 'b'), channel('top', 2), channel('y', 0, 'a')], 'en');
+    expect(flat.map((c) => c.id)).toEqual(['y', 'x', 'top']);
   });
 });

@@ -34,3 +34,8 @@ export function buildChannelTree(categories: readonly Category[], channels: read
       : { kind: 'category', category: entry, channels: (byCategory.get(entry.id) ?? []).sort(order) },
   );
 }
+
+/** The channels in the order the tree shows them, top to bottom (categories flattened). */
+export function channelsInTreeOrder(categories: readonly Category[], channels: readonly Channel[], locale?: Locale): Channel[] {
+  return buildChannelTree(categories, channels, locale).flatMap((node) => (node.kind === 'channel' ? [node.channel] : node.channels));
+}
