@@ -11,6 +11,8 @@ import { handleControl } from './control.ts';
 import { applyScenario, type ScenarioName } from './seed.ts';
 import { serveDownload } from './routes/downloads.ts';
 import { serveObject } from './routes/uploads.ts';
+import { startMediaServer } from './media/server.ts';
+import { mediaParticipantLeft } from './domain/voice.ts';
 
 export interface StartOptions {
   port?: number;
@@ -22,6 +24,8 @@ export interface StartOptions {
   /** Lifetime of access tokens in seconds. */
   accessTokenSeconds?: number;
   config?: Partial<ServiceConfig>;
+  /** Where the media stand-in writes its log lines (default: the console, tagged "[media]"). */
+  mediaLog?: (line: string) => void;
 }
 
 export interface RunningService {
@@ -64,6 +68,18 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
   registerHubMethods(svc);
   svc.hub.attach(server);
 
+  // Without an outside media server, voice grants point at the stand-in started here; it reports
+  // who left its rooms the way a media server's webhooks would.
+  if (!svc.config.livekitUrl) {
+    svc.media = await startMediaServer({
+      apiKey: svc.config.livekitApiKey,
+      apiSecret: svc.config.livekitApiSecret,
+      onParticipantLeft: (room, identity) => mediaParticipantLeft(svc, room, identity),
+      log: options.mediaLog,
+    });
+    svc.config.livekitUrl = svc.media.url;
+  }
+
   await new Promise<void>((resolve, reject) => {
     server.once('error', reject);
     server.listen(options.port ?? 4000, options.host ?? '127.0.0.1', () => resolve());
@@ -80,7 +96,7 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
         svc.flush();
         server.closeAllConnections?.();
         server.close(() => resolve());
-      }),
+      }).then(() => svc.media?.close()),
   };
 }
 

@@ -5,6 +5,7 @@ import { signJwt, verifyJwt } from './jwt.ts';
 import { ApiError, unauthorized } from './errors.ts';
 import { emptyState, saveObjects, saveStateFile, type Member, type State, type User } from './state.ts';
 import type { Hub } from '../hub/hub.ts';
+import type { MediaServer } from '../media/server.ts';
 
 export interface ServiceConfig {
   control: boolean;
@@ -17,10 +18,14 @@ export interface ServiceConfig {
   uploadLimitBytes: number;
   uploadPolicySeconds: number;
   hubPingMs: number;
-  /** Address handed out in voice grants; no media server runs here. */
+  /**
+   * Address handed out in voice grants. Empty: the media stand-in starts beside the service and its
+   * address is used.
+   */
   livekitUrl: string;
   livekitApiKey: string;
-  livekitApiSecret: Buffer;
+  /** Signs and verifies room tokens. */
+  livekitApiSecret: string;
   jwtSecret: Buffer;
 }
 
@@ -80,9 +85,9 @@ export function defaultConfig(overrides: Partial<ServiceConfig> = {}): ServiceCo
     uploadLimitBytes: 25 * 1024 * 1024,
     uploadPolicySeconds: 15 * 60,
     hubPingMs: 10_000,
-    livekitUrl: process.env.VESMARO_DEVSERVICE_LIVEKIT_URL ?? 'ws://127.0.0.1:7880',
+    livekitUrl: process.env.VESMARO_DEVSERVICE_LIVEKIT_URL ?? '',
     livekitApiKey: 'devkey',
-    livekitApiSecret: process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET ? Buffer.from(process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET) : randomBytes(32),
+    livekitApiSecret: process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET || randomBytes(32).toString('base64url'),
     jwtSecret: envSecret ? Buffer.from(envSecret, 'utf8') : randomBytes(32),
     ...overrides,
   };
@@ -105,6 +110,8 @@ export class Service {
   storageReady = true;
   /** Who is in which voice room; rooms are not kept across restarts. */
   voice = new Map<string, VoiceSession>();
+  /** The media stand-in, when this process runs one. */
+  media: MediaServer | null = null;
   private ruleSeq = 0;
   private persistTimer: NodeJS.Timeout | null = null;
   /** Object keys already written beside the data file. */
