@@ -12,7 +12,7 @@ import { applyScenario, type ScenarioName } from './seed.ts';
 import { serveDownload } from './routes/downloads.ts';
 import { serveObject } from './routes/uploads.ts';
 import { startMediaServer } from './media/server.ts';
-import { mediaParticipantLeft } from './domain/voice.ts';
+import { mediaAdmission, mediaParticipantLeft } from './domain/voice.ts';
 
 export interface StartOptions {
   port?: number;
@@ -75,6 +75,8 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
       apiKey: svc.config.livekitApiKey,
       apiSecret: svc.config.livekitApiSecret,
       onParticipantLeft: (room, identity) => mediaParticipantLeft(svc, room, identity),
+      // A token outlives a kick, a ban or a leave: only people the service has in the room enter.
+      admit: (room, identity) => mediaAdmission(svc, room, identity),
       log: options.mediaLog,
     });
     svc.config.livekitUrl = svc.media.url;

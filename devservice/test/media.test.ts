@@ -139,7 +139,21 @@ describe('a room of probes', () => {
     await until('mert sees demo unmuted', () => mert.others.get(ids.demo)?.tracks.find((t) => t.sid === demoMic)?.muted === false);
   });
 
+  it('lets in only people the service has in the room, whatever their token says', async () => {
+    const token = await mintRoomToken('devkey', svc.service.config.livekitApiSecret, {
+      identity: ids.selin,
+      name: 'Selin',
+      room: room(),
+      canPublish: true,
+      ttl: 60,
+    });
+    expect(await upgradeStatus(`${media().url}/rtc?access_token=${token}`)).toBe(403);
+    const res = await fetch(`${media().url.replace('ws:', 'http:')}/rtc/validate?access_token=${token}`);
+    expect([res.status, await res.text()]).toEqual([403, 'not in this voice room']);
+  });
+
   it('refuses a source the token does not grant', async () => {
+    expect((await svc.control.post('/voice', { userId: ids.selin, channelId: lounge })).status).toBe(200);
     const token = await mintRoomToken('devkey', svc.service.config.livekitApiSecret, {
       identity: ids.selin,
       name: 'Selin',
@@ -165,15 +179,27 @@ describe('a room of probes', () => {
     expect(svc.service.voice.get(ids.mert)?.roomId).toBe(lounge);
     await mert.leave();
     await until('demo sees mert go', () => !demo.others.has(ids.mert));
-    expect(svc.service.voice.has(ids.mert)).toBe(false);
+    await until('the service drops mert after the departure grace', () => !svc.service.voice.has(ids.mert), 8000);
     expect(media().members(room())).toEqual([ids.demo]);
+  });
+
+  it('a rejoin within the departure grace (a client\'s full reconnect) keeps the voice session', async () => {
+    const g = await grant('mert');
+    const first = await MediaProbe.connect(g.url, g.token);
+    await first.leave();
+    const second = await MediaProbe.connect(g.url, g.token);
+    probes.push(second);
+    await new Promise((r) => setTimeout(r, 3500));
+    expect(svc.service.voice.get(ids.mert)?.roomId).toBe(lounge);
+    await second.leave();
+    await until('the service drops mert after the departure grace', () => !svc.service.voice.has(ids.mert), 8000);
   });
 
   it('a dropped signal connection counts as leaving', async () => {
     const again = await joinAs('mert');
     await until('demo sees mert back', () => demo.others.has(ids.mert));
     await again.close();
-    await until('the service drops mert', () => !svc.service.voice.has(ids.mert));
+    await until('the service drops mert after the departure grace', () => !svc.service.voice.has(ids.mert), 8000);
     await until('demo sees mert go', () => !demo.others.has(ids.mert));
   });
 

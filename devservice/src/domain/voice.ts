@@ -44,6 +44,12 @@ export function leaveVoice(svc: Service, userId: string): VoiceSession | null {
   return session;
 }
 
+/** Whether the user may enter a media room now: only with a voice session there (else the refusal). */
+export function mediaAdmission(svc: Service, room: string, userId: string): string | null {
+  const session = svc.voice.get(userId);
+  return session && mediaRoomOf(session) === room ? null : 'not in this voice room';
+}
+
 /**
  * The media server saw the user leave a room (or drop out of it): the voice session ends too,
  * unless the user is in another room by now.

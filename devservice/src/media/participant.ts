@@ -24,8 +24,8 @@ import {
 import type { RTCPeerConnection, RTCRtpTransceiver } from 'werift';
 import type { WebSocket } from 'ws';
 import { DownTrack, PublishedTrack } from './forward.ts';
-import { createPeer } from './peer.ts';
-import { candidateAddress, isLoopbackAddress, isSending, keepLoopbackCandidates, mediaSections } from './sdp.ts';
+import { createPeer, keepInactiveSections } from './peer.ts';
+import { candidateAddress, isLoopbackAddress, isSending, keepLoopbackCandidates, keepOfferedSections, mediaSections } from './sdp.ts';
 import type { RoomGrant } from './tokens.ts';
 import type { MediaRoom } from './room.ts';
 
@@ -252,12 +252,13 @@ export class Participant {
 
   private async answerPublisher(offer: SessionDescription): Promise<void> {
     const sdp = keepLoopbackCandidates(offer.sdp);
+    keepInactiveSections(this.publisher);
     await this.publisher.setRemoteDescription({ type: 'offer', sdp });
     const answer = await this.publisher.createAnswer();
     await this.publisher.setLocalDescription(answer);
     this.send({
       case: 'answer',
-      value: new SessionDescription({ type: 'answer', sdp: this.publisher.localDescription!.sdp, id: offer.id }),
+      value: new SessionDescription({ type: 'answer', sdp: keepOfferedSections(this.publisher.localDescription!.sdp, sdp), id: offer.id }),
     });
     this.reconcilePublished(sdp);
   }
@@ -314,6 +315,7 @@ export class Participant {
 
   subscribe(track: PublishedTrack): void {
     if (!this.grant.canSubscribe || this.downTracks.has(track.sid)) return;
+    keepInactiveSections(this.subscriber);
     const transceiver = this.subscriber.addTransceiver(track.kind, { direction: 'sendonly' });
     transceiver.sender.streamIds = [`${track.ownerSid}|${track.sid}`];
     this.downTracks.set(track.sid, new DownTrack(track, transceiver));

@@ -38,3 +38,12 @@ export function createPeer(): RTCPeerConnection {
     iceFilterCandidatePair: (pair) => isLoopbackAddress(pair.remoteCandidate.host),
   });
 }
+
+/**
+ * werift hands an inactive transceiver of any kind to the next one created, local or from a remote
+ * offer, and takes its mid, so the section it belonged to goes missing. Sections here are never
+ * recycled: the browser keeps its inactive sections too.
+ */
+export function keepInactiveSections(pc: RTCPeerConnection): void {
+  for (const transceiver of pc.getTransceivers()) transceiver.usedForSender = true;
+}

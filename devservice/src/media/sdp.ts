@@ -67,3 +67,23 @@ export function keepLoopbackCandidates(sdp: string): string {
     })
     .join('\r\n');
 }
+
+/**
+ * werift answers a section the offer made inactive with port 0, which rejects it; a browser then
+ * refuses the answer because the section stays in its BUNDLE group. An inactive section of the
+ * offer stays accepted (port 9) in the answer.
+ */
+export function keepOfferedSections(answer: string, offer: string): string {
+  const offered = mediaSections(offer);
+  let index = -1;
+  return answer
+    .split('\r\n')
+    .map((line) => {
+      if (!line.startsWith('m=')) return line;
+      index += 1;
+      const parts = line.split(' ');
+      if (parts[1] === '0' && offered[index] && offered[index].port !== 0) parts[1] = '9';
+      return parts.join(' ');
+    })
+    .join('\r\n');
+}

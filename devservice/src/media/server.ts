@@ -28,8 +28,15 @@ export interface MediaServerOptions {
   port?: number;
   apiKey: string;
   apiSecret: string;
-  /** Called when an identity no longer has a participant in a room (left, dropped or removed). */
+  /**
+   * Called when an identity no longer has a participant in a room (left, dropped or removed) and
+   * did not come back within `departureGraceMs` (a client's full reconnect leaves and rejoins).
+   */
   onParticipantLeft?: (room: string, identity: string) => void;
+  /** Milliseconds a departure waits for a rejoin before it is reported (default 3000). */
+  departureGraceMs?: number;
+  /** Whether a valid token's holder may enter the room now; a text refuses it (403). */
+  admit?: (room: string, identity: string) => string | null;
   log?: (line: string) => void;
 }
 
@@ -53,7 +60,19 @@ export interface MediaServer {
 export async function startMediaServer(options: MediaServerOptions): Promise<MediaServer> {
   const log = options.log ?? ((line: string) => console.log(`[media] ${line}`));
   const rooms = new Map<string, MediaRoom>();
-  const left = options.onParticipantLeft ?? (() => undefined);
+  const departures = new Map<string, NodeJS.Timeout>();
+  const departureKey = (room: string, identity: string) => `${room}\n${identity}`;
+  const left = (room: string, identity: string) => {
+    const key = departureKey(room, identity);
+    clearTimeout(departures.get(key));
+    departures.set(
+      key,
+      setTimeout(() => {
+        departures.delete(key);
+        if (!rooms.get(room)?.participants.has(identity)) options.onParticipantLeft?.(room, identity);
+      }, options.departureGraceMs ?? 3000),
+    );
+  };
   const wss = new WebSocketServer({ noServer: true, maxPayload: 1 << 20 });
 
   const roomFor = (name: string) => {
@@ -74,8 +93,8 @@ export async function startMediaServer(options: MediaServerOptions): Promise<Med
     // The client asks this from a page of another origin after a refused upgrade, to learn why.
     res.setHeader('Access-Control-Allow-Origin', '*');
     if (url.pathname === '/rtc/validate' || url.pathname === '/rtc/v1/validate') {
-      const refusal = await checkToken(url.searchParams.get('access_token'));
-      if (refusal) return void res.writeHead(401, { 'Content-Type': 'text/plain' }).end(refusal);
+      const checked = await checkToken(url.searchParams.get('access_token'));
+      if ('status' in checked) return void res.writeHead(checked.status, { 'Content-Type': 'text/plain' }).end(checked.text);
       if (url.pathname === '/rtc/v1/validate') {
         // Anything but "requested room does not exist" makes the client retry on /rtc.
         return void res.writeHead(404, { 'Content-Type': 'text/plain' }).end('single peer connection signalling is not offered here; use /rtc');
@@ -85,15 +104,18 @@ export async function startMediaServer(options: MediaServerOptions): Promise<Med
     res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
   }
 
-  async function checkToken(token: string | null): Promise<string | null> {
-    if (!token) return 'missing access token';
+  /** The grant of a token, or why it does not open the room (401 bad token, 403 not admitted). */
+  async function checkToken(token: string | null): Promise<RoomGrant | { status: number; text: string }> {
+    if (!token) return { status: 401, text: 'missing access token' };
+    let grant: RoomGrant;
     try {
-      await verifyRoomToken(options.apiKey, options.apiSecret, token);
-      return null;
+      grant = await verifyRoomToken(options.apiKey, options.apiSecret, token);
     } catch (err) {
-      if (err instanceof TokenRefused) return err.message;
+      if (err instanceof TokenRefused) return { status: 401, text: err.message };
       throw err;
     }
+    const refusal = options.admit?.(grant.room, grant.identity);
+    return refusal ? { status: 403, text: refusal } : grant;
   }
 
   http.on('upgrade', (req: IncomingMessage, socket: Duplex, head: Buffer) => {
@@ -107,13 +129,10 @@ export async function startMediaServer(options: MediaServerOptions): Promise<Med
     const url = new URL(req.url ?? '/', 'http://local');
     if (url.pathname === '/rtc/v1') return refuse(socket, 404, 'use /rtc');
     if (url.pathname !== '/rtc') return refuse(socket, 404, 'not found');
-    let grant: RoomGrant;
-    try {
-      grant = await verifyRoomToken(options.apiKey, options.apiSecret, url.searchParams.get('access_token') ?? '');
-    } catch (err) {
-      if (!(err instanceof TokenRefused)) throw err;
-      log(`refused a signal connection: ${err.message}`);
-      return refuse(socket, 401, err.message);
+    const grant = await checkToken(url.searchParams.get('access_token'));
+    if ('status' in grant) {
+      log(`refused a signal connection: ${grant.text}`);
+      return refuse(socket, grant.status, grant.text);
     }
     wss.handleUpgrade(req, socket, head, (ws) => connected(ws, grant, url.searchParams));
   }
@@ -216,6 +235,8 @@ export async function startMediaServer(options: MediaServerOptions): Promise<Med
     },
     async close() {
       clearInterval(watchdog);
+      for (const timer of departures.values()) clearTimeout(timer);
+      departures.clear();
       for (const room of [...rooms.values()]) room.close();
       rooms.clear();
       for (const ws of wss.clients) ws.terminate();
@@ -226,7 +247,7 @@ export async function startMediaServer(options: MediaServerOptions): Promise<Med
 }
 
 function refuse(socket: Duplex, status: number, text: string): void {
-  const reason = status === 401 ? 'Unauthorized' : status === 404 ? 'Not Found' : 'Internal Server Error';
+  const reason = { 401: 'Unauthorized', 403: 'Forbidden', 404: 'Not Found' }[status] ?? 'Internal Server Error';
   socket.end(
     `HTTP/1.1 ${status} ${reason}\r\nContent-Type: text/plain\r\nContent-Length: ${Buffer.byteLength(text)}\r\nConnection: close\r\n\r\n${text}`,
   );

@@ -52,7 +52,11 @@ export class MediaProbe {
     this.closed = new Promise((resolve) => ws.once('close', () => resolve()));
     this.publisher.onIceCandidate.subscribe((c) => c && this.trickle(c.toJSON(), SignalTarget.PUBLISHER));
     this.subscriber.onIceCandidate.subscribe((c) => c && this.trickle(c.toJSON(), SignalTarget.SUBSCRIBER));
+    const counted = new WeakSet<object>();
     this.subscriber.onTrack.subscribe((track) => {
+      // werift announces a track again on every renegotiation; count its packets once.
+      if (counted.has(track)) return;
+      counted.add(track);
       const mid = this.subscriber.getTransceivers().find((t) => t.receiver.tracks.includes(track))?.mid ?? '';
       track.onReceiveRtp.subscribe(() => {
         this.firstPacketAt ??= Date.now();

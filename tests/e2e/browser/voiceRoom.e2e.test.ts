@@ -160,19 +160,27 @@ describe('voice room through the media stand-in', () => {
     });
   });
 
-  it('a screen share reaches the other side as decoded video frames, and its end too', async () => {
+  const shareAndStop = async () => {
     await pages.demo.evaluate(() => (window as any).voiceTest.shareScreen());
     const video = await poll('mert decodes demo\'s screen', async () => {
       const v = (await inbound(pages.mert, ids.demo)).find((r) => r.source === 'screen_share');
       return v && v.framesDecoded > 10 ? v : undefined;
     }, 20_000);
     expect(video.frameWidth).toBeGreaterThan(0);
+    await poll('mert hears demo\'s screen sound', async () => {
+      const a = (await inbound(pages.mert, ids.demo)).find((r) => r.source === 'screen_share_audio');
+      return a && a.packetsReceived > 20 && a.totalAudioEnergy > 0 ? true : undefined;
+    });
     await pages.demo.evaluate(() => (window as any).voiceTest.stopScreenShare());
     await poll('the share leaves mert\'s view of demo', async () => {
       const tracks = (await remote(pages.mert))[ids.demo]?.tracks ?? [];
-      return tracks.some((t) => t.source === 'screen_share') ? undefined : true;
+      return tracks.some((t) => t.source.startsWith('screen_share')) ? undefined : true;
     });
-  });
+  };
+
+  it('a screen share with its sound reaches the other side as decoded frames and audio, and its end too', shareAndStop);
+
+  it('a second share after the first ended (a change of source) arrives the same way', shareAndStop);
 
   it('leaving is seen by the other side and ends the voice session in the service', async () => {
     await pages.mert.evaluate(() => (window as any).voiceTest.leave());

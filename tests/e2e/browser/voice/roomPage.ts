@@ -82,7 +82,10 @@ async function publishMicrophone(): Promise<void> {
   });
 }
 
-/** A display stream drawn on a canvas: headless Chromium has no screen to pick. */
+/**
+ * A display stream drawn on a canvas, with a tone as its sound: headless Chromium has no screen
+ * to pick. Published as the screen-share and screen-share audio sources, as a shared tab would be.
+ */
 async function shareScreen(): Promise<void> {
   const canvas = document.createElement('canvas');
   canvas.width = 1280;
@@ -105,11 +108,22 @@ async function shareScreen(): Promise<void> {
     source: Track.Source.ScreenShare,
     screenShareEncoding: { maxBitrate: 5_000_000, maxFramerate: 30 },
   });
+  const audio = new AudioContext();
+  const tone = audio.createOscillator();
+  const sink = audio.createMediaStreamDestination();
+  tone.connect(sink);
+  tone.start();
+  await current().localParticipant.publishTrack(sink.stream.getAudioTracks()[0], {
+    source: Track.Source.ScreenShareAudio,
+    dtx: false,
+  });
 }
 
 async function stopScreenShare(): Promise<void> {
-  const pub = current().localParticipant.getTrackPublication(Track.Source.ScreenShare);
-  if (pub?.track) await current().localParticipant.unpublishTrack(pub.track, true);
+  for (const source of [Track.Source.ScreenShare, Track.Source.ScreenShareAudio]) {
+    const pub = current().localParticipant.getTrackPublication(source);
+    if (pub?.track) await current().localParticipant.unpublishTrack(pub.track, true);
+  }
 }
 
 function remote(): Record<string, { speaking: boolean; tracks: TrackReading[] }> {
