@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { TrackSource } from '@livekit/protocol';
+import { ConnectionQuality, TrackSource } from '@livekit/protocol';
 import WebSocket from 'ws';
 import { mintRoomToken } from '../src/media/tokens.ts';
 import { MediaProbe } from './support/mediaProbe.ts';
@@ -129,6 +129,14 @@ describe('a room of probes', () => {
     await until('mert receives packets', () => (mert.received.get(demoMic) ?? 0) > 25);
     await until('demo is an active speaker', () => mert.speaking.has(demo.sid));
     expect(demo.received.size).toBe(0);
+  });
+
+  it('reports connection quality from the loss on the way in', async () => {
+    await until('demo excellent for mert', () => mert.quality.get(demo.sid) === ConnectionQuality.EXCELLENT, 6000);
+    const lossy = await mert.publishMicrophone(60, 4);
+    await until('mert poor for demo', () => demo.quality.get(mert.sid) === ConnectionQuality.POOR, 8000);
+    expect(mert.quality.get(mert.sid)).toBe(ConnectionQuality.POOR);
+    expect(lossy.sid).toMatch(/^TR_/);
   });
 
   it('carries mute to the others and stops the speaker; unmute comes back', async () => {

@@ -16,6 +16,8 @@ interface Layer {
   rid: string;
   ssrc: number | undefined;
   lastPacketAt: number;
+  /** Highest sequence number seen, for the loss count. */
+  maxSeq: number | null;
 }
 
 /**
@@ -37,6 +39,9 @@ export class PublishedTrack {
   private levelCount = 0;
   private lastLoudAt = 0;
   packetsReceived = 0;
+  /** Packets the sequence numbers promised and packets that came, since the last `takeLoss`. */
+  private expected = 0;
+  private arrived = 0;
 
   constructor(
     readonly info: TrackInfo,
@@ -63,7 +68,7 @@ export class PublishedTrack {
     this.attached.add(track);
     this.receiver = transceiver.receiver;
     const rid = track.rid ?? '';
-    const layer: Layer = { rid, ssrc: track.ssrc, lastPacketAt: 0 };
+    const layer: Layer = { rid, ssrc: track.ssrc, lastPacketAt: 0, maxSeq: null };
     this.layers.set(rid, layer);
     const { unSubscribe } = track.onReceiveRtp.subscribe((rtp, extensions) => this.receive(layer, rtp, extensions));
     this.detach.push(unSubscribe);
@@ -74,6 +79,7 @@ export class PublishedTrack {
     layer.ssrc = rtp.header.ssrc;
     layer.lastPacketAt = now;
     this.packetsReceived += 1;
+    this.countArrival(layer, rtp.header.sequenceNumber);
     if (this.kind === 'audio') {
       const level = extensions?.['urn:ietf:params:rtp-hdrext:ssrc-audio-level'] as { level: number } | undefined;
       if (level) this.noteLevel(level.level, now);
@@ -116,6 +122,28 @@ export class PublishedTrack {
     this.lastPliAt = now;
     const ssrc = this.layers.get(this.switchTo ?? this.forwarded ?? '')?.ssrc;
     if (ssrc !== undefined) this.receiver.sendRtcpPLI(ssrc).catch(() => undefined);
+  }
+
+  private countArrival(layer: Layer, seq: number): void {
+    this.arrived += 1;
+    if (layer.maxSeq === null) {
+      layer.maxSeq = seq;
+      this.expected += 1;
+      return;
+    }
+    const ahead = (seq - layer.maxSeq) & 0xffff;
+    if (ahead > 0 && ahead < 0x8000) {
+      this.expected += ahead;
+      layer.maxSeq = seq;
+    }
+  }
+
+  /** Packets expected and packets arrived since the last call. */
+  takeLoss(): { expected: number; arrived: number } {
+    const out = { expected: this.expected, arrived: this.arrived };
+    this.expected = 0;
+    this.arrived = 0;
+    return out;
   }
 
   private noteLevel(dBov: number, now: number): void {

@@ -44,7 +44,6 @@ const SOURCE_NAMES: Record<number, string> = {
 const IGNORED: Record<string, string> = {
   syncState: 'session resume is not supported; the client rejoins instead',
   updateLayers: 'one simulcast layer is forwarded; layer announcements are ignored',
-  subscriptionPermission: 'every participant may subscribe to every track',
   updateMetadata: 'participant metadata and names come from the token only',
   simulate: 'scenario simulation is not supported',
   updateVideoTrack: 'video track dimensions are not tracked',
@@ -178,8 +177,16 @@ export class Participant {
       case 'trackSetting':
         for (const trackSid of message.value.trackSids) {
           const down = this.downTracks.get(trackSid);
-          if (down) down.paused = message.value.disabled;
+          if (!down) continue;
+          down.paused = message.value.disabled;
+          if (down.source.kind === 'video' && (message.value.width || message.value.quality)) {
+            this.noteOnce('quality', 'video quality and size preferences are not applied: the highest flowing layer is forwarded');
+          }
         }
+        return;
+      case 'subscriptionPermission':
+        // Everyone may subscribe to everything here; only a restriction needs saying.
+        if (!message.value.allParticipants) this.noteOnce('permission', 'subscription permissions are not enforced: every participant receives every track');
         return;
       case 'subscription': {
         const sids = [...message.value.trackSids, ...message.value.participantTracks.flatMap((p) => p.trackSids)];

@@ -1,4 +1,7 @@
 import {
+  ConnectionQuality,
+  ConnectionQualityInfo,
+  ConnectionQualityUpdate,
   DisconnectReason,
   ParticipantInfo_State,
   ParticipantUpdate,
@@ -15,6 +18,23 @@ import { sid, type Participant } from './participant.ts';
 const SPEAKER_TICK_MS = 250;
 /** Levels of speakers who stay active are re-sent this often. */
 const SPEAKER_LEVEL_REFRESH_MS = 1000;
+/** Connection quality is worked out this often, from the loss on what each participant publishes. */
+const QUALITY_TICK_MS = 2000;
+/** A participant silent on the signal connection for this long counts as lost. */
+const SIGNAL_LOST_MS = 11_000;
+
+const SCORES = { [ConnectionQuality.EXCELLENT]: 4.5, [ConnectionQuality.GOOD]: 3.5, [ConnectionQuality.POOR]: 2, [ConnectionQuality.LOST]: 0 };
+const qualityInfo = (participantSid: string, quality: ConnectionQuality) =>
+  new ConnectionQualityInfo({ participantSid, quality, score: SCORES[quality] });
+
+/** Quality from the share of packets lost on the way to the stand-in (and signal liveness). */
+export function qualityOf(expected: number, arrived: number, sinceLastSignalMs: number): ConnectionQuality {
+  if (sinceLastSignalMs > SIGNAL_LOST_MS) return ConnectionQuality.LOST;
+  const loss = expected > 0 ? Math.max(0, 1 - arrived / expected) : 0;
+  if (loss < 0.02) return ConnectionQuality.EXCELLENT;
+  if (loss < 0.08) return ConnectionQuality.GOOD;
+  return ConnectionQuality.POOR;
+}
 
 export interface RoomEvents {
   /** The identity has no participant left in the room (left, dropped or removed). */
@@ -30,6 +50,8 @@ export class MediaRoom {
   private speaking = new Map<string, number>();
   private lastLevelsSentAt = 0;
   private readonly timer: NodeJS.Timeout;
+  private readonly qualityTimer: NodeJS.Timeout;
+  private readonly qualities = new Map<string, ConnectionQuality>();
 
   constructor(
     readonly name: string,
@@ -38,6 +60,8 @@ export class MediaRoom {
   ) {
     this.timer = setInterval(() => this.tickSpeakers(), SPEAKER_TICK_MS);
     this.timer.unref();
+    this.qualityTimer = setInterval(() => this.tickQuality(), QUALITY_TICK_MS);
+    this.qualityTimer.unref();
   }
 
   info(): RoomInfo {
@@ -68,6 +92,10 @@ export class MediaRoom {
   /** After the join answer went out: announce the newcomer and hand them everyone's tracks. */
   admitted(p: Participant): void {
     this.broadcastUpdate(p);
+    if (this.qualities.size > 0) {
+      const updates = [...this.qualities].map(([pSid, quality]) => qualityInfo(pSid, quality));
+      p.send({ case: 'connectionQuality', value: new ConnectionQualityUpdate({ updates }) });
+    }
     for (const other of this.others(p)) for (const track of other.published.values()) p.subscribe(track);
   }
 
@@ -92,8 +120,10 @@ export class MediaRoom {
     this.sendToAll(new ParticipantUpdate({ participants: [gone] }));
     this.speaking.delete(p.sid);
     if (!options.replaced) this.events.left(this.name, p.identity);
+    this.qualities.delete(p.sid);
     if (this.participants.size === 0 && !options.keepRoom) {
       clearInterval(this.timer);
+      clearInterval(this.qualityTimer);
       this.onEmpty(this);
     }
   }
@@ -158,8 +188,31 @@ export class MediaRoom {
     for (const p of this.participants.values()) p.send({ case: 'speakersChanged', value: message });
   }
 
+  /** Tells everyone about the participants whose connection quality changed. */
+  private tickQuality(): void {
+    const now = Date.now();
+    const updates: ConnectionQualityInfo[] = [];
+    for (const p of this.participants.values()) {
+      let expected = 0;
+      let arrived = 0;
+      for (const track of p.published.values()) {
+        const loss = track.takeLoss();
+        expected += loss.expected;
+        arrived += loss.arrived;
+      }
+      const quality = qualityOf(expected, arrived, now - p.lastSeen);
+      if (this.qualities.get(p.sid) === quality) continue;
+      this.qualities.set(p.sid, quality);
+      updates.push(qualityInfo(p.sid, quality));
+    }
+    if (updates.length === 0) return;
+    const message = new ConnectionQualityUpdate({ updates });
+    for (const p of this.participants.values()) p.send({ case: 'connectionQuality', value: message });
+  }
+
   close(): void {
     clearInterval(this.timer);
+    clearInterval(this.qualityTimer);
     for (const p of [...this.participants.values()]) this.remove(p, DisconnectReason.ROOM_DELETED, { tellClient: true, replaced: true });
   }
 }

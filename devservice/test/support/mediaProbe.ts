@@ -4,6 +4,7 @@
 import { randomBytes } from 'node:crypto';
 import {
   AddTrackRequest,
+  ConnectionQuality,
   LeaveRequest,
   MuteTrackRequest,
   ParticipantInfo,
@@ -37,6 +38,8 @@ export class MediaProbe {
   /** RTP packets received per track sid. */
   readonly received = new Map<string, number>();
   firstPacketAt: number | null = null;
+  /** Latest connection quality by participant sid. */
+  readonly quality = new Map<string, ConnectionQuality>();
   readonly leaves: LeaveMessage[] = [];
   readonly refusals: RequestResponse[] = [];
   private readonly publisher: RTCPeerConnection = createPeer();
@@ -138,6 +141,9 @@ export class MediaProbe {
           else this.speaking.delete(s.sid);
         }
         return;
+      case 'connectionQuality':
+        for (const u of m.value.updates) this.quality.set(u.participantSid, u.quality);
+        return;
       case 'leave':
         this.leaves.push(m.value);
         return;
@@ -159,9 +165,10 @@ export class MediaProbe {
 
   /**
    * Publishes a synthetic microphone: 20 ms Opus-sized packets at the given audio level (-dBov,
-   * 0 loud .. 127 silent). The stand-in forwards packets without decoding them.
+   * 0 loud .. 127 silent), losing every `loseEvery`-th packet on the way (0: none). The stand-in
+   * forwards packets without decoding them.
    */
-  async publishMicrophone(levelDbov = 20): Promise<TrackInfo> {
+  async publishMicrophone(levelDbov = 20, loseEvery = 0): Promise<TrackInfo> {
     const cid = `probe-${randomBytes(6).toString('hex')}`;
     const info = await this.addTrack(TrackSource.MICROPHONE, cid);
     const track = new MediaStreamTrack({ kind: 'audio' });
@@ -178,9 +185,12 @@ export class MediaProbe {
     let seq = randomBytes(2).readUInt16BE();
     let ts = randomBytes(4).readUInt32BE();
     const payload = randomBytes(80);
+    let sent = 0;
     this.timers.push(
       setInterval(() => {
         seq = (seq + 1) & 0xffff;
+        sent += 1;
+        if (loseEvery > 0 && sent % loseEvery === 0) seq = (seq + 1) & 0xffff;
         ts = (ts + 960) >>> 0;
         const header = new RtpHeader({
           payloadType: 111,
