@@ -4,7 +4,9 @@
 // its own; the participants (werift, in this process) share the same two cores. Loopback only.
 // "fan-out kept": packets sent / (packets received × (N-1)); "delivered": packets the participants
 // got / packets the stand-in sent.
-// Run: node_modules/.bin/tsx bench/media.mts [N ...]   (default: 2 5 10 15)
+// With --browser, also the join time of livekit-client in Chromium (tests/e2e's voice room page):
+// its connect (which first tries /rtc/v1 and falls back to /rtc) until the first inbound audio packet.
+// Run: node_modules/.bin/tsx bench/media.mts [--browser] [N ...]   (default: 2 5 10 15 20)
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { readFileSync } from 'node:fs';
@@ -13,7 +15,8 @@ import { mintRoomToken } from '../devservice/src/media/tokens.ts';
 import { MediaProbe } from '../devservice/test/support/mediaProbe.ts';
 
 const SIZES = process.argv.slice(2).map(Number).filter((n) => n > 1);
-const sizes = SIZES.length ? SIZES : [2, 5, 10, 15];
+const sizes = SIZES.length ? SIZES : [2, 5, 10, 15, 20];
+const withBrowser = process.argv.includes('--browser');
 const WARMUP_MS = 3000;
 const MEASURE_MS = 10_000;
 const secret = randomBytes(32).toString('base64url');
@@ -63,6 +66,56 @@ console.log(
   `join to first received audio packet: median ${joinTimes[Math.floor(joinTimes.length / 2)].toFixed(0)} ms ` +
     `(min ${joinTimes[0].toFixed(0)}, max ${joinTimes[joinTimes.length - 1].toFixed(0)}, ${joinTimes.length} rounds)`,
 );
+
+if (withBrowser) {
+  const { chromium } = await import('playwright-core');
+  const { buildVoiceRoomPage } = await import('../tests/e2e/support/voiceRoomPage.ts');
+  const { serveStatic } = await import('../tests/e2e/support/staticServer.ts');
+  const site = await serveStatic(await buildVoiceRoomPage());
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--use-fake-ui-for-media-stream',
+      '--use-fake-device-for-media-stream',
+      '--allow-loopback-in-peer-connection',
+      '--disable-features=WebRtcHideLocalIpsWithMdns',
+      '--autoplay-policy=no-user-gesture-required',
+    ],
+  });
+  const times: number[] = [];
+  for (let round = 0; round < 5; round++) {
+    const room = `bench-browser-${round}`;
+    const speaker = await MediaProbe.connect(url, await token('speaker', room));
+    await speaker.publishMicrophone();
+    const page = await (await browser.newContext()).newPage();
+    await page.goto(site.origin + '/');
+    const ms = await page.evaluate(
+      async ([u, t]) => {
+        const v = (window as any).voiceTest;
+        const t0 = performance.now();
+        await v.join(u, t);
+        for (;;) {
+          const got = await v.inbound('speaker');
+          if (got.some((r: { packetsReceived: number }) => r.packetsReceived > 0)) return performance.now() - t0;
+          await new Promise((r) => setTimeout(r, 5));
+        }
+      },
+      [url, await token(`listener-${round}`, room)] as const,
+    );
+    times.push(ms);
+    await page.context().close();
+    await speaker.leave();
+  }
+  times.sort((a, b) => a - b);
+  console.log(
+    `livekit-client in Chromium, connect to first received audio packet: median ${times[2].toFixed(0)} ms ` +
+      `(min ${times[0].toFixed(0)}, max ${times[4].toFixed(0)}, 5 rounds)`,
+  );
+  await browser.close();
+  await site.close();
+}
 
 console.log('participants  published in/s  forwarded out/s  fan-out kept  delivered  stand-in CPU  CPU µs/packet  RSS');
 for (const n of sizes) {

@@ -48,6 +48,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
+  expect(probes.flatMap((p) => p.errors)).toEqual([]);
   await Promise.all(probes.map((p) => p.close()));
   await svc?.close();
 });

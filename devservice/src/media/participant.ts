@@ -70,6 +70,9 @@ export class Participant {
   private awaitingAnswer = false;
   private offerAgain = false;
   private readonly noted = new Set<string>();
+  /** The client set up its peer connections: offers to it are no longer dropped. */
+  private ready = false;
+  private answerTimer: NodeJS.Timeout | null = null;
 
   constructor(
     readonly room: MediaRoom,
@@ -268,6 +271,11 @@ export class Participant {
       value: new SessionDescription({ type: 'answer', sdp: keepOfferedSections(this.publisher.localDescription!.sdp, sdp), id: offer.id }),
     });
     this.reconcilePublished(sdp);
+    if (!this.ready) {
+      this.ready = true;
+      this.room.ready(this);
+      if (this.downTracks.size > 0) this.negotiateSubscriber();
+    }
   }
 
   /** Publishes tracks whose sections started sending and unpublishes those whose sections stopped. */
@@ -339,7 +347,7 @@ export class Participant {
   }
 
   private negotiateSubscriber(): void {
-    if (this.closed) return;
+    if (this.closed || !this.ready) return;
     if (this.awaitingAnswer) {
       this.offerAgain = true;
       return;
@@ -358,6 +366,19 @@ export class Participant {
     const midToTrackId: Record<string, string> = {};
     for (const [trackSid, down] of this.downTracks) if (down.transceiver.mid) midToTrackId[down.transceiver.mid] = trackSid;
     this.subscriberOfferId += 1;
+    // An answer that never comes (an offer lost in a client's reconfiguration) is not waited for forever.
+    const offerId = this.subscriberOfferId;
+    if (this.answerTimer) clearTimeout(this.answerTimer);
+    this.answerTimer = setTimeout(() => {
+      if (!this.awaitingAnswer || this.subscriberOfferId !== offerId || this.closed) return;
+      this.log(`${this.label()}: no answer to subscriber offer ${offerId}, offering again`);
+      this.awaitingAnswer = false;
+      this.subscriber.setLocalDescription({ type: 'rollback' }).then(
+        () => this.negotiateSubscriber(),
+        (err: Error) => this.log(`${this.label()}: subscriber rollback failed: ${err.message}`),
+      );
+    }, 5000);
+    this.answerTimer.unref();
     this.send({
       case: 'offer',
       value: new SessionDescription({
@@ -380,6 +401,7 @@ export class Participant {
       this.log(`${this.label()}: subscriber answer refused: ${(err as Error).message}`);
     }
     this.awaitingAnswer = false;
+    if (this.answerTimer) clearTimeout(this.answerTimer);
     for (const down of this.downTracks.values()) {
       down.source.requestKeyframe(true);
       if (!down.announced) {
@@ -420,6 +442,7 @@ export class Participant {
   close(reason: DisconnectReason, tellClient: boolean): void {
     if (this.closed) return;
     this.closed = true;
+    if (this.answerTimer) clearTimeout(this.answerTimer);
     if (tellClient) {
       this.send({ case: 'leave', value: new LeaveRequest({ reason, action: LeaveRequest_Action.DISCONNECT, canReconnect: false }) });
     }

@@ -89,13 +89,20 @@ export class MediaRoom {
     this.events.log(`${p.label()}: joined (${this.participants.size} in the room)`);
   }
 
-  /** After the join answer went out: announce the newcomer and hand them everyone's tracks. */
+  /** After the join answer went out: announce the newcomer. */
   admitted(p: Participant): void {
     this.broadcastUpdate(p);
     if (this.qualities.size > 0) {
       const updates = [...this.qualities].map(([pSid, quality]) => qualityInfo(pSid, quality));
       p.send({ case: 'connectionQuality', value: new ConnectionQualityUpdate({ updates }) });
     }
+  }
+
+  /**
+   * The newcomer's client has set up its connections (its first offer arrived): hand it everyone's
+   * tracks. An offer sent before that would be dropped by the client.
+   */
+  ready(p: Participant): void {
     for (const other of this.others(p)) for (const track of other.published.values()) p.subscribe(track);
   }
 

@@ -42,6 +42,9 @@ export class MediaProbe {
   readonly quality = new Map<string, ConnectionQuality>();
   readonly leaves: LeaveMessage[] = [];
   readonly refusals: RequestResponse[] = [];
+  /** Failures while handling the stand-in's messages. */
+  readonly errors: Error[] = [];
+  closing = false;
   private readonly publisher: RTCPeerConnection = createPeer();
   private readonly subscriber: RTCPeerConnection = createPeer();
   private readonly pending = new Map<string, (info: TrackInfo) => void>();
@@ -79,10 +82,16 @@ export class MediaProbe {
       ws.on('message', (data) => {
         const res = SignalResponse.fromBinary(new Uint8Array(data as Buffer));
         if (res.message.case === 'join') resolve();
-        void probe.handle(res);
+        probe.handle(res).catch((err: Error) => {
+          // A message that races the probe's own close is of no interest; anything else is kept.
+          if (!probe.closing) probe.errors.push(err);
+        });
       });
     });
     await joined;
+    // As livekit-client does with a publisher-primary server: data channels and a first offer.
+    probe.publisher.createDataChannel('_reliable');
+    await probe.negotiatePublisher();
     probe.timers.push(setInterval(() => probe.send({ case: 'pingReq', value: new Ping({ timestamp: protoInt64.parse(Date.now()) }) }), 5000));
     return probe;
   }
@@ -175,12 +184,7 @@ export class MediaProbe {
     const transceiver = this.publisher.addTransceiver(track, { direction: 'sendonly' });
     (transceiver.sender as { trackId: string }).trackId = cid;
     transceiver.sender.streamIds = ['probe-stream'];
-    const offer = await this.publisher.createOffer();
-    await this.publisher.setLocalDescription(offer);
-    const answered = new Promise<SessionDescription>((resolve) => (this.answerWaiter = resolve));
-    this.offerId += 1;
-    this.send({ case: 'offer', value: new SessionDescription({ type: 'offer', sdp: this.publisher.localDescription!.sdp, id: this.offerId }) });
-    await this.publisher.setRemoteDescription({ type: 'answer', sdp: (await answered).sdp });
+    await this.negotiatePublisher();
     const levelId = transceiver.headerExtensions.find((e) => e.uri === AUDIO_LEVEL_URI)?.id;
     let seq = randomBytes(2).readUInt16BE();
     let ts = randomBytes(4).readUInt32BE();
@@ -204,6 +208,15 @@ export class MediaProbe {
     return info;
   }
 
+  private async negotiatePublisher(): Promise<void> {
+    const offer = await this.publisher.createOffer();
+    await this.publisher.setLocalDescription(offer);
+    const answered = new Promise<SessionDescription>((resolve) => (this.answerWaiter = resolve));
+    this.offerId += 1;
+    this.send({ case: 'offer', value: new SessionDescription({ type: 'offer', sdp: this.publisher.localDescription!.sdp, id: this.offerId }) });
+    await this.publisher.setRemoteDescription({ type: 'answer', sdp: (await answered).sdp });
+  }
+
   mute(trackSid: string, muted: boolean): void {
     this.send({ case: 'mute', value: new MuteTrackRequest({ sid: trackSid, muted }) });
   }
@@ -216,6 +229,7 @@ export class MediaProbe {
   }
 
   async close(): Promise<void> {
+    this.closing = true;
     for (const t of this.timers) clearInterval(t);
     this.ws.close();
     await Promise.all([this.publisher.close(), this.subscriber.close()]).catch(() => undefined);
