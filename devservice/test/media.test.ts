@@ -34,7 +34,7 @@ async function joinAs(username: string): Promise<MediaProbe> {
 }
 
 const room = () => `channel:${lounge}`;
-const media = () => svc.service.media!;
+const media = () => svc.media!;
 
 beforeAll(async () => {
   svc = await startTestService('demo', { mediaLog: (l) => lines.push(l) });

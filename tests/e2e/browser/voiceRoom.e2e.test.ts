@@ -137,7 +137,7 @@ describe('voice room through the media stand-in', () => {
   });
 
   it('the service and the media room agree on who is in the room', async () => {
-    expect(service.service.media!.members(`channel:${loungeId}`).sort()).toEqual([ids.demo, ids.mert].sort());
+    expect(service.media!.members(`channel:${loungeId}`).sort()).toEqual([ids.demo, ids.mert].sort());
     const inVoice = [...service.service.voice.entries()].filter(([, s]) => s.roomId === loungeId).map(([u]) => u);
     expect(inVoice.sort()).toEqual([ids.demo, ids.mert].sort());
   });
@@ -186,7 +186,7 @@ describe('voice room through the media stand-in', () => {
     await pages.mert.evaluate(() => (window as any).voiceTest.leave());
     await poll('demo sees mert leave', async () => ((await remote(pages.demo))[ids.mert] ? undefined : true));
     await poll('the service takes mert out of voice', async () => (service.service.voice.has(ids.mert) ? undefined : true));
-    expect(service.service.media!.members(`channel:${loungeId}`)).toEqual([ids.demo]);
+    expect(service.media!.members(`channel:${loungeId}`)).toEqual([ids.demo]);
     expect(service.service.voice.get(ids.demo)?.roomId).toBe(loungeId);
   });
 });
