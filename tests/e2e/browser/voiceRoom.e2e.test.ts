@@ -11,23 +11,11 @@ import { testOutput } from '../support/paths';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { buildVoiceRoomPage } from '../support/voiceRoomPage';
 import { CHROMIUM_ARGS, CHROMIUM_PATH } from './launchBrowserApp';
+import type { InboundReading as Inbound, RemoteReading as Remote } from './voice/roomPage';
 
 interface Grant {
   token: string;
   url: string;
-}
-interface Inbound {
-  source: string;
-  kind: string;
-  packetsReceived: number;
-  audioLevel: number;
-  totalAudioEnergy: number;
-  framesDecoded: number;
-  frameWidth: number;
-}
-interface Remote {
-  speaking: boolean;
-  tracks: { source: string; kind: string; muted: boolean; subscribed: boolean }[];
 }
 
 let service: Awaited<ReturnType<typeof startService>>;

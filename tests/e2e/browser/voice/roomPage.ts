@@ -11,14 +11,14 @@ import {
   type RemoteTrackPublication,
 } from 'livekit-client';
 
-interface TrackReading {
+export interface TrackReading {
   source: string;
   kind: string;
   muted: boolean;
   subscribed: boolean;
 }
 
-interface InboundReading {
+export interface InboundReading {
   source: string;
   kind: string;
   packetsReceived: number;
@@ -126,8 +126,13 @@ async function stopScreenShare(): Promise<void> {
   }
 }
 
-function remote(): Record<string, { speaking: boolean; tracks: TrackReading[] }> {
-  const out: Record<string, { speaking: boolean; tracks: TrackReading[] }> = {};
+export interface RemoteReading {
+  speaking: boolean;
+  tracks: TrackReading[];
+}
+
+function remote(): Record<string, RemoteReading> {
+  const out: Record<string, RemoteReading> = {};
   for (const p of current().remoteParticipants.values()) {
     out[p.identity] = {
       speaking: p.isSpeaking,
