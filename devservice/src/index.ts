@@ -94,10 +94,15 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
     svc.config.livekitUrl = media.url;
   }
 
-  await new Promise<void>((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(options.port ?? 4000, options.host ?? '127.0.0.1', () => resolve());
-  });
+  try {
+    await new Promise<void>((resolve, reject) => {
+      server.once('error', reject);
+      server.listen(options.port ?? 4000, options.host ?? '127.0.0.1', () => resolve());
+    });
+  } catch (err) {
+    await media?.close();
+    throw err;
+  }
   const { port } = server.address() as AddressInfo;
   svc.origin = `http://127.0.0.1:${port}`;
   return {

@@ -21,7 +21,7 @@ import {
   TrickleRequest,
   protoInt64,
 } from '@livekit/protocol';
-import type { RTCPeerConnection, RTCRtpTransceiver } from 'werift';
+import type { MediaStreamTrack, RTCPeerConnection, RTCRtpTransceiver } from 'werift';
 import type { WebSocket } from 'ws';
 import { DownTrack, PublishedTrack } from './forward.ts';
 import { createPeer, keepInactiveSections } from './peer.ts';
@@ -56,7 +56,7 @@ const IGNORED: Record<string, string> = {
 export class Participant {
   readonly sid = sid('PA');
   readonly joinedAt = Date.now();
-  state = ParticipantInfo_State.JOINING;
+  state = ParticipantInfo_State.JOINED;
   version = 1;
   readonly published = new Map<string, PublishedTrack>();
   readonly downTracks = new Map<string, DownTrack>();
@@ -308,7 +308,7 @@ export class Participant {
   }
 
   /** A stream arrived on the publisher connection (werift announces each simulcast layer on its own). */
-  private bindIncoming(track: import('werift').MediaStreamTrack, transceiver: RTCRtpTransceiver): void {
+  private bindIncoming(track: MediaStreamTrack, transceiver: RTCRtpTransceiver): void {
     const published = [...this.published.values()].find((t) => t.mid === transceiver.mid);
     published?.attach(track, transceiver);
   }
