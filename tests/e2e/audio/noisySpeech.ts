@@ -222,7 +222,7 @@ export interface ConditionFigures {
 export interface Analysis {
   /** Where the microphone file starts in the recording (samples; negative when the recording started later). */
   micOffset: number;
-  /** How far the graph's output runs behind its input (samples). */
+  /** How far the graph's output runs behind its input (samples; the most of any segment). */
   lagSamples: number;
   /** Level of the recorded microphone against the file (dB; 0 when the microphone passes the file as it is). */
   micGainDb: number;
@@ -231,31 +231,40 @@ export interface Analysis {
 
 /**
  * Figures per condition from a recording of the raw microphone and the graph's output (sample-aligned with
- * each other, as the harness's tap records them).
+ * each other, as the harness's tap records them). Each segment is found in the recording on its own, so audio
+ * the capture dropped on a busy machine shifts nothing but its own segment.
  */
 export function analyse(sound: NoisySpeech, raw: Float32Array, out: Float32Array): Analysis {
-  // Where the file sits in the recording: the envelopes first, then the samples, around the loud frames. The
-  // segments share their speech, so the search stays within 4 s of the recording's start, less than a segment.
+  // Where the file sits in the recording, from the envelopes. The segments share their speech, so the search
+  // stays within 4 s of the recording's start, less than a segment.
   const reach = Math.min(4 * SAMPLE_RATE, sound.speech.length - SAMPLE_RATE) / FRAME;
   const coarse = envelopeLag(sound.mic, raw, -reach, reach) * FRAME;
-  const loud = loudFrames(sound.mic, coarse, raw.length);
-  const micOffset = bestLag(sound.mic, raw, coarse - FRAME, coarse + FRAME, loud);
-  // How far the output trails the input: up to 250 ms, found on the words of the recording.
-  const rawLoud = loud.map((i) => i + micOffset).filter((i) => i >= 0 && i + FRAME <= raw.length);
-  const lagSamples = bestLag(raw, out, 0, SAMPLE_RATE / 4, rawLoud);
 
   // The output is usable from 300 ms after it started (the first frames come from a freshly started graph).
   const firstOut = out.findIndex((v) => v !== 0);
   const outFrom = firstOut < 0 ? Infinity : firstOut + 0.3 * SAMPLE_RATE;
 
-  const whole = Array(Math.floor(sound.mic.length / FRAME)).fill(true);
-  const recorded = (f: number) => f * FRAME + micOffset >= 0 && (f + 1) * FRAME + micOffset <= raw.length;
-  const micGainDb = level(raw, micOffset, whole, recorded).db - level(sound.mic, 0, whole, recorded).db;
+  let micGainDb = 0;
+  const placed = sound.segments.map(({ condition, start }, i) => {
+    // The segment near where the file's start puts it (within 500 ms), then to the sample on its loud frames.
+    const segment = sound.mic.subarray(start, start + sound.speech.length);
+    const near = Math.round((coarse + start) / FRAME);
+    const segmentCoarse = envelopeLag(segment, raw, near - 50, near + 50) * FRAME;
+    const loud = loudFrames(segment, segmentCoarse, raw.length, 20);
+    const rawAt = bestLag(segment, raw, segmentCoarse - FRAME, segmentCoarse + FRAME, loud);
+    // How far the output trails the input: up to 250 ms, found on the words.
+    const lag = bestLag(raw, out, 0, SAMPLE_RATE / 4, loud.map((f) => f + rawAt).filter((f) => f >= 0 && f + FRAME <= raw.length));
+    const outAt = rawAt + lag;
+    const usable = (f: number) =>
+      rawAt + f * FRAME >= 0 && (f + 1) * FRAME + rawAt <= raw.length && outAt + f * FRAME >= outFrom && outAt + (f + 1) * FRAME <= out.length;
+    if (i === 0) {
+      const whole = Array(sound.words.length).fill(true);
+      micGainDb = level(raw, rawAt, whole, usable).db - level(segment, 0, whole, usable).db;
+    }
+    return { condition, start, rawAt, lag, outAt, segment, usable };
+  });
 
-  const conditions = sound.segments.map(({ condition, start }) => {
-    const rawAt = start + micOffset;
-    const outAt = rawAt + lagSamples;
-    const usable = (f: number) => rawAt + f * FRAME >= 0 && outAt + f * FRAME >= outFrom && outAt + (f + 1) * FRAME <= out.length;
+  const conditions = placed.map(({ condition, rawAt, outAt, usable }) => {
     const noiseIn = level(raw, rawAt, sound.pauses, usable);
     const noiseOut = level(out, outAt, sound.pauses, usable);
     const speechIn = level(raw, rawAt, sound.words, usable);
@@ -282,16 +291,21 @@ export function analyse(sound: NoisySpeech, raw: Float32Array, out: Float32Array
       speechChangeDb: speechOut.db - speechDb,
     };
   });
-  return { micOffset, lagSamples, micGainDb, conditions };
+  return {
+    micOffset: placed[0].rawAt - placed[0].start,
+    lagSamples: Math.max(...placed.map((p) => p.lag)),
+    micGainDb,
+    conditions,
+  };
 }
 
-/** Starts of up to 40 of the loudest frames of `mic` that lie inside the recording at `offset`. */
-function loudFrames(mic: Float32Array, offset: number, recorded: number): number[] {
+/** Starts of up to `count` of the loudest frames of `mic` that lie inside the recording at `offset`. */
+function loudFrames(mic: Float32Array, offset: number, recorded: number, count: number): number[] {
   const e = frameEnergies(mic);
   return [...e.keys()]
     .filter((f) => f * FRAME + offset >= 0 && (f + 1) * FRAME + offset <= recorded)
     .sort((a, b) => e[b] - e[a])
-    .slice(0, 40)
+    .slice(0, count)
     .map((f) => f * FRAME);
 }
 

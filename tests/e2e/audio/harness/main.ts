@@ -20,7 +20,7 @@ export interface HarnessResult {
   /** "[RNNoise]" console lines written while the graph was built and ran. */
   diagnostics: string[];
   sampleRate: number;
-  /** Base64 of the recorded float samples. */
+  /** Base64 of the recorded float samples: the microphone, and the stream that would be published. */
   raw: string;
   out: string;
   /** Seconds from connecting the microphone until the graph's stream was connected. */
@@ -137,7 +137,8 @@ async function run(options: HarnessRun): Promise<HarnessResult> {
   progress = 'graph';
   const processed = await createNoiseSuppressedStream(stream);
   const buildSeconds = (performance.now() - connectedAt) / 1000;
-  if (processed !== stream) tapContext.createMediaStreamSource(processed).connect(tap, 0, 1);
+  // What would be published: the graph's stream, or the microphone itself when there is no graph.
+  tapContext.createMediaStreamSource(processed).connect(tap, 0, 1);
 
   progress = 'recording';
   await new Promise((resolve) => setTimeout(resolve, options.seconds * 1000 - (performance.now() - connectedAt)));
