@@ -2,9 +2,10 @@ import { randomBytes } from 'node:crypto';
 import type { IncomingMessage } from 'node:http';
 import { uuidFromCounter, secretToken } from './ids.ts';
 import { signJwt, verifyJwt } from './jwt.ts';
-import { ApiError, unauthorized } from './errors.ts';
+import { platformBanned, unauthorized } from './errors.ts';
+import { bearerToken } from './http.ts';
+import { idleHub, type EventHub } from './realtime.ts';
 import { emptyState, saveObjects, saveStateFile, type Member, type State, type User } from './state.ts';
-import type { Hub } from '../hub/hub.ts';
 
 export interface ServiceConfig {
   control: boolean;
@@ -24,48 +25,11 @@ export interface ServiceConfig {
   jwtSecret: Buffer;
 }
 
-export interface Fault {
-  id: number;
-  method: string | null;
-  path: string;
-  prefix: boolean;
-  remaining: number;
-  status: number;
-  body: unknown;
-}
-
-export interface Delay {
-  id: number;
-  method: string | null;
-  path: string;
-  prefix: boolean;
-  ms: number;
-  remaining: number | null;
-}
-
 export interface VoiceSession {
   scope: 'channel' | 'conversation';
   roomId: string;
   serverId: string | null;
   joinedAt: string;
-}
-
-export interface RequestLogEntry {
-  at: string;
-  method: string;
-  path: string;
-  query: string;
-  status: number;
-  userId: string | null;
-  body: unknown;
-}
-
-export interface HubLogEntry {
-  at: string;
-  userId: string;
-  connectionId: string;
-  target: string;
-  arguments: unknown[];
 }
 
 export function defaultConfig(overrides: Partial<ServiceConfig> = {}): ServiceConfig {
@@ -91,11 +55,7 @@ export function defaultConfig(overrides: Partial<ServiceConfig> = {}): ServiceCo
 export class Service {
   state: State = emptyState();
   origin = '';
-  hub!: Hub;
-  faults: Fault[] = [];
-  delays: Delay[] = [];
-  requestLog: RequestLogEntry[] = [];
-  hubLog: HubLogEntry[] = [];
+  hub: EventHub = idleHub;
   /** Access tokens carry the generation they were issued in; expiring tokens starts a new one. */
   tokenGeneration = 0;
   /** Hand-off codes live only in memory: they are short-lived by design. */
@@ -105,16 +65,11 @@ export class Service {
   storageReady = true;
   /** Who is in which voice room; rooms are not kept across restarts. */
   voice = new Map<string, VoiceSession>();
-  private ruleSeq = 0;
   private persistTimer: NodeJS.Timeout | null = null;
   /** Object keys already written beside the data file. */
   writtenObjects = new Set<string>();
 
   constructor(readonly config: ServiceConfig) {}
-
-  nextRuleId(): number {
-    return ++this.ruleSeq;
-  }
 
   nextId(): string {
     this.state.counter += 1;
@@ -159,12 +114,20 @@ export class Service {
   }
 
   authenticate(req: IncomingMessage): User {
-    const header = req.headers.authorization;
-    const token = typeof header === 'string' && /^bearer /i.test(header) ? header.slice(7).trim() : null;
-    const user = this.userFromToken(token);
+    const user = this.userFromToken(bearerToken(req.headers.authorization));
     if (!user) throw unauthorized();
     if (user.platformBanned) throw platformBanned();
     return user;
+  }
+
+  /** Back to an empty world: state, codes, stored files and voice rooms (connections are the hub's to drop). */
+  clear(): void {
+    this.state = emptyState();
+    this.handoffCodes.clear();
+    this.objects.clear();
+    this.voice.clear();
+    this.writtenObjects.clear();
+    this.storageReady = true;
   }
 
   /** Schedules a write of the data file (when one is configured). */
@@ -181,6 +144,3 @@ export class Service {
     saveObjects(this.config.dataFile, this.objects, this.writtenObjects);
   }
 }
-
-export const platformBanned = () =>
-  new ApiError(403, 'auth.platform_banned', 'This account is restricted platform-wide.');

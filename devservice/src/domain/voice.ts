@@ -1,8 +1,7 @@
 import type { Service, VoiceSession } from '../core/service.ts';
 import { signJwt } from '../core/jwt.ts';
 import { abs } from './views.ts';
-import { serverGroup } from '../hub/hub.ts';
-import { serverMemberIds } from './events.ts';
+import { toConversation, toServer } from './events.ts';
 
 export function participantsOf(svc: Service, scope: VoiceSession['scope'], roomId: string) {
   const out: { userId: string; displayName: string; avatarUrl: string | null }[] = [];
@@ -18,11 +17,10 @@ function announce(svc: Service, session: VoiceSession, userId: string, action: '
   const u = svc.state.users[userId];
   const base = { action, userId, displayName: u?.displayName ?? userId, avatarUrl: abs(svc, u?.avatarUrl) };
   if (session.scope === 'channel') {
-    const serverId = session.serverId!;
-    svc.hub.send({ users: serverMemberIds(svc, serverId), groups: [serverGroup(serverId)] }, 'VoiceStateChanged', { ...base, channelId: session.roomId, serverId });
+    toServer(svc, session.serverId!, 'VoiceStateChanged', { ...base, channelId: session.roomId, serverId: session.serverId });
   } else {
     const c = svc.state.conversations[session.roomId];
-    svc.hub.send({ users: c?.memberIds ?? [userId] }, 'ConversationVoiceStateChanged', { ...base, conversationId: session.roomId });
+    if (c) toConversation(svc, c, 'ConversationVoiceStateChanged', { ...base, conversationId: session.roomId });
   }
 }
 

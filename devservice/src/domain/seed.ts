@@ -1,9 +1,9 @@
-import type { Service } from './core/service.ts';
-import type { Message, Presence, Server, User } from './core/state.ts';
-import { hashPassword } from './core/passwords.ts';
-import { addCategory, addChannel, addMember, addRole, createServerWithDefaults, createStarterChannels } from './domain/structure.ts';
-import { gradientPng, hexColor } from './domain/images.ts';
-import { PERMISSIONS } from './domain/permissions.ts';
+import type { Service } from '../core/service.ts';
+import type { Message, Presence, Server, User } from '../core/state.ts';
+import { hashPassword } from '../core/passwords.ts';
+import { addCategory, addChannel, addMember, addRole, createServerWithDefaults, createStarterChannels } from './structure.ts';
+import { gradientPng, hexColor } from './images.ts';
+import { PERMISSIONS } from './permissions.ts';
 
 export type ScenarioName = 'demo' | 'empty';
 export const isScenario = (s: string): s is ScenarioName => s === 'demo' || s === 'empty';
