@@ -148,9 +148,12 @@ beforeEach(async () => {
   vi.stubGlobal('AudioContext', FakeContext);
   vi.stubGlobal('AudioWorkletNode', FakeWorkletNode);
   serveRnnoiseWasm();
-  preferencesStore.getState().setNoiseSuppressionEnabled(true);
+  // Also quiets the preferences store, which has no local storage here.
   warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+  preferencesStore.getState().setNoiseSuppressionEnabled(true);
 });
+
+const bypassLines = () => warn.mock.calls.filter((call) => call[0] === BYPASS);
 
 afterEach(() => {
   teardownNoiseSuppression();
@@ -189,7 +192,7 @@ describe('createNoiseSuppressedStream', () => {
     expect(worklet.connections).toEqual([destination]);
     expect(out).toBe(destination.stream);
     await vi.waitFor(() => expect(worklet.received).toEqual([{ type: 'toggle', enabled: true }]));
-    expect(warn).not.toHaveBeenCalled();
+    expect(bypassLines()).toEqual([]);
   });
 
   it('answers each frame with its cleaned copy, clamped to full scale, and ignores other messages', async () => {
@@ -241,7 +244,7 @@ describe('createNoiseSuppressedStream', () => {
     await vi.waitFor(() => expect(FakeWorkletNode.made).toHaveLength(1));
     await vi.advanceTimersByTimeAsync(2000);
     await expect(built).resolves.toBe(mic);
-    expect(String(warn.mock.calls[0][1])).toContain('did not start');
+    expect(String(bypassLines()[0][1])).toContain('did not start');
     expect(running()).toEqual([]);
   });
 
