@@ -9,8 +9,8 @@ APT_PACKAGES=(
   libsecret-1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libssl-dev
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev
   nodejs npm
-  sox espeak-ng
   locales xvfb xauth x11-utils webkit2gtk-driver chromium dbus dbus-x11 gnome-keyring xdotool python3-dbusmock minisign time curl libglib2.0-bin
+  espeak-ng sox pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio
 )
 
 missing=()

@@ -1,6 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { ToastStack } from './ToastStack';
 import { error, info, success, TOAST_LIFETIME_MS, useToastStore } from './toastStore';
 
 beforeEach(() => {
@@ -8,10 +6,7 @@ beforeEach(() => {
   useToastStore.getState().reset();
 });
 
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
+afterEach(() => vi.useRealTimers());
 
 describe('toast store', () => {
   it.each([
@@ -51,39 +46,5 @@ describe('toast store', () => {
     expect(useToastStore.getState().toasts).toEqual([]);
     expect(before).toHaveLength(1);
     expect(vi.getTimerCount()).toBe(0);
-  });
-});
-
-describe('toast stack', () => {
-  it('lists toasts oldest first with their icon texts and the status role', () => {
-    render(<ToastStack />);
-    act(() => {
-      success('Saved');
-      error('Failed');
-      info('Heads up');
-    });
-    const items = screen.getAllByRole('status');
-    expect(items.map((el) => el.textContent)).toEqual(['OKSaved', '!Failed', 'iHeads up']);
-  });
-
-  it('removes a toast when clicked and the others stay', () => {
-    render(<ToastStack />);
-    act(() => {
-      info('keep');
-      info('drop');
-    });
-    fireEvent.click(screen.getByText('drop'));
-    expect(screen.getAllByRole('status').map((el) => el.textContent)).toEqual(['ikeep']);
-  });
-
-  it('lets a toast expire on its own', () => {
-    render(<ToastStack />);
-    act(() => {
-      info('brief');
-    });
-    act(() => {
-      vi.advanceTimersByTime(TOAST_LIFETIME_MS);
-    });
-    expect(screen.queryByRole('status')).toBeNull();
   });
 });

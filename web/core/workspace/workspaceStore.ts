@@ -1,5 +1,4 @@
 import { create } from 'zustand';
-import { registerSignOutStep } from '../../core/session';
 
 export type Workspace = 'server' | 'friends';
 
@@ -55,5 +54,3 @@ export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
   },
   reset: () => set({ ...initial }),
 }));
-
-registerSignOutStep('workspace', () => useWorkspaceStore.getState().reset());
