@@ -63,6 +63,8 @@ async function openServerChannel(serverId: string, channelId: string | null, mes
       forgetJump();
       return;
     }
+    // The message's channel is gone: there is nothing to jump to in the channel opened instead.
+    if (channel.id !== channelId) forgetJump();
     const store = useServerStore.getState();
     if (channel.type === 'text') {
       markChannelRead(channel.id);
