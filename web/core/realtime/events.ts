@@ -2,7 +2,6 @@ import type { HubConnection } from '@microsoft/signalr';
 import { idText, isCount, isFields, textOr, textOrNull, type Fields } from '../api/fields';
 import { useConversationStore } from '../conversations/conversationStore';
 import { t } from '../i18n';
-import { indexOfMessage } from '../messages/histories';
 import { useChannelMessageStore } from '../messages/channelMessageStore';
 import { readChannelMessage, readConversationMessage, readReactions } from '../messages/records';
 import { normalizeChannelTagCounts, readNotification } from '../notifications/model';
@@ -100,8 +99,9 @@ export const HUB_EVENT_HANDLERS = {
   NewMessage(payload) {
     const message = present(readChannelMessage(record(payload)), 'no usable channel message');
     const before = channelMessages().messages[message.channelId];
-    const known = indexOfMessage(before, message.id) >= 0;
     channelMessages().appendMessage(message);
+    // A loaded list that the append left as it was already held the message.
+    const known = before !== undefined && channelMessages().messages[message.channelId] === before;
     hideTypingIndicator(message.channelId, message.authorId);
     if (known || message.authorId === signedInUserId()) return;
     const readState = useReadStateStore.getState();
