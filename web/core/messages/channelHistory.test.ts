@@ -1,6 +1,7 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { messageApi } from '../api/modules/messages';
 import { useLocalService } from '../testing/localService';
+import { signInAs, userIdOf } from '../testing/sessions';
 import { loadChannelHistory, loadOlderChannelMessages } from './channelHistory';
 import { useChannelMessageStore } from './channelMessageStore';
 import { readChannelMessage, type ChannelMessage } from './records';
@@ -8,7 +9,7 @@ import { readChannelMessage, type ChannelMessage } from './records';
 // Histories against the real local service: pages of 50 oldest first, jump windows of 25 + 25, and a
 // history that changes while a page is on its way.
 
-const service = useLocalService('demo');
+const service = useLocalService();
 const store = () => useChannelMessageStore.getState();
 const contents = (channelId: string) => (store().messages[channelId] ?? []).map((message) => message.content);
 const numbered = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => `m${from + i}`);
@@ -37,12 +38,12 @@ async function postMany(channelId: string, count: number): Promise<ChannelMessag
 }
 
 beforeAll(async () => {
-  aylaId = await service.userId('ayla');
+  aylaId = await userIdOf(service, 'ayla');
 });
 
 beforeEach(async () => {
   store().reset();
-  await service.signInAs('demo');
+  await signInAs(service, 'demo');
 });
 
 describe('channel history', () => {

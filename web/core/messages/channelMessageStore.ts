@@ -83,10 +83,13 @@ export function selectMessage(state: ChannelMessageState, channelId: string, mes
   return index >= 0 ? list![index] : state.detachedMessages[messageId];
 }
 
-/** Replies in one list that quote `messageId` take `change`; the same list when none does. */
-function withReplyChange(list: ChannelMessage[], messageId: string, change: (m: ChannelMessage) => ChannelMessage) {
+/**
+ * Replies in one list that quote `messageId` take `change`; the same list when none does. A reply is newer than
+ * what it quotes: the search starts at `from`, the position after the quoted message when it is loaded.
+ */
+function withReplyChange(list: ChannelMessage[], messageId: string, change: (m: ChannelMessage) => ChannelMessage, from = 0) {
   let out: ChannelMessage[] | null = null;
-  for (let i = 0; i < list.length; i++) {
+  for (let i = Math.max(0, from); i < list.length; i++) {
     if (list[i].replyTo?.id === messageId) (out ??= list.slice())[i] = change(list[i]);
   }
   return out ?? list;
@@ -125,10 +128,12 @@ export const useChannelMessageStore = create<ChannelMessageStore>()((set) => {
         // Replies quoting the message show its new text.
         const list = next.messages[channelId];
         if (list) {
-          const replies = withReplyChange(list, message.id, (reply) => ({
-            ...reply,
-            replyTo: { ...reply.replyTo!, content: message.content, isDeleted: message.isDeleted },
-          }));
+          const replies = withReplyChange(
+            list,
+            message.id,
+            (reply) => ({ ...reply, replyTo: { ...reply.replyTo!, content: message.content, isDeleted: message.isDeleted } }),
+            indexOfMessage(list, message.id) + 1,
+          );
           if (replies !== list) {
             next.messages = { ...next.messages, [channelId]: replies };
             changed = true;
@@ -163,11 +168,13 @@ export const useChannelMessageStore = create<ChannelMessageStore>()((set) => {
     deleteMessage: (channelId, messageId) => {
       noteDeletedMessage(channelId, messageId);
       set((state) => {
+        // After the removal, the replies to the message are at or behind its old place.
+        const place = indexOfMessage(state.messages[channelId], messageId);
         const removed = withRemoved(state, channelId, messageId);
         const list = (removed?.messages ?? state.messages)[channelId];
         // Replies to a deleted message keep their place and show it as deleted.
         const replies = list
-          ? withReplyChange(list, messageId, (reply) => ({ ...reply, replyTo: { ...reply.replyTo!, content: '', isDeleted: true } }))
+          ? withReplyChange(list, messageId, (reply) => ({ ...reply, replyTo: { ...reply.replyTo!, content: '', isDeleted: true } }), place)
           : list;
         const held = messageId in state.detachedMessages;
         const isTarget = state.replyTargets[channelId]?.id === messageId;

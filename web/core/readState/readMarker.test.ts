@@ -1,13 +1,14 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { messageApi } from '../api/modules/messages';
 import { useLocalService } from '../testing/localService';
+import { signInAs, userIdOf } from '../testing/sessions';
 import { readReadState } from './records';
 import { createReadMarker } from './readMarker';
 import { useReadStateStore } from './readStateStore';
 
 // Read marks against the real local service: local first, one in flight, never the same message twice.
 
-const service = useLocalService('demo');
+const service = useLocalService();
 const store = () => useReadStateStore.getState();
 let channelId = '';
 let aylaId = '';
@@ -25,12 +26,12 @@ const marksSent = async () =>
 beforeAll(async () => {
   const world = await service.control<{ servers: { name: string; channels: { id: string; name: string }[] }[] }>('GET', 'world');
   channelId = world.servers.find((s) => s.name === 'Deep Circuit')!.channels.find((c) => c.name === 'general')!.id;
-  aylaId = await service.userId('ayla');
+  aylaId = await userIdOf(service, 'ayla');
 });
 
 beforeEach(async () => {
   store().reset();
-  await service.signInAs('demo');
+  await signInAs(service, 'demo');
   await service.control('DELETE', 'requests');
 });
 

@@ -2,6 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { serverApi } from '../api/modules/servers';
 import { useReadStateStore } from '../readState/readStateStore';
 import { useLocalService } from '../testing/localService';
+import { signInAs, userIdOf } from '../testing/sessions';
 import { hasChannelPermission } from './permissions';
 import type { Permission } from './permissions';
 import { readServers, type OverrideTarget } from './records';
@@ -11,7 +12,7 @@ import { useServerStore } from './serverStore';
 // One server's structure from the real local service, and the channel permissions the service computes
 // from category and channel rules, as the client reads them.
 
-const service = useLocalService('demo');
+const service = useLocalService();
 const store = () => useServerStore.getState();
 
 interface World {
@@ -28,7 +29,7 @@ beforeAll(async () => {
 beforeEach(async () => {
   store().reset();
   useReadStateStore.getState().reset();
-  await service.signInAs('demo');
+  await signInAs(service, 'demo');
 });
 
 afterEach(() => setVoiceSnapshotSink(() => {}));
@@ -106,9 +107,9 @@ describe('channel permissions as the service computes them from category and cha
   const ids: Record<string, string> = {};
 
   beforeAll(async () => {
-    ids.ayla = await service.userId('ayla');
-    ids.mert = await service.userId('mert');
-    await service.signInAs('demo');
+    ids.ayla = await userIdOf(service, 'ayla');
+    ids.mert = await userIdOf(service, 'mert');
+    await signInAs(service, 'demo');
     const created = await service.control<{
       server: { id: string };
       channels: { id: string; type: string; categoryId: string }[];
@@ -133,7 +134,7 @@ describe('channel permissions as the service computes them from category and cha
 
   /** Whether `username` is offered SendMessages in the channel, loaded as that user. */
   async function canSend(username: string): Promise<boolean> {
-    const user = await service.signInAs(username);
+    const user = await signInAs(service, username);
     store().setServers(readServers(await serverApi.getAll()));
     await loadServerSnapshot(serverId);
     const server = store().servers.find((s) => s.id === serverId) ?? null;
@@ -194,7 +195,7 @@ describe('channel permissions as the service computes them from category and cha
       owner: true,
     },
   ])('$name', async ({ category, channel, ayla, mert, owner }) => {
-    await service.signInAs('demo');
+    await signInAs(service, 'demo');
     await serverApi.replaceCategoryPermissions(serverId, categoryId, overrides(category));
     await serverApi.replaceChannelPermissions(serverId, channelId, overrides(channel));
     expect({ ayla: await canSend('ayla'), mert: await canSend('mert') }).toEqual({ ayla, mert });
