@@ -2,9 +2,10 @@
 // and paging the member directory.
 import { failureSummary } from '../api/errors';
 import { serverApi } from '../api/modules/servers';
-import type { VoiceParticipantEntry, VoiceStateEntry } from '../api/records';
+import type { VoiceStateEntry } from '../api/records';
 import { isFields, idText, textOr, textOrNull } from '../api/fields';
 import { readReadStates } from '../readState/records';
+import { participantFromService, type VoiceParticipant } from '../voice/participant';
 import { useReadStateStore } from '../readState/readStateStore';
 import {
   readCategories,
@@ -18,19 +19,8 @@ import {
 } from './records';
 import { firstTextChannelId, useServerStore } from './serverStore';
 
-/** A person in a voice room as a snapshot gives it: never muted, speaking or sharing. */
-export interface VoiceSnapshotParticipant {
-  userId: string;
-  displayName: string;
-  avatarUrl: string | null;
-  isMuted: false;
-  isSpeaking: false;
-  isScreenSharing: false;
-  screenShareLabel: null;
-}
-
 /** Receives who is in each voice channel of a loaded server (the voice store's snapshot action). */
-export type VoiceSnapshotSink = (voiceChannelIds: string[], participants: Record<string, VoiceSnapshotParticipant[]>) => void;
+export type VoiceSnapshotSink = (voiceChannelIds: string[], participants: Record<string, VoiceParticipant[]>) => void;
 
 let voiceSink: VoiceSnapshotSink = () => {};
 
@@ -39,27 +29,15 @@ export function setVoiceSnapshotSink(sink: VoiceSnapshotSink): void {
   voiceSink = sink;
 }
 
-export function voiceSnapshotParticipant(entry: VoiceParticipantEntry): VoiceSnapshotParticipant {
-  return {
-    userId: entry.userId,
-    displayName: entry.displayName || entry.userId,
-    avatarUrl: entry.avatarUrl ?? null,
-    isMuted: false,
-    isSpeaking: false,
-    isScreenSharing: false,
-    screenShareLabel: null,
-  };
-}
-
-function voiceParticipantsByChannel(raw: unknown): Record<string, VoiceSnapshotParticipant[]> {
-  const out: Record<string, VoiceSnapshotParticipant[]> = {};
+function voiceParticipantsByChannel(raw: unknown): Record<string, VoiceParticipant[]> {
+  const out: Record<string, VoiceParticipant[]> = {};
   if (!Array.isArray(raw)) return out;
   for (const entry of raw as VoiceStateEntry[]) {
     const channelId = isFields(entry) ? idText(entry.channelId) : undefined;
     if (!channelId || !Array.isArray(entry.participants)) continue;
     out[channelId] = entry.participants.flatMap((p) => {
       const userId = isFields(p) ? idText(p.userId) : undefined;
-      return userId ? [voiceSnapshotParticipant({ userId, displayName: textOr(p.displayName), avatarUrl: textOrNull(p.avatarUrl) })] : [];
+      return userId ? [participantFromService({ userId, displayName: textOr(p.displayName), avatarUrl: textOrNull(p.avatarUrl) })] : [];
     });
   }
   return out;
