@@ -9,12 +9,6 @@ import type { MentionDirectory } from './mentionTokens';
 import { replyPreview } from './messageRules';
 import { RichContent, type OpenMember } from './RichContent';
 
-export interface MessagePermissions {
-  manageMessages: boolean;
-  addReactions: boolean;
-  manageReactions: boolean;
-}
-
 export interface MessageRowProps {
   message: ChannelMessage;
   showHeader: boolean;

@@ -17,7 +17,6 @@ export function useAttachmentUrl(channelId: string, messageId: string, attachmen
     return () => {
       wanted = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [channelId, messageId, attachment.id, attachment.url]);
   return { url: url ?? attachment.url, fresh: url !== null };
 }
