@@ -85,9 +85,10 @@ const isCurrent = (connection: HubConnection) => rt.connection === connection;
 const isConnected = (connection: HubConnection | null): connection is HubConnection =>
   connection !== null && connection.state === HubConnectionState.Connected;
 
+/** Latency first: a view never sees a latency beside a status other than "connected". */
 function setOffline(status: 'disconnected' | 'error'): void {
-  store().setStatus(status);
   store().setLatency(null);
+  store().setStatus(status);
 }
 
 // ---- logging -------------------------------------------------------------------------------------
@@ -127,8 +128,8 @@ function buildConnection(): HubConnection {
   connection.onreconnecting(() => {
     if (!isCurrent(connection)) return;
     cancelPing();
-    store().setStatus('connecting');
     store().setLatency(null);
+    store().setStatus('connecting');
     setOwnMemberStatus(effectivePresence('connecting', usePresenceStore.getState().preference));
   });
 
@@ -185,6 +186,7 @@ async function connectOnce(connection: HubConnection): Promise<void> {
 }
 
 async function runStart(connection: HubConnection): Promise<void> {
+  store().setLatency(null);
   store().setStatus('connecting');
   try {
     await connectOnce(connection);
