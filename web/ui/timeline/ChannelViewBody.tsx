@@ -1,6 +1,7 @@
 // The channel view: header, timeline, typing line and composer of one text channel, with the file drop,
 // the in-place editor and the image preview. One instance per channel: changing the channel starts afresh,
 // which clears the attachments, the drag state, the pins panel and the search.
+import { failureSummary } from '../../core/api/errors';
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
@@ -40,7 +41,7 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelVi
 
   // The channel's realtime group is joined while the view shows it.
   useEffect(() => {
-    void joinChannel(channelId).catch((err: unknown) => console.warn('[signalr] join channel failed', err instanceof Error ? err.message : err));
+    void joinChannel(channelId).catch((err: unknown) => console.warn('[signalr] join channel failed', failureSummary(err)));
     return () => {
       void leaveChannel(channelId).catch(() => undefined);
     };

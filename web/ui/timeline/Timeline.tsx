@@ -5,13 +5,14 @@
 import { forwardRef, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useI18n } from '../../core/i18n';
-import { loadChannelHistory, loadOlderChannelMessages } from '../../core/messages/channelHistory';
+import { failureSummary } from '../../core/api/errors';
+import { catchUpChannelHistory, loadChannelHistory, loadOlderChannelMessages } from '../../core/messages/channelHistory';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { createReadMarker } from '../../core/readState/readMarker';
 import { useReadStateStore } from '../../core/readState/readStateStore';
 import { useServerStore } from '../../core/servers/serverStore';
-import { currentUserId } from '../../core/session';
+import { useAuthStore } from '../../core/session';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
 import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
@@ -86,7 +87,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
   const pendingJump = useChannelMessageStore((state) => state.pendingJumpTarget);
   const firstUnreadMessageId = useReadStateStore((state) => state.firstUnreadMessageId[channelId] ?? null);
   const firstUnreadAt = useReadStateStore((state) => state.firstUnreadAt[channelId] ?? null);
-  const userId = currentUserId();
+  const userId = useAuthStore((state) => state.user?.id ?? null);
   const joinedAt = useServerStore((state) => state.members[serverId]?.find((member) => member.userId === userId)?.joinedAt ?? null);
   const mentions = useMentionDirectory(serverId);
 
@@ -115,12 +116,16 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
       store.setHighlightedMessageId(jumpHere);
       return;
     }
-    void loadChannelHistory(channelId).catch((err: unknown) => console.warn('[chat] history load failed', err instanceof Error ? err.message : err));
+    // A channel seen before shows its rows at once and only fetches what it missed; otherwise the newest
+    // page (or the jump window) is loaded.
+    const cached = !jumpHere && (store.messages[channelId]?.length ?? 0) > 0;
+    const load = cached ? catchUpChannelHistory(channelId) : loadChannelHistory(channelId);
+    void load.catch((err: unknown) => console.warn('[chat] history load failed', failureSummary(err)));
   }, [channelId, jumpHere]);
 
   const loadOlder = useCallback(() => {
     void loadOlderChannelMessages(channelId).catch((err: unknown) =>
-      console.warn('[chat] older messages failed', err instanceof Error ? err.message : err),
+      console.warn('[chat] older messages failed', failureSummary(err)),
     );
   }, [channelId]);
 
