@@ -48,7 +48,9 @@ export function ChannelHeader({ name, description, memberCount, search, onSearch
           title={t('chat.pins.title')}
           onClick={onTogglePins}
         >
-          📌
+          <svg width="16" height="16" viewBox="0 0 16 16" aria-hidden="true">
+            <path d="M10.5 1.5 14.5 5.5 12 6.5 9.5 9 10 12.5 8.5 14 6 11.5 2.5 15 1 15 1 13.5 4.5 10 2 7.5 3.5 6 7 6.5 9.5 4z" fill="currentColor" />
+          </svg>
         </button>
         <span className="pill channel-member-count">{t('common.membersCount', { count: memberCount })}</span>
       </div>

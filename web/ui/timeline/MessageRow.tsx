@@ -2,7 +2,7 @@
 // bubble with the pinned badge, the reply preview, the content, the link preview and the attachments.
 import { memo, type ReactNode } from 'react';
 import { formatTime, useI18n } from '../../core/i18n';
-import type { Attachment, ChannelMessage } from '../../core/messages/records';
+import type { Attachment, ChannelMessage, Reaction } from '../../core/messages/records';
 import { AttachmentList } from './AttachmentList';
 import { LinkPreviewCard } from './LinkPreviewCard';
 import type { MentionDirectory } from './mentionTokens';
@@ -18,6 +18,8 @@ export interface MessageRowProps {
   mentions: MentionDirectory;
   onOpenMember?: OpenMember;
   onOpenImage: (message: ChannelMessage, attachment: Attachment) => void;
+  /** Leads to the message a reply quotes. */
+  onJumpToMessage?: (messageId: string) => void;
   /** The in-place editor, shown instead of the bubble while the message is edited. */
   editor?: ReactNode;
   /** The hover action bar (reply, edit and the message actions). */
@@ -35,20 +37,48 @@ function Avatar({ message }: { message: ChannelMessage }) {
   );
 }
 
-function ReplyPreview({ message, mentions }: { message: ChannelMessage; mentions: MentionDirectory }) {
+function ReplyPreview({ message, mentions, onJump }: { message: ChannelMessage; mentions: MentionDirectory; onJump?: (messageId: string) => void }) {
   const { t } = useI18n();
   const reply = message.replyTo;
   if (!reply) return null;
   const text = replyPreview(reply, mentions);
-  return (
-    <div className="message-reply">
+  const body = (
+    <>
       <span className="message-reply-author">{reply.authorDisplayName}</span>
       <span className="message-reply-text">{text ?? t('chat.deletedMessage')}</span>
-    </div>
+    </>
+  );
+  // A reply to a message that still exists leads to it.
+  const target = reply.id && !reply.isDeleted ? reply.id : null;
+  return target && onJump ? (
+    <button type="button" className="message-reply is-link" onClick={() => onJump(target)}>
+      {body}
+    </button>
+  ) : (
+    <div className="message-reply">{body}</div>
   );
 }
 
-function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, mentions, onOpenMember, onOpenImage, editor, actions }: MessageRowProps) {
+function ReactionSummary({ reactions }: { reactions: readonly Reaction[] }) {
+  const shown = reactions.filter((reaction) => reaction.count > 0);
+  if (shown.length === 0) return null;
+  return (
+    <ul className="reaction-summary">
+      {shown.map((reaction) => (
+        <li key={reaction.key} className={`reaction-pill${reaction.reactedByCurrentUser ? ' is-own' : ''}`}>
+          {reaction.kind === 'custom' && reaction.customEmoji?.imageUrl ? (
+            <img src={reaction.customEmoji.imageUrl} alt={reaction.customEmoji.name} />
+          ) : (
+            <span>{reaction.unicodeEmoji ?? reaction.customEmoji?.name ?? ''}</span>
+          )}
+          <span className="reaction-count">{reaction.count}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, mentions, onOpenMember, onOpenImage, onJumpToMessage, editor, actions }: MessageRowProps) {
   const { t, locale } = useI18n();
   const time = formatTime(message.createdAt, TIME, locale);
   const classes = ['message-row', showHeader ? 'has-header' : 'is-continuation'];
@@ -95,7 +125,7 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
         {editor ?? (
           <div className="message-bubble">
             {message.pinnedAt ? <span className="message-pinned-badge">{t('chat.pinnedBadge')}</span> : null}
-            <ReplyPreview message={message} mentions={mentions} />
+            <ReplyPreview message={message} mentions={mentions} onJump={onJumpToMessage} />
             {content ? (
               <div className="message-content">
                 <RichContent content={content} mentions={mentions} onOpenMember={onOpenMember} />
@@ -109,6 +139,7 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
               attachments={message.attachments}
               onOpenImage={(attachment) => onOpenImage(message, attachment)}
             />
+            {!message.isDeleted ? <ReactionSummary reactions={message.reactions} /> : null}
           </div>
         )}
       </div>

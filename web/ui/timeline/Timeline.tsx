@@ -221,6 +221,11 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
     return distance.current < AT_END_PX ? ('smooth' as const) : false;
   }, []);
 
+  const jumpTo = useCallback(
+    (messageId: string) => useChannelMessageStore.getState().queueJumpTarget({ serverId, channelId, messageId, source: 'reply' }),
+    [serverId, channelId],
+  );
+
   const markers: UnreadMarkers = { currentUserId: userId, joinedAt, firstUnreadMessageId, firstUnreadAt };
   const context = useMemo<ListContext>(() => ({ hasMore, loading, onLoadMore: loadOlder }), [hasMore, loading, loadOlder]);
 
@@ -254,6 +259,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
             mentions={mentions}
             onOpenMember={onOpenMember}
             onOpenImage={onOpenImage}
+            onJumpToMessage={jumpTo}
             editor={renderEditor?.(row.message) ?? undefined}
             actions={renderActions?.(row.message)}
           />
