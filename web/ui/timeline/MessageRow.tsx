@@ -20,10 +20,10 @@ export interface MessageRowProps {
   onOpenImage: (message: ChannelMessage, attachment: Attachment) => void;
   /** Leads to the message a reply quotes. */
   onJumpToMessage?: (messageId: string) => void;
-  /** The in-place editor, shown instead of the bubble while the message is edited. */
-  editor?: ReactNode;
+  /** The in-place editor while the message is edited (null otherwise), shown instead of the bubble. */
+  renderEditor?: (message: ChannelMessage) => ReactNode | null;
   /** The hover action bar (reply, edit and the message actions). */
-  actions?: ReactNode;
+  renderActions?: (message: ChannelMessage) => ReactNode;
 }
 
 const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
@@ -78,8 +78,10 @@ function ReactionSummary({ reactions }: { reactions: readonly Reaction[] }) {
   );
 }
 
-function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, mentions, onOpenMember, onOpenImage, onJumpToMessage, editor, actions }: MessageRowProps) {
+function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, mentions, onOpenMember, onOpenImage, onJumpToMessage, renderEditor, renderActions }: MessageRowProps) {
   const { t, locale } = useI18n();
+  const editor = renderEditor?.(message) ?? null;
+  const actions = editor ? null : renderActions?.(message);
   const time = formatTime(message.createdAt, TIME, locale);
   const classes = ['message-row', showHeader ? 'has-header' : 'is-continuation'];
   if (own) classes.push('is-own');
@@ -143,7 +145,7 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
           </div>
         )}
       </div>
-      {!editor && actions ? <div className="message-actions">{actions}</div> : null}
+      {actions ? <div className="message-actions">{actions}</div> : null}
     </article>
   );
 }

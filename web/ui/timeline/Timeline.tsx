@@ -260,8 +260,8 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
             onOpenMember={onOpenMember}
             onOpenImage={onOpenImage}
             onJumpToMessage={jumpTo}
-            editor={renderEditor?.(row.message) ?? undefined}
-            actions={renderActions?.(row.message)}
+            renderEditor={renderEditor}
+            renderActions={renderActions}
           />
         )}
       />
