@@ -11,7 +11,7 @@ export function PendingAttachmentList({ attachments, disabled, onRemove }: { att
         const status = attachmentStatusText(attachment);
         return (
           <li key={attachment.id} className={`pending-attachment is-${attachment.status}`}>
-            <span className="pending-attachment-preview" aria-hidden="true">
+            <span className="thumb pending-attachment-preview" aria-hidden="true">
               {attachment.previewUrl ? <img src={attachment.previewUrl} alt="" /> : attachment.file.type.startsWith('image/') ? '🖼' : '📄'}
             </span>
             <span className="pending-attachment-text">

@@ -33,7 +33,7 @@ export function LinkPreviewCard({ preview, url, loading = false, onDismiss }: Li
   return (
     <div className={`link-preview${loading ? ' is-loading' : ''}`}>
       <button type="button" className="link-preview-main" onClick={open} disabled={!address || !isHttpUrl(address)}>
-        <span className="link-preview-media" aria-hidden="true">
+        <span className="thumb link-preview-media" aria-hidden="true">
           {image ? <img src={image} alt="" loading="lazy" referrerPolicy="no-referrer" /> : <span className="link-preview-icon">↗</span>}
         </span>
         <span className="link-preview-text">
