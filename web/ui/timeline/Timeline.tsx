@@ -131,13 +131,15 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
 
   // Read marks and the viewport state of the read-state store.
   const readMarker = useMemo(() => createReadMarker(channelId), [channelId]);
+  /** Writes whether the end is in view and reports the newest message to the read marks; gives the distance. */
   const report = useCallback(() => {
     const state = useChannelMessageStore.getState();
     const list = state.messages[channelId] ?? NO_MESSAGES;
     const element = scroller.current;
+    if (element) distance.current = distanceToEnd(element);
     let atEnd: boolean;
     if (list.length === 0) atEnd = !state.loading[channelId];
-    else atEnd = !!element && distanceToEnd(element) < AT_END_PX;
+    else atEnd = !!element && distance.current < AT_END_PX;
     useReadStateStore.getState().setViewportState(channelId, atEnd);
     const newest = list[list.length - 1];
     readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
@@ -169,13 +171,19 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
     };
   }, [position.generation, channelId]);
 
+  // Scroll events are handled once per frame: the layout is read once, not for every event.
+  const scrollFrame = useRef(0);
   const onScroll = useCallback(() => {
-    const element = scroller.current;
-    if (!element) return;
-    distance.current = distanceToEnd(element);
-    report();
-    if (settled && element.scrollTop < PAGE_BACK_PX) loadOlder();
+    if (scrollFrame.current) return;
+    scrollFrame.current = requestAnimationFrame(() => {
+      scrollFrame.current = 0;
+      const element = scroller.current;
+      if (!element) return;
+      report();
+      if (settled && element.scrollTop < PAGE_BACK_PX) loadOlder();
+    });
   }, [report, settled, loadOlder]);
+  useEffect(() => () => cancelAnimationFrame(scrollFrame.current), []);
 
   const setScroller = useCallback((element: HTMLElement | Window | null) => {
     scroller.current = element instanceof HTMLElement ? element : null;
