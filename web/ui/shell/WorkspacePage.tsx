@@ -5,11 +5,6 @@ import { useNotificationStore } from '../../core/notifications/notificationStore
 import { useAuthStore } from '../../core/session';
 import { EmptyState } from './EmptyState';
 import { LoadingCard } from './LoadingCard';
-import { ChannelView } from '../timeline/ChannelView';
-import { loadServerSnapshot } from '../../core/servers/serverLoad';
-import { useServerStore } from '../../core/servers/serverStore';
-import { readServers } from '../../core/servers/records';
-import { joinServer } from '../../core/realtime';
 
 type Boot = { phase: 'booting' } | { phase: 'ready'; serverCount: number };
 
@@ -26,19 +21,7 @@ export function WorkspacePage() {
   useEffect(() => {
     let live = true;
     serverApi.getAll().then(
-      async (servers: unknown) => {
-        const list = readServers(servers);
-        useServerStore.getState().setServers(list);
-        const wanted = new URLSearchParams(location.search).get('server');
-        const server = list.find((entry) => entry.name === wanted) ?? list[0];
-        if (server) {
-          useServerStore.getState().setActiveServer(server.id);
-          void joinServer(server.id);
-          const channels = await loadServerSnapshot(server.id);
-          const name = new URLSearchParams(location.search).get('channel') ?? 'general';
-          const channel = channels.find((entry) => entry.name === name) ?? channels.find((entry) => entry.type === 'text');
-          if (channel) useServerStore.getState().setActiveTextChannel(channel.id);
-        }
+      (servers: unknown) => {
         if (live) setBoot({ phase: 'ready', serverCount: Array.isArray(servers) ? servers.length : 0 });
       },
       (err: unknown) => {
@@ -52,17 +35,13 @@ export function WorkspacePage() {
     };
   }, []);
 
-  const serverId = useServerStore((state) => state.activeServerId);
-  const channelId = useServerStore((state) => state.activeTextChannelId);
   if (boot.phase === 'booting') return <LoadingCard />;
 
   const name = user?.displayName || user?.username || '';
   return (
     <div className="workspace-page">
       <div className="workspace-center glass panel">
-        {serverId && channelId ? (
-          <ChannelView serverId={serverId} channelId={channelId} />
-        ) : boot.serverCount === 0 ? (
+        {boot.serverCount === 0 ? (
           <EmptyState />
         ) : (
           <section className="waiting-panel" aria-labelledby="waiting-title">
