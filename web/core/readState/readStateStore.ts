@@ -98,3 +98,10 @@ function pickMarkers(state: ReadStateState): Markers {
   const { counts, firstUnreadAt, firstUnreadMessageId, lastReadAt, lastReadMessageId } = state;
   return { counts, firstUnreadAt, firstUnreadMessageId, lastReadAt, lastReadMessageId };
 }
+
+/** The number of unread messages over all channels the store knows (the home button's badge adds it in). */
+export function totalUnread(state: Pick<ReadStateState, 'counts'>): number {
+  let total = 0;
+  for (const count of Object.values(state.counts)) if (count > 0) total += count;
+  return total;
+}

@@ -1,0 +1,101 @@
+import { useEffect, useState } from 'react';
+import { useNotificationStore } from '../../core/notifications/notificationStore';
+import { useConnectionStore } from '../../core/realtime/connectionStore';
+import { stopSignalR } from '../../core/realtime/hub';
+import { useServerStore } from '../../core/servers/serverStore';
+import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
+import { watchPendingInvite } from '../../desktop/deepLinks';
+import { bootWorkspace, fetchInvitableMemberLists, type BootOutcome } from './boot';
+import { BottomRail } from './BottomRail';
+import { ChannelContent } from './ChannelContent';
+import { ChannelNav } from './ChannelNav';
+import { ConnectionBanner } from './ConnectionBanner';
+import { EmptyState } from './EmptyState';
+import { LoadingCard } from './LoadingCard';
+import { joinInvite, watchConversationSelection } from './navigation';
+import type { RequestRemoval } from './ServerDock';
+import { ServerRemovalDialog, type RemovalRequest } from './ServerRemovalDialog';
+import { ChannelPlaceholder, FriendsWorkspaceSlot, MemberListSlot, MemberPlaceholder } from './slots';
+import './workspace.css';
+
+type Phase = 'booting' | 'ready' | 'withoutServers';
+
+const phaseOf = (outcome: BootOutcome): Phase => (outcome.serversLoaded ? 'ready' : 'withoutServers');
+
+/** The signed-in stage: the loading card while the session boots, then the workspace grid and the rail. */
+export function WorkspacePage() {
+  const [phase, setPhase] = useState<Phase>('booting');
+  const [removal, setRemoval] = useState<RemovalRequest | null>(null);
+  const workspace = useWorkspaceStore((state) => state.activeWorkspace);
+  const hubStatus = useConnectionStore((state) => state.status);
+
+  useEffect(() => {
+    let live = true;
+    bootWorkspace().then(
+      (outcome) => {
+        if (!live) return;
+        setPhase(phaseOf(outcome));
+        if (outcome.serversLoaded) void fetchInvitableMemberLists();
+      },
+      (error: unknown) => {
+        console.warn('[app] boot failed', error);
+        if (live) setPhase('withoutServers');
+      },
+    );
+    const stopSelection = watchConversationSelection();
+    return () => {
+      live = false;
+      stopSelection();
+      // The notification center and the hub belong to the signed-in page.
+      useNotificationStore.getState().reset();
+      void stopSignalR();
+    };
+  }, []);
+
+  // Invites that arrived before the workspace was ready (start address, deep links, sign-in) join now.
+  const ready = phase !== 'booting';
+  useEffect(() => (ready ? watchPendingInvite((code) => void joinInvite(code)) : undefined), [ready]);
+
+  // Without a server list the hub was never started; once the banner's Reconnect brought it up, boot again.
+  useEffect(() => {
+    if (phase !== 'withoutServers' || hubStatus !== 'connected') return;
+    let live = true;
+    bootWorkspace().then(
+      (outcome) => {
+        if (live && outcome.serversLoaded) setPhase('ready');
+      },
+      (error: unknown) => console.warn('[app] boot failed', error),
+    );
+    return () => {
+      live = false;
+    };
+  }, [phase, hubStatus]);
+
+  if (phase === 'booting') return <LoadingCard />;
+
+  const requestRemoval: RequestRemoval = (server, kind, origin) => setRemoval({ server, kind, origin });
+  return (
+    <div className="workspace-page">
+      <ConnectionBanner />
+      <div className={workspace === 'friends' ? 'workspace-grid is-friends' : 'workspace-grid is-server'}>
+        {workspace === 'friends' ? <FriendsWorkspaceSlot /> : <ServerWorkspace onRequestRemoval={requestRemoval} />}
+      </div>
+      <BottomRail onRequestRemoval={requestRemoval} />
+      {removal ? <ServerRemovalDialog request={removal} onClose={() => setRemoval(null)} /> : null}
+    </div>
+  );
+}
+
+/** The three columns of the server workspace: members, channel content, channel navigation. */
+function ServerWorkspace({ onRequestRemoval }: { onRequestRemoval: RequestRemoval }) {
+  const server = useServerStore((state) => state.servers.find((entry) => entry.id === state.activeServerId) ?? null);
+  return (
+    <>
+      <div className="workspace-left">{server ? <MemberListSlot serverId={server.id} /> : <MemberPlaceholder />}</div>
+      <div className="workspace-center glass panel">{server ? <ChannelContent serverId={server.id} /> : <EmptyState />}</div>
+      <div className="workspace-right">
+        {server ? <ChannelNav key={server.id} server={server} onRequestRemoval={onRequestRemoval} /> : <ChannelPlaceholder />}
+      </div>
+    </>
+  );
+}
