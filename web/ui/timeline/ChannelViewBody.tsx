@@ -7,6 +7,7 @@ import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { joinChannel, leaveChannel } from '../../core/realtime/hub';
+import { serverFocusTopic } from '../../core/servers/focusText';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { Composer } from '../composer/Composer';
@@ -47,10 +48,7 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelVi
     };
   }, [channelId]);
 
-  const focusText = useMemo(
-    () => channels?.find((entry) => entry.type === 'text' && entry.topic)?.topic || t('app.page.serverFocusDefault'),
-    [channels, t],
-  );
+  const focusText = useMemo(() => serverFocusTopic(channels ?? []) ?? t('app.page.serverFocusDefault'), [channels, t]);
 
   const reply = useCallback(
     (message: ChannelMessage) => {
