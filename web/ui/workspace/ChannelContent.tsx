@@ -1,7 +1,8 @@
 import { useI18n } from '../../core/i18n';
 import type { Channel } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
-import { ChannelView } from './ChannelViewPlaceholder';
+import { serverFocusTopic } from '../../core/servers/focusText';
+import { ChannelView } from '../timeline/ChannelView';
 
 const EMPTY: Channel[] = [];
 
@@ -22,7 +23,7 @@ export function ChannelContent({ serverId }: { serverId: string }) {
 
 function WaitingPanel({ channels }: { channels: readonly Channel[] }) {
   const { t } = useI18n();
-  const focus = channels.find((channel) => channel.type === 'text' && channel.topic)?.topic ?? t('app.page.serverFocusDefault');
+  const focus = serverFocusTopic(channels) ?? t('app.page.serverFocusDefault');
   return (
     <section className="waiting-panel" aria-labelledby="waiting-title">
       <span className="kicker">{t('app.page.channelContent.readyKicker')}</span>
