@@ -13,7 +13,6 @@ import {
   setHubEventRegistration,
   setRealtimeLinks,
   setResumeStep,
-  startSignalR,
   stopSignalR,
   useConnectionStore,
 } from '../core/realtime';
@@ -70,8 +69,8 @@ function wireRealtime(): void {
 }
 
 /**
- * While signed in: the hub runs (sign-out stops it among its own steps) and an activated desktop notification
- * opens its target.
+ * While signed in, an activated desktop notification opens its target. The hub is started by the
+ * workspace page's boot once the server list is in (sign-out stops it among its own steps).
  */
 let stopFollowing: (() => void) | null = null;
 
@@ -81,7 +80,6 @@ function followSession(): void {
   const apply = (signedIn: boolean) => {
     if (signedIn && !stopClicks) {
       stopClicks = onDesktopNotificationClick((target) => void openNotificationTarget(target));
-      void startSignalR();
     } else if (!signedIn && stopClicks) {
       stopClicks();
       stopClicks = null;

@@ -9,13 +9,12 @@ import { serverApi } from '../../core/api/modules/servers';
 import { useConversationStore } from '../../core/conversations/conversationStore';
 import { readConversationSummary, sortConversations } from '../../core/conversations/records';
 import { t } from '../../core/i18n';
-import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { markChannelRead } from '../../core/notifications/readMarks';
 import { joinServer } from '../../core/realtime/hub';
+import { reloadConversationSummary, reloadFriendsOverview } from '../../core/realtime/reloads';
 import { readMembers, readServer, type Channel, type Member, type Server } from '../../core/servers/records';
 import { loadServerSnapshot, repairActiveChannels } from '../../core/servers/serverLoad';
 import { firstTextChannelId, useServerStore } from '../../core/servers/serverStore';
-import { readSocialOverview } from '../../core/social/records';
 import { useSocialStore } from '../../core/social/socialStore';
 import { error as showError, info as showInfo, success as showSuccess } from '../../core/toast/toastStore';
 import { parseInviteCode } from '../../core/workspace/inviteCodes';
@@ -153,27 +152,6 @@ export function watchConversationSelection(): () => void {
   };
 }
 
-async function fetchConversation(conversationId: string): Promise<boolean> {
-  try {
-    const summary = readConversationSummary(await conversationApi.getConversation<unknown>(conversationId));
-    if (!summary) return false;
-    useConversationStore.getState().upsertConversationSummary(summary);
-    return true;
-  } catch (error) {
-    console.warn('[app] loading a conversation failed', error);
-    return false;
-  }
-}
-
-/** Fetches the friends overview again; a failure keeps what the store has. */
-async function refreshSocialOverview(): Promise<void> {
-  try {
-    useSocialStore.getState().applyOverview(readSocialOverview(await friendsApi.getOverview<unknown>()));
-  } catch (error) {
-    console.warn('[app] reloading the friends overview failed', error);
-  }
-}
-
 /** The members of a server as the store has them, fetched (and stored) when it has none yet. */
 async function membersOf(serverId: string): Promise<Member[]> {
   const known = useServerStore.getState().members[serverId];
@@ -199,10 +177,11 @@ export async function inviteUserToServer(serverId: string, person: PersonRecord)
       return;
     }
     const sent = await serverApi.sendDirectInvite(serverId, person.userId);
-    await refreshSocialOverview();
+    await reloadFriendsOverview();
     const friend = useSocialStore.getState().friends.find((entry) => entry.userId === person.userId);
     const conversationId = friend?.directConversationId ?? sent.conversationId;
-    const stored = await fetchConversation(conversationId);
+    await reloadConversationSummary(conversationId);
+    const stored = conversationId in useConversationStore.getState().summaries;
     const workspace = useWorkspaceStore.getState();
     workspace.setActiveWorkspace('friends');
     if (stored) workspace.setSelectedConversationId(conversationId);
@@ -222,7 +201,7 @@ export async function blockUser(person: Pick<PersonRecord, 'userId' | 'displayNa
     showError(describeError(error, 'social.userBlockFailed'));
     return false;
   }
-  await refreshSocialOverview();
+  await reloadFriendsOverview();
   showSuccess(t('app.page.blocked', { name: shownName(person) }));
   return true;
 }
@@ -235,7 +214,7 @@ export async function unblockUser(person: Pick<PersonRecord, 'userId' | 'display
     showError(describeError(error, 'social.userUnblockFailed'));
     return false;
   }
-  await refreshSocialOverview();
+  await reloadFriendsOverview();
   showSuccess(t('app.page.unblocked', { name: shownName(person) }));
   return true;
 }
@@ -260,46 +239,6 @@ export async function createGroupConversation(memberUserIds: string[], name?: st
     showError(describeError(error, 'social.groupCreateFailed'));
     throw error;
   }
-}
-
-// ---- notifications -------------------------------------------------------------------------------
-
-/** What a notification of the center points at. */
-export interface NotificationPlace {
-  serverId?: string | null;
-  channelId?: string | null;
-  messageId?: string | null;
-  conversationId?: string | null;
-}
-
-/**
- * Opens what a notification of the center points at: its conversation in the friends workspace, or its
- * channel (else the server's first text channel) with a jump to its message. A server the user is not in
- * opens nothing.
- */
-export async function openNotificationPlace(place: NotificationPlace): Promise<void> {
-  if (place.conversationId) {
-    const workspace = useWorkspaceStore.getState();
-    workspace.setActiveWorkspace('friends');
-    workspace.setSelectedConversationId(place.conversationId);
-    await fetchConversation(place.conversationId);
-    return;
-  }
-  const serverId = place.serverId;
-  if (!serverId || !useServerStore.getState().servers.some((server) => server.id === serverId)) return;
-  if (useServerStore.getState().activeServerId !== serverId || useWorkspaceStore.getState().activeWorkspace !== 'server') {
-    await openServerFromView(serverId);
-  }
-  const channels = useServerStore.getState().channels[serverId] ?? [];
-  const channel =
-    channels.find((entry) => entry.id === place.channelId) ?? channels.find((entry) => entry.id === firstTextChannelId(channels));
-  if (!channel) return;
-  if (place.messageId) {
-    useChannelMessageStore
-      .getState()
-      .queueJumpTarget({ serverId, channelId: channel.id, messageId: place.messageId, source: 'notification' });
-  }
-  selectChannel(channel);
 }
 
 // ---- invites -------------------------------------------------------------------------------------
