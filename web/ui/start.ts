@@ -28,14 +28,16 @@ import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotifi
 import { realtimeVoice } from '../voice/realtimeVoice';
 import { useVoiceStore } from '../voice/voiceStore';
 import { installInputGuards } from './shell/inputGuards';
+import { forgetInvites } from './social/inviteLookup';
+import { cancelSearch } from './social/userSearch';
 import { forgetAccessUrls } from './timeline/attachmentAccess';
 
 /**
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, read state, voice, social, conversations, workspace, then the fetched
- * attachment addresses. A store that lives
+ * messages, connection, servers, read state, voice, the user search, social, conversations, workspace,
+ * then the fetched attachment addresses and invite details. A store that lives
  * for the session puts its `reset` at its place in that order. The notification store is not here: the
  * workspace page resets it when it goes away.
  */
@@ -48,10 +50,12 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'servers', run: () => useServerStore.getState().reset() },
     { name: 'read state', run: () => useReadStateStore.getState().reset() },
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
+    { name: 'user search', run: cancelSearch },
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
     { name: 'attachment addresses', run: forgetAccessUrls },
+    { name: 'invite details', run: forgetInvites },
   ],
 };
 

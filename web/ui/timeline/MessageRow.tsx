@@ -59,7 +59,8 @@ function ReplyPreview({ message, mentions, onJump }: { message: ChannelMessage; 
   );
 }
 
-function ReactionSummary({ reactions }: { reactions: readonly Reaction[] }) {
+/** The reactions of a message as pills with their counts. */
+export function ReactionSummary({ reactions }: { reactions: readonly Reaction[] }) {
   const shown = reactions.filter((reaction) => reaction.count > 0);
   if (shown.length === 0) return null;
   return (

@@ -4,6 +4,15 @@
 
 export type SettingsTab = 'profile' | 'audio';
 
+/** What the conversation view asks of the voice engine for a conversation's call. */
+export interface ConversationCall {
+  join(conversationId: string): Promise<void>;
+  leave(): Promise<void>;
+  /** Rings the other members. */
+  ping(conversationId: string): Promise<void>;
+  refreshParticipants(conversationId: string): Promise<void>;
+}
+
 export interface LaterFeatures {
   /** The dialog that creates a server or joins one with an invite code. */
   openCreateOrJoinServer: (() => void) | null;
@@ -17,6 +26,10 @@ export interface LaterFeatures {
   /** A user's profile dialog, in a server when one is given. */
   openProfile: ((userId: string, serverId: string | null) => void) | null;
   openNotificationCenter: (() => void) | null;
+  /** The call buttons of a conversation. */
+  conversationCall: ConversationCall | null;
+  /** The report dialog of a conversation message. */
+  openConversationReport: ((conversationId: string, messageId: string) => void) | null;
 }
 
 export const laterFeatures: Readonly<LaterFeatures> = {
@@ -28,4 +41,6 @@ export const laterFeatures: Readonly<LaterFeatures> = {
   openSettings: null,
   openProfile: null,
   openNotificationCenter: null,
+  conversationCall: null,
+  openConversationReport: null,
 };
