@@ -129,6 +129,8 @@ function BlockButton({ person }: { person: Contact }) {
           danger
           onConfirm={async () => {
             if (!(await blockUser(person))) throw new Error('not blocked');
+            // The block swaps this button for "Unblock": the dialog is done either way.
+            setConfirming(false);
           }}
           onClose={() => setConfirming(false)}
         />

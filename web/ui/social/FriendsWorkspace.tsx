@@ -1,6 +1,6 @@
 // The friends workspace: the conversation inbox on the left, the conversation view in the centre and the
 // contact panel on the right, plus the dialog that opens a new group.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useConversationStore } from '../../core/conversations/conversationStore';
 import { sortConversations } from '../../core/conversations/records';
 import { useI18n } from '../../core/i18n';
@@ -10,6 +10,7 @@ import { useSocialStore } from '../../core/social/socialStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { createGroupConversation } from '../workspace/navigation';
 import { ContactPanel } from './ContactPanel';
+import { watchConversationNotifications } from './conversationFreshness';
 import { ConversationCenter } from './ConversationCenter';
 import { GroupPickerDialog } from './GroupPickerDialog';
 import { Inbox } from './Inbox';
@@ -28,6 +29,7 @@ export default function FriendsWorkspace() {
   const servers = useServerStore((state) => state.servers);
   const members = useServerStore((state) => state.members);
   const [creatingGroup, setCreatingGroup] = useState(false);
+  useEffect(() => watchConversationNotifications(), []);
 
   const context = useMemo<ContactContext>(() => ({ friends, servers, members, locale }), [friends, servers, members, locale]);
   const friendsToChoose = useMemo(() => availableFriends(context), [context]);
