@@ -122,7 +122,7 @@ export const useConversationStore = create<ConversationStore>()((set) => {
         const summaries = withSummary(state, conversationId, (summary) => {
           if (summary.lastMessage?.id !== messageId) return null;
           // The loaded history names the new last message; without one the deleted text is not shown either.
-          const remaining = (history?.messages ?? state.messages)[conversationId];
+          const remaining = (history?.messages ?? state.messages).get(conversationId);
           const last = remaining && remaining.length ? remaining[remaining.length - 1] : null;
           return { ...summary, lastMessage: last, lastMessageAt: last ? last.createdAt : summary.lastMessageAt };
         });
