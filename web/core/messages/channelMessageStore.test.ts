@@ -31,6 +31,16 @@ describe('channel message store', () => {
     unsubscribe();
   });
 
+  it('logs and leaves out a message without its id or channel instead of failing', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const before = channels().messages;
+    channels().appendMessage({ id: 'x' } as ChannelMessage);
+    channels().updateMessage(null as unknown as ChannelMessage);
+    expect(channels().messages).toBe(before);
+    expect(warn).toHaveBeenCalledWith('[messages] skipped a message: no id or channelId');
+    warn.mockRestore();
+  });
+
   it('prepends an overlapping older page without duplicates', () => {
     channels().setMessages('c1', [message('c'), message('d')], true, 'c');
     channels().prependMessages('c1', [message('a'), message('b'), message('c')], false, 'a');

@@ -7,6 +7,7 @@ import { IdMap } from '../idMap';
 import {
   emptyHistories,
   indexOfMessage,
+  isPlaced,
   withAppended,
   withLoading,
   withOlder,
@@ -127,8 +128,11 @@ export const useChannelMessageStore = create<ChannelMessageStore>()((set) => {
     setMessages: (channelId, messages, hasMore, oldestId) => set((state) => withPage(state, channelId, messages, hasMore, oldestId)),
     prependMessages: (channelId, messages, hasMore, oldestId) =>
       set((state) => withOlder(state, channelId, messages, hasMore, oldestId)),
-    appendMessage: (message) => set((state) => withAppended(state, message.channelId, message) ?? state),
+    appendMessage: (message) => {
+      if (isPlaced(message, 'channelId')) set((state) => withAppended(state, message.channelId, message) ?? state);
+    },
     updateMessage: (message) =>
+      isPlaced(message, 'channelId') &&
       replaceEverywhere(
         message.channelId,
         message.id,

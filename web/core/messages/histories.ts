@@ -2,6 +2,7 @@
 // oldest first and the paging position. Pure operations shared by the channel message and conversation
 // stores: each returns the fields to replace, or null when nothing changes, and copies only the one list it
 // changes.
+import { skipped } from '../api/fields';
 import { IdMap } from '../idMap';
 import type { Message, Reaction } from './records';
 
@@ -13,6 +14,17 @@ export interface Histories<M extends Message> {
 }
 
 export type HistoryChange<M extends Message> = Partial<Histories<M>>;
+
+/**
+ * Whether a message handed to an action names its id and its place (`channelId` or `conversationId`); one
+ * that does not is logged and left out, so a malformed event never breaks a store.
+ */
+export function isPlaced(message: unknown, placeKey: 'channelId' | 'conversationId'): boolean {
+  const fields = message as Record<string, unknown> | null | undefined;
+  if (fields && typeof fields.id === 'string' && fields.id && typeof fields[placeKey] === 'string' && fields[placeKey]) return true;
+  skipped('messages', 'a message', `no id or ${placeKey}`);
+  return false;
+}
 
 export const emptyHistories = <M extends Message>(): Histories<M> => ({
   messages: IdMap.empty(),
