@@ -41,6 +41,7 @@ async function loadJumpWindow(channelId: string, messageId: string): Promise<boo
   } finally {
     window.close();
     useChannelMessageStore.getState().clearPendingJumpTarget();
+    if (isCurrentGeneration(channelId, generation)) useChannelMessageStore.getState().setLoading(channelId, false);
   }
 }
 
@@ -61,7 +62,6 @@ export async function loadChannelHistory(channelId: string): Promise<void> {
   try {
     if (!jumped) await loadNewestPage(channels, channelId, () => newestPage(channelId));
   } finally {
-    useChannelMessageStore.getState().setLoading(channelId, false);
     if (!jumped) useChannelMessageStore.getState().setJumpLoading(false);
   }
 }
