@@ -71,9 +71,10 @@ describe('start-up', () => {
 
     await useAuthStore.getState().logout();
 
-    expect(useServerStore.getState()).toMatchObject({ activeChannelId: null, memberStatuses: {} });
-    expect(useChannelMessageStore.getState().loading).toEqual({});
-    expect(useReadStateStore.getState().counts).toEqual({});
+    expect(useServerStore.getState()).toMatchObject({ activeChannelId: null });
+    expect(useServerStore.getState().memberStatuses.size).toBe(0);
+    expect(useChannelMessageStore.getState().loading.size).toBe(0);
+    expect(useReadStateStore.getState().counts.size).toBe(0);
     expect(useSocialStore.getState().searchQuery).toBe('');
     expect(useConversationStore.getState().activeConversationId).toBeNull();
   });

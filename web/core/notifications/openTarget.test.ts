@@ -75,7 +75,7 @@ describe('opening a notification target', () => {
       pendingJumpTarget: { serverId: ids.deep, channelId: ids.offTopic, messageId: 'm42', source: 'notification' },
       jumpLoading: true,
     });
-    expect(useReadStateStore.getState().counts[ids.offTopic]).toBe(0);
+    expect(useReadStateStore.getState().counts.get(ids.offTopic)).toBe(0);
     expect(hubGroups().desiredServerIds).toEqual([ids.deep]);
   });
 

@@ -181,8 +181,8 @@ afterEach(() => {
   localStorage.clear();
 });
 
-const channelIds = (channelId = 'general') => (useChannelMessageStore.getState().messages[channelId] ?? []).map((m) => m.id);
-const unread = (channelId: string) => useReadStateStore.getState().counts[channelId] ?? 0;
+const channelIds = (channelId = 'general') => (useChannelMessageStore.getState().messages.get(channelId) ?? []).map((m) => m.id);
+const unread = (channelId: string) => useReadStateStore.getState().counts.get(channelId) ?? 0;
 const toasts = () => useToastStore.getState().toasts.map((toast) => [toast.type, toast.message]);
 
 describe('channel messages and unread counts', () => {
@@ -196,7 +196,7 @@ describe('channel messages and unread counts', () => {
     send('NewMessage', message('m3', fields));
     expect(channelIds()).toEqual(['m1', 'm2', 'm3']);
     expect(unread('general')).toBe(count);
-    if (count) expect(useReadStateStore.getState().firstUnreadMessageId.general).toBe('m3');
+    if (count) expect(useReadStateStore.getState().firstUnreadMessageId.get('general')).toBe('m3');
   });
 
   it('a message the history already holds changes nothing, not even the count', () => {
@@ -210,7 +210,7 @@ describe('channel messages and unread counts', () => {
     send('MessageUpdated', message('m1', { content: 'edited', editedAt: '2026-01-01T10:05:00.000Z' }));
     const reactions = [{ key: '👍', kind: 'unicode', unicodeEmoji: '👍', customEmoji: null, count: 2, reactedByCurrentUser: true }];
     send('MessageReactionUpdated', { channelId: 'general', messageId: 'm2', reactions });
-    const [m1, m2] = useChannelMessageStore.getState().messages.general;
+    const [m1, m2] = useChannelMessageStore.getState().messages.get('general')!;
     expect(m1).toMatchObject({ content: 'edited', editedAt: '2026-01-01T10:05:00.000Z' });
     expect(m2.reactions).toEqual(reactions);
     expect(m2.replyTo?.content).toBe('edited');
@@ -227,13 +227,13 @@ describe('channel messages and unread counts', () => {
     send('ConversationMessageCreated', conversationMessage('c2'));
     send('ConversationMessageUpdated', conversationMessage('c1', { content: 'edited' }));
     send('ConversationMessageReactionUpdated', { conversationId: 'dm', messageId: 'c2', reactions: [] });
-    const list = useConversationStore.getState().messages.dm;
+    const list = useConversationStore.getState().messages.get('dm')!;
     expect(list.map((m) => [m.id, m.content])).toEqual([
       ['c1', 'edited'],
       ['c2', 'text c2'],
     ]);
     send('ConversationMessageDeleted', { conversationId: 'dm', messageId: 'c1' });
-    expect(useConversationStore.getState().messages.dm.map((m) => m.id)).toEqual(['c2']);
+    expect(useConversationStore.getState().messages.get('dm')!.map((m) => m.id)).toEqual(['c2']);
   });
 });
 
@@ -278,12 +278,12 @@ describe('people and servers', () => {
     send('UserProfileUpdated', { userId: 'ada', displayName: 'Ada L.', avatarUrl: 'new.png' });
     expect(useServerStore.getState().members.deep[1]).toMatchObject({ displayName: 'Ada L.', avatarUrl: 'new.png' });
     expect(useServerStore.getState().members.owls[0].displayName).toBe('Ada L.');
-    const [m1, m2] = useChannelMessageStore.getState().messages.general;
+    const [m1, m2] = useChannelMessageStore.getState().messages.get('general')!;
     expect(m1.authorDisplayName).toBe('Ada L.');
     expect(m2.replyTo?.authorDisplayName).toBe('Ada L.');
     expect(useSocialStore.getState().friends[0]).toMatchObject({ displayName: 'Ada L.', avatarUrl: 'new.png' });
     expect(useConversationStore.getState().summaries.dm.members[0].displayName).toBe('Ada L.');
-    expect(useConversationStore.getState().messages.dm[0].authorDisplayName).toBe('Ada L.');
+    expect(useConversationStore.getState().messages.get('dm')![0].authorDisplayName).toBe('Ada L.');
     expect(voiceCalls).toContainEqual(['updateUserProfile', 'ada', { displayName: 'Ada L.', avatarUrl: 'new.png' }]);
 
     // Without an avatar in the event, avatars stay; the own record follows the user's own change.
