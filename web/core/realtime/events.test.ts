@@ -5,7 +5,6 @@ import { useChannelMessageStore } from '../messages/channelMessageStore';
 import type { ChannelMessage, ConversationMessage } from '../messages/records';
 import { useNotificationStore } from '../notifications/notificationStore';
 import { useReadStateStore } from '../readState/readStateStore';
-import type { Channel, Member, Server } from '../servers/records';
 import { memberStatus, useServerStore } from '../servers/serverStore';
 import { setSignOutSteps } from '../session/signOut';
 import { useAuthStore } from '../session/authStore';
@@ -13,6 +12,8 @@ import { useSocialStore } from '../social/socialStore';
 import type { Friend } from '../social/records';
 import { useToastStore } from '../toast/toastStore';
 import { preferencesStore } from '../preferences/store';
+import { channelMessageRecord, conversationMessageRecord } from '../testing/messageRecords';
+import { channelRecord, memberRecord, serverRecord } from '../testing/serverRecords';
 import { participantFromService, type VoiceParticipant } from '../voice/participant';
 import { typingIn, useConnectionStore } from './connectionStore';
 import { dispatchHubEvent, HUB_EVENT_NAMES } from './events';
@@ -24,63 +25,13 @@ import { setRealtimeLinks, type RealtimeVoice, type VoiceSessionView } from './l
 const ME = 'me';
 const me = { id: ME, username: 'me', displayName: 'Me', email: 'me@example.test', avatarUrl: null, status: 'online' as const, isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true };
 
-const message = (id: string, fields: Partial<ChannelMessage> = {}): ChannelMessage => ({
-  id,
-  channelId: 'general',
-  authorId: 'ada',
-  authorUsername: 'ada',
-  authorDisplayName: 'Ada',
-  authorAvatarUrl: null,
-  content: `text ${id}`,
-  createdAt: '2026-01-01T10:00:00.000Z',
-  editedAt: null,
-  pinnedAt: null,
-  isDeleted: false,
-  replyTo: null,
-  attachments: [],
-  reactions: [],
-  linkPreview: null,
-  ...fields,
-});
-const conversationMessage = (id: string, fields: Partial<ConversationMessage> = {}): ConversationMessage => {
-  const { channelId: _unused, ...rest } = message(id);
-  return { ...rest, conversationId: 'dm', ...fields };
-};
-const member = (userId: string): Member => ({
-  userId,
-  username: userId,
-  displayName: userId.toUpperCase(),
-  nickname: null,
-  avatarUrl: null,
-  status: 'online',
-  roleIds: [],
-  isMuted: false,
-  isTextMuted: false,
-  timedOutUntil: null,
-  mentionsEnabled: true,
-  joinedAt: '2025-01-01T00:00:00.000Z',
-  isBot: false,
-});
-const channel = (id: string, type: 'text' | 'voice' = 'text'): Channel => ({
-  id,
-  serverId: 'deep',
-  name: id,
-  type,
-  topic: null,
-  categoryId: null,
-  position: 0,
-  effectivePermissions: [],
-});
-const server = (id: string): Server => ({
-  id,
-  name: id,
-  ownerId: 'ada',
-  iconUrl: null,
-  backgroundUrl: null,
-  memberCount: 2,
-  createdAt: '2025-01-01T00:00:00.000Z',
-  currentUserPermissions: [],
-});
+const message = (id: string, fields: Partial<ChannelMessage> = {}): ChannelMessage =>
+  channelMessageRecord(id, { channelId: 'general', ...fields });
+const conversationMessage = (id: string, fields: Partial<ConversationMessage> = {}): ConversationMessage =>
+  conversationMessageRecord(id, { conversationId: 'dm', ...fields });
+const member = (userId: string) => memberRecord(userId, { displayName: userId.toUpperCase() });
+const channel = (id: string, type: 'text' | 'voice' = 'text') => channelRecord(id, { serverId: 'deep', type });
+const server = (id: string) => serverRecord(id);
 const friend = (userId: string): Friend => ({ userId, username: userId, displayName: userId, avatarUrl: 'old.png', status: 'online', friendshipId: `f-${userId}`, since: null } as unknown as Friend);
 const rawNotification = (id: string, fields: Record<string, unknown> = {}) => ({
   id,
