@@ -1,11 +1,13 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { messageApi } from '../api/modules/messages';
+import { loadConversationHistory, loadOlderConversationMessages } from '../conversations/conversationHistory';
+import { useConversationStore } from '../conversations/conversationStore';
 import { useLocalService } from '../testing/localService';
 import { signInAs, userIdOf } from '../testing/sessions';
 import { loadChannelHistory, loadOlderChannelMessages } from './channelHistory';
 import { useChannelMessageStore } from './channelMessageStore';
 import { historyOf } from './histories';
-import { readChannelMessage, type ChannelMessage } from './records';
+import { readChannelMessage, readConversationMessage, type ChannelMessage } from './records';
 
 // Histories against the real local service: pages of 50 oldest first, jump windows of 25 + 25, and a
 // history that changes while a page is on its way.
@@ -152,5 +154,25 @@ describe('channel history', () => {
     await expect(loadChannelHistory(channelId)).rejects.toBeTruthy();
     expect(store().messages.get(channelId)).toBe(before);
     expect(store().loading.get(channelId)).toBe(false);
+  });
+});
+
+describe('conversation history', () => {
+  it('loads the summary and the newest page together, and keeps the summary in step with new messages', async () => {
+    const world = await service.world();
+    const direct = world.conversations.find((c) => c.type === 'direct' && c.memberIds.includes(aylaId) && c.memberIds.length === 2)!;
+    const conversations = () => useConversationStore.getState();
+    conversations().reset();
+
+    await loadConversationHistory(direct.id);
+    const history = historyOf(conversations(), direct.id);
+    expect(history).toMatchObject({ hasMore: false, loading: false });
+    expect(history.messages).toHaveLength(24);
+    expect(conversations().summaries[direct.id].lastMessage?.id).toBe(history.messages[23].id);
+    await expect(loadOlderConversationMessages(direct.id)).resolves.toBe(false);
+
+    const raw = await service.control('POST', 'messages', { conversationId: direct.id, authorId: aylaId, content: 'one more' });
+    conversations().appendMessage(readConversationMessage(raw)!);
+    expect(conversations().summaries[direct.id].lastMessage?.content).toBe('one more');
   });
 });
