@@ -1,6 +1,6 @@
 // The start-up of the front end and the one place that wires its parts together: the host adapters,
-// the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then renders the root
-// view; no module registers itself anywhere by being imported.
+// the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
+// renders the root view; no module registers itself anywhere by being imported.
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
@@ -66,12 +66,12 @@ function wireRealtime(): void {
   setHubStatusSource(() => useConnectionStore.getState().status);
 }
 
+let stopFollowing: (() => void) | null = null;
+
 /**
  * While signed in: the hub runs (sign-out stops it among its own steps) and an activated desktop notification
  * opens its target.
  */
-let stopFollowing: (() => void) | null = null;
-
 function followSession(): void {
   stopFollowing?.();
   let stopClicks: (() => void) | null = null;
