@@ -3,10 +3,11 @@
 import { failureSummary } from '../api/errors';
 import { messageApi } from '../api/modules/messages';
 import { useChannelMessageStore } from './channelMessageStore';
+import { catchUpHistory, type CatchUpOutcome } from './historyCatchUp';
 import { isCurrentGeneration, loadNewestPage, loadOlderPage, openWindow, settlePage, startGeneration, type HistoryTarget } from './historyLoading';
 import { readChannelContext, readChannelPage, type ChannelMessage } from './records';
 
-const channels: HistoryTarget<ChannelMessage> = {
+export const channelHistories: HistoryTarget<ChannelMessage> = {
   state: () => useChannelMessageStore.getState(),
   setMessages: (...args) => useChannelMessageStore.getState().setMessages(...args),
   prependMessages: (...args) => useChannelMessageStore.getState().prependMessages(...args),
@@ -22,12 +23,12 @@ const newestPage = async (channelId: string) => readChannelPage(await messageApi
 async function loadJumpWindow(channelId: string, messageId: string): Promise<boolean> {
   const store = useChannelMessageStore.getState();
   const generation = startGeneration(channelId);
-  const window = openWindow(channels, channelId);
+  const window = openWindow(channelHistories, channelId);
   store.setLoading(channelId, true);
   try {
     const context = readChannelContext(await messageApi.getMessageContext<unknown>(channelId, messageId), channelId);
     if (!isCurrentGeneration(channelId, generation)) return true;
-    const messages = context ? settlePage(channels, channelId, window, context.messages, false) : [];
+    const messages = context ? settlePage(channelHistories, channelId, window, context.messages, false) : [];
     if (!messages.some((message) => message.id === messageId)) {
       console.warn('[messages] jump target not in its context window', messageId);
       return false;
@@ -60,7 +61,7 @@ export async function loadChannelHistory(channelId: string): Promise<void> {
     if (!jumped) useChannelMessageStore.getState().setHighlightedMessageId(null);
   }
   try {
-    if (!jumped) await loadNewestPage(channels, channelId, () => newestPage(channelId));
+    if (!jumped) await loadNewestPage(channelHistories, channelId, () => newestPage(channelId));
   } finally {
     if (!jumped) useChannelMessageStore.getState().setJumpLoading(false);
   }
@@ -68,7 +69,14 @@ export async function loadChannelHistory(channelId: string): Promise<void> {
 
 /** Pages back from the oldest loaded message; false when there was nothing to load or a load runs. */
 export function loadOlderChannelMessages(channelId: string): Promise<boolean> {
-  return loadOlderPage(channels, channelId, async (before) =>
+  return loadOlderPage(channelHistories, channelId, async (before) =>
+    readChannelPage(await messageApi.getMessages<unknown>(channelId, before), channelId),
+  );
+}
+
+/** After the realtime connection was away: what the channel received meanwhile, merged into its history. */
+export function catchUpChannelHistory(channelId: string): Promise<CatchUpOutcome> {
+  return catchUpHistory(channelHistories, channelId, async (before) =>
     readChannelPage(await messageApi.getMessages<unknown>(channelId, before), channelId),
   );
 }

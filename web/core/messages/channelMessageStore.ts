@@ -85,10 +85,13 @@ export function selectMessage(state: ChannelMessageState, channelId: string, mes
   return index >= 0 ? list![index] : state.detachedMessages.get(messageId);
 }
 
-/** Replies in one list that quote `messageId` take `change`; the same list when none does. */
-function withReplyChange(list: ChannelMessage[], messageId: string, change: (m: ChannelMessage) => ChannelMessage) {
+/**
+ * Replies in one list that quote `messageId` take `change`; the same list when none does. A reply is newer than
+ * what it quotes: the search starts at `from`, the position after the quoted message when it is loaded.
+ */
+function withReplyChange(list: ChannelMessage[], messageId: string, change: (m: ChannelMessage) => ChannelMessage, from = 0) {
   let out: ChannelMessage[] | null = null;
-  for (let i = 0; i < list.length; i++) {
+  for (let i = Math.max(0, from); i < list.length; i++) {
     if (list[i].replyTo?.id === messageId) (out ??= list.slice())[i] = change(list[i]);
   }
   return out ?? list;
@@ -111,7 +114,7 @@ export const useChannelMessageStore = create<ChannelMessageStore>()((set) => {
       let messages = history?.messages ?? state.messages;
       if (quote) {
         const list = messages.get(channelId);
-        const quoted = list ? withReplyChange(list, messageId, quote) : list;
+        const quoted = list ? withReplyChange(list, messageId, quote, indexOfMessage(list, messageId) + 1) : list;
         if (quoted !== list) messages = messages.set(channelId, quoted!);
       }
       const held = state.detachedMessages.get(messageId);
@@ -158,11 +161,13 @@ export const useChannelMessageStore = create<ChannelMessageStore>()((set) => {
     deleteMessage: (channelId, messageId) => {
       noteDeletedMessage(channelId, messageId);
       set((state) => {
+        // After the removal, the replies to the message are at or behind its old place.
+        const place = indexOfMessage(state.messages.get(channelId), messageId);
         let messages = withRemoved(state, channelId, messageId)?.messages ?? state.messages;
         // Replies to a deleted message keep their place and show it as deleted.
         const list = messages.get(channelId);
         const quoted = list
-          ? withReplyChange(list, messageId, (reply) => ({ ...reply, replyTo: { ...reply.replyTo!, content: '', isDeleted: true } }))
+          ? withReplyChange(list, messageId, (reply) => ({ ...reply, replyTo: { ...reply.replyTo!, content: '', isDeleted: true } }), place)
           : list;
         if (quoted !== list) messages = messages.set(channelId, quoted!);
         const detachedMessages = state.detachedMessages.delete(messageId);

@@ -68,10 +68,27 @@ export function withOlder<M extends Message>(
   return withPage(state, key, fresh.length ? [...fresh, ...current] : current, hasMore, oldestId);
 }
 
+/**
+ * Whether a list (oldest first) holds the message. A message keeps its time, so only the messages at the
+ * newest end that are not older than it can be the same one: a new message costs one comparison, not a
+ * search through the whole history.
+ */
+export function holdsMessage(list: readonly Message[] | undefined, message: Message): boolean {
+  if (!list) return false;
+  const time = Date.parse(message.createdAt);
+  if (Number.isNaN(time)) return indexOfMessage(list, message.id) >= 0;
+  for (let i = list.length - 1; i >= 0; i--) {
+    if (list[i].id === message.id) return true;
+    if (Date.parse(list[i].createdAt) < time) return false;
+  }
+  return false;
+}
+
 export function withAppended<M extends Message>(state: Histories<M>, key: string, message: M): HistoryChange<M> | null {
   const current = state.messages.get(key);
-  if (indexOfMessage(current, message.id) >= 0) return null;
-  return { messages: state.messages.set(key, current ? [...current, message] : [message]) };
+  if (holdsMessage(current, message)) return null;
+  // concat copies a long list several times faster than a spread.
+  return { messages: state.messages.set(key, current ? current.concat([message]) : [message]) };
 }
 
 /** Replaces the message with the same id in the list of `key`; null when it is not loaded. */

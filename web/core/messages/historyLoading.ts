@@ -23,7 +23,9 @@ export function startGeneration(key: string): number {
   return next;
 }
 
-export const isCurrentGeneration = (key: string, generation: number) => (generations.get(key) ?? 0) === generation;
+export const currentGeneration = (key: string) => generations.get(key) ?? 0;
+
+export const isCurrentGeneration = (key: string, generation: number) => currentGeneration(key) === generation;
 
 export interface LoadWindow<M extends Message> {
   /** Messages of the history when the request started, by id. */
@@ -107,7 +109,7 @@ export async function loadOlderPage<M extends Message>(
   const state = target.state();
   const oldestId = state.oldestId.get(key);
   if (state.loading.get(key) || !state.hasMore.get(key) || !oldestId) return false;
-  const generation = generations.get(key) ?? 0;
+  const generation = currentGeneration(key);
   const deletions = watchDeletions(key);
   target.setLoading(key, true);
   try {

@@ -110,6 +110,11 @@ function isRawNotification(value: unknown): value is RawNotification {
   return typeof value === 'object' && value !== null && typeof (value as { id?: unknown }).id === 'string';
 }
 
+/** One raw notification (a hub event's payload); null when it is not a record with an id. */
+export function readNotification(raw: unknown): NotificationRecord | null {
+  return isRawNotification(raw) ? mapNotification(raw) : null;
+}
+
 /** A bare list, or a list under `notifications`; anything else is empty. */
 export function mapNotificationList(answer: unknown): NotificationRecord[] {
   const list = Array.isArray(answer)

@@ -31,7 +31,7 @@ describe('presence values', () => {
     expect(normalizePresence(undefined)).toBe('offline');
     expect(effectivePresence('disconnected', 'dnd')).toBe('offline');
     expect(effectivePresence('error', 'online')).toBe('offline');
-    expect(effectivePresence('reconnecting', 'dnd')).toBe('dnd');
+    expect(effectivePresence('connecting', 'dnd')).toBe('dnd');
     expect(presenceAppearance('idle')).toEqual({ labelKey: 'presence.idle', color: '#f6c760' });
     expect(presenceAppearance('busy')).toEqual({ labelKey: 'presence.offline', color: '#8e97ab' });
   });

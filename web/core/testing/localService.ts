@@ -12,6 +12,32 @@ export interface LocalService {
   session(username: string): Promise<SessionAnswer>;
   /** Ids by name from the control interface's world view. */
   world(): Promise<World>;
+  /** The demo world's ids that tests use most: users by user name, and the places below. */
+  demoIds(): Promise<DemoIds>;
+}
+
+export type DemoIds = Record<string, string> & {
+  /** Servers Deep Circuit and Night Owls; Deep Circuit's #general and #off-topic; demo's direct conversation with ayla. */
+  deep: string;
+  owls: string;
+  general: string;
+  offTopic: string;
+  dm: string;
+};
+
+function demoIdsOf(world: World): DemoIds {
+  const ids: Record<string, string> = {};
+  for (const user of world.users) ids[user.username] = user.id;
+  const deep = world.servers.find((s) => s.name === 'Deep Circuit')!;
+  const channel = (name: string) => deep.channels.find((c) => c.name === name)!.id;
+  return {
+    ...ids,
+    deep: deep.id,
+    owls: world.servers.find((s) => s.name === 'Night Owls')!.id,
+    general: channel('general'),
+    offTopic: channel('off-topic'),
+    dm: world.conversations.find((c) => c.type === 'direct' && c.memberIds.includes(ids.ayla) && c.memberIds.includes(ids.demo))!.id,
+  };
 }
 
 export interface SessionAnswer {
@@ -58,6 +84,7 @@ export async function startLocalService(options: { accessTokenSeconds?: number }
     control,
     session: (username) => control<SessionAnswer>('POST', 'sessions', { username }),
     world: () => control<World>('GET', 'world'),
+    demoIds: async () => demoIdsOf(await control<World>('GET', 'world')),
     close: () => running.close(),
   };
 }
@@ -84,5 +111,6 @@ export function useLocalService(options: { accessTokenSeconds?: number } = {}): 
     control: (method, path, body) => need().control(method, path, body),
     session: (username) => need().session(username),
     world: () => need().world(),
+    demoIds: () => need().demoIds(),
   };
 }
