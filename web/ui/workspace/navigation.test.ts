@@ -133,14 +133,14 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     await bootWorkspace();
     const deep = serverNamed('Deep Circuit')!;
     const general = channelNamed(deep.id, 'general')!;
-    expect(useReadStateStore.getState().counts[general.id]).toBe(12);
+    expect(useReadStateStore.getState().counts.get(general.id)).toBe(12);
     expect(useNotificationStore.getState().channelTagCounts[general.id]).toBeGreaterThan(0);
     await service.control('DELETE', 'requests');
 
     selectChannel(general);
 
     expect(servers()).toMatchObject({ activeChannelId: general.id, activeTextChannelId: general.id });
-    expect(useReadStateStore.getState().counts[general.id]).toBe(0);
+    expect(useReadStateStore.getState().counts.get(general.id)).toBe(0);
     expect(useNotificationStore.getState().channelTagCounts[general.id]).toBeUndefined();
     await vi.waitFor(async () => {
       const sent = await service.control<{ body: unknown }[]>('GET', 'requests?path=/api/notifications/read&method=POST');
@@ -169,8 +169,8 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     expect(servers().channels[owls.id]?.length).toBeGreaterThan(0);
     // The newest messages of the channel now shown are fetched at once; the server passed over gets none.
     const messages = () => useChannelMessageStore.getState().messages;
-    await vi.waitFor(() => expect(messages()[servers().activeChannelId!]).toBeDefined());
-    expect(messages()[firstTextChannelId(servers().channels[owls.id]!)!]).toBeUndefined();
+    await vi.waitFor(() => expect(messages().get(servers().activeChannelId!)).toBeDefined());
+    expect(messages().get(firstTextChannelId(servers().channels[owls.id]!)!)).toBeUndefined();
   });
 
   it('leaving the server on screen from the dock opens the first remaining one', async () => {

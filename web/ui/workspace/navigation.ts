@@ -60,7 +60,7 @@ function prefetchShownChannel(): void {
   const { activeServerId, activeChannelId, activeTextChannelId, channels } = useServerStore.getState();
   const active = channels[activeServerId ?? '']?.find((channel) => channel.id === activeChannelId);
   const channelId = active?.type === 'text' ? active.id : activeTextChannelId;
-  if (!channelId || (useChannelMessageStore.getState().messages[channelId]?.length ?? 0) > 0) return;
+  if (!channelId || (useChannelMessageStore.getState().messages.get(channelId)?.length ?? 0) > 0) return;
   void loadChannelHistory(channelId).catch(warn('loading the first messages failed'));
 }
 
