@@ -15,16 +15,7 @@ let site: StaticSite;
 let chromium: BrowserSession;
 let demo: Person;
 
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(`${service.origin}/__control/${path}`, {
-    method,
-    headers: body === undefined ? undefined : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`control ${method} ${path}: ${response.status} ${await response.text()}`);
-  const text = await response.text();
-  return (text ? JSON.parse(text) : null) as T;
-}
+const control = <T>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
 
 /** A REST call as a demo user, outside the app. */
 async function rest<T>(username: string, method: string, path: string, body?: unknown): Promise<T> {

@@ -54,9 +54,9 @@ function Introduction({ summary, title, person }: Pick<ConversationMessagesProps
 export function ConversationMessages({ conversationId, summary, title, person, userId, onJoinInvite }: ConversationMessagesProps) {
   const { t } = useI18n();
   const key = conversationId ?? '';
-  const messages = useConversationStore((state) => (conversationId ? (state.messages[key] ?? NO_MESSAGES) : NO_MESSAGES));
-  const hasMore = useConversationStore((state) => !!state.hasMore[key]);
-  const loading = useConversationStore((state) => !!state.loading[key]);
+  const messages = useConversationStore((state) => (conversationId ? (state.messages.get(key) ?? NO_MESSAGES) : NO_MESSAGES));
+  const hasMore = useConversationStore((state) => !!state.hasMore.get(key));
+  const loading = useConversationStore((state) => !!state.loading.get(key));
   const scroller = useRef<HTMLDivElement>(null);
   const before = useRef<{ conversationId: string | null; count: number; firstId: string | null; height: number; top: number }>({
     conversationId: null,

@@ -90,7 +90,7 @@ describe('conversations', () => {
     expect(useWorkspaceStore.getState()).toMatchObject({ selectedConversationId: id, selectedDirectContact: null });
     const summary = useConversationStore.getState().summaries[id];
     expect(summary.members.map((member) => member.username).sort()).toEqual(['demo', 'jonas']);
-    expect(useConversationStore.getState().messages[id].map((message) => message.content)).toEqual(['hello jonas']);
+    expect(useConversationStore.getState().messages.get(id)!.map((message) => message.content)).toEqual(['hello jonas']);
   });
 
   it('after a block, the blocked person gets the service refusal as text and the overview is fetched again', async () => {
