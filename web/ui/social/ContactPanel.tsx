@@ -122,6 +122,26 @@ function RequestRow({ request, incoming, busy, run }: { request: FriendRequest; 
   );
 }
 
+function RequestGroup({ requests, incoming, busy, run }: { requests: FriendRequest[]; incoming: boolean; busy: Busy; run: ActionButtonProps['run'] }) {
+  const { t } = useI18n();
+  const way = incoming ? 'incoming' : 'outgoing';
+  return (
+    <div className="social-requests-group">
+      <span className="kicker">{t(`social.conversationPanel.${way}Kicker`)}</span>
+      <h4>{t(`social.conversationPanel.${way}Count`, { count: requests.length })}</h4>
+      {requests.length === 0 ? (
+        <p className="muted">{t(`social.conversationPanel.${way}Empty`)}</p>
+      ) : (
+        <ul className={`social-request-list is-${way}`}>
+          {requests.map((request) => (
+            <RequestRow key={request.friendshipId} request={request} incoming={incoming} busy={busy} run={run} />
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}
+
 function UserSearch({ busy, run }: { busy: Busy; run: ActionButtonProps['run'] }) {
   const { t } = useI18n();
   const query = useSocialStore((state) => state.searchQuery);
@@ -248,32 +268,8 @@ export function ContactPanel({ contact, onCreateGroup }: ContactPanelProps) {
         </section>
         <UserSearch busy={busy} run={run} />
         <section className="social-card social-requests" aria-label={t('social.conversationPanel.requestsTitle')}>
-          <div className="social-requests-group">
-            <span className="kicker">{t('social.conversationPanel.incomingKicker')}</span>
-            <h4>{t('social.conversationPanel.incomingCount', { count: incoming.length })}</h4>
-            {incoming.length === 0 ? (
-              <p className="muted">{t('social.conversationPanel.incomingEmpty')}</p>
-            ) : (
-              <ul className="social-request-list is-incoming">
-                {incoming.map((request) => (
-                  <RequestRow key={request.friendshipId} request={request} incoming busy={busy} run={run} />
-                ))}
-              </ul>
-            )}
-          </div>
-          <div className="social-requests-group">
-            <span className="kicker">{t('social.conversationPanel.outgoingKicker')}</span>
-            <h4>{t('social.conversationPanel.outgoingCount', { count: outgoing.length })}</h4>
-            {outgoing.length === 0 ? (
-              <p className="muted">{t('social.conversationPanel.outgoingEmpty')}</p>
-            ) : (
-              <ul className="social-request-list is-outgoing">
-                {outgoing.map((request) => (
-                  <RequestRow key={request.friendshipId} request={request} incoming={false} busy={busy} run={run} />
-                ))}
-              </ul>
-            )}
-          </div>
+          <RequestGroup requests={incoming} incoming busy={busy} run={run} />
+          <RequestGroup requests={outgoing} incoming={false} busy={busy} run={run} />
         </section>
         {contact ? <SelectedPerson contact={contact} busy={busy} run={run} /> : null}
       </div>

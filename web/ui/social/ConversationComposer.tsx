@@ -5,6 +5,7 @@ import { useI18n } from '../../core/i18n';
 import { sendConversationTyping } from '../../core/realtime/hub';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import { error as showError } from '../../core/toast/toastStore';
+import { LaterComposerTools, SendButton } from '../composer/ComposerButtons';
 import { useDraftLinkPreview } from '../composer/useDraftLinkPreview';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { sendConversationMessage } from './conversationActions';
@@ -96,22 +97,8 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
         <span id="conversation-composer-hint" className="visually-hidden">
           {t('social.conversationCenter.composer.hint')}
         </span>
-        <button type="button" className="composer-tool" aria-label={t('chat.addGif')} title={t('chat.addGif')} disabled>
-          GIF
-        </button>
-        <button type="button" className="composer-tool" aria-label={t('chat.emoji')} title={t('chat.emoji')} disabled>
-          ☺
-        </button>
-        <button
-          type="button"
-          className={`composer-send conversation-send${sending ? ' is-busy' : ''}`}
-          aria-label={t(sending ? 'chat.sending' : 'chat.send')}
-          title={t(sending ? 'chat.sending' : 'chat.send')}
-          disabled={blocked || sending || text.trim() === ''}
-          onClick={() => void send()}
-        >
-          <span aria-hidden="true">{sending ? '…' : '➤'}</span>
-        </button>
+        <LaterComposerTools />
+        <SendButton sending={sending} disabled={blocked || sending || text.trim() === ''} onSend={() => void send()} className="conversation-send" />
       </div>
     </div>
   );

@@ -4,7 +4,7 @@ import { useId, useMemo, useState, type FormEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { Avatar } from '../common/Avatar';
 import { Dialog } from '../common/Dialog';
-import { useMounted } from '../common/useMounted';
+import { useSubmission } from '../common/useSubmission';
 import { groupNameTooLong } from './groupNames';
 import { byDisplayName, type Contact } from './socialLooks';
 
@@ -24,10 +24,9 @@ export function GroupPickerDialog({ title, description, confirmLabel, contacts, 
   const bodyId = useId();
   const nameId = useId();
   const nameErrorId = useId();
-  const mounted = useMounted();
   const [name, setName] = useState('');
   const [chosen, setChosen] = useState<string[]>([]);
-  const [submitting, setSubmitting] = useState(false);
+  const { running: submitting, submit: run } = useSubmission(onClose);
   const people = useMemo(() => byDisplayName(contacts, locale), [contacts, locale]);
   const tooLong = groupNameTooLong(name);
   const allowed = !submitting && chosen.length > 0 && !tooLong;
@@ -37,16 +36,7 @@ export function GroupPickerDialog({ title, description, confirmLabel, contacts, 
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (!allowed) return;
-    setSubmitting(true);
-    onSubmit(chosen, name.trim()).then(
-      () => {
-        if (mounted.current) onClose();
-      },
-      () => {
-        if (mounted.current) setSubmitting(false);
-      },
-    );
+    if (allowed) run(() => onSubmit(chosen, name.trim()));
   };
 
   return (

@@ -2,7 +2,7 @@
 import { useId, useState, type FormEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { Dialog } from '../common/Dialog';
-import { useMounted } from '../common/useMounted';
+import { useSubmission } from '../common/useSubmission';
 import { groupNameTooLong } from './groupNames';
 
 export interface RenameGroupDialogProps {
@@ -18,24 +18,14 @@ export function RenameGroupDialog({ currentName, onSubmit, onClose }: RenameGrou
   const bodyId = useId();
   const fieldId = useId();
   const errorId = useId();
-  const mounted = useMounted();
   const [name, setName] = useState(currentName);
-  const [submitting, setSubmitting] = useState(false);
+  const { running: submitting, submit: run } = useSubmission(onClose);
   const tooLong = groupNameTooLong(name);
   const allowed = !submitting && name.trim() !== '' && !tooLong;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (!allowed) return;
-    setSubmitting(true);
-    onSubmit(name.trim()).then(
-      () => {
-        if (mounted.current) onClose();
-      },
-      () => {
-        if (mounted.current) setSubmitting(false);
-      },
-    );
+    if (allowed) run(() => onSubmit(name.trim()));
   };
 
   return (
