@@ -8,14 +8,12 @@ import { useConversationStore } from '../../core/conversations/conversationStore
 import { useI18n } from '../../core/i18n';
 import type { ConversationMessage } from '../../core/messages/records';
 import { Avatar } from '../common/Avatar';
+import { PAGE_BACK_PX } from '../timeline/Timeline';
 import { TypingLine } from '../timeline/TypingLine';
 import { loadOlderMessages } from './conversationActions';
 import { ConversationAvatar } from './ConversationAvatar';
 import { ConversationMessageRow } from './ConversationMessageRow';
 import type { Contact } from './socialLooks';
-
-/** Older messages are asked for when the top comes this close, in pixels. */
-export const PAGE_BACK_PX = 100;
 
 const NO_MESSAGES: ConversationMessage[] = [];
 
