@@ -1,3 +1,4 @@
+import { warnFailure } from '../core/diagnostics';
 import { createChannel, isDesktopHost, invoke, listen, WINDOW_FOCUS_CHANGED_EVENT } from './bridge';
 
 export const NOTIFICATION_ACTION_TYPE_ID = 'vesmaro-notification-actions';
@@ -165,7 +166,7 @@ export async function ensureNotificationBridge(): Promise<void> {
     if (!isDesktopHost()) return;
     await setUpHostSide();
   } catch (error) {
-    console.warn('[notifications] bootstrap failed', error);
+    warnFailure('[notifications] bootstrap failed', error);
   }
 }
 

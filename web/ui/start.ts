@@ -3,7 +3,7 @@
 // view; no module registers itself anywhere by being imported.
 import { t } from '../core/i18n';
 import { usePresenceStore } from '../core/presence/presence';
-import { setSignOutSteps, useAuthStore, type SignOutSteps } from '../core/session';
+import { followOtherTabs, setSignOutSteps, useAccountSwitchStore, useAuthStore, type SignOutSteps } from '../core/session';
 import { toast } from '../core/toast/toastStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
@@ -14,7 +14,8 @@ import { installInputGuards } from './shell/inputGuards';
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, read state, voice, social, conversations, workspace. A store that lives
+ * messages, connection, servers, read state, voice, social, conversations, workspace (then the account switch
+ * a hand-off link may have offered). A store that lives
  * for the session puts its `reset` at its place in that order. The notification store is not here: the
  * workspace page resets it when it goes away.
  */
@@ -23,8 +24,12 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
   reset: [
     { name: 'presence', run: () => usePresenceStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
+    // An account switch offered to the account that signs out is forgotten with it.
+    { name: 'accountSwitch', run: () => useAccountSwitchStore.getState().reset() },
   ],
 };
+
+let stopFollowingTabs: () => void = () => {};
 
 /** Wires the app and restores the stored session, before the root view first renders. */
 export function startApp(): void {
@@ -34,4 +39,7 @@ export function startApp(): void {
   setSignOutSteps(SIGN_OUT_STEPS);
   void ensureNotificationBridge();
   useAuthStore.getState().initFromStorage();
+  // Another browser tab that signs out or into another account: this one follows.
+  stopFollowingTabs();
+  stopFollowingTabs = followOtherTabs();
 }
