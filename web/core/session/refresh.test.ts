@@ -52,7 +52,7 @@ describe('a refresh answer is stored only for the session it was asked for', () 
   });
 });
 
-describe('tabs without Web Locks', () => {
+describe('a refused exchange and tabs without Web Locks', () => {
   it('adopts the tokens another tab stored after it spent the same refresh token first', async () => {
     storeTokens('access-1', 'refresh-1');
     harness.server.setHandler(() => {
@@ -136,13 +136,14 @@ describe('tabs with Web Locks', () => {
     expect(storedTokens()).toMatchObject({ accessToken: 'access-2', refreshToken: 'refresh-2' });
   });
 
-  it('does not wait for other tabs after a refusal: the lock already kept them out', async () => {
+  it('adopts after a refusal too: the other tab\'s tokens may reach local storage after its lock is released', async () => {
     storeTokens(tokenExpiringIn(10), 'refresh-1');
     locksHeldByAnotherTab(() => undefined);
-    harness.server.setHandler(() => spent);
-    const started = Date.now();
-    await expect(runRefresh()).resolves.toMatchObject({ kind: 'rejected' });
-    expect(Date.now() - started).toBeLessThan(ADOPT_WAIT_MS);
+    harness.server.setHandler(() => {
+      setTimeout(() => otherTabStores('access-2', 'refresh-2'), 100);
+      return spent;
+    });
+    await expect(runRefresh()).resolves.toMatchObject({ kind: 'adopted', session: { refreshToken: 'refresh-2' } });
   });
 
   it.each([

@@ -4,8 +4,10 @@
 // The service spends a refresh token on its first use. Two tabs that refreshed with the same token would
 // lose one exchange and, with it, the session of both. So the exchange runs under a Web Lock; a tab that
 // waited for the lock while another tab renewed the session takes (adopts) the tokens the other tab stored
-// instead of sending the spent one. Where Web Locks are missing, a refused exchange looks whether another tab
-// stored new tokens meanwhile (at once, or by a storage event shortly after) and adopts those.
+// instead of sending the spent one. Local storage reaches other tabs a little later than the lock does (tabs
+// may live in different processes), and some browsers have no Web Locks: so a refused exchange also looks
+// whether another tab stored new tokens meanwhile (at once, or by a storage event shortly after) and adopts
+// those.
 //
 // An answer is stored only while the refresh token that was sent is still the stored one: a sign-out, or a
 // sign-in to another account, during the exchange must not bring the old session back.
@@ -35,7 +37,7 @@ export type RefreshOutcome =
 export const REFRESH_LOCK_NAME = 'vesmaro.session.refresh';
 /** A refresh without an answer after this long counts as unreachable (and frees the lock for other tabs). */
 export const REFRESH_TIMEOUT_MS = 20_000;
-/** Without Web Locks: how long a refused exchange waits for another tab's tokens before it counts. */
+/** How long a refused exchange waits for another tab's tokens before it counts (shared storage only). */
 export const ADOPT_WAIT_MS = 3_000;
 
 let pendingRefresh: Promise<RefreshOutcome> | null = null;
@@ -118,8 +120,8 @@ async function exchangeUnderLock(sent: string, userId: string | null): Promise<R
     answer = response.data;
   } catch (error) {
     if (!isRefusal(error)) return { kind: 'unreachable', error };
-    if (lockManager() || !refreshTokenStore().shared) return { kind: 'rejected', error };
-    // Without Web Locks another tab may have spent the token first; its tokens may be on their way.
+    if (!refreshTokenStore().shared) return { kind: 'rejected', error };
+    // Another tab may have spent the token first; its tokens may be on their way.
     const newer = await newerStoredToken(sent);
     return newer === null ? { kind: 'rejected', error } : adoptStored(newer, userId);
   }
