@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { request as httpRequest } from 'node:http';
 import WebSocket from 'ws';
 import { ROUTES } from '../src/routes/index.ts';
-import { startTestService, world, type TestService } from './helpers.ts';
+import { routeFixture, startTestService, type TestService } from './helpers.ts';
 
 // Malformed input, generated from a fixed seed so a failure repeats: every REST route with bodies of the
 // wrong shape, odd path parameters and queries, bytes that are not UTF-8 and nesting far deeper than any
@@ -135,23 +135,9 @@ const ids: Record<string, string> = {};
 
 beforeAll(async () => {
   svc = await startTestService('demo');
-  const w = await world(svc);
-  const deep = w.servers.find((s) => s.name === 'Deep Circuit')!;
-  const general = deep.channels.find((c) => c.name === 'general')!;
-  token = (await svc.signIn('demo')).accessToken;
-  const api = svc.client(token);
-  const message = (await api.get(`/channels/${general.id}/messages`)).data.messages.find((m: { attachments: unknown[] }) => m.attachments.length > 0);
-  Object.assign(ids, {
-    serverId: deep.id,
-    channelId: general.id,
-    categoryId: general.categoryId!,
-    roleId: deep.roles.find((r) => !r.isSystemDefault)!.id,
-    userId: w.users.find((u) => u.username === 'kerem')!.id,
-    messageId: message.id,
-    attachmentId: message.attachments[0].id,
-    conversationId: w.conversations[0].id,
-    code: 'deepcircuit',
-  });
+  const fixture = await routeFixture(svc);
+  token = fixture.token;
+  Object.assign(ids, fixture.ids);
 });
 afterAll(() => svc.close());
 

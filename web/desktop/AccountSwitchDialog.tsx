@@ -60,12 +60,12 @@ export function AccountSwitchDialog({ onInvite, showError }: AccountSwitchDialog
     >
       <div className="dialog-head">
         <span className="kicker">{t('app.accountSwitch.kicker')}</span>
-        <h2 id="account-switch-title" className="account-switch-title">
+        <h2 id="account-switch-title" className="dialog-title">
           {t('app.accountSwitch.title')}
         </h2>
       </div>
       <div className="dialog-body">
-        <p id="account-switch-body" className="account-switch-text">
+        <p id="account-switch-body" className="dialog-text">
           {t('app.accountSwitch.body')}
         </p>
         <div className="account-switch-accounts">

@@ -1,29 +1,15 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { DEMO, sel } from '../scenarios/loginScenarios';
 import { acceptSwitch, declineSwitch, expectSwitchDialog, handoffCode, signInAs, storedSession } from '../scenarios/handoffScenarios';
 import type { AppDriver } from '../scenarios/driver';
-import { ensureWebBuild } from '../support/buildWeb';
-import { webDist } from '../support/paths';
-import { startTestService, type RunningService } from '../support/service';
-import { serveStatic, type StaticSite } from '../support/staticServer';
-import { launchBrowserApp, startChromium, type BrowserSession } from './launchBrowserApp';
+import { launchBrowserApp } from './launchBrowserApp';
+import { useBrowserRig } from './rig';
 
-let service: RunningService;
-let site: StaticSite;
-let chromium: BrowserSession;
-
-beforeAll(async () => {
-  ensureWebBuild();
-  [service, site, chromium] = await Promise.all([startTestService(), serveStatic(webDist), startChromium()]);
-});
-
-afterAll(async () => {
-  await Promise.all([service?.close(), site?.close(), chromium?.close()]);
-});
+const rig = useBrowserRig();
 
 const control = (path: string, method = 'POST', body?: unknown) =>
-  fetch(`${service.origin}/__control/${path}`, {
+  fetch(`${rig.service.origin}/__control/${path}`, {
     method,
     headers: { 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -39,24 +25,24 @@ describe('two tabs of one browser share the session', () => {
 
   /** One browser profile (shared local storage) with two tabs of the app; `withoutLocks` hides Web Locks. */
   async function twoTabs(withoutLocks: boolean): Promise<[Page, Page]> {
-    context = await chromium.browser.newContext({ locale: 'en-US' });
+    context = await rig.chromium.browser.newContext({ locale: 'en-US' });
     await context.addInitScript(
       ([serviceOrigin, webOrigin, hideLocks]) => {
         (window as unknown as { __VESMARO_CONFIG__: object }).__VESMARO_CONFIG__ = { serviceOrigin, webOrigin };
         if (hideLocks) Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined, configurable: true });
       },
-      [service.origin, site.origin, withoutLocks] as const,
+      [rig.service.origin, rig.site.origin, withoutLocks] as const,
     );
     const first = await context.newPage();
     first.setDefaultTimeout(15_000);
-    await first.goto(site.origin + '/');
+    await first.goto(rig.site.origin + '/');
     await first.fill(sel.identifier, DEMO.identifier);
     await first.fill(sel.password, DEMO.password);
     await first.click(sel.submit);
     await first.waitForSelector(sel.workspace);
     const second = await context.newPage();
     second.setDefaultTimeout(15_000);
-    await second.goto(site.origin + '/');
+    await second.goto(rig.site.origin + '/');
     await second.waitForSelector(sel.workspace);
     return [first, second];
   }
@@ -86,7 +72,7 @@ describe('two tabs of one browser share the session', () => {
       // storage); it adopts the stored ones instead of ending the session.
       expect(refreshes.length).toBeLessThanOrEqual(2);
       // The tokens both tabs now use are the stored ones, and the service takes them.
-      const me = await fetch(`${service.origin}/api/users/me`, { headers: { Authorization: `Bearer ${stored.access}` } });
+      const me = await fetch(`${rig.service.origin}/api/users/me`, { headers: { Authorization: `Bearer ${stored.access}` } });
       expect(me.status).toBe(200);
     });
   }
@@ -106,12 +92,12 @@ describe('a hand-off code in the start address', () => {
     await app?.close();
     app = undefined;
   });
-  const open = async () => (app = await launchBrowserApp(chromium.browser, site.origin, { serviceOrigin: service.origin }));
+  const open = async () => (app = await launchBrowserApp(rig.chromium.browser, rig.site.origin, { serviceOrigin: rig.service.origin }));
 
   it('signs in when nobody is signed in', async () => {
     const page = await open();
     await page.waitFor(sel.identifier);
-    await page.goto(`/?code=${await handoffCode(service.origin, 'ayla')}`);
+    await page.goto(`/?code=${await handoffCode(rig.service.origin, 'ayla')}`);
     await page.waitFor('.rail-user-handle', { text: '@ayla' });
     expect(await page.evaluate<string>('return location.search;')).toBe('');
   });
@@ -120,7 +106,7 @@ describe('a hand-off code in the start address', () => {
     const page = await open();
     await signInAs(page, 'demo');
     const before = await storedSession(page);
-    await page.goto(`/?code=${await handoffCode(service.origin, 'demo')}`);
+    await page.goto(`/?code=${await handoffCode(rig.service.origin, 'demo')}`);
     await page.waitFor('.rail-user-handle', { text: '@demo' });
     const after = await storedSession(page);
     expect(after.username).toBe('demo');
@@ -133,12 +119,12 @@ describe('a hand-off code in the start address', () => {
     await signInAs(page, 'demo');
     const before = await storedSession(page);
 
-    await page.goto(`/?code=${await handoffCode(service.origin, 'ayla')}`);
+    await page.goto(`/?code=${await handoffCode(rig.service.origin, 'ayla')}`);
     await expectSwitchDialog(page, ['Demo Pilot', 'demo'], ['Ayla Kaya', 'ayla']);
     expect(await storedSession(page)).toEqual(before);
     await declineSwitch(page, before);
 
-    await page.goto(`/?code=${await handoffCode(service.origin, 'ayla')}`);
+    await page.goto(`/?code=${await handoffCode(rig.service.origin, 'ayla')}`);
     await expectSwitchDialog(page, ['Demo Pilot', 'demo'], ['Ayla Kaya', 'ayla']);
     await acceptSwitch(page, 'ayla');
     expect(await page.text('.rail-user-name')).toBe('Ayla Kaya');

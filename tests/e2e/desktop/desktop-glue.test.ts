@@ -1,5 +1,4 @@
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -10,18 +9,6 @@ const binary = process.env.VESMARO_APP_BINARY ?? join(repoRoot, 'build', 'vesmar
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 afterAll(() => stopDisplay());
-
-/** The environment of the running app: its display, session bus and user folders. */
-function appEnvironment(app: DesktopApp): Record<string, string> {
-  const pid = app.appPid();
-  if (!pid) throw new Error('the app process was not found');
-  const env: Record<string, string> = {};
-  for (const entry of readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0')) {
-    const at = entry.indexOf('=');
-    if (at > 0) env[entry.slice(0, at)] = entry.slice(at + 1);
-  }
-  return env;
-}
 
 async function waitFor<T>(read: () => Promise<T>, done: (value: T) => boolean, what: string): Promise<T> {
   const deadline = Date.now() + 10_000;
@@ -38,7 +25,7 @@ describe('a running app started hidden', () => {
   let env: Record<string, string>;
   beforeAll(async () => {
     app = await launchDesktopApp({ serviceOrigin: SERVICE, args: ['--hidden'] });
-    env = appEnvironment(app);
+    env = app.environment();
   });
   afterAll(async () => {
     await app?.close();
