@@ -9,6 +9,8 @@ import { registerHubMethods } from './hub/methods.ts';
 import { ROUTES } from './routes/index.ts';
 import { ControlState } from './control/state.ts';
 import { handleRequest } from './requests.ts';
+import { startMediaServer, type MediaServer } from './media/server.ts';
+import { mediaAdmission, mediaParticipantLeft } from './domain/voice.ts';
 
 export interface StartOptions {
   port?: number;
@@ -20,6 +22,8 @@ export interface StartOptions {
   /** Lifetime of access tokens in seconds. */
   accessTokenSeconds?: number;
   config?: Partial<ServiceConfig>;
+  /** Where the media stand-in writes its log lines (default: the console, tagged "[media]"). */
+  mediaLog?: (line: string) => void;
 }
 
 export interface RunningService {
@@ -27,6 +31,8 @@ export interface RunningService {
   service: Service;
   /** Method and path pattern of every REST route. */
   routes: { method: Method; pattern: string }[];
+  /** The media stand-in, unless grants point at an outside media server. */
+  media: MediaServer | null;
   close(): Promise<void>;
 }
 
@@ -72,16 +78,38 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
   });
   hub.attach(server);
 
-  await new Promise<void>((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(options.port ?? 4000, options.host ?? '127.0.0.1', () => resolve());
-  });
+  // Without an outside media server, voice grants point at the stand-in started here; it reports
+  // who left its rooms the way a media server's webhooks would.
+  let media: MediaServer | null = null;
+  if (!svc.config.livekitUrl) {
+    media = await startMediaServer({
+      apiKey: svc.config.livekitApiKey,
+      apiSecret: svc.config.livekitApiSecret,
+      onParticipantLeft: (room, identity) => mediaParticipantLeft(svc, room, identity),
+      // A token outlives a kick, a ban or a leave: only people the service has in the room enter.
+      admit: (room, identity) => mediaAdmission(svc, room, identity),
+      log: options.mediaLog,
+    });
+    svc.media = media;
+    svc.config.livekitUrl = media.url;
+  }
+
+  try {
+    await new Promise<void>((resolve, reject) => {
+      server.once('error', reject);
+      server.listen(options.port ?? 4000, options.host ?? '127.0.0.1', () => resolve());
+    });
+  } catch (err) {
+    await media?.close();
+    throw err;
+  }
   const { port } = server.address() as AddressInfo;
   svc.origin = `http://127.0.0.1:${port}`;
   return {
     origin: svc.origin,
     service: svc,
     routes: router.list(),
+    media,
     close: () =>
       new Promise<void>((resolve) => {
         hub.shutdown();
@@ -89,6 +117,6 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
         svc.flush();
         server.closeAllConnections?.();
         server.close(() => resolve());
-      }),
+      }).then(() => media?.close()),
   };
 }

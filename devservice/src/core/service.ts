@@ -18,11 +18,21 @@ export interface ServiceConfig {
   uploadLimitBytes: number;
   uploadPolicySeconds: number;
   hubPingMs: number;
-  /** Address handed out in voice grants; no media server runs here. */
+  /**
+   * Address handed out in voice grants. Empty: the media stand-in starts beside the service and its
+   * address is used.
+   */
   livekitUrl: string;
   livekitApiKey: string;
-  livekitApiSecret: Buffer;
+  /** Signs and verifies room tokens. */
+  livekitApiSecret: string;
   jwtSecret: Buffer;
+}
+
+/** What the service's logic needs from the media server of the voice rooms. */
+export interface MediaRooms {
+  /** Removes an identity from a room, telling its client; false when it was not there. */
+  removeParticipant(room: string, identity: string): boolean;
 }
 
 export interface VoiceSession {
@@ -44,9 +54,9 @@ export function defaultConfig(overrides: Partial<ServiceConfig> = {}): ServiceCo
     uploadLimitBytes: 25 * 1024 * 1024,
     uploadPolicySeconds: 15 * 60,
     hubPingMs: 10_000,
-    livekitUrl: process.env.VESMARO_DEVSERVICE_LIVEKIT_URL ?? 'ws://127.0.0.1:7880',
+    livekitUrl: process.env.VESMARO_DEVSERVICE_LIVEKIT_URL ?? '',
     livekitApiKey: 'devkey',
-    livekitApiSecret: process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET ? Buffer.from(process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET) : randomBytes(32),
+    livekitApiSecret: process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET || randomBytes(32).toString('base64url'),
     jwtSecret: envSecret ? Buffer.from(envSecret, 'utf8') : randomBytes(32),
     ...overrides,
   };
@@ -65,6 +75,8 @@ export class Service {
   storageReady = true;
   /** Who is in which voice room; rooms are not kept across restarts. */
   voice = new Map<string, VoiceSession>();
+  /** The media server of the voice rooms, when this process runs one (installed at start-up). */
+  media: MediaRooms | null = null;
   private persistTimer: NodeJS.Timeout | null = null;
   /** Object keys already written beside the data file. */
   writtenObjects = new Set<string>();
