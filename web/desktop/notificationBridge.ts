@@ -1,5 +1,8 @@
 import { warnFailure } from '../core/diagnostics';
+import type { NotificationTarget } from '../core/notifications/openTarget';
 import { createChannel, isDesktopHost, invoke, listen, WINDOW_FOCUS_CHANGED_EVENT } from './bridge';
+
+export type { NotificationTarget };
 
 export const NOTIFICATION_ACTION_TYPE_ID = 'vesmaro-notification-actions';
 export const NOTIFICATION_ACTION_ID = 'open-notification';
@@ -22,16 +25,6 @@ export interface DesktopNotificationRecord {
   messageId?: string | null;
   conversationId?: string | null;
   conversationMessageId?: string | null;
-}
-
-export interface NotificationTarget {
-  notificationId: string;
-  friendshipId: string | null;
-  serverId: string | null;
-  channelId: string | null;
-  messageId: string | null;
-  conversationId: string | null;
-  conversationMessageId: string | null;
 }
 
 interface AttentionState {

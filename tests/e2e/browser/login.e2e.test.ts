@@ -3,13 +3,13 @@ import { join } from 'node:path';
 import { loginScenarios, sel, text } from '../scenarios/loginScenarios';
 import type { AppDriver, AppLocale } from '../scenarios/driver';
 import { screenshotDir } from '../support/paths';
+import { useAppHarness } from './appHarness';
 import { launchBrowserApp } from './launchBrowserApp';
-import { useBrowserRig } from './rig';
 
-const rig = useBrowserRig();
+const harness = useAppHarness();
 
 async function withApp(locale: AppLocale | undefined, run: (app: AppDriver) => Promise<void>, size?: { width: number; height: number }) {
-  const app = await launchBrowserApp(rig.chromium.browser, rig.site.origin, { serviceOrigin: rig.service.origin, locale, ...size });
+  const app = await launchBrowserApp(harness.chromium.browser, harness.site.origin, { serviceOrigin: harness.service.origin, locale, ...size });
   try {
     await run(app);
   } finally {

@@ -4,9 +4,9 @@ import { DEMO, sel } from '../scenarios/loginScenarios';
 import { acceptSwitch, declineSwitch, expectSwitchDialog, handoffCode, signInAs, storedSession } from '../scenarios/handoffScenarios';
 import type { AppDriver } from '../scenarios/driver';
 import { launchBrowserApp } from './launchBrowserApp';
-import { useBrowserRig } from './rig';
+import { useAppHarness } from './appHarness';
 
-const rig = useBrowserRig();
+const rig = useAppHarness();
 
 const control = (path: string, method = 'POST', body?: unknown) =>
   fetch(`${rig.service.origin}/__control/${path}`, {

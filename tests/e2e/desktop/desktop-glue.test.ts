@@ -2,7 +2,7 @@ import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { type DesktopApp, launchDesktopApp, repoRoot, stopDisplay } from './launch';
+import { appEnvironment, type DesktopApp, launchDesktopApp, repoRoot, stopDisplay } from './launch';
 
 const SERVICE = 'http://127.0.0.1:4999';
 const binary = process.env.VESMARO_APP_BINARY ?? join(repoRoot, 'build', 'vesmaro');
@@ -25,7 +25,7 @@ describe('a running app started hidden', () => {
   let env: Record<string, string>;
   beforeAll(async () => {
     app = await launchDesktopApp({ serviceOrigin: SERVICE, args: ['--hidden'] });
-    env = app.environment();
+    env = appEnvironment(app);
   });
   afterAll(async () => {
     await app?.close();

@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { acceptSwitch, expectSwitchDialog, handoffCode, signInAs } from '../scenarios/handoffScenarios';
 import { launchDesktopDriver } from './appDriver';
-import { repoRoot } from './launch';
+import { appEnvironment, repoRoot } from './launch';
 import { useDesktopRig } from './rig';
 
 // A sign-in link of another account, opened while the desktop app runs: the system starts a second
@@ -19,7 +19,7 @@ describe('a vesmaro://auth link handed to the running desktop app', () => {
       await signInAs(app, 'demo');
       const code = await handoffCode(rig.service.origin, 'ayla');
 
-      const second = spawnSync(binary, [`vesmaro://auth?code=${code}`], { env: app.desktopApp().environment(), timeout: 20_000, encoding: 'utf8' });
+      const second = spawnSync(binary, [`vesmaro://auth?code=${code}`], { env: appEnvironment(app.desktopApp()), timeout: 20_000, encoding: 'utf8' });
       expect(second.status).toBe(0);
 
       await expectSwitchDialog(app, ['Demo Pilot', 'demo'], ['Ayla Kaya', 'ayla']);

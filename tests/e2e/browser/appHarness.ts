@@ -5,32 +5,28 @@ import { startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { startChromium, type BrowserSession } from './launchBrowserApp';
 
-export interface BrowserRig {
-  /** The local service (demo world, control interface). */
+// Per test file: a fresh local service, the built front end on a free loopback port and one headless Chromium.
+
+export interface AppHarness {
   readonly service: RunningService;
-  /** The built front end on a loopback port. */
   readonly site: StaticSite;
   readonly chromium: BrowserSession;
 }
 
-/** Per test file: a fresh local service, the built front end served on loopback and one headless Chromium. */
-export function useBrowserRig(): BrowserRig {
-  let started: BrowserRig | undefined;
-  const need = (): BrowserRig => {
-    if (!started) throw new Error('the browser rig has not started');
-    return started;
-  };
-
+export function useAppHarness(): AppHarness {
+  let parts: AppHarness | undefined;
   beforeAll(async () => {
     ensureWebBuild();
     const [service, site, chromium] = await Promise.all([startTestService(), serveStatic(webDist), startChromium()]);
-    started = { service, site, chromium };
+    parts = { service, site, chromium };
   });
-
   afterAll(async () => {
-    await Promise.all([started?.service.close(), started?.site.close(), started?.chromium.close()]);
+    await Promise.all([parts?.service.close(), parts?.site.close(), parts?.chromium.close()]);
   });
-
+  const need = () => {
+    if (!parts) throw new Error('the app harness is not started');
+    return parts;
+  };
   return {
     get service() {
       return need().service;
