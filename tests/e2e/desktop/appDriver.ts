@@ -40,8 +40,13 @@ function ensureLocales(): string {
   return localeDir;
 }
 
+/** The scenario driver over the desktop app, and the running app itself (process, bridge) for desktop-only steps. */
+export interface DesktopAppDriver extends AppDriver {
+  desktopApp(): DesktopApp;
+}
+
 /** The scenario driver over the real desktop executable driven by WebKitWebDriver. */
-export async function launchDesktopDriver(options: LaunchOptions): Promise<AppDriver> {
+export async function launchDesktopDriver(options: LaunchOptions): Promise<DesktopAppDriver> {
   const env = { ...LANGUAGE_ENV[options.locale ?? 'en'], LOCPATH: ensureLocales() };
   const launch = () => launchDesktopApp({ serviceOrigin: options.serviceOrigin, env });
   let app: DesktopApp = await launch();
@@ -70,8 +75,9 @@ export async function launchDesktopDriver(options: LaunchOptions): Promise<AppDr
     return undefined;
   }
 
-  const driver: AppDriver = {
+  const driver: DesktopAppDriver = {
     kind: 'desktop',
+    desktopApp: () => app,
     async goto(path = '/') {
       await app.session.navigate(APP_ORIGIN + path);
       await app.waitForPage();

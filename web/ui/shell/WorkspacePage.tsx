@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { serverApi } from '../../core/api';
+import { warnFailure } from '../../core/diagnostics';
 import { useI18n } from '../../core/i18n';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useAuthStore } from '../../core/session';
@@ -26,7 +27,7 @@ export function WorkspacePage() {
       },
       (err: unknown) => {
         // The workspace still opens; it simply has no servers.
-        console.warn('[app] server list failed', err);
+        warnFailure('[app] server list failed', err);
         if (live) setBoot({ phase: 'ready', serverCount: 0 });
       },
     );
@@ -71,7 +72,7 @@ export function WorkspacePage() {
               .getState()
               .logout()
               .catch((err: unknown) => {
-                console.warn('[app] sign-out failed', err);
+                warnFailure('[app] sign-out failed', err);
                 setSigningOut(false);
               });
           }}
