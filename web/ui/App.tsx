@@ -11,7 +11,7 @@ import { createDeepLinkHandlers, startDeepLinkIntake } from '../desktop/deepLink
 import { ExternalLinkModal } from '../desktop/ExternalLinkModal';
 import { handleTrayAction, listenTrayActions, syncTrayMenuQuietly } from '../desktop/tray';
 import { LoginScreen } from './login/LoginScreen';
-import { WorkspacePage } from './shell/WorkspacePage';
+import { WorkspacePage } from './workspace/WorkspacePage';
 import { StartupUpdateScreen, useStartupUpdate } from './startup-update/StartupUpdateScreen';
 import { ToastStack } from './toast/ToastStack';
 

@@ -14,7 +14,6 @@ import {
   setHubEventRegistration,
   setRealtimeLinks,
   setResumeStep,
-  startSignalR,
   stopSignalR,
   useConnectionStore,
 } from '../core/realtime';
@@ -37,14 +36,15 @@ import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotifi
 import { realtimeVoice } from '../voice/realtimeVoice';
 import { useVoiceStore } from '../voice/voiceStore';
 import { installInputGuards } from './shell/inputGuards';
+import { forgetAccessUrls } from './timeline/attachmentAccess';
 
 /**
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, read state, voice, social, conversations, workspace, then the account switch
- * a hand-off link may have offered. A store that lives for the session puts its `reset` at its place in that
- * order. The notification store is not here: the
+ * messages, connection, servers, read state, voice, social, conversations, workspace, the fetched attachment
+ * addresses, then the account switch a hand-off link may have offered. A store that lives for the session puts
+ * its `reset` at its place in that order. The notification store is not here: the
  * workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
@@ -59,6 +59,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
+    { name: 'attachment addresses', run: forgetAccessUrls },
     // An account switch offered to the account that signs out is forgotten with it.
     { name: 'accountSwitch', run: () => useAccountSwitchStore.getState().reset() },
   ],
@@ -80,8 +81,8 @@ function wireRealtime(): void {
 let stopFollowing: (() => void) | null = null;
 
 /**
- * While signed in: the hub runs (sign-out stops it among its own steps) and an activated desktop notification
- * opens its target.
+ * While signed in, an activated desktop notification opens its target. The hub is started by the
+ * workspace page's boot once the server list is in (sign-out stops it among its own steps).
  */
 function followSession(): void {
   stopFollowing?.();
@@ -89,7 +90,6 @@ function followSession(): void {
   const apply = (signedIn: boolean) => {
     if (signedIn && !stopClicks) {
       stopClicks = onDesktopNotificationClick((target) => void openNotificationTarget(target));
-      void startSignalR();
     } else if (!signedIn && stopClicks) {
       stopClicks();
       stopClicks = null;

@@ -40,9 +40,9 @@ function ensureLocales(): string {
   return localeDir;
 }
 
-/** The scenario driver over the desktop app, and the running app itself (process, bridge) for desktop-only steps. */
+/** The desktop harness's driver, with the running app for what the shared driver does not cover. */
 export interface DesktopAppDriver extends AppDriver {
-  desktopApp(): DesktopApp;
+  readonly app: DesktopApp;
 }
 
 /** The scenario driver over the real desktop executable driven by WebKitWebDriver. */
@@ -77,7 +77,9 @@ export async function launchDesktopDriver(options: LaunchOptions): Promise<Deskt
 
   const driver: DesktopAppDriver = {
     kind: 'desktop',
-    desktopApp: () => app,
+    get app() {
+      return app;
+    },
     async goto(path = '/') {
       await app.session.navigate(APP_ORIGIN + path);
       await app.waitForPage();
