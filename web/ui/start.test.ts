@@ -5,6 +5,9 @@ import { hubGroups, joinServer, useConnectionStore } from '../core/realtime';
 import { useLocalService } from '../core/testing/localService';
 import { until } from '../core/testing/until';
 import { usePresenceStore } from '../core/presence/presence';
+import { useReadStateStore } from '../core/readState/readStateStore';
+import { useServerStore } from '../core/servers/serverStore';
+import { useSocialStore } from '../core/social/socialStore';
 import { useAuthStore } from '../core/session';
 import { localStorageRefreshTokens, refreshTokenStore, setRefreshTokenStore } from '../core/session/refreshTokenStore';
 import { setSignOutSteps } from '../core/session/signOut';
@@ -53,6 +56,27 @@ describe('start-up', () => {
     } finally {
       host.uninstall();
     }
+  });
+
+  it('makes sign-out empty every chat store, so the next user sees nothing of the last one', async () => {
+    localStorage.setItem('user', JSON.stringify(user));
+    localStorage.setItem('accessToken', 'a.b.c');
+    startApp();
+    useServerStore.getState().setActiveChannel('c1');
+    useServerStore.getState().updateMemberStatus('u1', 'dnd');
+    useChannelMessageStore.getState().setLoading('c1', true);
+    useReadStateStore.getState().incrementFromMessage('c1', 'm1', '2026-01-01T00:00:00Z');
+    useSocialStore.getState().setSearchQuery('ay');
+    useConversationStore.getState().setActiveConversation('k1');
+
+    await useAuthStore.getState().logout();
+
+    expect(useServerStore.getState()).toMatchObject({ activeChannelId: null });
+    expect(useServerStore.getState().memberStatuses.size).toBe(0);
+    expect(useChannelMessageStore.getState().loading.size).toBe(0);
+    expect(useReadStateStore.getState().counts.size).toBe(0);
+    expect(useSocialStore.getState().searchQuery).toBe('');
+    expect(useConversationStore.getState().activeConversationId).toBeNull();
   });
 
   it('makes sign-out reset the presence and the workspace, so the next user starts online', async () => {

@@ -124,14 +124,14 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     await bootWorkspace();
     const deep = serverNamed('Deep Circuit')!;
     const general = channelNamed(deep.id, 'general')!;
-    expect(useReadStateStore.getState().counts[general.id]).toBe(12);
+    expect(useReadStateStore.getState().counts.get(general.id)).toBe(12);
     expect(useNotificationStore.getState().channelTagCounts[general.id]).toBeGreaterThan(0);
     await service.control('DELETE', 'requests');
 
     selectChannel(general);
 
     expect(servers()).toMatchObject({ activeChannelId: general.id, activeTextChannelId: general.id });
-    expect(useReadStateStore.getState().counts[general.id]).toBe(0);
+    expect(useReadStateStore.getState().counts.get(general.id)).toBe(0);
     expect(useNotificationStore.getState().channelTagCounts[general.id]).toBeUndefined();
     await vi.waitFor(async () => {
       const sent = await service.control<{ body: unknown }[]>('GET', 'requests?path=/api/notifications/read&method=POST');
