@@ -57,10 +57,7 @@ describe('attachments in the desktop app', () => {
     // The message arrives through the hub with its file, which has a save button.
     const FILE_ROW = `[...document.querySelectorAll('.attachment.is-file')].find((a) => a.querySelector('.attachment-name')?.textContent === 'tide-log.bin')`;
     const END = `const scroller = document.querySelector('.timeline-scroller'); scroller.scrollTop = scroller.scrollHeight;`;
-    await poll('the sent file', async () => ((await app.evaluate<boolean>(`${END} return !!${FILE_ROW};`)) ? true : undefined), 40_000).catch(async (err) => {
-      console.log('STATE', await app.evaluate(`return { toasts: [...document.querySelectorAll('.toast')].map((t) => t.textContent), pending: [...document.querySelectorAll('.pending-attachment')].map((t) => t.textContent), rows: [...document.querySelectorAll('.message-row')].map((r) => r.textContent.slice(0, 50)), s: [document.querySelector('.timeline-scroller').scrollTop, document.querySelector('.timeline-scroller').scrollHeight] };`));
-      throw err;
-    });
+    await poll('the sent file', async () => ((await app.evaluate<boolean>(`${END} return !!${FILE_ROW};`)) ? true : undefined), 40_000);
     await app.waitFor('.pending-attachment', { gone: true });
 
     // Save: the host's dialog opens with the proposed name; the "user" types where the file goes.
