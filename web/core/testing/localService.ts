@@ -139,6 +139,7 @@ export function useLocalService(options: LocalServiceOptions | 'demo' | 'empty' 
     control: (method, path, body) => need().control(method, path, body),
     session: (username) => need().session(username),
     world: () => need().world(),
+    demoIds: () => need().demoIds(),
     async signInAs(username) {
       const session = await service.session(username);
       useAuthStore.getState().setAuth(session.user as unknown as UserRecord, session.accessToken, session.refreshToken);
@@ -150,7 +151,6 @@ export function useLocalService(options: LocalServiceOptions | 'demo' | 'empty' 
       if (!id) throw new Error(`no user ${username}`);
       return id;
     },
-    demoIds: () => need().demoIds(),
   };
   return service;
 }

@@ -1,15 +1,17 @@
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useConversationStore } from '../../core/conversations/conversationStore';
+import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
 import { hubConnectionState, hubGroups, stopSignalR } from '../../core/realtime/hub';
 import { useReadStateStore } from '../../core/readState/readStateStore';
-import { useServerStore } from '../../core/servers/serverStore';
+import { firstTextChannelId, useServerStore } from '../../core/servers/serverStore';
 import { useSocialStore } from '../../core/social/socialStore';
 import { useLocalService } from '../../core/testing/localService';
 import { useToastStore } from '../../core/toast/toastStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
-import { bootWorkspace, fetchInvitableMemberLists } from './boot';
+import { useVoiceStore } from '../../voice/voiceStore';
+import { bootWorkspace, fetchAfterBoot } from './boot';
 import {
   blockUser,
   createGroupConversation,
@@ -46,6 +48,8 @@ function resetStores() {
   useWorkspaceStore.getState().reset();
   useConnectionStore.getState().reset();
   useToastStore.getState().reset();
+  useVoiceStore.getState().resetAll();
+  useChannelMessageStore.getState().reset();
 }
 
 /** Restores the demo world after a test that changed it. */
@@ -82,8 +86,13 @@ describe('boot', { timeout: 30_000 }, () => {
     await vi.waitFor(() => expect(useConnectionStore.getState().status).toBe('connected'));
     await vi.waitFor(() => expect(hubGroups().joinedServerIds).toEqual([servers().activeServerId]));
 
-    // Member lists of the servers where demo may invite, fetched afterwards in the background.
-    await fetchInvitableMemberLists();
+    // Afterwards in the background: who is in each conversation's call, and the member lists of the servers
+    // where demo may invite.
+    expect(useVoiceStore.getState().conversationParticipants).toEqual({});
+    await fetchAfterBoot();
+    expect(Object.keys(useVoiceStore.getState().conversationParticipants).sort()).toEqual(
+      Object.keys(useConversationStore.getState().summaries).sort(),
+    );
     for (const server of servers().servers) expect(servers().members[server.id]?.length).toBeGreaterThan(1);
   });
 
@@ -158,6 +167,10 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     expect(servers().activeServerId).toBe(studio.id);
     expect(activeChannelName()).toBe('general');
     expect(servers().channels[owls.id]?.length).toBeGreaterThan(0);
+    // The newest messages of the channel now shown are fetched at once; the server passed over gets none.
+    const messages = () => useChannelMessageStore.getState().messages;
+    await vi.waitFor(() => expect(messages().get(servers().activeChannelId!)).toBeDefined());
+    expect(messages().get(firstTextChannelId(servers().channels[owls.id]!)!)).toBeUndefined();
   });
 
   it('leaving the server on screen from the dock opens the first remaining one', async () => {

@@ -9,6 +9,8 @@ import { serverApi } from '../../core/api/modules/servers';
 import { useConversationStore } from '../../core/conversations/conversationStore';
 import { readConversationSummary, sortConversations } from '../../core/conversations/records';
 import { t } from '../../core/i18n';
+import { loadChannelHistory } from '../../core/messages/channelHistory';
+import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { markChannelRead } from '../../core/notifications/readMarks';
 import { joinServer } from '../../core/realtime/hub';
 import { reloadConversationSummary, reloadFriendsOverview } from '../../core/realtime/reloads';
@@ -46,6 +48,20 @@ export async function openServer(serverId: string, options: OpenServerOptions = 
   repairActiveChannels(channels, true);
   const store = useServerStore.getState();
   if (options.anyChannel && store.activeChannelId === null && channels.length > 0) store.setActiveChannel(channels[0].id);
+  prefetchShownChannel();
+}
+
+/**
+ * Starts loading the newest messages of the text channel about to be shown, so that they are on their way
+ * while the channel view mounts (its own request shares this one). A channel with messages on hand is left
+ * to the view, which fetches only what it missed.
+ */
+function prefetchShownChannel(): void {
+  const { activeServerId, activeChannelId, activeTextChannelId, channels } = useServerStore.getState();
+  const active = channels[activeServerId ?? '']?.find((channel) => channel.id === activeChannelId);
+  const channelId = active?.type === 'text' ? active.id : activeTextChannelId;
+  if (!channelId || (useChannelMessageStore.getState().messages.get(channelId)?.length ?? 0) > 0) return;
+  void loadChannelHistory(channelId).catch(warn('loading the first messages failed'));
 }
 
 /** `openServer` for a click: a failure is shown as a toast. */
