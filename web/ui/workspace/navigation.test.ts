@@ -61,6 +61,8 @@ beforeEach(() => {
 });
 
 afterEach(async () => {
+  // Opening a server fetches its first channel's messages in the background: let that end with the session.
+  await vi.waitFor(() => expect([...useChannelMessageStore.getState().loading.values()].some(Boolean)).toBe(false));
   await stopSignalR();
   vi.restoreAllMocks();
   await service.control('DELETE', 'faults');

@@ -209,31 +209,32 @@ export async function inviteUserToServer(serverId: string, person: PersonRecord)
   }
 }
 
-/** Blocks a person; resolves whether it worked (a failure is shown). */
-export async function blockUser(person: Pick<PersonRecord, 'userId' | 'displayName' | 'username'>): Promise<boolean> {
+type BlockTarget = Pick<PersonRecord, 'userId' | 'displayName' | 'username'>;
+
+/** Sends a block change, refreshes the friends overview and says how it went; resolves whether it worked. */
+async function changeBlock(
+  person: BlockTarget,
+  send: (userId: string) => Promise<unknown>,
+  texts: { done: 'app.page.blocked' | 'app.page.unblocked'; failed: 'social.userBlockFailed' | 'social.userUnblockFailed' },
+): Promise<boolean> {
   try {
-    await friendsApi.blockUser(person.userId);
+    await send(person.userId);
   } catch (error) {
-    showError(describeError(error, 'social.userBlockFailed'));
+    showError(describeError(error, texts.failed));
     return false;
   }
   await reloadFriendsOverview();
-  showSuccess(t('app.page.blocked', { name: shownName(person) }));
+  showSuccess(t(texts.done, { name: shownName(person) }));
   return true;
 }
 
+/** Blocks a person; resolves whether it worked (a failure is shown). */
+export const blockUser = (person: BlockTarget): Promise<boolean> =>
+  changeBlock(person, (userId) => friendsApi.blockUser(userId), { done: 'app.page.blocked', failed: 'social.userBlockFailed' });
+
 /** Lifts the block of a person; resolves whether it worked (a failure is shown). */
-export async function unblockUser(person: Pick<PersonRecord, 'userId' | 'displayName' | 'username'>): Promise<boolean> {
-  try {
-    await friendsApi.unblockUser(person.userId);
-  } catch (error) {
-    showError(describeError(error, 'social.userUnblockFailed'));
-    return false;
-  }
-  await reloadFriendsOverview();
-  showSuccess(t('app.page.unblocked', { name: shownName(person) }));
-  return true;
-}
+export const unblockUser = (person: BlockTarget): Promise<boolean> =>
+  changeBlock(person, (userId) => friendsApi.unblockUser(userId), { done: 'app.page.unblocked', failed: 'social.userUnblockFailed' });
 
 /**
  * Opens a group conversation with accepted friends (the name only when one is given) and selects it. A
