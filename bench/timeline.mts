@@ -7,9 +7,9 @@
 // switch-back < 100 ms; send-to-seen median <= 50 ms.
 // Run: node_modules/.bin/tsx bench/timeline.mts [--sizes 1000,10000] [--sends 30]
 import { chromium, type Page } from 'playwright-core';
-import { startService } from '../devservice/src/index.ts';
 import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
 import { webDist } from '../tests/e2e/support/paths.ts';
+import { startTestService } from '../tests/e2e/support/service.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { openChannel, openSignedIn } from '../tests/e2e/browser/people.ts';
 
@@ -36,7 +36,7 @@ const percentile = (values: number[], p: number) => {
 const ms = (value: number) => `${value.toFixed(1)} ms`;
 
 ensureWebBuild();
-const service = await startService({ port: 0, scenario: 'demo', control: true });
+const service = await startTestService();
 const site = await serveStatic(webDist);
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
@@ -44,16 +44,7 @@ const browser = await chromium.launch({
   args: ['--no-sandbox', '--disable-gpu', '--js-flags=--expose-gc', '--enable-precise-memory-info'],
 });
 
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(`${service.origin}/__control/${path}`, {
-    method,
-    headers: body === undefined ? undefined : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`control ${method} ${path}: ${response.status}`);
-  const text = await response.text();
-  return (text ? JSON.parse(text) : null) as T;
-}
+const control = <T>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
 
 const users = await control<{ id: string; username: string }[]>('GET', 'users');
 const idOf = (name: string) => users.find((user) => user.username === name)!.id;

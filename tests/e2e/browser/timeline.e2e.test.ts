@@ -30,16 +30,7 @@ interface ServiceMessage {
   linkPreview: unknown;
 }
 
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(`${service.origin}/__control/${path}`, {
-    method,
-    headers: body === undefined ? undefined : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`control ${method} ${path}: ${response.status} ${await response.text()}`);
-  const text = await response.text();
-  return (text ? JSON.parse(text) : null) as T;
-}
+const control = <T>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
 
 /** Every message of a channel, oldest first, as the service has them. */
 async function allMessages(token: string, channelId: string): Promise<ServiceMessage[]> {
