@@ -6,6 +6,7 @@ import { Avatar } from '../common/Avatar';
 import { Dialog } from '../common/Dialog';
 import { useSubmission } from '../common/useSubmission';
 import { groupNameTooLong } from './groupNames';
+import { GroupNameField } from './GroupNameField';
 import { byDisplayName, type Contact } from './socialLooks';
 
 export interface GroupPickerDialogProps {
@@ -22,8 +23,6 @@ export function GroupPickerDialog({ title, description, confirmLabel, contacts, 
   const { t, locale } = useI18n();
   const titleId = useId();
   const bodyId = useId();
-  const nameId = useId();
-  const nameErrorId = useId();
   const [name, setName] = useState('');
   const [chosen, setChosen] = useState<string[]>([]);
   const { running: submitting, submit: run } = useSubmission(onClose);
@@ -55,26 +54,15 @@ export function GroupPickerDialog({ title, description, confirmLabel, contacts, 
               <span className="kicker">{t('social.groupPicker.optionalKicker')}</span>
               <span className="pill group-picker-count">{t('social.groupPicker.selectedCount', { count: chosen.length })}</span>
             </div>
-            <label className="field-label" htmlFor={nameId}>
-              {t('social.groupPicker.nameTitle')}
-            </label>
-            <input
-              id={nameId}
-              className="input group-picker-name"
-              name="groupName"
-              autoComplete="off"
-              value={name}
+            <GroupNameField
+              label={t('social.groupPicker.nameTitle')}
               placeholder={t('social.groupPicker.namePlaceholder')}
+              limitText={t('social.groupPicker.nameLimit')}
+              value={name}
               disabled={submitting}
-              aria-invalid={tooLong || undefined}
-              aria-describedby={tooLong ? nameErrorId : undefined}
-              onChange={(event) => setName(event.target.value)}
+              className="group-picker-name"
+              onChange={setName}
             />
-            {tooLong ? (
-              <span id={nameErrorId} className="field-error group-picker-name-error">
-                {t('social.groupPicker.nameLimit')}
-              </span>
-            ) : null}
           </div>
           <fieldset className="group-picker-people">
             <legend>

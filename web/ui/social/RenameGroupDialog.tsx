@@ -4,6 +4,7 @@ import { useI18n } from '../../core/i18n';
 import { Dialog } from '../common/Dialog';
 import { useSubmission } from '../common/useSubmission';
 import { groupNameTooLong } from './groupNames';
+import { GroupNameField } from './GroupNameField';
 
 export interface RenameGroupDialogProps {
   currentName: string;
@@ -16,8 +17,6 @@ export function RenameGroupDialog({ currentName, onSubmit, onClose }: RenameGrou
   const { t } = useI18n();
   const titleId = useId();
   const bodyId = useId();
-  const fieldId = useId();
-  const errorId = useId();
   const [name, setName] = useState(currentName);
   const { running: submitting, submit: run } = useSubmission(onClose);
   const tooLong = groupNameTooLong(name);
@@ -41,27 +40,16 @@ export function RenameGroupDialog({ currentName, onSubmit, onClose }: RenameGrou
         <div className="dialog-body">
           <div className="field">
             <span className="kicker">{t('social.rename.headingKicker')}</span>
-            <label className="field-label" htmlFor={fieldId}>
-              {t('social.rename.heading')}
-            </label>
-            <input
-              id={fieldId}
-              className="input rename-group-name"
-              name="groupName"
-              autoComplete="off"
-              value={name}
+            <GroupNameField
+              label={t('social.rename.heading')}
               placeholder={t('social.rename.placeholder')}
+              limitText={t('social.rename.nameLimit')}
+              value={name}
               disabled={submitting}
-              data-autofocus
-              aria-invalid={tooLong || undefined}
-              aria-describedby={tooLong ? errorId : undefined}
-              onChange={(event) => setName(event.target.value)}
+              className="rename-group-name"
+              autoFocus
+              onChange={setName}
             />
-            {tooLong ? (
-              <span id={errorId} className="field-error">
-                {t('social.rename.nameLimit')}
-              </span>
-            ) : null}
           </div>
         </div>
         <div className="dialog-foot">
