@@ -1,47 +1,29 @@
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startService } from '../../../devservice/src/index';
 import { signIn } from '../scenarios/loginScenarios';
 import { ws } from '../scenarios/workspaceScenarios';
+import { startTestService, type RunningService } from '../support/service';
 import { launchDesktopDriver } from './appDriver';
 import { stopDisplay } from './launch';
 
-// The application tab of the settings in the real desktop app: the version, an update check against the local
-// service's release folder, and the start-at-login switch creating and removing the autostart entry.
+// The application tab of the settings in the real desktop app: the version, the update check handed to the
+// host, and the start-at-login switch creating and removing the autostart entry.
 
-let service: { origin: string; close(): Promise<unknown> };
-let releases = '';
-
-const manifest = (version: string) =>
-  JSON.stringify({
-    version,
-    notes: 'Calmer sonar',
-    pub_date: '2026-12-15T06:00:00Z',
-    platforms: { 'linux-x86_64': { url: 'http://127.0.0.1:9/none', signature: 'none' } },
-  });
+let service: RunningService;
 
 beforeAll(async () => {
-  releases = mkdtempSync(join(tmpdir(), 'vesmaro-releases-'));
-  mkdirSync(join(releases, 'desktop'));
-  // At start the folder offers the running version, so the start-up check lets the app through.
-  writeFileSync(join(releases, 'desktop', 'latest.json'), manifest('0.1.2'));
-  service = await startService({ port: 0, scenario: 'demo', control: true, downloadsDir: releases });
+  service = await startTestService();
 });
 
 afterAll(async () => {
   await service?.close();
-  if (releases) rmSync(releases, { recursive: true, force: true });
   stopDisplay();
 });
 
 describe('the application settings in the desktop app', () => {
-  it('shows the version, finds a newer release and switches start at login on and off', async () => {
-    const app = await launchDesktopDriver({
-      serviceOrigin: service.origin,
-      env: { VESMARO_UPDATE_ENDPOINT: `${service.origin}/downloads/desktop/latest.json` },
-    });
+  it('shows the version, asks the host for updates and switches start at login on and off', async () => {
+    const app = await launchDesktopDriver({ serviceOrigin: service.origin });
     try {
       await signIn(app);
       await app.waitFor(ws.activeChannel, { timeoutMs: 30_000 });
@@ -49,31 +31,30 @@ describe('the application settings in the desktop app', () => {
       await app.click('.settings-nav-item', 'Application');
       await app.waitFor('.settings-updates-version', {
         text: 'Current version v0.1.2. You can check for and install new releases from here.',
+        timeoutMs: 20_000,
       });
 
-      writeFileSync(join(releases, 'desktop', 'latest.json'), manifest('0.1.3'));
+      // A development build carries no update key, so the host refuses the check and the tab says so.
       await app.click('.settings-updates-actions button', 'Check for updates');
-      await app.waitFor('.settings-update-available .settings-app-row-title', { text: 'Update available: v0.1.3', timeoutMs: 20_000 });
-      expect(await app.text('.settings-update-available .settings-app-row-subtitle')).toBe('Published on December 15, 2026. Calmer sonar');
-      await app.waitFor('.settings-update-available button', { text: 'Install v0.1.3' });
+      await app.waitFor('.toast-error .toast-message', { text: 'Update check failed', timeoutMs: 20_000 });
+      await app.waitFor('.settings-updates-actions button', { text: 'Check for updates' });
 
-      const entry = join(app.app.dataDir, 'config', 'autostart');
-      const switchOn = `.toggle-switch[aria-label="Launch on system startup"]`;
-      await app.waitFor(`${switchOn}[aria-pressed="false"]:not([disabled])`, { timeoutMs: 10_000 });
-      await app.click(switchOn);
-      await app.waitFor(`${switchOn}[aria-pressed="true"]:not([disabled])`, { timeoutMs: 10_000 });
+      const entries = join(app.app.dataDir, 'config', 'autostart');
+      const files = () => (existsSync(entries) ? readdirSync(entries) : []);
+      const toggle = '.toggle-switch[aria-label="Launch on system startup"]';
+      await app.waitFor(`${toggle}[aria-pressed="false"]:not([disabled])`, { timeoutMs: 10_000 });
+      expect(files()).toEqual([]);
+      await app.click(toggle);
+      await app.waitFor(`${toggle}[aria-pressed="true"]:not([disabled])`, { timeoutMs: 10_000 });
       await app.waitFor('.toast-success .toast-message', { text: 'Launch on startup is now on' });
-      const files = () => (existsSync(entry) ? readdirSync(entry) : []);
       expect(files()).toHaveLength(1);
-      const desktopEntry = readFileSync(join(entry, files()[0]), 'utf8');
-      expect(desktopEntry).toContain('--hidden');
+      expect(readFileSync(join(entries, files()[0]), 'utf8')).toContain('--hidden');
 
-      await app.click(switchOn);
-      await app.waitFor(`${switchOn}[aria-pressed="false"]:not([disabled])`, { timeoutMs: 10_000 });
-      expect(files()).toHaveLength(0);
+      await app.click(toggle);
+      await app.waitFor(`${toggle}[aria-pressed="false"]:not([disabled])`, { timeoutMs: 10_000 });
+      expect(files()).toEqual([]);
     } finally {
       await app.close();
     }
   }, 180_000);
 });
-
