@@ -16,17 +16,6 @@ let chromium: BrowserSession;
 let demo: Person;
 let ayla: Person;
 
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(`${service.origin}/__control/${path}`, {
-    method,
-    headers: body === undefined ? undefined : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`control ${method} ${path}: ${response.status} ${await response.text()}`);
-  const text = await response.text();
-  return (text ? JSON.parse(text) : null) as T;
-}
-
 const launcher = (page: Page) => page.getByRole('button', { name: 'Bildirimleri aç' });
 const center = (page: Page) => page.getByRole('dialog', { name: 'Notifications' });
 /** The number the launcher's badge shows; 0 while it has none. */
@@ -56,13 +45,13 @@ afterAll(async () => {
 describe('notification center', () => {
   it('counts a mention by ayla live, lists it and opens it at its message', async () => {
     const page = demo.page;
-    const world = await control<{ users: { id: string; username: string }[]; servers: { name: string; channels: { id: string; name: string }[] }[] }>('GET', 'world');
+    const world = await service.control<{ users: { id: string; username: string }[]; servers: { name: string; channels: { id: string; name: string }[] }[] }>('GET', 'world');
     const id = (username: string) => world.users.find((user) => user.username === username)!.id;
     const offTopic = world.servers.find((server) => server.name === 'Deep Circuit')!.channels.find((channel) => channel.name === 'off-topic')!.id;
     await expect.poll(() => launcherCount(page)).toBeGreaterThan(0);
     const before = await launcherCount(page);
 
-    const sent = await control<{ id: string }>('POST', 'messages', {
+    const sent = await service.control<{ id: string }>('POST', 'messages', {
       channelId: offTopic,
       authorId: id('ayla'),
       content: `<@${id('demo')}> the depth gauge needs a look`,
