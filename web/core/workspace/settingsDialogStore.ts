@@ -4,8 +4,6 @@ import { create } from 'zustand';
 
 export type SettingsTab = 'profile' | 'server' | 'audio' | 'app';
 
-export const SETTINGS_TABS: readonly SettingsTab[] = ['profile', 'server', 'audio', 'app'];
-
 interface SettingsDialogState {
   /** The tab shown; null while the dialog is closed. */
   tab: SettingsTab | null;

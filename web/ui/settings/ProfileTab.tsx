@@ -89,7 +89,9 @@ function IdentitySection() {
         onSubmit={(event) => {
           event.preventDefault();
           if (name.trim() === '' || busy !== null) return;
-          start('save', () => saveDisplayName(name));
+          start('save', async () => {
+            if (await saveDisplayName(name)) setName((typed) => (typed === name ? name.trim() : typed));
+          });
         }}
       >
         <div className="field">

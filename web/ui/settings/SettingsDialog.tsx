@@ -1,4 +1,4 @@
-import { useEffect, useId } from 'react';
+import { useEffect, useId, type KeyboardEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useSettingsDialogStore, type SettingsTab } from '../../core/workspace/settingsDialogStore';
@@ -39,7 +39,7 @@ export default function SettingsDialog() {
   }, [asked, tab, showTab]);
 
   const tabs = NAV.filter((entry) => entry.tab !== 'server' || server !== null);
-  const onTabKey = (event: React.KeyboardEvent, index: number) => {
+  const onTabKey = (event: KeyboardEvent, index: number) => {
     const step = event.key === 'ArrowDown' || event.key === 'ArrowRight' ? 1 : event.key === 'ArrowUp' || event.key === 'ArrowLeft' ? -1 : 0;
     if (step === 0) return;
     event.preventDefault();
