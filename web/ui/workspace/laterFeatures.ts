@@ -2,7 +2,9 @@
 // controls that lead there are shown disabled with the tooltip "Not available in this version yet" rather
 // than as a click that does nothing. A part that arrives puts its opener here.
 
-export type SettingsTab = 'profile' | 'audio';
+import { useSettingsDialogStore, type SettingsTab } from '../../core/workspace/settingsDialogStore';
+
+export type { SettingsTab };
 
 export interface LaterFeatures {
   /** The dialog that creates a server or joins one with an invite code. */
@@ -16,7 +18,6 @@ export interface LaterFeatures {
   openSettings: ((tab: SettingsTab) => void) | null;
   /** A user's profile dialog, in a server when one is given. */
   openProfile: ((userId: string, serverId: string | null) => void) | null;
-  openNotificationCenter: (() => void) | null;
 }
 
 export const laterFeatures: Readonly<LaterFeatures> = {
@@ -25,7 +26,6 @@ export const laterFeatures: Readonly<LaterFeatures> = {
   openInviteDialog: null,
   openCreateChannel: null,
   openCreateCategory: null,
-  openSettings: null,
+  openSettings: (tab) => useSettingsDialogStore.getState().open(tab),
   openProfile: null,
-  openNotificationCenter: null,
 };
