@@ -36,6 +36,8 @@ export interface TimelineProps {
   renderEditor?: (message: ChannelMessage) => ReactNode | null;
   /** The action bar of a message. */
   renderActions?: (message: ChannelMessage) => ReactNode;
+  /** The reactions tray of a message. */
+  renderReactions?: (message: ChannelMessage) => ReactNode;
 }
 
 interface ListContext {
@@ -79,7 +81,7 @@ function EmptyChannel() {
 
 const distanceToEnd = (scroller: HTMLElement) => scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;
 
-export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, renderEditor, renderActions }: TimelineProps) {
+export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, renderEditor, renderActions, renderReactions }: TimelineProps) {
   const messages = useChannelMessageStore((state) => state.messages[channelId] ?? NO_MESSAGES);
   const hasMore = useChannelMessageStore((state) => !!state.hasMore[channelId]);
   const loading = useChannelMessageStore((state) => !!state.loading[channelId]);
@@ -270,6 +272,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
             onJumpToMessage={jumpTo}
             renderEditor={renderEditor}
             renderActions={renderActions}
+            renderReactions={renderReactions}
           />
         )}
       />
