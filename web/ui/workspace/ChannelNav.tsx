@@ -176,7 +176,7 @@ function ChannelTree({ serverId, labelledBy }: { serverId: string; labelledBy: s
 
   const row = (channel: Channel) => {
     const active = channel.id === activeChannelId;
-    const unread = channel.type === 'text' && !active && (counts[channel.id] ?? 0) > 0;
+    const unread = channel.type === 'text' && !active && (counts.get(channel.id) ?? 0) > 0;
     const mentions = channel.type === 'text' ? (tags[channel.id] ?? 0) : 0;
     const classes = ['channel-row', `is-${channel.type}`, active ? 'is-active' : '', unread ? 'is-unread' : ''].filter(Boolean).join(' ');
     return (
