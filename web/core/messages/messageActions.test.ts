@@ -15,7 +15,7 @@ let jonasId = '';
 
 async function post(authorId: string, content: string): Promise<ChannelMessage> {
   const message = readChannelMessage(await service.control('POST', 'messages', { channelId, authorId, content }))!;
-  store().setMessages(channelId, [...(store().messages[channelId] ?? []), message], false, null);
+  store().setMessages(channelId, [...(store().messages.get(channelId) ?? []), message], false, null);
   return message;
 }
 

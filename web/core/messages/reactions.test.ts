@@ -47,7 +47,7 @@ let demoId = '';
 
 async function postAsAyla(content: string): Promise<ChannelMessage> {
   const message = readChannelMessage(await service.control('POST', 'messages', { channelId, authorId: aylaId, content }))!;
-  store().setMessages(channelId, [...(store().messages[channelId] ?? []), message], false, null);
+  store().setMessages(channelId, [...(store().messages.get(channelId) ?? []), message], false, null);
   return message;
 }
 
@@ -62,7 +62,7 @@ async function aylaReacts(messageId: string, emoji: string): Promise<void> {
   expect(response.status).toBe(200);
 }
 
-const reactionsOf = (messageId: string) => store().messages[channelId].find((message) => message.id === messageId)!.reactions;
+const reactionsOf = (messageId: string) => store().messages.get(channelId)!.find((message) => message.id === messageId)!.reactions;
 
 beforeAll(async () => {
   [aylaId, demoId] = await Promise.all([service.userId('ayla'), service.userId('demo')]);

@@ -70,7 +70,7 @@ export function withOwnReaction(reactions: readonly Reaction[], choice: EmojiCho
 
 function storedReactions(scope: ReactionScope, messageId: string): Reaction[] {
   if (scope.kind === 'channel') return selectMessage(useChannelMessageStore.getState(), scope.channelId, messageId)?.reactions ?? [];
-  const list = useConversationStore.getState().messages[scope.conversationId] ?? [];
+  const list = useConversationStore.getState().messages.get(scope.conversationId) ?? [];
   return list.find((message) => message.id === messageId)?.reactions ?? [];
 }
 

@@ -199,5 +199,5 @@ describe('nothing missed across a reconnect', () => {
     const state = useChannelMessageStore.getState();
     expect(state.hasMore.get(ids.general)).toBe(true);
     expect(state.oldestId.get(ids.general)).toBe(missed[30]);
-  }, 30_000); // 230 messages are written one by one through the service first
+  });
 });

@@ -1,6 +1,6 @@
 // The report dialog: an optional reason of at most 500 characters. While the report is being sent the field
 // and the buttons are disabled and neither Escape nor a click outside closes it.
-import { useId, useState, type FormEvent } from 'react';
+import { useId, useRef, useState, type FormEvent } from 'react';
 import { describeError, failureSummary } from '../../core/api/errors';
 import { useI18n } from '../../core/i18n';
 import { REPORT_REASON_MAX, reportMessage, reportReason, type ReportPlace } from '../../core/messages/messageActions';
@@ -77,8 +77,11 @@ export function ReportMessageDialog({ place, messageId, onClose }: { place: Repo
   const { t } = useI18n();
   const mounted = useMounted();
   const [submitting, setSubmitting] = useState(false);
+  // A second submit before the first one re-rendered the dialog is ignored too.
+  const running = useRef(false);
   const submit = (reason: string | null) => {
-    if (submitting) return;
+    if (running.current) return;
+    running.current = true;
     setSubmitting(true);
     reportMessage(place, messageId, reason ?? '').then(
       (outcome) => {
@@ -89,6 +92,7 @@ export function ReportMessageDialog({ place, messageId, onClose }: { place: Repo
       (err: unknown) => {
         console.warn('[chat] report failed', failureSummary(err));
         errorToast(describeError(err, 'chat.reportFailed'));
+        running.current = false;
         if (mounted.current) setSubmitting(false);
       },
     );
