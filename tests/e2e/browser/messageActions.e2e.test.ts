@@ -4,31 +4,16 @@
 // messages; a second report is told apart; search finds the pinned checklist, jumps to it and pages to its end.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ensureWebBuild } from '../support/buildWeb';
-import { webDist } from '../support/paths';
-import { startTestService, type RunningService } from '../support/service';
-import { serveStatic, type StaticSite } from '../support/staticServer';
-import { startChromium, type BrowserSession } from './launchBrowserApp';
+import { useAppHarness } from './appHarness';
 import { openChannel, openSignedIn, type Person } from './people';
 
-let service: RunningService;
-let site: StaticSite;
-let chromium: BrowserSession;
+const harness = useAppHarness();
 let demo: Person;
 let jonas: Person;
 let generalId = '';
 const ids: Record<string, string> = {};
 
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(`${service.origin}/__control/${path}`, {
-    method,
-    headers: body === undefined ? undefined : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`control ${method} ${path}: ${response.status} ${await response.text()}`);
-  const text = await response.text();
-  return (text ? JSON.parse(text) : null) as T;
-}
+const control = <T,>(method: string, path: string, body?: unknown) => harness.service.control<T>(method, path, body);
 
 /** Posts a message as `username` and waits until both people see it. */
 async function post(username: string, content: string): Promise<string> {
@@ -66,11 +51,10 @@ async function watchHighlights(page: Page): Promise<() => Promise<string[]>> {
 }
 
 beforeAll(async () => {
-  ensureWebBuild();
-  [service, site, chromium] = await Promise.all([startTestService(), serveStatic(webDist), startChromium()]);
   const world = await control<{ servers: { name: string; channels: { id: string; name: string }[] }[] }>('GET', 'world');
   generalId = world.servers.find((server) => server.name === 'Deep Circuit')!.channels.find((channel) => channel.name === 'general')!.id;
   for (const user of await control<{ id: string; username: string }[]>('GET', 'users')) ids[user.username] = user.id;
+  const { site, service, chromium } = harness;
   demo = await openSignedIn(chromium.browser, site.origin, service.origin, 'demo');
   jonas = await openSignedIn(chromium.browser, site.origin, service.origin, 'jonas');
   await Promise.all([openChannel(demo.page, 'Deep Circuit', 'general'), openChannel(jonas.page, 'Deep Circuit', 'general')]);
@@ -79,7 +63,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await demo?.close();
   await jonas?.close();
-  await Promise.all([service?.close(), site?.close(), chromium?.close()]);
 });
 
 describe('reactions', () => {

@@ -1,11 +1,12 @@
 // The channel's pinned messages in an overlay over the channel view, most recently pinned first. It reads
 // the list when it opens, when the channel changes and whenever a pin changes; a click jumps to the message.
-import { useEffect, useId, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { describeError, failureSummary } from '../../core/api/errors';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { loadPins } from '../../core/messages/messageSearch';
 import type { ChannelMessage } from '../../core/messages/records';
+import { ChannelOverlay, OverlayError } from './ChannelOverlay';
 import { entryTime, MessageEntry, usePreview } from './MessageEntry';
 import './actions.css';
 
@@ -24,7 +25,6 @@ type Pins = { state: 'loading' } | { state: 'failed'; message: string } | { stat
 
 export function PinsPanel({ serverId, channelId, open, refresh, onClose }: PinsPanelProps) {
   const { t, locale } = useI18n();
-  const titleId = useId();
   const preview = usePreview();
   const [pins, setPins] = useState<Pins>({ state: 'loading' });
 
@@ -52,43 +52,33 @@ export function PinsPanel({ serverId, channelId, open, refresh, onClose }: PinsP
   };
 
   return (
-    <section className="channel-overlay pins-panel glass" aria-labelledby={titleId}>
-      <header className="channel-overlay-head">
-        <div>
-          <span className="kicker">{t('chat.pins.kicker')}</span>
-          <h3 id={titleId}>{t('chat.pins.panelTitle')}</h3>
-          <p className="muted channel-overlay-line">
-            {pins.state === 'ready' ? t('chat.pins.count', { count: pins.messages.length }) : t('common.loading')}
-          </p>
-        </div>
-        <button type="button" className="btn btn-ghost is-compact channel-overlay-close" aria-label={t('chat.pins.closeAria')} title={t('chat.pins.closeAria')} onClick={onClose}>
-          ×
-        </button>
-      </header>
-      <div className="channel-overlay-body">
-        {pins.state === 'loading' ? (
-          <p className="muted">{t('chat.pins.loading')}</p>
-        ) : pins.state === 'failed' ? (
-          <div className="channel-overlay-error" role="alert">
-            <strong>{t('chat.pins.errorTitle')}</strong>
-            <p className="muted">{pins.message}</p>
-          </div>
-        ) : pins.messages.length === 0 ? (
-          <p className="muted">{t('chat.pins.empty')}</p>
-        ) : (
-          <ul className="message-entries">
-            {pins.messages.map((message) => (
-              <MessageEntry
-                key={message.id}
-                message={message}
-                time={entryTime(message.pinnedAt ?? message.createdAt, locale) ?? t('notifications.time.justNow')}
-                text={preview(message, PIN_PREVIEW_LENGTH)}
-                onOpen={() => jump(message)}
-              />
-            ))}
-          </ul>
-        )}
-      </div>
-    </section>
+    <ChannelOverlay
+      className="pins-panel"
+      kicker={t('chat.pins.kicker')}
+      title={t('chat.pins.panelTitle')}
+      line={pins.state === 'ready' ? t('chat.pins.count', { count: pins.messages.length }) : t('common.loading')}
+      closeLabel={t('chat.pins.closeAria')}
+      onClose={onClose}
+    >
+      {pins.state === 'loading' ? (
+        <p className="muted">{t('chat.pins.loading')}</p>
+      ) : pins.state === 'failed' ? (
+        <OverlayError title={t('chat.pins.errorTitle')} message={pins.message} />
+      ) : pins.messages.length === 0 ? (
+        <p className="muted">{t('chat.pins.empty')}</p>
+      ) : (
+        <ul className="message-entries">
+          {pins.messages.map((message) => (
+            <MessageEntry
+              key={message.id}
+              message={message}
+              time={entryTime(message.pinnedAt ?? message.createdAt, locale) ?? t('notifications.time.justNow')}
+              text={preview(message, PIN_PREVIEW_LENGTH)}
+              onOpen={() => jump(message)}
+            />
+          ))}
+        </ul>
+      )}
+    </ChannelOverlay>
   );
 }

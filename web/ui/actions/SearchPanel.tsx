@@ -11,6 +11,7 @@ import type { Member } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { error as errorToast } from '../../core/toast/toastStore';
 import { useMounted } from '../common/useMounted';
+import { ChannelOverlay, OverlayError } from './ChannelOverlay';
 import { entryTime, MessageEntry, usePreview } from './MessageEntry';
 import './actions.css';
 
@@ -36,7 +37,6 @@ const NO_MEMBERS: Member[] = [];
 
 export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChange, onClose }: SearchPanelProps) {
   const { t, locale } = useI18n();
-  const titleId = useId();
   const filterId = useId();
   const mounted = useMounted();
   const preview = usePreview();
@@ -99,67 +99,57 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
   };
 
   return (
-    <section className="channel-overlay search-panel glass" aria-labelledby={titleId}>
-      <header className="channel-overlay-head">
-        <div>
-          <span className="kicker">{t('chat.search.kicker')}</span>
-          <h3 id={titleId}>{t('chat.search.panelTitle')}</h3>
-          <p className="muted channel-overlay-line" aria-live="polite">
-            {!ready
-              ? t('chat.search.minChars')
-              : t('chat.search.resultsCount', { count: search.state === 'ready' ? search.results.length : 0 })}
-          </p>
+    <ChannelOverlay
+      className="search-panel"
+      kicker={t('chat.search.kicker')}
+      title={t('chat.search.panelTitle')}
+      line={!ready ? t('chat.search.minChars') : t('chat.search.resultsCount', { count: search.state === 'ready' ? search.results.length : 0 })}
+      closeLabel={t('chat.search.closeAria')}
+      onClose={onClose}
+      tools={
+        <div className="field search-author">
+          <label className="field-label" htmlFor={filterId}>
+            {t('chat.search.authorFilter')}
+          </label>
+          <select id={filterId} className="input search-author-select" value={authorId ?? ''} onChange={(event) => onAuthorChange(event.target.value || null)}>
+            <option value="">{t('chat.search.allUsers')}</option>
+            {authors.map((member) => (
+              <option key={member.userId} value={member.userId}>
+                {member.nickname || member.displayName}
+              </option>
+            ))}
+          </select>
         </div>
-        <button type="button" className="btn btn-ghost is-compact channel-overlay-close" aria-label={t('chat.search.closeAria')} title={t('chat.search.closeAria')} onClick={onClose}>
-          ×
-        </button>
-      </header>
-      <div className="field search-author">
-        <label className="field-label" htmlFor={filterId}>
-          {t('chat.search.authorFilter')}
-        </label>
-        <select id={filterId} className="input search-author-select" value={authorId ?? ''} onChange={(event) => onAuthorChange(event.target.value || null)}>
-          <option value="">{t('chat.search.allUsers')}</option>
-          {authors.map((member) => (
-            <option key={member.userId} value={member.userId}>
-              {member.nickname || member.displayName}
-            </option>
-          ))}
-        </select>
-      </div>
-      <div className="channel-overlay-body">
-        {search.state === 'idle' ? (
-          <p className="muted">{t('chat.search.ready')}</p>
-        ) : search.state === 'loading' ? (
-          <p className="muted">{t('chat.search.loading')}</p>
-        ) : search.state === 'failed' ? (
-          <div className="channel-overlay-error" role="alert">
-            <strong>{t('chat.search.errorTitle')}</strong>
-            <p className="muted">{search.message}</p>
-          </div>
-        ) : search.results.length === 0 ? (
-          <p className="muted">{t('chat.search.empty')}</p>
-        ) : (
-          <>
-            <ul className="message-entries">
-              {search.results.map((result) => (
-                <MessageEntry
-                  key={result.message.id}
-                  message={result.message}
-                  time={entryTime(result.message.createdAt, locale) ?? ''}
-                  text={result.excerpt ?? preview(result.message, EXCERPT_LENGTH)}
-                  onOpen={() => jump(result)}
-                />
-              ))}
-            </ul>
-            {search.cursor ? (
-              <button type="button" className="btn btn-secondary is-block search-load-more" disabled={loadingMore} onClick={loadMore}>
-                {loadingMore ? t('common.loading') : t('chat.search.loadMore')}
-              </button>
-            ) : null}
-          </>
-        )}
-      </div>
-    </section>
+      }
+    >
+      {search.state === 'idle' ? (
+        <p className="muted">{t('chat.search.ready')}</p>
+      ) : search.state === 'loading' ? (
+        <p className="muted">{t('chat.search.loading')}</p>
+      ) : search.state === 'failed' ? (
+        <OverlayError title={t('chat.search.errorTitle')} message={search.message} />
+      ) : search.results.length === 0 ? (
+        <p className="muted">{t('chat.search.empty')}</p>
+      ) : (
+        <>
+          <ul className="message-entries">
+            {search.results.map((result) => (
+              <MessageEntry
+                key={result.message.id}
+                message={result.message}
+                time={entryTime(result.message.createdAt, locale) ?? ''}
+                text={result.excerpt ?? preview(result.message, EXCERPT_LENGTH)}
+                onOpen={() => jump(result)}
+              />
+            ))}
+          </ul>
+          {search.cursor ? (
+            <button type="button" className="btn btn-secondary is-block search-load-more" disabled={loadingMore} onClick={loadMore}>
+              {loadingMore ? t('common.loading') : t('chat.search.loadMore')}
+            </button>
+          ) : null}
+        </>
+      )}
+    </ChannelOverlay>
   );
 }
