@@ -2,7 +2,6 @@
 // the in-place editor, the image preview, the message actions and the pins and search panels. One instance
 // per channel: changing the channel starts afresh, which clears the attachments, the drag state, the pins
 // panel, the search and its author filter.
-import { failureSummary } from '../../core/api/errors';
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
@@ -27,6 +26,7 @@ import { TypingLine } from './TypingLine';
 import { useMentionDirectory } from './useMentionDirectory';
 import './timeline.css';
 import '../composer/composer.css';
+import { warnFailure } from '../../core/diagnostics';
 
 const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
 
@@ -49,7 +49,7 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelVi
 
   // The channel's realtime group is joined while the view shows it.
   useEffect(() => {
-    void joinChannel(channelId).catch((err: unknown) => console.warn('[signalr] join channel failed', failureSummary(err)));
+    void joinChannel(channelId).catch((err: unknown) => warnFailure('[signalr] join channel failed', err));
     return () => {
       void leaveChannel(channelId).catch(() => undefined);
     };
