@@ -2,7 +2,8 @@
 // pin or unpin (may manage messages); react (may add reactions, not deleted); report (others' messages, not
 // deleted); edit (own); delete (own, or with the right to manage messages).
 import { useRef, useState, type ReactNode } from 'react';
-import { describeError, failureSummary } from '../../core/api/errors';
+import { describeError } from '../../core/api/errors';
+import { warnFailure } from '../../core/diagnostics';
 import { useI18n } from '../../core/i18n';
 import { deleteChannelMessage, setPinned } from '../../core/messages/messageActions';
 import type { ReactionScope } from '../../core/messages/reactions';
@@ -81,7 +82,7 @@ export function MessageActionBar({ message, serverId, own, rights, emojiSource, 
         success(t(pinned ? 'chat.unpinned' : 'chat.pinned'));
       })
       .catch((err: unknown) => {
-        console.warn('[chat] pin failed', failureSummary(err));
+        warnFailure('[chat] pin failed', err);
         errorToast(describeError(err, 'chat.pinUpdateFailed'));
       })
       .finally(() => {
@@ -93,7 +94,7 @@ export function MessageActionBar({ message, serverId, own, rights, emojiSource, 
     try {
       await deleteChannelMessage(message.channelId, message.id);
     } catch (err) {
-      console.warn('[chat] delete failed', failureSummary(err));
+      warnFailure('[chat] delete failed', err);
       errorToast(describeError(err, 'chat.deleteFailed'));
       throw err;
     }

@@ -1,7 +1,8 @@
 // The channel's pinned messages in an overlay over the channel view, most recently pinned first. It reads
 // the list when it opens, when the channel changes and whenever a pin changes; a click jumps to the message.
 import { useEffect, useState } from 'react';
-import { describeError, failureSummary } from '../../core/api/errors';
+import { describeError } from '../../core/api/errors';
+import { warnFailure } from '../../core/diagnostics';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { loadPins } from '../../core/messages/messageSearch';
@@ -35,7 +36,7 @@ export function PinsPanel({ serverId, channelId, open, refresh, onClose }: PinsP
     loadPins(channelId).then(
       (messages) => wanted && setPins({ state: 'ready', messages }),
       (err: unknown) => {
-        console.warn('[chat] pins failed', failureSummary(err));
+        warnFailure('[chat] pins failed', err);
         if (wanted) setPins({ state: 'failed', message: describeError(err, 'chat.pinsLoadFailed') });
       },
     );

@@ -1,7 +1,8 @@
 // Who reacted with one emoji: the people in the service's order, with removing one's own reaction, and for a
 // person who may manage reactions removing others' and clearing them all.
 import { useCallback, useEffect, useId, useState } from 'react';
-import { describeError, failureSummary } from '../../core/api/errors';
+import { describeError } from '../../core/api/errors';
+import { warnFailure } from '../../core/diagnostics';
 import { useI18n } from '../../core/i18n';
 import {
   applyReaction,
@@ -48,7 +49,7 @@ export function ReactionDetailsDialog({ scope, messageId, choice, reaction, canM
     loadReactionUsers(scope, messageId, choice).then(
       (list) => wanted && setUsers({ state: 'ready', users: list }),
       (err: unknown) => {
-        console.warn('[chat] reaction details failed', failureSummary(err));
+        warnFailure('[chat] reaction details failed', err);
         if (wanted) setUsers({ state: 'failed', message: describeError(err, 'chat.reactionUsersLoadFailed') });
       },
     );

@@ -3,7 +3,7 @@
 // press outside it, on Escape and after a pick.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { failureSummary } from '../../core/api/errors';
+import { warnFailure } from '../../core/diagnostics';
 import { useI18n } from '../../core/i18n';
 import type { EmojiChoice } from '../../core/messages/reactions';
 import { emojiSourceKey, loadCustomEmojis, type CustomEmoji, type EmojiSource } from '../../core/servers/emojis';
@@ -34,7 +34,7 @@ function useCatalogue(source: EmojiSource | null): Catalogue | null {
       (emojis) => wanted && setCatalogue({ state: 'ready', emojis }),
       (err: unknown) => {
         // The section stays empty; the unicode set still works.
-        console.warn('[chat] emoji catalogue failed', failureSummary(err));
+        warnFailure('[chat] emoji catalogue failed', err);
         if (wanted) setCatalogue({ state: 'ready', emojis: [] });
       },
     );

@@ -2,7 +2,8 @@
 // the user's reaction, a details button beside each pill shows who reacted, and an add button opens the
 // picker. Used by the channel timeline and the conversation view.
 import { memo, useRef, useState } from 'react';
-import { describeError, failureSummary } from '../../core/api/errors';
+import { describeError } from '../../core/api/errors';
+import { warnFailure } from '../../core/diagnostics';
 import { applyReaction, choiceOf, emojiName, isReactionOf, toggleReaction, type EmojiChoice, type ReactionScope } from '../../core/messages/reactions';
 import type { Reaction } from '../../core/messages/records';
 import type { EmojiSource } from '../../core/servers/emojis';
@@ -28,7 +29,7 @@ export interface ReactionTrayProps {
 /** Toggles a picked emoji and shows the mapped failure. */
 export function pickReaction(scope: ReactionScope, messageId: string, choice: EmojiChoice): void {
   toggleReaction(scope, messageId, choice).catch((err: unknown) => {
-    console.warn('[chat] reaction failed', failureSummary(err));
+    warnFailure('[chat] reaction failed', err);
     errorToast(describeError(err, 'chat.reactionApplyFailed'));
   });
 }
@@ -46,7 +47,7 @@ function ReactionTrayView({ scope, messageId, reactions, canAdd, canManage, emoj
     setBusy((current) => new Set(current).add(reaction.key));
     applyReaction(scope, messageId, choiceOf(reaction), !reaction.reactedByCurrentUser)
       .catch((err: unknown) => {
-        console.warn('[chat] reaction failed', failureSummary(err));
+        warnFailure('[chat] reaction failed', err);
         errorToast(describeError(err, 'chat.reactionApplyFailed'));
       })
       .finally(() => {

@@ -1,7 +1,8 @@
 // The report dialog: an optional reason of at most 500 characters. While the report is being sent the field
 // and the buttons are disabled and neither Escape nor a click outside closes it.
 import { useId, useRef, useState, type FormEvent } from 'react';
-import { describeError, failureSummary } from '../../core/api/errors';
+import { describeError } from '../../core/api/errors';
+import { warnFailure } from '../../core/diagnostics';
 import { useI18n } from '../../core/i18n';
 import { REPORT_REASON_MAX, reportMessage, reportReason, type ReportPlace } from '../../core/messages/messageActions';
 import { error as errorToast, info, success } from '../../core/toast/toastStore';
@@ -90,7 +91,7 @@ export function ReportMessageDialog({ place, messageId, onClose }: { place: Repo
         if (mounted.current) onClose();
       },
       (err: unknown) => {
-        console.warn('[chat] report failed', failureSummary(err));
+        warnFailure('[chat] report failed', err);
         errorToast(describeError(err, 'chat.reportFailed'));
         running.current = false;
         if (mounted.current) setSubmitting(false);

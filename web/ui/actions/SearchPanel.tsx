@@ -3,7 +3,8 @@
 // answer for a query that has moved on is dropped. Further pages follow the service's cursor; a result
 // jumps to the message in the timeline.
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
-import { describeError, failureSummary } from '../../core/api/errors';
+import { describeError } from '../../core/api/errors';
+import { warnFailure } from '../../core/diagnostics';
 import { compareText, useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { searchable, searchChannel, withMoreResults, type SearchResult } from '../../core/messages/messageSearch';
@@ -65,7 +66,7 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
         if (request.current === id) setSearch({ state: 'ready', results: page.results, cursor: page.cursor });
       },
       (err: unknown) => {
-        console.warn('[chat] search failed', failureSummary(err));
+        warnFailure('[chat] search failed', err);
         if (request.current === id) setSearch({ state: 'failed', message: describeError(err, 'chat.searchLoadFailed') });
       },
     );
@@ -84,7 +85,7 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
           );
         },
         (err: unknown) => {
-          console.warn('[chat] search page failed', failureSummary(err));
+          warnFailure('[chat] search page failed', err);
           if (request.current === id) errorToast(describeError(err, 'chat.searchLoadMoreFailed'));
         },
       )
