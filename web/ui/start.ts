@@ -30,6 +30,7 @@ import {
   type SignOutSteps,
 } from '../core/session';
 import { toast } from '../core/toast/toastStore';
+import { useSettingsDialogStore } from '../core/workspace/settingsDialogStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
@@ -44,10 +45,10 @@ import { forgetAccessUrls } from './timeline/attachmentAccess';
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, read state, voice, the user search, social, conversations, workspace, the
- * fetched attachment addresses and invite details, then the account switch a hand-off link may have offered. A
- * store that lives for the session puts its `reset` at its place in that order. The notification store is not
- * here: the workspace page resets it when it goes away.
+ * messages, connection, servers, read state, voice, the user search, social, conversations, workspace, settings
+ * dialog, the fetched attachment addresses and invite details, then the account switch a hand-off link may have
+ * offered. A store that lives for the session puts its `reset` at its place in that order. The notification
+ * store is not here: the workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
   leave: [],
@@ -62,6 +63,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
+    { name: 'settings dialog', run: () => useSettingsDialogStore.getState().reset() },
     { name: 'attachment addresses', run: forgetAccessUrls },
     { name: 'invite details', run: forgetInvites },
     // An account switch offered to the account that signs out is forgotten with it.

@@ -5,8 +5,8 @@ import { formatTime, useI18n } from '../../core/i18n';
 import type { ConversationMessage } from '../../core/messages/records';
 import { Avatar } from '../common/Avatar';
 import { Tooltip } from '../common/Tooltip';
+import { ReactionTray } from '../actions/ReactionTray';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
-import { ReactionSummary } from '../timeline/MessageRow';
 import { previewText, REPLY_PREVIEW_LENGTH } from '../timeline/messageRules';
 import { RichContent } from '../timeline/RichContent';
 import { laterFeatures } from '../workspace/laterFeatures';
@@ -76,7 +76,16 @@ function ConversationMessageRowView({ message, own, onJoinInvite }: Conversation
             </p>
           ) : null}
           {!code && message.linkPreview && !message.isDeleted ? <LinkPreviewCard preview={message.linkPreview} /> : null}
-          {!message.isDeleted ? <ReactionSummary reactions={message.reactions} /> : null}
+          {!message.isDeleted ? (
+            <ReactionTray
+              scope={{ kind: 'conversation', conversationId: message.conversationId }}
+              messageId={message.id}
+              reactions={message.reactions}
+              canAdd
+              canManage={false}
+              emojiSource={{ kind: 'user' }}
+            />
+          ) : null}
         </div>
       </div>
     </article>

@@ -2,7 +2,9 @@
 // controls that lead there are shown disabled with the tooltip "Not available in this version yet" rather
 // than as a click that does nothing. A part that arrives puts its opener here.
 
-export type SettingsTab = 'profile' | 'audio';
+import { useSettingsDialogStore, type SettingsTab } from '../../core/workspace/settingsDialogStore';
+
+export type { SettingsTab };
 
 /** What the conversation view asks of the voice engine for a conversation's call. */
 export interface ConversationCall {
@@ -25,7 +27,6 @@ export interface LaterFeatures {
   openSettings: ((tab: SettingsTab) => void) | null;
   /** A user's profile dialog, in a server when one is given. */
   openProfile: ((userId: string, serverId: string | null) => void) | null;
-  openNotificationCenter: (() => void) | null;
   /** The call buttons of a conversation. */
   conversationCall: ConversationCall | null;
   /** The report dialog of a conversation message. */
@@ -38,9 +39,8 @@ export const laterFeatures: Readonly<LaterFeatures> = {
   openInviteDialog: null,
   openCreateChannel: null,
   openCreateCategory: null,
-  openSettings: null,
+  openSettings: (tab) => useSettingsDialogStore.getState().open(tab),
   openProfile: null,
-  openNotificationCenter: null,
   conversationCall: null,
   openConversationReport: null,
 };
