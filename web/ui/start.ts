@@ -27,6 +27,7 @@ import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '..
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
 import { realtimeVoice } from '../voice/realtimeVoice';
 import { useVoiceStore } from '../voice/voiceStore';
+import { useAdminDialogStore } from '../core/workspace/adminDialogStore';
 import { installInputGuards } from './shell/inputGuards';
 import { forgetAccessUrls } from './timeline/attachmentAccess';
 
@@ -34,7 +35,7 @@ import { forgetAccessUrls } from './timeline/attachmentAccess';
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, read state, voice, social, conversations, workspace, then the fetched
+ * messages, connection, servers, read state, voice, social, conversations, workspace, admin dialogs, then the fetched
  * attachment addresses. A store that lives
  * for the session puts its `reset` at its place in that order. The notification store is not here: the
  * workspace page resets it when it goes away.
@@ -51,6 +52,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
+    { name: 'admin dialogs', run: () => useAdminDialogStore.getState().reset() },
     { name: 'attachment addresses', run: forgetAccessUrls },
   ],
 };

@@ -36,7 +36,7 @@ describe('dictionary shape', () => {
 
   it('has the expected number of keys in each family', () => {
     const expected: Record<string, number> = {
-      serverSettings: 261, social: 240, chat: 108, settings: 99, errors: 76, channelSidebar: 70,
+      serverSettings: 266, social: 240, chat: 108, settings: 99, errors: 76, channelSidebar: 70,
       moderation: 65, voice: 63, serverPermissions: 50, login: 43, app: 45, screenShare: 32, profile: 30,
       notifications: 28, common: 25, members: 23, inviteModal: 18, createServer: 17, serverManage: 15,
       pushToTalk: 7, externalLink: 7, serverSidebar: 6, connection: 6, presence: 5, mentions: 5, empty: 4,

@@ -5,6 +5,7 @@ import { stopSignalR } from '../../core/realtime/hub';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { watchPendingInvite } from '../../desktop/deepLinks';
+import { AdminDialogHost } from '../admin/AdminDialogHost';
 import { bootWorkspace, fetchInvitableMemberLists, type BootOutcome } from './boot';
 import { BottomRail } from './BottomRail';
 import { ChannelContent } from './ChannelContent';
@@ -82,6 +83,7 @@ export function WorkspacePage() {
       </div>
       <BottomRail onRequestRemoval={requestRemoval} />
       {removal ? <ServerRemovalDialog request={removal} onClose={() => setRemoval(null)} /> : null}
+      <AdminDialogHost />
     </div>
   );
 }

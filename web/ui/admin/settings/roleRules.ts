@@ -122,7 +122,8 @@ function inCatalogueOrder(list: Permission[]): Permission[] {
 
 export function entryFromOverride(override: PermissionOverride): RuleEntry {
   const { id, targetType, targetRoleId, targetUserId, allowPermissions, denyPermissions } = override;
-  return { key: id, targetType, targetRoleId, targetUserId, allowPermissions, denyPermissions };
+  const key = id || `${targetType}:${targetRoleId ?? targetUserId ?? ''}`;
+  return { key, targetType, targetRoleId, targetUserId, allowPermissions, denyPermissions };
 }
 
 const emptyEveryone = (): RuleEntry => ({

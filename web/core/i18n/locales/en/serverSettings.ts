@@ -184,6 +184,8 @@ export default {
   'serverSettings.invites.create24hSuccess': '24-hour invite link created',
   'serverSettings.invites.createUnlimitedSuccess': 'Permanent invite link created',
   'serverSettings.inviteCreateFailed': 'The invite could not be created.',
+  'serverSettings.invites.maxUsesLabel': 'Maximum uses',
+  'serverSettings.invites.maxUsesNone': 'No limit',
   'serverSettings.invites.latestLabel': 'Latest link',
   'serverSettings.invites.copyLink': 'Copy link',
   'serverSettings.invites.copyCode': 'Copy code',

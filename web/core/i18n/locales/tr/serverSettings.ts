@@ -185,6 +185,8 @@ export default {
   'serverSettings.invites.create24hSuccess': '24 saatlik davet bağlantısı oluşturuldu',
   'serverSettings.invites.createUnlimitedSuccess': 'Kalıcı davet bağlantısı oluşturuldu',
   'serverSettings.inviteCreateFailed': 'Davet oluşturulamadı.',
+  'serverSettings.invites.maxUsesLabel': 'En fazla kullanım',
+  'serverSettings.invites.maxUsesNone': 'Sınır yok',
   'serverSettings.invites.latestLabel': 'Son bağlantı',
   'serverSettings.invites.copyLink': 'Bağlantıyı kopyala',
   'serverSettings.invites.copyCode': 'Kodu kopyala',

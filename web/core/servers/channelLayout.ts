@@ -1,8 +1,8 @@
 // The layout of a server's channel column as one move: a category or channel taken out of its list and put
 // in at a drop target, after which every category and channel is numbered afresh from 0 in its list.
-import type { Locale } from '../../../core/i18n';
-import { buildChannelTree, comparePlaced } from '../../../core/servers/channelTree';
-import type { Category, Channel } from '../../../core/servers/records';
+import type { Locale } from '../i18n';
+import { buildChannelTree, comparePlaced } from './channelTree';
+import type { Category, Channel } from './records';
 
 export interface LayoutItem {
   kind: 'category' | 'channel';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Category, Channel } from '../../../core/servers/records';
+import type { Category, Channel } from './records';
 import { keyboardTarget, moveInLayout, PROVISIONAL_POSITION, type DropTarget, type LayoutItem } from './channelLayout';
 
 const category = (id: string, position: number): Category => ({ id, serverId: 's', name: id, position });
