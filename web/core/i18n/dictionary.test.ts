@@ -47,7 +47,7 @@ describe('dictionary shape', () => {
     const wanted = Object.fromEntries(Object.keys(actual).map((name) => [name, expected[name]]));
     expect(actual).toEqual(wanted);
     if (Object.keys(actual).length === Object.keys(expected).length) {
-      expect(Object.keys(en)).toHaveLength(1356);
+      expect(Object.keys(en)).toHaveLength(1361);
       expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(116);
     }
   });
