@@ -48,7 +48,7 @@ describe('dictionary shape', () => {
     expect(actual).toEqual(wanted);
     if (Object.keys(actual).length === Object.keys(expected).length) {
       expect(Object.keys(en)).toHaveLength(1361);
-      expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(116);
+      expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(117);
     }
   });
 
