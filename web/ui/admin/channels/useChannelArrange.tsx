@@ -15,6 +15,8 @@ import { keyboardTarget, moveInLayout, type DropTarget, type LayoutItem } from '
 import './arrange.css';
 
 const DRAG_THRESHOLD = 6;
+/** How far from a row's top or bottom edge a secondary click counts as one on the slot there. */
+const SLOT_EDGE = 5;
 
 interface Press {
   item: LayoutItem;
@@ -37,6 +39,13 @@ export interface ChannelMenu {
   entries: MenuEntry[];
 }
 
+/** The empty part of the tree under its last entry is the slot after the last top-level entry. */
+function belowTheTree(tree: HTMLElement, y: number): DropTarget | null {
+  const entries = tree.querySelectorAll(':scope > [data-top-index]');
+  const last = entries[entries.length - 1];
+  return !last || y >= last.getBoundingClientRect().bottom ? { scope: 'top-level', index: entries.length } : null;
+}
+
 /** Where a pointer over the tree would drop the item (the slot under it), or null. */
 function targetAt(tree: HTMLElement, x: number, y: number, item: LayoutItem): DropTarget | null {
   const element = document.elementFromPoint(x, y);
@@ -47,13 +56,17 @@ function targetAt(tree: HTMLElement, x: number, y: number, item: LayoutItem): Dr
   };
   if (item.kind === 'category') {
     const top = element.closest<HTMLElement>('[data-top-index]');
-    if (!top) return null;
+    if (!top) return element === tree ? belowTheTree(tree, y) : null;
     const index = Number(top.dataset.topIndex);
     const row = top.querySelector('.category-row, .channel-row') ?? top;
     return { scope: 'top-level', index: lowerHalf(row) ? index + 1 : index };
   }
   const row = element.closest<HTMLElement>('[data-row-kind]');
   if (row?.dataset.rowKind === 'category') {
+    // The top edge of a category row is the top-level slot before it; the rest appends to the category.
+    const box = row.getBoundingClientRect();
+    const top = row.closest<HTMLElement>('[data-top-index]');
+    if (top && y < box.top + box.height * 0.3) return { scope: 'top-level', index: Number(top.dataset.topIndex) };
     return { scope: 'category', categoryId: row.dataset.categoryId!, index: Number(row.dataset.channelCount) };
   }
   if (row?.dataset.rowKind === 'channel') {
@@ -64,7 +77,7 @@ function targetAt(tree: HTMLElement, x: number, y: number, item: LayoutItem): Dr
   }
   const body = element.closest<HTMLElement>('[data-category-body]');
   if (body) return { scope: 'category', categoryId: body.dataset.categoryBody!, index: Number(body.dataset.channelCount) };
-  return null;
+  return element === tree ? belowTheTree(tree, y) : null;
 }
 
 /** The drag, keyboard and menu behaviour of one server's channel column. */
@@ -170,6 +183,9 @@ export function useChannelArrange(serverId: string, can: (permission: Permission
       }
     },
     onContextMenu: (e: MouseEvent) => {
+      // The thin edges of a row are the drop slots around it: there the insert menu opens (on the tree).
+      const box = (e.currentTarget as HTMLElement).getBoundingClientRect();
+      if (can('CreateChannels') && (e.clientY - box.top < SLOT_EDGE || box.bottom - e.clientY < SLOT_EDGE)) return;
       const entries = entityEntries(item);
       if (entries.length === 0) return;
       e.preventDefault();
