@@ -53,6 +53,9 @@ const launchAs = async (username: string): Promise<BrowserAppDriver> => {
   await signIn(app, username, 'vesmaro-demo');
   await app.waitFor(ws.activeChannel, { timeoutMs: 20_000 });
   app.page.on('dialog', (dialog) => void dialog.accept());
+  app.page.on('console', (message) => {
+    if (message.type() === 'warning' || message.type() === 'error') console.log(`[${username}]`, message.text());
+  });
   return app;
 };
 
@@ -78,6 +81,7 @@ async function closeSettings(page: Page): Promise<void> {
 
 /** Drags with the main button from one element to a point of another, through the 6 px threshold. */
 async function drag(page: Page, from: Locator, to: Locator, at: 'top' | 'middle' | 'bottom'): Promise<void> {
+  await from.scrollIntoViewIfNeeded();
   const start = (await from.boundingBox())!;
   const end = (await to.boundingBox())!;
   const y = at === 'top' ? end.y + 2 : at === 'middle' ? end.y + end.height / 2 : end.y + end.height - 2;
@@ -94,7 +98,8 @@ describe('server administration in Chromium', () => {
   let inviteCode = '';
 
   beforeAll(async () => {
-    [demo, jonas] = await Promise.all([launchAs('demo'), launchAs('jonas')]);
+    demo = await launchAs('demo');
+    jonas = await launchAs('jonas');
   }, 90_000);
 
   afterAll(() => Promise.all([demo?.close(), jonas?.close()]));
@@ -153,7 +158,9 @@ describe('server administration in Chromium', () => {
       return modal;
     };
     await (await join(jonas, `vesmaro://invite/${inviteCode}`)).waitFor({ state: 'detached' });
-    await dockButton(jonas.page, 'Orbit Lab').waitFor();
+    // jonas opens the joined server, so its changes reach him live.
+    await dockButton(jonas.page, 'Orbit Lab').click();
+    await jonas.waitFor(ws.serverName, { text: 'Orbit Lab' });
 
     const kerem = await launchAs('kerem');
     try {
@@ -174,8 +181,13 @@ describe('server administration in Chromium', () => {
     const dialog = await openSettings(page, 'Orbit Lab', 'General');
     await dialog.locator('input[data-picker="icon"]').setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
     await toastWith(page, 'This file is not an image of an accepted type.').waitFor();
-    const big = Buffer.alloc(30 * 1024 * 1024);
-    await dialog.locator('input[data-picker="background"]').setInputFiles({ name: 'huge.png', mimeType: 'image/png', buffer: big });
+    // 30 MB made inside the page: handing that much over the browser protocol is slow.
+    await dialog.locator('input[data-picker="background"]').evaluate((input: HTMLInputElement) => {
+      const files = new DataTransfer();
+      files.items.add(new File([new Uint8Array(30 * 1024 * 1024)], 'huge.png', { type: 'image/png' }));
+      input.files = files.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    });
     await toastWith(page, 'The file is larger than 25 MB.').waitFor();
     expect(uploads).toEqual([]);
 
@@ -188,6 +200,7 @@ describe('server administration in Chromium', () => {
     await toastWith(page, 'Server settings updated').waitFor();
     await settingsDialog(page).waitFor({ state: 'detached' });
 
+    await jonas.waitFor(ws.serverName, { text: 'Orbit Station' });
     await dockButton(jonas.page, 'Orbit Station').waitFor();
     await poll('the icon at jonas', async () => ((await dockButton(jonas.page, 'Orbit Station').locator('img').count()) > 0 ? true : undefined));
   }, 60_000);
@@ -238,7 +251,8 @@ describe('server administration in Chromium', () => {
     await toastWith(page, 'Permissions updated').waitFor();
     await rules.waitFor({ state: 'detached' });
 
-    const [selin, ayla] = await Promise.all([launchAs('selin'), launchAs('ayla')]);
+    const selin = await launchAs('selin');
+    const ayla = await launchAs('ayla');
     try {
       const write = async (app: BrowserAppDriver, text: string) => {
         await row(app.page, 'build-log').click();

@@ -141,7 +141,10 @@ export function useChannelArrange(serverId: string, can: (permission: Permission
     const onUp = (e: PointerEvent) => {
       const current = press.current;
       if (current?.dragging) {
+        // The click that follows this release (if the browser sends one to the row) is not a choice; a
+        // click that went elsewhere must not swallow the next real one.
         swallowClick.current = true;
+        window.setTimeout(() => (swallowClick.current = false), 0);
         const tree = treeRef.current;
         const target = tree ? targetAt(tree, e.clientX, e.clientY, current.item) : null;
         if (target) move(current.item, target);

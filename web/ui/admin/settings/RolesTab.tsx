@@ -92,7 +92,10 @@ export function RolesTab({ serverId }: { serverId: string }) {
     const onUp = (e: PointerEvent) => {
       const current = press.current;
       if (current?.dragging) {
+        // The click that follows this release (if the browser sends one to the row) is not a choice; a
+        // click that went elsewhere must not swallow the next real one.
         swallowClick.current = true;
+        window.setTimeout(() => (swallowClick.current = false), 0);
         dropAt(current.from, slotAt(e.clientX, e.clientY));
       }
       end();
