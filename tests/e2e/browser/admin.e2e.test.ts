@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
 import { poll } from '../scenarios/driver';
 import { signIn } from '../scenarios/loginScenarios';
@@ -104,6 +104,11 @@ describe('server administration in Chromium', () => {
 
   afterAll(() => Promise.all([demo?.close(), jonas?.close()]));
 
+  // A step that failed with a dialog open leaves it closed for the next one.
+  afterEach(async () => {
+    while ((await demo.page.locator('[role="dialog"]').count()) > 0) await demo.page.keyboard.press('Escape');
+  });
+
   it('shows a member without rights none of the administration entries', async () => {
     const page = jonas.page;
     await dockButton(page, 'Deep Circuit').click({ button: 'right' });
@@ -203,6 +208,52 @@ describe('server administration in Chromium', () => {
     await jonas.waitFor(ws.serverName, { text: 'Orbit Station' });
     await dockButton(jonas.page, 'Orbit Station').waitFor();
     await poll('the icon at jonas', async () => ((await dockButton(jonas.page, 'Orbit Station').locator('img').count()) > 0 ? true : undefined));
+  }, 60_000);
+
+  it('makes a fresh invite per mode in the invite dialog, edits a channel and deletes a category', async () => {
+    const page = demo.page;
+    await dockButton(page, 'Orbit Station').click();
+    await demo.waitFor(ws.serverName, { text: 'Orbit Station' });
+    const orbit = (await control<{ servers: { id: string; name: string }[] }>('GET', 'world')).servers.find((server) => server.name === 'Orbit Station')!;
+    await control('DELETE', 'requests');
+
+    await page.locator('.server-menu-trigger').click();
+    await page.getByRole('menuitem', { name: 'Create invite' }).click();
+    const invite = page.locator('.invite-dialog');
+    await invite.locator('.admin-chip', { hasText: '24 hours' }).waitFor();
+    const permanent = invite.getByRole('switch', { name: /Permanent invite/ });
+    await permanent.check();
+    await invite.getByText('This link will stay active permanently.').waitFor();
+    await permanent.uncheck();
+    await invite.locator('.admin-chip', { hasText: '24 hours' }).waitFor();
+    const made = await control<unknown[]>('GET', `requests?path=/api/servers/${orbit.id}/invites&method=POST`);
+    expect(made).toHaveLength(3);
+    const code = await invite.locator('.invite-code').textContent();
+    expect(await invite.locator('.invite-link').textContent()).toBe(`${site.origin}/en/invite/${code}`);
+    await invite.getByRole('button', { name: 'Close window' }).click();
+    await invite.waitFor({ state: 'detached' });
+
+    await row(page, 'general').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Settings' }).click();
+    const edit = page.getByRole('dialog', { name: 'Settings' });
+    await edit.getByLabel('Name').fill('lobby');
+    await edit.getByLabel('Short description').fill('x'.repeat(130));
+    expect(await edit.getByLabel('Short description').inputValue()).toHaveLength(120);
+    await edit.getByRole('button', { name: 'Save' }).click();
+    await edit.waitFor({ state: 'detached' });
+    await row(page, 'lobby').waitFor();
+    await row(jonas.page, 'lobby').waitFor();
+
+    await page.locator('.category-row', { hasText: 'Voice channels' }).click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Delete' }).click();
+    const remove = page.getByRole('dialog', { name: 'Delete confirmation' });
+    await remove.getByText('When the category is deleted, its channels are kept and moved to the main list.').waitFor();
+    await remove.getByRole('button', { name: 'Delete' }).click();
+    await remove.waitFor({ state: 'detached' });
+    await poll('Lounge at the top level', async () => {
+      const rows = await treeRows(demo);
+      return !rows.includes('[Voice channels]') && rows.includes('Lounge') ? rows : undefined;
+    });
   }, 60_000);
 
   it('creates #build-log second in Chat, drags it to the top level, and denies Crew to write there', async () => {
