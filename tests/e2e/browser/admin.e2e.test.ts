@@ -5,7 +5,7 @@ import { signIn } from '../scenarios/loginScenarios';
 import { treeRows, ws } from '../scenarios/workspaceScenarios';
 import { ensureWebBuild } from '../support/buildWeb';
 import { webDist } from '../support/paths';
-import { startTestService, type RunningService } from '../support/service';
+import { controlRequest, startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { launchBrowserApp, startChromium, type BrowserAppDriver, type BrowserSession } from './launchBrowserApp';
 
@@ -25,15 +25,7 @@ afterAll(async () => {
   await Promise.all([service?.close(), site?.close(), chromium?.close()]);
 });
 
-const control = async <T>(method: string, path: string, body?: unknown): Promise<T> => {
-  const response = await fetch(`${service.origin}/__control/${path}`, {
-    method,
-    headers: body === undefined ? undefined : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await response.text();
-  return (answer ? JSON.parse(answer) : null) as T;
-};
+const control = <T>(method: string, path: string, body?: unknown) => controlRequest<T>(service, method, path, body);
 
 /** A REST call of the service as a demo user, for what other parts of the app do (bans, reactions). */
 async function rest(username: string, method: string, path: string, body?: unknown): Promise<Response> {

@@ -6,7 +6,7 @@ import { sel, signIn, text } from '../scenarios/loginScenarios';
 import { dockEntries, expectDemoWorkspace, ws } from '../scenarios/workspaceScenarios';
 import { ensureWebBuild } from '../support/buildWeb';
 import { screenshotDir, webDist } from '../support/paths';
-import { startTestService, type RunningService } from '../support/service';
+import { controlRequest, startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { launchBrowserApp, startChromium, type BrowserAppDriver, type BrowserSession } from './launchBrowserApp';
 import { controlRealtime, type RealtimeLink } from './realtimeLink';
@@ -27,15 +27,7 @@ afterAll(async () => {
   await Promise.all([service?.close(), site?.close(), chromium?.close()]);
 });
 
-const control = async <T>(method: string, path: string, body?: unknown): Promise<T> => {
-  const response = await fetch(`${service.origin}/__control/${path}`, {
-    method,
-    headers: body === undefined ? undefined : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await response.text();
-  return (answer ? JSON.parse(answer) : null) as T;
-};
+const control = <T>(method: string, path: string, body?: unknown) => controlRequest<T>(service, method, path, body);
 
 const launch = (prepare?: Parameters<typeof launchBrowserApp>[3], size?: { width: number; height: number }) =>
   launchBrowserApp(chromium.browser, site.origin, { serviceOrigin: service.origin, ...size }, prepare);
