@@ -14,9 +14,10 @@ import { useConnectionStore, typingIn } from '../web/core/realtime/connectionSto
 import { dispatchHubEvent } from '../web/core/realtime/events.ts';
 import { clearTypingIndicators } from '../web/core/realtime/typing.ts';
 import { useReadStateStore } from '../web/core/readState/readStateStore.ts';
-import type { Member } from '../web/core/servers/records.ts';
 import { useServerStore } from '../web/core/servers/serverStore.ts';
 import { useAuthStore } from '../web/core/session/authStore.ts';
+import { channelMessageRecord } from '../web/core/testing/messageRecords.ts';
+import { memberRecord, serverRecord } from '../web/core/testing/serverRecords.ts';
 
 const LOADED = 10_000;
 const SERVERS = 20;
@@ -26,45 +27,22 @@ const GOAL_PER_SECOND = 20_000;
 const OPEN = 'general';
 
 const iso = (n: number) => new Date(Date.UTC(2026, 0, 1) + n * 1000).toISOString();
-const message = (n: number, channelId = OPEN): ChannelMessage => ({
-  id: `${channelId}-m${n}`,
-  channelId,
-  authorId: `u${n % 50}`,
-  authorUsername: `user${n % 50}`,
-  authorDisplayName: `User ${n % 50}`,
-  authorAvatarUrl: null,
-  content: `message ${n} with a little text in it`,
-  createdAt: iso(n),
-  editedAt: null,
-  pinnedAt: null,
-  isDeleted: false,
-  replyTo: null,
-  attachments: [],
-  reactions: [],
-  linkPreview: null,
-});
-const member = (userId: string): Member => ({
-  userId,
-  username: userId,
-  displayName: userId,
-  nickname: null,
-  avatarUrl: null,
-  status: 'online',
-  roleIds: [],
-  isMuted: false,
-  isTextMuted: false,
-  timedOutUntil: null,
-  mentionsEnabled: true,
-  joinedAt: '2025-01-01T00:00:00Z',
-  isBot: false,
-});
+const message = (n: number, channelId = OPEN): ChannelMessage =>
+  channelMessageRecord(`${channelId}-m${n}`, {
+    channelId,
+    authorId: `u${n % 50}`,
+    authorUsername: `user${n % 50}`,
+    authorDisplayName: `User ${n % 50}`,
+    content: `message ${n} with a little text in it`,
+    createdAt: iso(n),
+  });
 
 function seed(): void {
   useAuthStore.setState({ user: { id: 'me', username: 'me', displayName: 'Me', email: '', avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, isAuthenticated: true });
   const servers = useServerStore.getState();
   servers.reset();
-  servers.setServers(Array.from({ length: SERVERS }, (_, i) => ({ id: `s${i}`, name: `Server ${i}`, ownerId: 'u0', iconUrl: null, backgroundUrl: null, memberCount: MEMBERS, createdAt: iso(0), currentUserPermissions: [] })));
-  for (let s = 0; s < SERVERS; s++) servers.setMembers(`s${s}`, Array.from({ length: MEMBERS }, (_, i) => member(`u${i}`)));
+  servers.setServers(Array.from({ length: SERVERS }, (_, i) => serverRecord(`s${i}`, { memberCount: MEMBERS })));
+  for (let s = 0; s < SERVERS; s++) servers.setMembers(`s${s}`, Array.from({ length: MEMBERS }, (_, i) => memberRecord(`u${i}`)));
   const messages = useChannelMessageStore.getState();
   messages.reset();
   messages.setMessages(OPEN, Array.from({ length: LOADED }, (_, n) => message(n)), true, `${OPEN}-m0`);
@@ -129,7 +107,10 @@ function run(label: string, make: EventMaker, count = EVENTS): { wall: number; c
 }
 
 console.log(`${LOADED.toLocaleString('en')} messages loaded in the open channel, ${SERVERS} servers × ${MEMBERS} members, ${EVENTS.toLocaleString('en')} events per run\n`);
-for (const [label, make] of Object.entries(kinds)) run(label, make);
+// New messages make the history longer; 2,000 of them keep it near 10,000 (past about 16,000 entries every
+// copy of a list is a large object for the garbage collector, and each append costs several times more).
+const GROWING = new Set(['new message in the open channel', 'new message in another channel']);
+for (const [label, make] of Object.entries(kinds)) run(label, make, GROWING.has(label) ? Math.min(EVENTS, 2000) : EVENTS);
 console.log('');
 const mixed = run('mix (typing, messages, reactions…)', mixMaker);
 const verdict = (rate: number) => `${Math.round(rate).toLocaleString('en')}/s (${rate >= GOAL_PER_SECOND ? 'met' : 'NOT met'})`;

@@ -33,6 +33,14 @@ async function renderRoot() {
 
 // Each case imports the whole app afresh, which can take seconds on a loaded machine.
 describe('root view', { timeout: 30_000 }, () => {
+  // A signed-in page boots: let its requests knock on a closed port, not on a running service.
+  beforeEach(() => {
+    window.__VESMARO_CONFIG__ = { serviceOrigin: 'http://127.0.0.1:9' };
+  });
+  afterEach(() => {
+    delete window.__VESMARO_CONFIG__;
+  });
+
   it('shows the login stage without a stored session', async () => {
     await renderRoot();
     expect(document.querySelector('main')?.className).toBe('login-stage');

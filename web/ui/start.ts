@@ -1,6 +1,6 @@
 // The start-up of the front end and the one place that wires its parts together: the host adapters,
-// the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then renders the root
-// view; no module registers itself anywhere by being imported.
+// the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
+// renders the root view; no module registers itself anywhere by being imported.
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
@@ -70,12 +70,12 @@ function wireRealtime(): void {
   setHubStatusSource(() => useConnectionStore.getState().status);
 }
 
+let stopFollowing: (() => void) | null = null;
+
 /**
  * While signed in, an activated desktop notification opens its target. The hub is started by the
  * workspace page's boot once the server list is in (sign-out stops it among its own steps).
  */
-let stopFollowing: (() => void) | null = null;
-
 function followSession(): void {
   stopFollowing?.();
   let stopClicks: (() => void) | null = null;

@@ -3,34 +3,20 @@ import type { Locator, Page } from 'playwright-core';
 import { poll } from '../scenarios/driver';
 import { signIn } from '../scenarios/loginScenarios';
 import { treeRows, ws } from '../scenarios/workspaceScenarios';
-import { ensureWebBuild } from '../support/buildWeb';
-import { webDist } from '../support/paths';
-import { controlRequest, startTestService, type RunningService } from '../support/service';
-import { serveStatic, type StaticSite } from '../support/staticServer';
-import { launchBrowserApp, startChromium, type BrowserAppDriver, type BrowserSession } from './launchBrowserApp';
+import { useAppHarness } from './appHarness';
+import { launchBrowserApp, type BrowserAppDriver } from './launchBrowserApp';
 
 // Server administration in Chromium against the local service: creating and joining servers, the server
 // settings (general, invites, roles, emojis, bans and logs), and arranging channels with their rules.
 
-let service: RunningService;
-let site: StaticSite;
-let chromium: BrowserSession;
+const harness = useAppHarness();
 
-beforeAll(async () => {
-  ensureWebBuild();
-  [service, site, chromium] = await Promise.all([startTestService(), serveStatic(webDist), startChromium()]);
-});
-
-afterAll(async () => {
-  await Promise.all([service?.close(), site?.close(), chromium?.close()]);
-});
-
-const control = <T>(method: string, path: string, body?: unknown) => controlRequest<T>(service, method, path, body);
+const control = <T>(method: string, path: string, body?: unknown): Promise<T> => harness.service.control<T>(method, path, body);
 
 /** A REST call of the service as a demo user, for what other parts of the app do (bans, reactions). */
 async function rest(username: string, method: string, path: string, body?: unknown): Promise<Response> {
   const { accessToken } = await control<{ accessToken: string }>('POST', 'sessions', { username });
-  return fetch(`${service.origin}/api${path}`, {
+  return fetch(`${harness.service.origin}/api${path}`, {
     method,
     headers: { Authorization: `Bearer ${accessToken}`, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -41,7 +27,7 @@ async function rest(username: string, method: string, path: string, body?: unkno
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
 
 const launchAs = async (username: string): Promise<BrowserAppDriver> => {
-  const app = await launchBrowserApp(chromium.browser, site.origin, { serviceOrigin: service.origin });
+  const app = await launchBrowserApp(harness.chromium.browser, harness.site.origin, { serviceOrigin: harness.service.origin });
   await signIn(app, username, 'vesmaro-demo');
   await app.waitFor(ws.activeChannel, { timeoutMs: 20_000 });
   app.page.on('dialog', (dialog) => void dialog.accept());
@@ -143,7 +129,7 @@ describe('server administration in Chromium', () => {
     await entry.getByText('Uses: 0 / 1').waitFor();
     inviteCode = (await entry.getAttribute('data-invite-code'))!;
     const link = await dialog.locator('.invite-latest .invite-link').textContent();
-    expect(link).toBe(`${site.origin}/en/invite/${inviteCode}`);
+    expect(link).toBe(`${harness.site.origin}/en/invite/${inviteCode}`);
     await closeSettings(demo.page);
 
     const join = async (app: BrowserAppDriver, input: string) => {
@@ -221,7 +207,7 @@ describe('server administration in Chromium', () => {
     const made = await control<unknown[]>('GET', `requests?path=/api/servers/${orbit.id}/invites&method=POST`);
     expect(made).toHaveLength(3);
     const code = await invite.locator('.invite-code').textContent();
-    expect(await invite.locator('.invite-link').textContent()).toBe(`${site.origin}/en/invite/${code}`);
+    expect(await invite.locator('.invite-link').textContent()).toBe(`${harness.site.origin}/en/invite/${code}`);
     await invite.getByRole('button', { name: 'Close window' }).click();
     await invite.waitFor({ state: 'detached' });
 

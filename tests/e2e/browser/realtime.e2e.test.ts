@@ -1,40 +1,26 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { ConsoleMessage } from 'playwright-core';
 import { poll } from '../scenarios/driver';
 import { sel, signIn } from '../scenarios/loginScenarios';
-import { ensureWebBuild } from '../support/buildWeb';
-import { webDist } from '../support/paths';
-import { startTestService, type RunningService } from '../support/service';
-import { serveStatic, type StaticSite } from '../support/staticServer';
-import { launchBrowserApp, startChromium, type BrowserSession } from './launchBrowserApp';
+import { useAppHarness } from './appHarness';
+import { launchBrowserApp } from './launchBrowserApp';
 import { controlRealtime, type RealtimeLink } from './realtimeLink';
 
 // The realtime hub of the built front end in Chromium, against the local service: it connects once signed
 // in, and comes back by itself after its WebSocket was cut for a few seconds.
 
-let service: RunningService;
-let site: StaticSite;
-let chromium: BrowserSession;
-
-beforeAll(async () => {
-  ensureWebBuild();
-  [service, site, chromium] = await Promise.all([startTestService(), serveStatic(webDist), startChromium()]);
-});
-
-afterAll(async () => {
-  await Promise.all([service?.close(), site?.close(), chromium?.close()]);
-});
+const harness = useAppHarness();
 
 const connections = async () =>
-  ((await (await fetch(`${service.origin}/__control/hub/connections`)).json()) as { count: number }).count;
+  ((await (await fetch(`${harness.service.origin}/__control/hub/connections`)).json()) as { count: number }).count;
 const negotiations = async () =>
-  ((await (await fetch(`${service.origin}/__control/requests?path=/hubs/chat/negotiate`)).json()) as unknown[]).length;
+  ((await (await fetch(`${harness.service.origin}/__control/requests?path=/hubs/chat/negotiate`)).json()) as unknown[]).length;
 
 describe('the realtime hub in Chromium', () => {
   it('connects when signed in and reconnects by itself after its socket was cut', async () => {
     let link: RealtimeLink | undefined;
     const logged: string[] = [];
-    const app = await launchBrowserApp(chromium.browser, site.origin, { serviceOrigin: service.origin }, async (context) => {
+    const app = await launchBrowserApp(harness.chromium.browser, harness.site.origin, { serviceOrigin: harness.service.origin }, async (context) => {
       link = await controlRealtime(context);
       context.on('console', (message: ConsoleMessage) => logged.push(message.text()));
     });

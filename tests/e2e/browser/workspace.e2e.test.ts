@@ -6,7 +6,7 @@ import { sel, signIn, text } from '../scenarios/loginScenarios';
 import { dockEntries, expectDemoWorkspace, ws } from '../scenarios/workspaceScenarios';
 import { ensureWebBuild } from '../support/buildWeb';
 import { screenshotDir, webDist } from '../support/paths';
-import { controlRequest, startTestService, type RunningService } from '../support/service';
+import { startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { launchBrowserApp, startChromium, type BrowserAppDriver, type BrowserSession } from './launchBrowserApp';
 import { controlRealtime, type RealtimeLink } from './realtimeLink';
@@ -27,7 +27,7 @@ afterAll(async () => {
   await Promise.all([service?.close(), site?.close(), chromium?.close()]);
 });
 
-const control = <T>(method: string, path: string, body?: unknown) => controlRequest<T>(service, method, path, body);
+const control = <T>(method: string, path: string, body?: unknown): Promise<T> => service.control<T>(method, path, body);
 
 const launch = (prepare?: Parameters<typeof launchBrowserApp>[3], size?: { width: number; height: number }) =>
   launchBrowserApp(chromium.browser, site.origin, { serviceOrigin: service.origin, ...size }, prepare);

@@ -288,7 +288,7 @@ export function launchDesktopApp(options: LaunchOptions = {}): Promise<DesktopAp
   return DesktopApp.launch(options);
 }
 
-/** The environment of the running app: its display, session bus and user folders. */
+/** The environment of a running app: its display, session bus and user folders (for tools that talk to them). */
 export function appEnvironment(app: DesktopApp): Record<string, string> {
   const pid = app.appPid();
   if (!pid) throw new Error('the app process was not found');

@@ -1,10 +1,9 @@
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { poll } from '../scenarios/driver';
 import { startTestService, type RunningService } from '../support/service';
-import { type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
+import { appEnvironment, type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
 
 // A live event reaching the desktop: signed in by a hand-off link, window hidden, somebody mentions the user
 // and the system's notification service (a stand-in on the app's private session bus) is asked to show it.
@@ -24,18 +23,6 @@ async function control<T>(method: string, path: string, body?: unknown): Promise
   return (await response.json()) as T;
 }
 
-/** The environment of the running app: its display, session bus and user folders. */
-function appEnvironment(): Record<string, string> {
-  const pid = app.appPid();
-  if (!pid) throw new Error('the app process was not found');
-  const out: Record<string, string> = {};
-  for (const entry of readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0')) {
-    const at = entry.indexOf('=');
-    if (at > 0) out[entry.slice(0, at)] = entry.slice(at + 1);
-  }
-  return out;
-}
-
 const notifyCalls = () =>
   spawnSync(
     'dbus-send',
@@ -47,7 +34,7 @@ beforeAll(async () => {
   service = await startTestService();
   const { code } = await control<{ code: string }>('POST', 'handoff', { username: 'demo' });
   app = await launchDesktopApp({ serviceOrigin: service.origin, args: ['--hidden', `vesmaro://auth?code=${code}`] });
-  env = appEnvironment();
+  env = appEnvironment(app);
   notifications = spawn('/usr/bin/python3', ['-m', 'dbusmock', '--template', 'notification_daemon'], { env, stdio: 'ignore' });
 }, 60_000);
 

@@ -44,6 +44,14 @@ export function skipped(area: string, what: string, reason: string): null {
   return null;
 }
 
+/** The record and its id under `key`; null (logged) when it is not a record or has no such id. */
+export function recordWithId(raw: unknown, area: string, what: string, key = 'id'): { fields: Fields; id: string } | null {
+  if (!isFields(raw)) return skipped(area, what, 'not a record');
+  const id = idText(raw[key]);
+  if (!id) return skipped(area, what, `no ${key}`);
+  return { fields: raw, id };
+}
+
 /**
  * Reads a list of records with `read`; entries it refuses are left out (the reader logs why). Anything that
  * is not a list reads as empty and is logged too.

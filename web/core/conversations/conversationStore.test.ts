@@ -35,7 +35,7 @@ describe('conversation store', () => {
 
     conversations().deleteMessage('k1', 'm2');
     expect(conversations().summaries.k1.lastMessage).toBe(first);
-    expect(conversations().messages.k1).toEqual([first]);
+    expect(conversations().messages.get('k1')).toEqual([first]);
   });
 
   it('takes a profile change into members, last message and history, ignoring null values for members', () => {
@@ -45,6 +45,6 @@ describe('conversation store', () => {
     conversations().updateUserProfile('ayla', { authorDisplayName: 'Ayla K', authorAvatarUrl: null, authorUsername: 'aylak' });
     expect(conversations().summaries.k1.members[0]).toMatchObject({ displayName: 'Ayla K', avatarUrl: 'a.png', username: 'aylak' });
     expect(conversations().summaries.k1.lastMessage).toMatchObject({ authorDisplayName: 'Ayla K', authorUsername: 'aylak' });
-    expect(conversations().messages.k1[0]).toMatchObject({ authorDisplayName: 'Ayla K', authorAvatarUrl: null });
+    expect(conversations().messages.get('k1')![0]).toMatchObject({ authorDisplayName: 'Ayla K', authorAvatarUrl: null });
   });
 });

@@ -4,6 +4,7 @@
 import { create } from 'zustand';
 import {
   emptyHistories,
+  isPlaced,
   withAppended,
   withLoading,
   withOlder,
@@ -103,6 +104,7 @@ export const useConversationStore = create<ConversationStore>()((set) => {
     prependMessages: (conversationId, messages, hasMore, oldestId) =>
       set((state) => withOlder(state, conversationId, messages, hasMore, oldestId)),
     appendMessage: (message) =>
+      isPlaced(message, 'conversationId') &&
       set((state) => {
         const history = withAppended(state, message.conversationId, message);
         if (!history) return state;
@@ -114,7 +116,7 @@ export const useConversationStore = create<ConversationStore>()((set) => {
         );
         return merged(state, history, summaries);
       }),
-    updateMessage: (message) => replaceMessage(message.conversationId, message.id, () => message),
+    updateMessage: (message) => isPlaced(message, 'conversationId') && replaceMessage(message.conversationId, message.id, () => message),
     deleteMessage: (conversationId, messageId) => {
       noteDeletedMessage(conversationId, messageId);
       set((state) => {
@@ -122,7 +124,7 @@ export const useConversationStore = create<ConversationStore>()((set) => {
         const summaries = withSummary(state, conversationId, (summary) => {
           if (summary.lastMessage?.id !== messageId) return null;
           // The loaded history names the new last message; without one the deleted text is not shown either.
-          const remaining = (history?.messages ?? state.messages)[conversationId];
+          const remaining = (history?.messages ?? state.messages).get(conversationId);
           const last = remaining && remaining.length ? remaining[remaining.length - 1] : null;
           return { ...summary, lastMessage: last, lastMessageAt: last ? last.createdAt : summary.lastMessageAt };
         });

@@ -1,6 +1,6 @@
 // Conversation summaries (direct and group conversations) and their reader. A summary without its id or
 // with an unknown type is logged under "[conversations]" and left out.
-import { idText, isFields, readList, skipped, textOr, textOrNull } from '../api/fields';
+import { idText, isFields, readList, recordWithId, skipped, textOr, textOrNull } from '../api/fields';
 import { readConversationMessage, type ConversationMessage } from '../messages/records';
 import { normalizePresence, type Presence } from '../presence/values';
 
@@ -25,22 +25,22 @@ export interface ConversationSummary {
 }
 
 function readMember(raw: unknown): ConversationMember | null {
-  if (!isFields(raw)) return skipped(AREA, 'a conversation member', 'not a record');
-  const userId = idText(raw.userId);
-  if (!userId) return skipped(AREA, 'a conversation member', 'no userId');
+  const found = recordWithId(raw, AREA, 'a conversation member', 'userId');
+  if (!found) return null;
+  const { fields: f, id: userId } = found;
   return {
     userId,
-    username: textOr(raw.username),
-    displayName: textOr(raw.displayName),
-    avatarUrl: textOrNull(raw.avatarUrl),
-    status: normalizePresence(raw.status),
+    username: textOr(f.username),
+    displayName: textOr(f.displayName),
+    avatarUrl: textOrNull(f.avatarUrl),
+    status: normalizePresence(f.status),
   };
 }
 
-export function readConversationSummary(raw: unknown): ConversationSummary | null {
-  if (!isFields(raw)) return skipped(AREA, 'a conversation', 'not a record');
-  const id = idText(raw.id);
-  if (!id) return skipped(AREA, 'a conversation', 'no id');
+export function readConversationSummary(value: unknown): ConversationSummary | null {
+  const found = recordWithId(value, AREA, 'a conversation');
+  if (!found) return null;
+  const { fields: raw, id } = found;
   if (raw.type !== 'direct' && raw.type !== 'group') return skipped(AREA, `conversation ${id}`, `unknown type ${JSON.stringify(raw.type)}`);
   return {
     id,

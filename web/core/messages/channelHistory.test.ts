@@ -1,17 +1,20 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { messageApi } from '../api/modules/messages';
+import { loadConversationHistory, loadOlderConversationMessages } from '../conversations/conversationHistory';
+import { useConversationStore } from '../conversations/conversationStore';
 import { useLocalService } from '../testing/localService';
 import { signInAs, userIdOf } from '../testing/sessions';
 import { loadChannelHistory, loadOlderChannelMessages } from './channelHistory';
 import { useChannelMessageStore } from './channelMessageStore';
-import { readChannelMessage, type ChannelMessage } from './records';
+import { historyOf } from './histories';
+import { readChannelMessage, readConversationMessage, type ChannelMessage } from './records';
 
 // Histories against the real local service: pages of 50 oldest first, jump windows of 25 + 25, and a
 // history that changes while a page is on its way.
 
 const service = useLocalService();
 const store = () => useChannelMessageStore.getState();
-const contents = (channelId: string) => (store().messages[channelId] ?? []).map((message) => message.content);
+const contents = (channelId: string) => (store().messages.get(channelId) ?? []).map((message) => message.content);
 const numbered = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => `m${from + i}`);
 
 let aylaId = '';
@@ -53,19 +56,19 @@ describe('channel history', () => {
 
     await loadChannelHistory(channelId);
     expect(contents(channelId)).toEqual(numbered(52, 101));
-    expect(store().hasMore[channelId]).toBe(true);
-    expect(store().oldestId[channelId]).toBe(posted[51].id);
+    expect(store().hasMore.get(channelId)).toBe(true);
+    expect(store().oldestId.get(channelId)).toBe(posted[51].id);
 
     await expect(loadOlderChannelMessages(channelId)).resolves.toBe(true);
     expect(contents(channelId)).toEqual(numbered(2, 101));
-    expect(store().hasMore[channelId]).toBe(true);
+    expect(store().hasMore.get(channelId)).toBe(true);
 
     // The last page holds one message; after it nothing older is asked for.
     await loadOlderChannelMessages(channelId);
     expect(contents(channelId)).toEqual(numbered(1, 101));
-    expect(store().hasMore[channelId]).toBe(false);
+    expect(store().hasMore.get(channelId)).toBe(false);
     await expect(loadOlderChannelMessages(channelId)).resolves.toBe(false);
-    expect(store().loading[channelId]).toBe(false);
+    expect(store().loading.get(channelId)).toBe(false);
   });
 
   it('shares a newest-page load asked for twice while it runs; a later load asks again', async () => {
@@ -84,13 +87,9 @@ describe('channel history', () => {
   it('loads an empty channel as an empty, finished history', async () => {
     const channelId = await freshChannel();
     await loadChannelHistory(channelId);
-    expect(store()).toMatchObject({
-      messages: { [channelId]: [] },
-      hasMore: { [channelId]: false },
-      oldestId: { [channelId]: null },
-      loading: { [channelId]: false },
-      jumpLoading: false,
-    });
+    expect(historyOf(store(), channelId)).toEqual({ messages: [], hasMore: false, oldestId: null, loading: false });
+    expect(store().messages.has(channelId)).toBe(true);
+    expect(store().jumpLoading).toBe(false);
     await expect(loadOlderChannelMessages(channelId)).resolves.toBe(false);
   });
 
@@ -106,13 +105,12 @@ describe('channel history', () => {
       highlightedMessageId: posted[29].id,
       // cleared by the timeline once the message is on screen
       jumpLoading: true,
-      hasMore: { [channelId]: true },
-      oldestId: { [channelId]: posted[4].id },
     });
+    expect(historyOf(store(), channelId)).toMatchObject({ hasMore: true, oldestId: posted[4].id });
 
     await loadOlderChannelMessages(channelId);
     expect(contents(channelId)).toEqual(numbered(1, 55));
-    expect(store().hasMore[channelId]).toBe(false);
+    expect(store().hasMore.get(channelId)).toBe(false);
   });
 
   it('shows a reply to a deleted message as such, and a jump to the deleted message falls back to the newest page', async () => {
@@ -127,15 +125,15 @@ describe('channel history', () => {
     await messageApi.delete(channelId, original.id);
     store().deleteMessage(channelId, original.id);
     expect(contents(channelId)).toEqual(['reply', 'after']);
-    expect(store().messages[channelId][0].replyTo).toMatchObject({ id: original.id, isDeleted: true, content: '' });
-    expect(store().replyTargets[channelId]).toBeNull();
+    expect(store().messages.get(channelId)![0].replyTo).toMatchObject({ id: original.id, isDeleted: true, content: '' });
+    expect(store().replyTargets.get(channelId)).toBeNull();
 
     // A fresh load says the same, and a jump to the deleted message opens the newest page without a highlight.
     store().reset();
     store().queueJumpTarget({ channelId, messageId: original.id, source: 'reply' });
     await loadChannelHistory(channelId);
     expect(contents(channelId)).toEqual(['reply', 'after']);
-    expect(store().messages[channelId][0]).toMatchObject({ id: reply.id, replyTo: { isDeleted: true } });
+    expect(store().messages.get(channelId)![0]).toMatchObject({ id: reply.id, replyTo: { isDeleted: true } });
     expect(store()).toMatchObject({ pendingJumpTarget: null, highlightedMessageId: null, jumpLoading: false });
   });
 
@@ -145,7 +143,7 @@ describe('channel history', () => {
     await service.control('POST', 'delays', { path: `/api/channels/${channelId}/messages`, ms: 400, count: 1 });
 
     const loading = loadChannelHistory(channelId);
-    await expect.poll(() => store().loading[channelId]).toBe(true);
+    await expect.poll(() => store().loading.get(channelId)).toBe(true);
     // What the hub would bring meanwhile: a new message and the deletion of one the page already holds.
     const arrived = await post(channelId, 'arrived');
     store().appendMessage(arrived);
@@ -163,11 +161,31 @@ describe('channel history', () => {
     const channelId = await freshChannel();
     await postMany(channelId, 2);
     await loadChannelHistory(channelId);
-    const before = store().messages[channelId];
+    const before = store().messages.get(channelId);
     await service.control('POST', 'faults', { path: `/api/channels/${channelId}/messages`, count: 1, status: 500 });
 
     await expect(loadChannelHistory(channelId)).rejects.toBeTruthy();
-    expect(store().messages[channelId]).toBe(before);
-    expect(store().loading[channelId]).toBe(false);
+    expect(store().messages.get(channelId)).toBe(before);
+    expect(store().loading.get(channelId)).toBe(false);
+  });
+});
+
+describe('conversation history', () => {
+  it('loads the summary and the newest page together, and keeps the summary in step with new messages', async () => {
+    const world = await service.world();
+    const direct = world.conversations.find((c) => c.type === 'direct' && c.memberIds.includes(aylaId) && c.memberIds.length === 2)!;
+    const conversations = () => useConversationStore.getState();
+    conversations().reset();
+
+    await loadConversationHistory(direct.id);
+    const history = historyOf(conversations(), direct.id);
+    expect(history).toMatchObject({ hasMore: false, loading: false });
+    expect(history.messages).toHaveLength(24);
+    expect(conversations().summaries[direct.id].lastMessage?.id).toBe(history.messages[23].id);
+    await expect(loadOlderConversationMessages(direct.id)).resolves.toBe(false);
+
+    const raw = await service.control('POST', 'messages', { conversationId: direct.id, authorId: aylaId, content: 'one more' });
+    conversations().appendMessage(readConversationMessage(raw)!);
+    expect(conversations().summaries[direct.id].lastMessage?.content).toBe('one more');
   });
 });

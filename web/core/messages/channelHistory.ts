@@ -42,6 +42,7 @@ async function loadJumpWindow(channelId: string, messageId: string): Promise<boo
   } finally {
     window.close();
     useChannelMessageStore.getState().clearPendingJumpTarget();
+    if (isCurrentGeneration(channelId, generation)) useChannelMessageStore.getState().setLoading(channelId, false);
   }
 }
 
@@ -62,7 +63,6 @@ async function fillChannelHistory(channelId: string): Promise<void> {
   try {
     if (!jumped) await loadNewestPage(channelHistories, channelId, () => newestPage(channelId));
   } finally {
-    useChannelMessageStore.getState().setLoading(channelId, false);
     if (!jumped) useChannelMessageStore.getState().setJumpLoading(false);
   }
 }

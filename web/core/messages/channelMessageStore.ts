@@ -3,9 +3,11 @@
 // records: messages that views show outside a loaded history (search results, pins) are held here too, so
 // an edit, a reaction or a deletion reaches every place that shows the message.
 import { create } from 'zustand';
+import { IdMap } from '../idMap';
 import {
   emptyHistories,
   indexOfMessage,
+  isPlaced,
   withAppended,
   withLoading,
   withOlder,
@@ -29,12 +31,12 @@ export interface JumpTarget {
 }
 
 export interface ChannelMessageState extends Histories<ChannelMessage> {
-  replyTargets: Record<string, ChannelMessage | null>;
+  replyTargets: IdMap<ChannelMessage | null>;
   pendingJumpTarget: JumpTarget | null;
   highlightedMessageId: string | null;
   jumpLoading: boolean;
   /** Messages shown outside a loaded history (search results, pins), by id; see `holdMessages`. */
-  detachedMessages: Record<string, ChannelMessage>;
+  detachedMessages: IdMap<ChannelMessage>;
 }
 
 export interface ChannelMessageActions {
@@ -63,11 +65,11 @@ export type ChannelMessageStore = ChannelMessageState & ChannelMessageActions;
 
 const initialState = (): ChannelMessageState => ({
   ...emptyHistories<ChannelMessage>(),
-  replyTargets: {},
+  replyTargets: IdMap.empty(),
   pendingJumpTarget: null,
   highlightedMessageId: null,
   jumpLoading: false,
-  detachedMessages: {},
+  detachedMessages: IdMap.empty(),
 });
 
 export function sameJumpTarget(a: JumpTarget | null, b: JumpTarget): boolean {
@@ -78,9 +80,9 @@ export function sameJumpTarget(a: JumpTarget | null, b: JumpTarget): boolean {
 
 /** The store's record of a message: from the channel's history, else held for another view, else undefined. */
 export function selectMessage(state: ChannelMessageState, channelId: string, messageId: string): ChannelMessage | undefined {
-  const list = state.messages[channelId];
+  const list = state.messages.get(channelId);
   const index = indexOfMessage(list, messageId);
-  return index >= 0 ? list![index] : state.detachedMessages[messageId];
+  return index >= 0 ? list![index] : state.detachedMessages.get(messageId);
 }
 
 /**
@@ -96,19 +98,31 @@ function withReplyChange(list: ChannelMessage[], messageId: string, change: (m: 
 }
 
 export const useChannelMessageStore = create<ChannelMessageStore>()((set) => {
-  /** Applies `replace` to a message wherever the store holds it (history, held messages, reply target). */
-  const replaceEverywhere = (channelId: string, messageId: string, replace: (message: ChannelMessage) => ChannelMessage) =>
+  /**
+   * Puts a new record of one message wherever the store holds it: the channel's history, the held messages
+   * and the reply target. `quote` also refreshes the replies that quote it. Nothing changes when the store
+   * holds the message nowhere.
+   */
+  const replaceEverywhere = (
+    channelId: string,
+    messageId: string,
+    replace: (message: ChannelMessage) => ChannelMessage,
+    quote?: (reply: ChannelMessage) => ChannelMessage,
+  ) =>
     set((state) => {
-      const inHistory = withReplaced(state, channelId, messageId, replace);
-      const held = state.detachedMessages[messageId];
-      const target = state.replyTargets[channelId];
-      const isTarget = target?.id === messageId;
-      if (!inHistory && !held && !isTarget) return state;
-      return {
-        ...inHistory,
-        ...(held ? { detachedMessages: { ...state.detachedMessages, [messageId]: replace(held) } } : {}),
-        ...(isTarget ? { replyTargets: { ...state.replyTargets, [channelId]: replace(target) } } : {}),
-      };
+      const history = withReplaced(state, channelId, messageId, replace);
+      let messages = history?.messages ?? state.messages;
+      if (quote) {
+        const list = messages.get(channelId);
+        const quoted = list ? withReplyChange(list, messageId, quote, indexOfMessage(list, messageId) + 1) : list;
+        if (quoted !== list) messages = messages.set(channelId, quoted!);
+      }
+      const held = state.detachedMessages.get(messageId);
+      const detachedMessages = held ? state.detachedMessages.set(messageId, replace(held)) : state.detachedMessages;
+      const target = state.replyTargets.get(channelId);
+      const replyTargets = target?.id === messageId ? state.replyTargets.set(channelId, replace(target)) : state.replyTargets;
+      if (messages === state.messages && detachedMessages === state.detachedMessages && replyTargets === state.replyTargets) return state;
+      return { messages, detachedMessages, replyTargets };
     });
 
   return {
@@ -117,82 +131,56 @@ export const useChannelMessageStore = create<ChannelMessageStore>()((set) => {
     setMessages: (channelId, messages, hasMore, oldestId) => set((state) => withPage(state, channelId, messages, hasMore, oldestId)),
     prependMessages: (channelId, messages, hasMore, oldestId) =>
       set((state) => withOlder(state, channelId, messages, hasMore, oldestId)),
-    appendMessage: (message) => set((state) => withAppended(state, message.channelId, message) ?? state),
+    appendMessage: (message) => {
+      if (isPlaced(message, 'channelId')) set((state) => withAppended(state, message.channelId, message) ?? state);
+    },
     updateMessage: (message) =>
-      set((state) => {
-        const channelId = message.channelId;
-        const next = { ...state };
-        const history = withReplaced(state, channelId, message.id, () => message);
-        let changed = !!history;
-        if (history) next.messages = history.messages!;
+      isPlaced(message, 'channelId') &&
+      replaceEverywhere(
+        message.channelId,
+        message.id,
+        () => message,
         // Replies quoting the message show its new text.
-        const list = next.messages[channelId];
-        if (list) {
-          const replies = withReplyChange(
-            list,
-            message.id,
-            (reply) => ({ ...reply, replyTo: { ...reply.replyTo!, content: message.content, isDeleted: message.isDeleted } }),
-            indexOfMessage(list, message.id) + 1,
-          );
-          if (replies !== list) {
-            next.messages = { ...next.messages, [channelId]: replies };
-            changed = true;
-          }
-        }
-        if (state.detachedMessages[message.id]) {
-          next.detachedMessages = { ...state.detachedMessages, [message.id]: message };
-          changed = true;
-        }
-        if (state.replyTargets[channelId]?.id === message.id) {
-          next.replyTargets = { ...state.replyTargets, [channelId]: message };
-          changed = true;
-        }
-        return changed ? next : state;
-      }),
+        (reply) => ({ ...reply, replyTo: { ...reply.replyTo!, content: message.content, isDeleted: message.isDeleted } }),
+      ),
     setMessageReactions: (channelId, messageId, reactions) => replaceEverywhere(channelId, messageId, withReactions(reactions)),
     updateAuthorProfile: (userId, profile) =>
       set((state) => {
         const messages = withProfileEverywhere(state.messages, userId, profile);
-        const detached = withProfileEverywhere({ held: Object.values(state.detachedMessages) }, userId, profile);
-        let replyTargets: Record<string, ChannelMessage | null> | null = null;
-        for (const [channelId, target] of Object.entries(state.replyTargets)) {
-          if (target?.authorId === userId) (replyTargets ??= { ...state.replyTargets })[channelId] = withProfile(target, userId, profile);
-        }
-        if (!messages && !detached && !replyTargets) return state;
-        return {
-          ...(messages ? { messages } : {}),
-          ...(detached ? { detachedMessages: Object.fromEntries(detached.held.map((m) => [m.id, m])) } : {}),
-          ...(replyTargets ? { replyTargets } : {}),
-        };
+        const detachedMessages = state.detachedMessages.batch((draft) => {
+          for (const [id, held] of state.detachedMessages) draft.set(id, withProfile(held, userId, profile));
+        });
+        const replyTargets = state.replyTargets.batch((draft) => {
+          for (const [channelId, target] of state.replyTargets) {
+            if (target?.authorId === userId) draft.set(channelId, withProfile(target, userId, profile));
+          }
+        });
+        if (!messages && detachedMessages === state.detachedMessages && replyTargets === state.replyTargets) return state;
+        return { messages: messages ?? state.messages, detachedMessages, replyTargets };
       }),
     deleteMessage: (channelId, messageId) => {
       noteDeletedMessage(channelId, messageId);
       set((state) => {
         // After the removal, the replies to the message are at or behind its old place.
-        const place = indexOfMessage(state.messages[channelId], messageId);
-        const removed = withRemoved(state, channelId, messageId);
-        const list = (removed?.messages ?? state.messages)[channelId];
+        const place = indexOfMessage(state.messages.get(channelId), messageId);
+        let messages = withRemoved(state, channelId, messageId)?.messages ?? state.messages;
         // Replies to a deleted message keep their place and show it as deleted.
-        const replies = list
+        const list = messages.get(channelId);
+        const quoted = list
           ? withReplyChange(list, messageId, (reply) => ({ ...reply, replyTo: { ...reply.replyTo!, content: '', isDeleted: true } }), place)
           : list;
-        const held = messageId in state.detachedMessages;
-        const isTarget = state.replyTargets[channelId]?.id === messageId;
-        if (!removed && replies === list && !held && !isTarget) return state;
-        const messages = replies === list ? removed?.messages : { ...(removed?.messages ?? state.messages), [channelId]: replies! };
-        const detachedMessages = held ? { ...state.detachedMessages } : undefined;
-        if (detachedMessages) delete detachedMessages[messageId];
-        return {
-          ...(messages ? { messages } : {}),
-          ...(detachedMessages ? { detachedMessages } : {}),
-          ...(isTarget ? { replyTargets: { ...state.replyTargets, [channelId]: null } } : {}),
-        };
+        if (quoted !== list) messages = messages.set(channelId, quoted!);
+        const detachedMessages = state.detachedMessages.delete(messageId);
+        const replyTargets =
+          state.replyTargets.get(channelId)?.id === messageId ? state.replyTargets.set(channelId, null) : state.replyTargets;
+        if (messages === state.messages && detachedMessages === state.detachedMessages && replyTargets === state.replyTargets) return state;
+        return { messages, detachedMessages, replyTargets };
       });
     },
     setLoading: (channelId, loading) => set((state) => withLoading(state, channelId, loading) ?? state),
-    setReplyTarget: (channelId, message) => set((state) => ({ replyTargets: { ...state.replyTargets, [channelId]: message } })),
+    setReplyTarget: (channelId, message) => set((state) => ({ replyTargets: state.replyTargets.set(channelId, message) })),
     clearReplyTarget: (channelId) =>
-      set((state) => (state.replyTargets[channelId] ? { replyTargets: { ...state.replyTargets, [channelId]: null } } : state)),
+      set((state) => (state.replyTargets.get(channelId) ? { replyTargets: state.replyTargets.set(channelId, null) } : state)),
     queueJumpTarget: (target) =>
       set((state) =>
         state.jumpLoading && sameJumpTarget(state.pendingJumpTarget, target) ? state : { pendingJumpTarget: target, jumpLoading: true },
@@ -203,21 +191,19 @@ export const useChannelMessageStore = create<ChannelMessageStore>()((set) => {
     setJumpLoading: (loading) => set((state) => (state.jumpLoading === loading ? state : { jumpLoading: loading })),
     holdMessages: (messages) =>
       set((state) => {
-        let held: Record<string, ChannelMessage> | null = null;
-        for (const message of messages) {
-          if (indexOfMessage(state.messages[message.channelId], message.id) >= 0) continue;
-          if (state.detachedMessages[message.id] === message) continue;
-          (held ??= { ...state.detachedMessages })[message.id] = message;
-        }
-        return held ? { detachedMessages: held } : state;
+        const detachedMessages = state.detachedMessages.batch((draft) => {
+          for (const message of messages) {
+            if (indexOfMessage(state.messages.get(message.channelId), message.id) < 0) draft.set(message.id, message);
+          }
+        });
+        return detachedMessages === state.detachedMessages ? state : { detachedMessages };
       }),
     releaseMessages: (messageIds) =>
       set((state) => {
-        const present = messageIds.filter((id) => id in state.detachedMessages);
-        if (present.length === 0) return state;
-        const detachedMessages = { ...state.detachedMessages };
-        for (const id of present) delete detachedMessages[id];
-        return { detachedMessages };
+        const detachedMessages = state.detachedMessages.batch((draft) => {
+          for (const id of messageIds) draft.delete(id);
+        });
+        return detachedMessages === state.detachedMessages ? state : { detachedMessages };
       }),
     reset: () => set(initialState()),
   };

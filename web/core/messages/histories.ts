@@ -2,18 +2,36 @@
 // oldest first and the paging position. Pure operations shared by the channel message and conversation
 // stores: each returns the fields to replace, or null when nothing changes, and copies only the one list it
 // changes.
+import { skipped } from '../api/fields';
+import { IdMap } from '../idMap';
 import type { Message, Reaction } from './records';
 
 export interface Histories<M extends Message> {
-  messages: Record<string, M[]>;
-  hasMore: Record<string, boolean>;
-  oldestId: Record<string, string | null>;
-  loading: Record<string, boolean>;
+  messages: IdMap<M[]>;
+  hasMore: IdMap<boolean>;
+  oldestId: IdMap<string | null>;
+  loading: IdMap<boolean>;
 }
 
 export type HistoryChange<M extends Message> = Partial<Histories<M>>;
 
-export const emptyHistories = <M extends Message>(): Histories<M> => ({ messages: {}, hasMore: {}, oldestId: {}, loading: {} });
+/**
+ * Whether a message handed to an action names its id and its place (`channelId` or `conversationId`); one
+ * that does not is logged and left out, so a malformed event never breaks a store.
+ */
+export function isPlaced(message: unknown, placeKey: 'channelId' | 'conversationId'): boolean {
+  const fields = message as Record<string, unknown> | null | undefined;
+  if (fields && typeof fields.id === 'string' && fields.id && typeof fields[placeKey] === 'string' && fields[placeKey]) return true;
+  skipped('messages', 'a message', `no id or ${placeKey}`);
+  return false;
+}
+
+export const emptyHistories = <M extends Message>(): Histories<M> => ({
+  messages: IdMap.empty(),
+  hasMore: IdMap.empty(),
+  oldestId: IdMap.empty(),
+  loading: IdMap.empty(),
+});
 
 /** The position of a message in a list, searched from the newest end (where changes mostly land), or -1. */
 export function indexOfMessage(list: readonly Message[] | undefined, messageId: string): number {
@@ -30,9 +48,9 @@ export function withPage<M extends Message>(
   oldestId: string | null,
 ): HistoryChange<M> {
   return {
-    messages: { ...state.messages, [key]: list },
-    hasMore: { ...state.hasMore, [key]: hasMore },
-    oldestId: { ...state.oldestId, [key]: oldestId },
+    messages: state.messages.set(key, list),
+    hasMore: state.hasMore.set(key, hasMore),
+    oldestId: state.oldestId.set(key, oldestId),
   };
 }
 
@@ -44,7 +62,7 @@ export function withOlder<M extends Message>(
   hasMore: boolean,
   oldestId: string | null,
 ): HistoryChange<M> {
-  const current = state.messages[key] ?? [];
+  const current = state.messages.get(key) ?? [];
   const loaded = new Set(current.map((message) => message.id));
   const fresh = older.filter((message) => !loaded.has(message.id));
   return withPage(state, key, fresh.length ? [...fresh, ...current] : current, hasMore, oldestId);
@@ -67,10 +85,10 @@ export function holdsMessage(list: readonly Message[] | undefined, message: Mess
 }
 
 export function withAppended<M extends Message>(state: Histories<M>, key: string, message: M): HistoryChange<M> | null {
-  const current = state.messages[key];
+  const current = state.messages.get(key);
   if (holdsMessage(current, message)) return null;
   // concat copies a long list several times faster than a spread.
-  return { messages: { ...state.messages, [key]: current ? current.concat([message]) : [message] } };
+  return { messages: state.messages.set(key, current ? current.concat([message]) : [message]) };
 }
 
 /** Replaces the message with the same id in the list of `key`; null when it is not loaded. */
@@ -80,26 +98,26 @@ export function withReplaced<M extends Message>(
   messageId: string,
   replace: (message: M) => M,
 ): HistoryChange<M> | null {
-  const current = state.messages[key];
+  const current = state.messages.get(key);
   const index = indexOfMessage(current, messageId);
   if (!current || index < 0) return null;
   const list = current.slice();
   list[index] = replace(current[index]);
-  return { messages: { ...state.messages, [key]: list } };
+  return { messages: state.messages.set(key, list) };
 }
 
 export function withRemoved<M extends Message>(state: Histories<M>, key: string, messageId: string): HistoryChange<M> | null {
-  const current = state.messages[key];
+  const current = state.messages.get(key);
   const index = indexOfMessage(current, messageId);
   if (!current || index < 0) return null;
   const list = current.slice();
   list.splice(index, 1);
-  return { messages: { ...state.messages, [key]: list } };
+  return { messages: state.messages.set(key, list) };
 }
 
 export function withLoading<M extends Message>(state: Histories<M>, key: string, loading: boolean): HistoryChange<M> | null {
-  if ((state.loading[key] ?? false) === loading) return null;
-  return { loading: { ...state.loading, [key]: loading } };
+  if ((state.loading.get(key) ?? false) === loading) return null;
+  return { loading: state.loading.set(key, loading) };
 }
 
 export const withReactions =
@@ -139,19 +157,32 @@ export function withProfile<M extends Message>(message: M, userId: string, profi
 }
 
 /** Every list holding a message by or replying to that user gets the change; other lists keep their identity. */
-export function withProfileEverywhere<M extends Message>(
-  lists: Record<string, M[]>,
-  userId: string,
-  profile: AuthorProfile,
-): Record<string, M[]> | null {
-  let out: Record<string, M[]> | null = null;
-  for (const [key, list] of Object.entries(lists)) {
-    let changed: M[] | null = null;
-    for (let i = 0; i < list.length; i++) {
-      const next = withProfile(list[i], userId, profile);
-      if (next !== list[i]) (changed ??= list.slice())[i] = next;
+export function withProfileEverywhere<M extends Message>(lists: IdMap<M[]>, userId: string, profile: AuthorProfile): IdMap<M[]> | null {
+  const out = lists.batch((draft) => {
+    for (const [key, list] of lists) {
+      const changed = withProfileInList(list, userId, profile);
+      if (changed !== list) draft.set(key, changed);
     }
-    if (changed) (out ??= { ...lists })[key] = changed;
+  });
+  return out === lists ? null : out;
+}
+
+/** The list with the profile change applied; the same list when no message is by or replies to that user. */
+export function withProfileInList<M extends Message>(list: M[], userId: string, profile: AuthorProfile): M[] {
+  let changed: M[] | null = null;
+  for (let i = 0; i < list.length; i++) {
+    const next = withProfile(list[i], userId, profile);
+    if (next !== list[i]) (changed ??= list.slice())[i] = next;
   }
-  return out;
+  return changed ?? list;
+}
+
+/** One history as a view reads it: the messages (empty when none are loaded) and the paging position. */
+export function historyOf<M extends Message>(state: Histories<M>, key: string) {
+  return {
+    messages: state.messages.get(key) ?? [],
+    hasMore: state.hasMore.get(key) ?? false,
+    oldestId: state.oldestId.get(key) ?? null,
+    loading: state.loading.get(key) ?? false,
+  };
 }

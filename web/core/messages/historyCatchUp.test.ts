@@ -1,24 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { mergeFetched } from './historyCatchUp';
+import { channelMessageRecord } from '../testing/messageRecords';
 import type { Message } from './records';
 
-const at = (id: string, second: number, content = id): Message => ({
-  id,
-  channelId: 'c',
-  authorId: 'a',
-  authorUsername: 'a',
-  authorDisplayName: 'A',
-  authorAvatarUrl: null,
-  content,
-  createdAt: new Date(Date.UTC(2026, 0, 1, 0, 0, second)).toISOString(),
-  editedAt: null,
-  pinnedAt: null,
-  isDeleted: false,
-  replyTo: null,
-  attachments: [],
-  reactions: [],
-  linkPreview: null,
-});
+const at = (id: string, second: number, content = id): Message =>
+  channelMessageRecord(id, { content, createdAt: new Date(Date.UTC(2026, 0, 1, 0, 0, second)).toISOString() });
 const before = (list: Message[]) => new Map(list.map((m) => [m.id, m]));
 const show = (list: Message[]) => list.map((m) => (m.content === m.id ? m.id : `${m.id}:${m.content}`));
 

@@ -59,7 +59,7 @@ export async function catchUpHistory<M extends Message>(
   key: string,
   fetchPage: (before?: string) => Promise<MessagePage<M>>,
 ): Promise<CatchUpOutcome> {
-  const loaded = target.state().messages[key];
+  const loaded = target.state().messages.get(key);
   if (!loaded) return 'skipped';
   const known = loaded[loaded.length - 1] ?? null;
   const generation = currentGeneration(key);
@@ -85,10 +85,10 @@ export async function catchUpHistory<M extends Message>(
     }
     const settled = settlePage(target, key, window, fetched, false);
     const state = target.state();
-    const stored = state.messages[key] ?? [];
+    const stored = state.messages.get(key) ?? [];
     const merged = mergeFetched(stored, settled, window.before);
     if (stored.length === 0) target.setMessages(key, merged, page.hasMore, oldestId);
-    else target.setMessages(key, merged, state.hasMore[key] ?? false, state.oldestId[key] ?? merged[0]?.id ?? null);
+    else target.setMessages(key, merged, state.hasMore.get(key) ?? false, state.oldestId.get(key) ?? merged[0]?.id ?? null);
     return 'merged';
   } finally {
     window.close();

@@ -35,7 +35,7 @@ export interface LoadWindow<M extends Message> {
 }
 
 export function openWindow<M extends Message>(target: HistoryTarget<M>, key: string): LoadWindow<M> {
-  const list = target.state().messages[key] ?? [];
+  const list = target.state().messages.get(key) ?? [];
   return { before: new Map(list.map((message) => [message.id, message])), close: watchDeletions(key) };
 }
 
@@ -52,7 +52,7 @@ export function settlePage<M extends Message>(
   keepArrivals: boolean,
 ): M[] {
   const deleted = window.close();
-  const current = target.state().messages[key] ?? [];
+  const current = target.state().messages.get(key) ?? [];
   const changed = new Map<string, M>();
   for (const message of current) {
     if (window.before.get(message.id) !== message) changed.set(message.id, message);
@@ -107,8 +107,8 @@ export async function loadOlderPage<M extends Message>(
   fetchPage: (before: string) => Promise<MessagePage<M>>,
 ): Promise<boolean> {
   const state = target.state();
-  const oldestId = state.oldestId[key];
-  if (state.loading[key] || !state.hasMore[key] || !oldestId) return false;
+  const oldestId = state.oldestId.get(key);
+  if (state.loading.get(key) || !state.hasMore.get(key) || !oldestId) return false;
   const generation = currentGeneration(key);
   const deletions = watchDeletions(key);
   target.setLoading(key, true);

@@ -7,6 +7,7 @@ import {
   isFields,
   numberOr,
   readList,
+  recordWithId,
   skipped,
   textOr,
   textOrNull,
@@ -116,16 +117,16 @@ function readReply(raw: unknown): ReplyReference | null {
 }
 
 function readAttachment(raw: unknown): Attachment | null {
-  if (!isFields(raw)) return skipped(AREA, 'an attachment', 'not a record');
-  const id = idText(raw.id);
-  if (!id) return skipped(AREA, 'an attachment', 'no id');
+  const found = recordWithId(raw, AREA, 'an attachment');
+  if (!found) return null;
+  const { fields: f, id } = found;
   return {
     id,
-    fileName: textOr(raw.fileName),
-    contentType: textOr(raw.contentType),
-    sizeBytes: numberOr(raw.sizeBytes),
-    isImage: boolOr(raw.isImage),
-    url: textOr(raw.url),
+    fileName: textOr(f.fileName),
+    contentType: textOr(f.contentType),
+    sizeBytes: numberOr(f.sizeBytes),
+    isImage: boolOr(f.isImage),
+    url: textOr(f.url),
   };
 }
 
@@ -166,9 +167,12 @@ function readLinkPreview(raw: unknown): LinkPreview | null {
 
 /** Reads a message; `place` fills in the channel or conversation when the record lacks both. */
 export function readMessage(raw: unknown, place?: MessagePlace): Message | null {
-  if (!isFields(raw)) return skipped(AREA, 'a message', 'not a record');
-  const id = idText(raw.id);
-  if (!id) return skipped(AREA, 'a message', 'no id');
+  const found = recordWithId(raw, AREA, 'a message');
+  if (!found) return null;
+  return messageFrom(found.fields, found.id, place);
+}
+
+function messageFrom(raw: Fields, id: string, place: MessagePlace | undefined): Message | null {
   const where = placeOf(raw, place);
   if (!where) return skipped(AREA, `message ${id}`, 'no channel or conversation');
   return {

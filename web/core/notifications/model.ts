@@ -1,5 +1,6 @@
 // Notification records as the client keeps them, and the tolerant readers of
 // the service's notification answers.
+import { isCount } from '../api/fields';
 
 export type NotificationFamily =
   | 'channelTag'
@@ -124,7 +125,6 @@ export function mapNotificationList(answer: unknown): NotificationRecord[] {
   return list.filter(isRawNotification).map(mapNotification);
 }
 
-const isCount = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 
 export function normalizeChannelTagCounts(answer: unknown): ChannelTagCounts {
   if (Array.isArray(answer)) {

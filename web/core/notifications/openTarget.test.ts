@@ -27,13 +27,7 @@ const target = (fields: Partial<NotificationTarget>): NotificationTarget => ({
 });
 
 beforeAll(async () => {
-  const world = await svc.world();
-  for (const user of world.users) ids[user.username] = user.id;
-  const deep = world.servers.find((s) => s.name === 'Deep Circuit')!;
-  ids.deep = deep.id;
-  ids.general = deep.channels.find((c) => c.name === 'general')!.id;
-  ids.offTopic = deep.channels.find((c) => c.name === 'off-topic')!.id;
-  ids.dm = world.conversations.find((c) => c.type === 'direct' && c.memberIds.includes(ids.ayla) && c.memberIds.includes(ids.demo))!.id;
+  Object.assign(ids, await svc.demoIds());
 });
 
 beforeEach(async () => {
@@ -75,7 +69,7 @@ describe('opening a notification target', () => {
       pendingJumpTarget: { serverId: ids.deep, channelId: ids.offTopic, messageId: 'm42', source: 'notification' },
       jumpLoading: true,
     });
-    expect(useReadStateStore.getState().counts[ids.offTopic]).toBe(0);
+    expect(useReadStateStore.getState().counts.get(ids.offTopic)).toBe(0);
     expect(hubGroups().desiredServerIds).toEqual([ids.deep]);
   });
 

@@ -31,7 +31,7 @@ describe('presence values', () => {
     expect(normalizePresence(undefined)).toBe('offline');
     expect(effectivePresence('disconnected', 'dnd')).toBe('offline');
     expect(effectivePresence('error', 'online')).toBe('offline');
-    expect(effectivePresence('reconnecting', 'dnd')).toBe('dnd');
+    expect(effectivePresence('connecting', 'dnd')).toBe('dnd');
     expect(presenceAppearance('idle')).toEqual({ labelKey: 'presence.idle', color: '#f6c760' });
     expect(presenceAppearance('busy')).toEqual({ labelKey: 'presence.offline', color: '#8e97ab' });
   });
@@ -62,7 +62,7 @@ describe('setPresence', () => {
     expect(localStorage.getItem('presencePreference')).toBe('dnd');
     expect(harness.server.requestsTo('/users/me').map((r) => [r.method, r.body])).toEqual([['PATCH', { status: 'offline' }]]);
     expect(useAuthStore.getState().user?.status).toBe('offline');
-    expect(useServerStore.getState().memberStatuses[TEST_USER.id]).toBe('offline');
+    expect(useServerStore.getState().memberStatuses.get(TEST_USER.id)).toBe('offline');
   });
 
   it('publishes the stored preference once the hub is up, not the effective presence, and shows it in member lists', async () => {
@@ -77,7 +77,7 @@ describe('setPresence', () => {
       setHubStatusSource(() => 'connected');
     }
     expect(harness.server.requestsTo('/users/me').map((r) => [r.method, r.body])).toEqual([['PATCH', { status: 'dnd' }]]);
-    expect(useServerStore.getState().memberStatuses[TEST_USER.id]).toBe('dnd');
+    expect(useServerStore.getState().memberStatuses.get(TEST_USER.id)).toBe('dnd');
   });
 
   it('rejects when the service refuses and keeps the local change', async () => {

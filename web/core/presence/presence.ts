@@ -3,9 +3,11 @@ import { userApi } from '../api/modules/users';
 import { restBase } from '../config';
 import { useServerStore } from '../servers/serverStore';
 import { authorizedFetch, currentUserId, useAuthStore } from '../session';
+import type { ConnectionStatus } from '../realtime/connectionStore';
 import { isPresence, normalizePresence, type Presence } from './values';
 
-export type HubStatus = 'disconnected' | 'connecting' | 'connected' | 'reconnecting' | 'error';
+/** The realtime hub's status as the connection store holds it. */
+export type HubStatus = ConnectionStatus;
 
 export const PRESENCE_PREFERENCE_KEY = 'presencePreference';
 

@@ -38,15 +38,15 @@ beforeEach(async () => {
 describe('read marker', () => {
   it('shows the channel read at once, reports the newest message once, and a newer one after the first answer', async () => {
     store().applySnapshot(readReadState(await messageApi.getReadState(channelId))!);
-    expect(store().counts[channelId]).toBe(12);
+    expect(store().counts.get(channelId)).toBe(12);
     const page = await messageApi.getMessages<{ id: string; createdAt: string }>(channelId);
     const newest = page.messages[page.messages.length - 1];
     await service.control('POST', 'delays', { path: `/api/channels/${channelId}/read-state`, method: 'PUT', ms: 300, count: 1 });
 
     const marker = createReadMarker(channelId);
     marker.report(true, newest);
-    expect(store()).toMatchObject({ counts: { [channelId]: 0 }, lastReadMessageId: { [channelId]: newest.id } });
-    expect(store().firstUnreadMessageId[channelId]).toBeUndefined();
+    expect([store().counts.get(channelId), store().lastReadMessageId.get(channelId)]).toEqual([0, newest.id]);
+    expect(store().firstUnreadMessageId.get(channelId)).toBeUndefined();
 
     // While the first mark is on its way: the same message again, then a newer one.
     marker.report(true, newest);
@@ -56,7 +56,7 @@ describe('read marker', () => {
     };
     marker.report(true, arrived);
     await expect.poll(marksSent, { timeout: 3000 }).toEqual([newest.id, arrived.id]);
-    await expect.poll(() => store().lastReadMessageId[channelId]).toBe(arrived.id);
+    await expect.poll(() => store().lastReadMessageId.get(channelId)).toBe(arrived.id);
     expect(readReadState(await messageApi.getReadState(channelId))).toMatchObject({ unreadCount: 0, lastReadMessageId: arrived.id });
 
     // Scrolled up, or gone: nothing more is sent.

@@ -14,7 +14,7 @@ export interface ReadMarker {
 }
 
 export function createReadMarker(channelId: string): ReadMarker {
-  let reported: string | null = useReadStateStore.getState().lastReadMessageId[channelId] ?? null;
+  let reported: string | null = useReadStateStore.getState().lastReadMessageId.get(channelId) ?? null;
   let inFlight: string | null = null;
   let wish: { atBottom: boolean; newest: { id: string; createdAt: string } | null } = { atBottom: false, newest: null };
   let disposed = false;

@@ -1,9 +1,10 @@
 // The read-state store: per text channel the unread count and the read markers the timeline draws the
 // unread line from, and which channel's timeline is on screen and whether it is scrolled to its end.
 import { create } from 'zustand';
+import { IdMap } from '../idMap';
 import type { ReadStateSnapshot } from './records';
 
-type ByChannel<T> = Record<string, T>;
+type ByChannel<T> = IdMap<T>;
 
 export interface ReadStateState {
   counts: ByChannel<number>;
@@ -30,34 +31,37 @@ const MARKERS = ['firstUnreadAt', 'firstUnreadMessageId', 'lastReadAt', 'lastRea
 type Markers = Pick<ReadStateState, (typeof MARKERS)[number] | 'counts'>;
 
 const initialState = (): ReadStateState => ({
-  counts: {},
-  firstUnreadAt: {},
-  firstUnreadMessageId: {},
-  lastReadAt: {},
-  lastReadMessageId: {},
+  counts: IdMap.empty(),
+  firstUnreadAt: IdMap.empty(),
+  firstUnreadMessageId: IdMap.empty(),
+  lastReadAt: IdMap.empty(),
+  lastReadMessageId: IdMap.empty(),
   viewportChannelId: null,
   viewportAtBottom: false,
 });
 
 /**
- * Writes one channel's count and markers into `out` (copies of the maps made on first write): the count is
- * never below 0; a marker with a non-empty value is set, any other is removed. Without a snapshot the count
- * is 0 and every marker is removed.
+ * The counts and markers with the given channels' snapshots applied: the count is never below 0; a marker
+ * with a non-empty value is set, any other is removed. A channel without a snapshot gets the count 0 and no
+ * markers. Maps that do not change keep their identity.
  */
-function writeChannel(out: Markers, source: Markers, channelId: string, snapshot: ReadStateSnapshot | undefined) {
-  const count = Math.max(0, snapshot?.unreadCount ?? 0);
-  if (out.counts[channelId] !== count) {
-    if (out.counts === source.counts) out.counts = { ...source.counts };
-    out.counts[channelId] = count;
-  }
+function withSnapshots(state: Markers, channelIds: Iterable<string>, snapshotOf: (channelId: string) => ReadStateSnapshot | undefined): Markers {
+  const ids = [...channelIds];
+  const out: Markers = {
+    counts: state.counts.batch((draft) => {
+      for (const id of ids) draft.set(id, Math.max(0, snapshotOf(id)?.unreadCount ?? 0));
+    }),
+  } as Markers;
   for (const marker of MARKERS) {
-    const value = snapshot?.[marker];
-    const current = out[marker][channelId];
-    if (value ? current === value : current === undefined) continue;
-    if (out[marker] === source[marker]) out[marker] = { ...source[marker] };
-    if (value) out[marker][channelId] = value;
-    else delete out[marker][channelId];
+    out[marker] = state[marker].batch((draft) => {
+      for (const id of ids) {
+        const value = snapshotOf(id)?.[marker];
+        if (value) draft.set(id, value);
+        else draft.delete(id);
+      }
+    });
   }
+  return out;
 }
 
 export const useReadStateStore = create<ReadStateStore>()((set) => ({
@@ -66,25 +70,18 @@ export const useReadStateStore = create<ReadStateStore>()((set) => ({
   setServerSnapshots: (textChannelIds, snapshots) =>
     set((state) => {
       const byChannel = new Map(snapshots.map((snapshot) => [snapshot.channelId, snapshot]));
-      const out: Markers = { ...pickMarkers(state) };
-      for (const channelId of textChannelIds) writeChannel(out, state, channelId, byChannel.get(channelId));
-      return out;
+      return withSnapshots(state, textChannelIds, (id) => byChannel.get(id));
     }),
-  applySnapshot: (snapshot) =>
-    set((state) => {
-      const out: Markers = { ...pickMarkers(state) };
-      writeChannel(out, state, snapshot.channelId, snapshot);
-      return out;
-    }),
+  applySnapshot: (snapshot) => set((state) => withSnapshots(state, [snapshot.channelId], () => snapshot)),
   incrementFromMessage: (channelId, messageId, createdAt) =>
     set((state) => ({
-      counts: { ...state.counts, [channelId]: (state.counts[channelId] ?? 0) + 1 },
-      ...(state.firstUnreadAt[channelId] || !createdAt ? {} : { firstUnreadAt: { ...state.firstUnreadAt, [channelId]: createdAt } }),
-      ...(state.firstUnreadMessageId[channelId]
-        ? {}
-        : { firstUnreadMessageId: { ...state.firstUnreadMessageId, [channelId]: messageId } }),
+      counts: state.counts.set(channelId, (state.counts.get(channelId) ?? 0) + 1),
+      firstUnreadAt: state.firstUnreadAt.has(channelId) || !createdAt ? state.firstUnreadAt : state.firstUnreadAt.set(channelId, createdAt),
+      firstUnreadMessageId: state.firstUnreadMessageId.has(channelId)
+        ? state.firstUnreadMessageId
+        : state.firstUnreadMessageId.set(channelId, messageId),
     })),
-  clearCount: (channelId) => set((state) => (state.counts[channelId] === 0 ? state : { counts: { ...state.counts, [channelId]: 0 } })),
+  clearCount: (channelId) => set((state) => (state.counts.get(channelId) === 0 ? state : { counts: state.counts.set(channelId, 0) })),
   setViewportState: (channelId, atBottom) =>
     set((state) =>
       state.viewportChannelId === channelId && state.viewportAtBottom === atBottom
@@ -94,14 +91,9 @@ export const useReadStateStore = create<ReadStateStore>()((set) => ({
   reset: () => set(initialState()),
 }));
 
-function pickMarkers(state: ReadStateState): Markers {
-  const { counts, firstUnreadAt, firstUnreadMessageId, lastReadAt, lastReadMessageId } = state;
-  return { counts, firstUnreadAt, firstUnreadMessageId, lastReadAt, lastReadMessageId };
-}
-
 /** The number of unread messages over all channels the store knows (the home button's badge adds it in). */
 export function totalUnread(state: Pick<ReadStateState, 'counts'>): number {
   let total = 0;
-  for (const count of Object.values(state.counts)) if (count > 0) total += count;
+  for (const count of state.counts.values()) if (count > 0) total += count;
   return total;
 }

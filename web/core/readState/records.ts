@@ -1,6 +1,6 @@
 // The read state of a text channel as the service reports it, and its reader. A snapshot without its
 // channel id is logged under "[readState]" and left out.
-import { idText, isFields, numberOr, readList, skipped } from '../api/fields';
+import { idText, numberOr, readList, recordWithId } from '../api/fields';
 
 const AREA = 'readState';
 
@@ -13,10 +13,10 @@ export interface ReadStateSnapshot {
   lastReadMessageId: string | null;
 }
 
-export function readReadState(raw: unknown): ReadStateSnapshot | null {
-  if (!isFields(raw)) return skipped(AREA, 'a read state', 'not a record');
-  const channelId = idText(raw.channelId);
-  if (!channelId) return skipped(AREA, 'a read state', 'no channelId');
+export function readReadState(value: unknown): ReadStateSnapshot | null {
+  const found = recordWithId(value, AREA, 'a read state', 'channelId');
+  if (!found) return null;
+  const { fields: raw, id: channelId } = found;
   return {
     channelId,
     unreadCount: numberOr(raw.unreadCount),

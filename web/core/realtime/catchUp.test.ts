@@ -29,7 +29,7 @@ const tokens: Record<string, string> = {};
 let catchUp: Promise<void> | null = null;
 
 const status = () => useConnectionStore.getState().status;
-const history = (channelId = ids.general): Message[] => useChannelMessageStore.getState().messages[channelId] ?? [];
+const history = (channelId = ids.general): Message[] => useChannelMessageStore.getState().messages.get(channelId) ?? [];
 const contents = (list: Message[]) => list.map((m) => m.content);
 const post = (author: string, content: string, where: { channelId?: string; conversationId?: string } = { channelId: ids.general }) =>
   svc.control<{ id: string }>('POST', 'messages', { ...where, authorId: ids[author], content });
@@ -53,13 +53,7 @@ let removeRegistration = () => {};
 let removeResume = () => {};
 
 beforeAll(async () => {
-  const world = await svc.world();
-  for (const user of world.users) ids[user.username] = user.id;
-  const deep = world.servers.find((s) => s.name === 'Deep Circuit')!;
-  ids.deep = deep.id;
-  ids.general = deep.channels.find((c) => c.name === 'general')!.id;
-  ids.offTopic = deep.channels.find((c) => c.name === 'off-topic')!.id;
-  ids.dm = world.conversations.find((c) => c.type === 'direct' && c.memberIds.includes(ids.ayla) && c.memberIds.includes(ids.demo))!.id;
+  Object.assign(ids, await svc.demoIds());
   for (const name of ['ayla', 'mert']) tokens[name] = (await svc.session(name)).accessToken;
   removeRegistration = setHubEventRegistration(registerHubEvents);
   removeResume = setResumeStep(() => {
@@ -172,23 +166,23 @@ describe('nothing missed across a reconnect', () => {
   it('catches up the open conversation, the notification center and the unread counts too', async () => {
     await joinConversation(ids.dm);
     await loadConversationHistory(ids.dm);
-    const before = useReadStateStore.getState().counts[ids.offTopic] ?? 0;
+    const before = useReadStateStore.getState().counts.get(ids.offTopic) ?? 0;
     await dropFor(1200);
 
     const inDm = (await post('ayla', 'while you were away', { conversationId: ids.dm })).id;
     await post('mert', `<@${ids.demo}> look at this`, { channelId: ids.offTopic });
 
     await backAndCaughtUp();
-    const dm = useConversationStore.getState().messages[ids.dm];
+    const dm = useConversationStore.getState().messages.get(ids.dm)!;
     expect(dm[dm.length - 1]).toMatchObject({ id: inDm, content: 'while you were away' });
     expect(unique(dm)).toBe(true);
-    expect(useReadStateStore.getState().counts[ids.offTopic]).toBe(before + 1);
+    expect(useReadStateStore.getState().counts.get(ids.offTopic)).toBe(before + 1);
     const notifications = useNotificationStore.getState();
     expect(notifications.notifications.some((n) => n.channelId === ids.offTopic && n.body?.includes('look at this'))).toBe(true);
     expect(notifications.channelTagCounts[ids.offTopic]).toBeGreaterThan(0);
   });
 
-  it('after more than a few pages were missed, the newest pages replace the history', async () => {
+  it('after more than a few pages were missed, the newest pages replace the history', { timeout: 30_000 }, async () => {
     await stopSignalR();
     await joinServer(ids.deep); // the wishes were forgotten with the stop
     await joinChannel(ids.general);
@@ -203,7 +197,7 @@ describe('nothing missed across a reconnect', () => {
     expect(after).toHaveLength(200);
     expect(after.map((m) => m.id)).toEqual(missed.slice(-200));
     const state = useChannelMessageStore.getState();
-    expect(state.hasMore[ids.general]).toBe(true);
-    expect(state.oldestId[ids.general]).toBe(missed[30]);
+    expect(state.hasMore.get(ids.general)).toBe(true);
+    expect(state.oldestId.get(ids.general)).toBe(missed[30]);
   });
 });

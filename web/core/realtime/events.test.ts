@@ -5,7 +5,6 @@ import { useChannelMessageStore } from '../messages/channelMessageStore';
 import type { ChannelMessage, ConversationMessage } from '../messages/records';
 import { useNotificationStore } from '../notifications/notificationStore';
 import { useReadStateStore } from '../readState/readStateStore';
-import type { Channel, Member, Server } from '../servers/records';
 import { memberStatus, useServerStore } from '../servers/serverStore';
 import { setSignOutSteps } from '../session/signOut';
 import { useAuthStore } from '../session/authStore';
@@ -13,6 +12,8 @@ import { useSocialStore } from '../social/socialStore';
 import type { Friend } from '../social/records';
 import { useToastStore } from '../toast/toastStore';
 import { preferencesStore } from '../preferences/store';
+import { channelMessageRecord, conversationMessageRecord } from '../testing/messageRecords';
+import { channelRecord, memberRecord, serverRecord } from '../testing/serverRecords';
 import { participantFromService, type VoiceParticipant } from '../voice/participant';
 import { typingIn, useConnectionStore } from './connectionStore';
 import { dispatchHubEvent, HUB_EVENT_NAMES } from './events';
@@ -24,63 +25,13 @@ import { setRealtimeLinks, type RealtimeVoice, type VoiceSessionView } from './l
 const ME = 'me';
 const me = { id: ME, username: 'me', displayName: 'Me', email: 'me@example.test', avatarUrl: null, status: 'online' as const, isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true };
 
-const message = (id: string, fields: Partial<ChannelMessage> = {}): ChannelMessage => ({
-  id,
-  channelId: 'general',
-  authorId: 'ada',
-  authorUsername: 'ada',
-  authorDisplayName: 'Ada',
-  authorAvatarUrl: null,
-  content: `text ${id}`,
-  createdAt: '2026-01-01T10:00:00.000Z',
-  editedAt: null,
-  pinnedAt: null,
-  isDeleted: false,
-  replyTo: null,
-  attachments: [],
-  reactions: [],
-  linkPreview: null,
-  ...fields,
-});
-const conversationMessage = (id: string, fields: Partial<ConversationMessage> = {}): ConversationMessage => {
-  const { channelId: _unused, ...rest } = message(id);
-  return { ...rest, conversationId: 'dm', ...fields };
-};
-const member = (userId: string): Member => ({
-  userId,
-  username: userId,
-  displayName: userId.toUpperCase(),
-  nickname: null,
-  avatarUrl: null,
-  status: 'online',
-  roleIds: [],
-  isMuted: false,
-  isTextMuted: false,
-  timedOutUntil: null,
-  mentionsEnabled: true,
-  joinedAt: '2025-01-01T00:00:00.000Z',
-  isBot: false,
-});
-const channel = (id: string, type: 'text' | 'voice' = 'text'): Channel => ({
-  id,
-  serverId: 'deep',
-  name: id,
-  type,
-  topic: null,
-  categoryId: null,
-  position: 0,
-  effectivePermissions: [],
-});
-const server = (id: string): Server => ({
-  id,
-  name: id,
-  ownerId: 'ada',
-  iconUrl: null,
-  backgroundUrl: null,
-  memberCount: 2,
-  createdAt: '2025-01-01T00:00:00.000Z',
-  currentUserPermissions: [],
-});
+const message = (id: string, fields: Partial<ChannelMessage> = {}): ChannelMessage =>
+  channelMessageRecord(id, { channelId: 'general', ...fields });
+const conversationMessage = (id: string, fields: Partial<ConversationMessage> = {}): ConversationMessage =>
+  conversationMessageRecord(id, { conversationId: 'dm', ...fields });
+const member = (userId: string) => memberRecord(userId, { displayName: userId.toUpperCase() });
+const channel = (id: string, type: 'text' | 'voice' = 'text') => channelRecord(id, { serverId: 'deep', type });
+const server = (id: string) => serverRecord(id);
 const friend = (userId: string): Friend => ({ userId, username: userId, displayName: userId, avatarUrl: 'old.png', status: 'online', friendshipId: `f-${userId}`, since: null } as unknown as Friend);
 const rawNotification = (id: string, fields: Record<string, unknown> = {}) => ({
   id,
@@ -181,8 +132,8 @@ afterEach(() => {
   localStorage.clear();
 });
 
-const channelIds = (channelId = 'general') => (useChannelMessageStore.getState().messages[channelId] ?? []).map((m) => m.id);
-const unread = (channelId: string) => useReadStateStore.getState().counts[channelId] ?? 0;
+const channelIds = (channelId = 'general') => (useChannelMessageStore.getState().messages.get(channelId) ?? []).map((m) => m.id);
+const unread = (channelId: string) => useReadStateStore.getState().counts.get(channelId) ?? 0;
 const toasts = () => useToastStore.getState().toasts.map((toast) => [toast.type, toast.message]);
 
 describe('channel messages and unread counts', () => {
@@ -196,7 +147,7 @@ describe('channel messages and unread counts', () => {
     send('NewMessage', message('m3', fields));
     expect(channelIds()).toEqual(['m1', 'm2', 'm3']);
     expect(unread('general')).toBe(count);
-    if (count) expect(useReadStateStore.getState().firstUnreadMessageId.general).toBe('m3');
+    if (count) expect(useReadStateStore.getState().firstUnreadMessageId.get('general')).toBe('m3');
   });
 
   it('a message the history already holds changes nothing, not even the count', () => {
@@ -210,7 +161,7 @@ describe('channel messages and unread counts', () => {
     send('MessageUpdated', message('m1', { content: 'edited', editedAt: '2026-01-01T10:05:00.000Z' }));
     const reactions = [{ key: '👍', kind: 'unicode', unicodeEmoji: '👍', customEmoji: null, count: 2, reactedByCurrentUser: true }];
     send('MessageReactionUpdated', { channelId: 'general', messageId: 'm2', reactions });
-    const [m1, m2] = useChannelMessageStore.getState().messages.general;
+    const [m1, m2] = useChannelMessageStore.getState().messages.get('general')!;
     expect(m1).toMatchObject({ content: 'edited', editedAt: '2026-01-01T10:05:00.000Z' });
     expect(m2.reactions).toEqual(reactions);
     expect(m2.replyTo?.content).toBe('edited');
@@ -227,13 +178,13 @@ describe('channel messages and unread counts', () => {
     send('ConversationMessageCreated', conversationMessage('c2'));
     send('ConversationMessageUpdated', conversationMessage('c1', { content: 'edited' }));
     send('ConversationMessageReactionUpdated', { conversationId: 'dm', messageId: 'c2', reactions: [] });
-    const list = useConversationStore.getState().messages.dm;
+    const list = useConversationStore.getState().messages.get('dm')!;
     expect(list.map((m) => [m.id, m.content])).toEqual([
       ['c1', 'edited'],
       ['c2', 'text c2'],
     ]);
     send('ConversationMessageDeleted', { conversationId: 'dm', messageId: 'c1' });
-    expect(useConversationStore.getState().messages.dm.map((m) => m.id)).toEqual(['c2']);
+    expect(useConversationStore.getState().messages.get('dm')!.map((m) => m.id)).toEqual(['c2']);
   });
 });
 
@@ -278,12 +229,12 @@ describe('people and servers', () => {
     send('UserProfileUpdated', { userId: 'ada', displayName: 'Ada L.', avatarUrl: 'new.png' });
     expect(useServerStore.getState().members.deep[1]).toMatchObject({ displayName: 'Ada L.', avatarUrl: 'new.png' });
     expect(useServerStore.getState().members.owls[0].displayName).toBe('Ada L.');
-    const [m1, m2] = useChannelMessageStore.getState().messages.general;
+    const [m1, m2] = useChannelMessageStore.getState().messages.get('general')!;
     expect(m1.authorDisplayName).toBe('Ada L.');
     expect(m2.replyTo?.authorDisplayName).toBe('Ada L.');
     expect(useSocialStore.getState().friends[0]).toMatchObject({ displayName: 'Ada L.', avatarUrl: 'new.png' });
     expect(useConversationStore.getState().summaries.dm.members[0].displayName).toBe('Ada L.');
-    expect(useConversationStore.getState().messages.dm[0].authorDisplayName).toBe('Ada L.');
+    expect(useConversationStore.getState().messages.get('dm')![0].authorDisplayName).toBe('Ada L.');
     expect(voiceCalls).toContainEqual(['updateUserProfile', 'ada', { displayName: 'Ada L.', avatarUrl: 'new.png' }]);
 
     // Without an avatar in the event, avatars stay; the own record follows the user's own change.

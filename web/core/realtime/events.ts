@@ -98,10 +98,10 @@ type Handler = (payload: unknown) => void;
 export const HUB_EVENT_HANDLERS = {
   NewMessage(payload) {
     const message = present(readChannelMessage(record(payload)), 'no usable channel message');
-    const before = channelMessages().messages[message.channelId];
+    const before = channelMessages().messages.get(message.channelId);
     channelMessages().appendMessage(message);
     // A loaded list that the append left as it was already held the message.
-    const known = before !== undefined && channelMessages().messages[message.channelId] === before;
+    const known = before !== undefined && channelMessages().messages.get(message.channelId) === before;
     hideTypingIndicator(message.channelId, message.authorId);
     if (known || message.authorId === signedInUserId()) return;
     const readState = useReadStateStore.getState();

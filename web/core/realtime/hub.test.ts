@@ -82,14 +82,7 @@ let removeRegistration = () => {};
 let removeResume = () => {};
 
 beforeAll(async () => {
-  const world = await svc.world();
-  for (const user of world.users) ids[user.username] = user.id;
-  const deep = world.servers.find((s) => s.name === 'Deep Circuit')!;
-  ids.deep = deep.id;
-  ids.owls = world.servers.find((s) => s.name === 'Night Owls')!.id;
-  ids.general = deep.channels.find((c) => c.name === 'general')!.id;
-  ids.offTopic = deep.channels.find((c) => c.name === 'off-topic')!.id;
-  ids.dm = world.conversations.find((c) => c.type === 'direct' && c.memberIds.includes(ids.ayla) && c.memberIds.includes(ids.demo))!.id;
+  Object.assign(ids, await svc.demoIds());
   removeRegistration = setHubEventRegistration((connection) => {
     for (const event of EVENTS)
       connection.on(event, (payload) => {

@@ -7,7 +7,8 @@ import {
 } from '@microsoft/signalr';
 import { hubAddress } from '../config';
 import { effectivePresence, publishPresence, setOwnMemberStatus, usePresenceStore } from '../presence/presence';
-import { getValidAccessToken, refreshSession } from '../session/session';
+import { getValidAccessToken, readStoredValue, refreshSession } from '../session/session';
+import { ACCESS_TOKEN_KEY } from '../session/storage';
 import { useConnectionStore } from './connectionStore';
 import { clearTypingIndicators } from './typing';
 
@@ -386,17 +387,9 @@ function withoutId(ids: Set<string>, id: string): Set<string> {
   return next;
 }
 
-const hasStoredAccessToken = () => {
-  try {
-    return (localStorage.getItem('accessToken') ?? '').trim() !== '';
-  } catch {
-    return false;
-  }
-};
-
 /** After a wish changed: start when there is no live connection, else reconcile. */
 async function applyWishes(): Promise<void> {
-  if (!hasStoredAccessToken()) return;
+  if (!readStoredValue(ACCESS_TOKEN_KEY)) return;
   const connection = rt.connection;
   if (!connection || connection.state === HubConnectionState.Disconnected) await startSignalR();
   else await syncGroups();

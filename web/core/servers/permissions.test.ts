@@ -14,60 +14,14 @@ import {
   type ModerationPermission,
   type Permission,
 } from './permissions';
-import type { Channel, Member, Role, Server } from './records';
+import { channelRecord, memberRecord, roleRecord, serverRecord } from '../testing/serverRecords';
+import type { Member } from './records';
 
-const server = (permissions: Permission[] = []): Server => ({
-  id: 's1',
-  name: 'S',
-  ownerId: 'owner',
-  iconUrl: null,
-  backgroundUrl: null,
-  memberCount: 0,
-  createdAt: '',
-  currentUserPermissions: permissions,
-});
-
-const channel = (effectivePermissions: Permission[], currentUserPermissions?: Permission[]): Channel => ({
-  id: 'c1',
-  serverId: 's1',
-  name: 'general',
-  type: 'text',
-  topic: null,
-  categoryId: null,
-  position: 0,
-  effectivePermissions,
-  ...(currentUserPermissions ? { currentUserPermissions } : {}),
-});
-
-const role = (id: string, position: number, extra: Partial<Role> = {}): Role => ({
-  id,
-  name: id,
-  colorHex: null,
-  position,
-  permissions: [],
-  displaySeparately: false,
-  mentionable: false,
-  isSystemDefault: false,
-  memberCount: 0,
-  ...extra,
-});
-
-const member = (userId: string, roleIds: string[], extra: Partial<Member> = {}): Member => ({
-  userId,
-  username: userId,
-  displayName: userId,
-  nickname: null,
-  avatarUrl: null,
-  status: 'online',
-  roleIds,
-  isMuted: false,
-  isTextMuted: false,
-  timedOutUntil: null,
-  mentionsEnabled: true,
-  joinedAt: '',
-  isBot: false,
-  ...extra,
-});
+const server = (permissions: Permission[] = []) => serverRecord('s1', { currentUserPermissions: permissions });
+const channel = (effectivePermissions: Permission[], currentUserPermissions?: Permission[]) =>
+  channelRecord('c1', { effectivePermissions, ...(currentUserPermissions ? { currentUserPermissions } : {}) });
+const role = roleRecord;
+const member = (userId: string, roleIds: string[], extra: Partial<Member> = {}) => memberRecord(userId, { roleIds, ...extra });
 
 const everyone = role('everyone', 0, { isSystemDefault: true });
 const ROLES = [everyone, role('admin', 3), role('mod', 2), role('crew', 1)];

@@ -44,11 +44,14 @@ export type ModerationPermission = 'KickMembers' | 'MuteMembers' | 'MoveMembers'
 
 type MaybeServer = Pick<Server, 'ownerId' | 'currentUserPermissions'> | null | undefined;
 
+/** A permission list grants `permission` when it holds it or `Administrator`. */
+const grants = (held: readonly string[] | undefined, permission: Permission) =>
+  !!held && (held.includes('Administrator') || held.includes(permission));
+
 export function hasServerPermission(server: MaybeServer, permission: Permission, userId: string | null | undefined): boolean {
   if (!server) return false;
   if (userId && server.ownerId === userId) return true;
-  const held = server.currentUserPermissions;
-  return held.includes('Administrator') || held.includes(permission);
+  return grants(server.currentUserPermissions, permission);
 }
 
 export function hasChannelPermission(
@@ -59,8 +62,7 @@ export function hasChannelPermission(
 ): boolean {
   if (!server || !channel) return false;
   if (userId && server.ownerId === userId) return true;
-  const held = channel.effectivePermissions;
-  return held.includes('Administrator') || held.includes(permission);
+  return grants(channel.effectivePermissions, permission);
 }
 
 /** Pin and delete others' messages: from the channel's own list when the service sent one, and the server's. */
@@ -68,9 +70,7 @@ export function canManageMessages(
   server: MaybeServer,
   channel: Pick<Channel, 'currentUserPermissions'> | null | undefined,
 ): boolean {
-  const grants = (held: readonly string[] | undefined) =>
-    !!held && (held.includes('Administrator') || held.includes('ManageMessages'));
-  return grants(channel?.currentUserPermissions) || grants(server?.currentUserPermissions);
+  return grants(channel?.currentUserPermissions, 'ManageMessages') || grants(server?.currentUserPermissions, 'ManageMessages');
 }
 
 // Role hierarchy: members are compared by their highest role.

@@ -6,11 +6,11 @@ import {
   isFields,
   numberOr,
   readList,
+  recordWithId,
   skipped,
   textList,
   textOr,
   textOrNull,
-  type Fields,
 } from '../api/fields';
 import { normalizePresence, type Presence } from '../presence/values';
 import { isPermission, type Permission } from './permissions';
@@ -113,12 +113,7 @@ export function permissionList(value: unknown): Permission[] {
   return textList(value).filter(isPermission);
 }
 
-function withId(raw: unknown, what: string, key = 'id'): { fields: Fields; id: string } | null {
-  if (!isFields(raw)) return skipped(AREA, what, 'not a record');
-  const id = idText(raw[key]);
-  if (!id) return skipped(AREA, what, `no ${key}`);
-  return { fields: raw, id };
-}
+const withId = (raw: unknown, what: string, key = 'id') => recordWithId(raw, AREA, what, key);
 
 export function readServer(raw: unknown): Server | null {
   const found = withId(raw, 'a server');
@@ -207,10 +202,9 @@ export function readCommand(raw: unknown): Command | null {
   const name = idText(f.name);
   if (!name) return skipped(AREA, `command ${id}`, 'no name');
   const options = Array.isArray(f.options)
-    ? f.options.flatMap((option) => {
-        const optionName = isFields(option) ? idText(option.name) : undefined;
-        return optionName ? [{ name: optionName, required: boolOr((option as Fields).required) }] : [];
-      })
+    ? f.options.flatMap((option: unknown) =>
+        isFields(option) && idText(option.name) ? [{ name: option.name as string, required: boolOr(option.required) }] : [],
+      )
     : [];
   return {
     id,

@@ -1,4 +1,5 @@
 // List and map operations of the server store: each returns a new list or map only when something changed.
+import type { IdMap } from '../idMap';
 import type { Presence } from '../presence/values';
 import type { Member } from './records';
 
@@ -34,12 +35,10 @@ export function patchMember(list: Member[] | undefined, userId: string, change: 
 }
 
 /** The status map with the statuses of the given members written in; the same map when none differs. */
-export function statusesOf(statuses: Record<string, Presence>, members: readonly Member[]): Record<string, Presence> {
-  let out: Record<string, Presence> | null = null;
-  for (const member of members) {
-    if ((out ?? statuses)[member.userId] !== member.status) (out ??= { ...statuses })[member.userId] = member.status;
-  }
-  return out ?? statuses;
+export function statusesOf(statuses: IdMap<Presence>, members: readonly Member[]): IdMap<Presence> {
+  return statuses.batch((draft) => {
+    for (const member of members) draft.set(member.userId, member.status);
+  });
 }
 
 /** The map without one key; the same map when the key is absent. */

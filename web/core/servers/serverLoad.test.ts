@@ -61,7 +61,7 @@ describe('server load', () => {
     expect(state.roles[deepCircuit.id].some((role) => role.isSystemDefault)).toBe(true);
     expect(state.commands[deepCircuit.id].map((c) => c.name)).toEqual(expect.arrayContaining(['roll', 'poll', 'help']));
     // demo has twelve unread messages in #general
-    expect(useReadStateStore.getState().counts[general.id]).toBe(12);
+    expect(useReadStateStore.getState().counts.get(general.id)).toBe(12);
     const [voiceIds, participants] = sink.mock.calls[0];
     expect(voiceIds.sort()).toEqual(channels.filter((c) => c.type === 'voice').map((c) => c.id).sort());
     for (const id of voiceIds) expect(Array.isArray(participants[id] ?? [])).toBe(true);

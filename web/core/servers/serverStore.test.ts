@@ -1,30 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { readChannels, readMember, readMembers, readServers, type Channel, type Member, type Server } from './records';
+import { channelRecord, memberRecord, serverRecord } from '../testing/serverRecords';
+import { readChannels, readMembers, readServers, type Channel, type Member } from './records';
 import { memberStatus, useServerStore } from './serverStore';
 
 const store = () => useServerStore.getState();
 
-const server = (id: string): Server => ({
-  id,
-  name: id,
-  ownerId: 'owner',
-  iconUrl: null,
-  backgroundUrl: null,
-  memberCount: 0,
-  createdAt: '',
-  currentUserPermissions: [],
-});
-const channel = (id: string, serverId: string, type: Channel['type'] = 'text'): Channel => ({
-  id,
-  serverId,
-  name: id,
-  type,
-  topic: null,
-  categoryId: null,
-  position: 0,
-  effectivePermissions: [],
-});
-const member = (userId: string, extra: Partial<Member> = {}): Member => readMember({ userId, displayName: userId, status: 'online', ...extra })!;
+const server = (id: string) => serverRecord(id);
+const channel = (id: string, serverId: string, type: Channel['type'] = 'text') => channelRecord(id, { serverId, type });
+const member = (userId: string, extra: Partial<Member> = {}) => memberRecord(userId, extra);
 
 beforeEach(() => store().reset());
 
@@ -106,7 +89,7 @@ describe('server store', () => {
     store().setMembers('c', [member('u2')]);
     const membersOfC = store().members.c;
     store().updateMemberProfile('u1', { displayName: 'Renamed', avatarUrl: null });
-    expect(store().members.a[0]).toMatchObject({ displayName: 'Renamed', avatarUrl: null, username: '' });
+    expect(store().members.a[0]).toMatchObject({ displayName: 'Renamed', avatarUrl: null, username: 'u1' });
     expect(store().memberDirectory.b[0].displayName).toBe('Renamed');
     expect(store().members.c).toBe(membersOfC);
   });

@@ -3,6 +3,7 @@
 // write it through these actions; every action replaces only the lists it changes and keeps the identity of
 // untouched records, and an action that finds nothing to change leaves the state as it is.
 import { create } from 'zustand';
+import { IdMap } from '../idMap';
 import type { Presence } from '../presence/values';
 import type { Category, Channel, Command, Member, MemberDirectoryPage, Role, Server } from './records';
 import { mergeMembersByUserId, patchMember, statusesOf, withoutKey } from './serverLists';
@@ -31,7 +32,7 @@ export interface ServerState {
    * status. Member lists and directory pages write their members' statuses here when they arrive; status
    * changes write only here. Read it through `memberStatus`.
    */
-  memberStatuses: Record<string, Presence>;
+  memberStatuses: IdMap<Presence>;
 }
 
 export type MemberProfileChanges = Partial<Pick<Member, 'displayName' | 'avatarUrl' | 'username'>>;
@@ -78,7 +79,7 @@ const initialState = (): ServerState => ({
   commands: {},
   activeChannelId: null,
   activeTextChannelId: null,
-  memberStatuses: {},
+  memberStatuses: IdMap.empty(),
 });
 
 /** The first text channel among the given channels, in the order stored. */
@@ -88,7 +89,7 @@ export function firstTextChannelId(channels: readonly Channel[] | undefined): st
 
 /** A member's presence as the client knows it now. */
 export function memberStatus(state: Pick<ServerState, 'memberStatuses'>, member: Pick<Member, 'userId' | 'status'>): Presence {
-  return state.memberStatuses[member.userId] ?? member.status;
+  return state.memberStatuses.get(member.userId) ?? member.status;
 }
 
 export const useServerStore = create<ServerStore>()((set) => {
@@ -191,9 +192,10 @@ export const useServerStore = create<ServerStore>()((set) => {
     setActiveTextChannel: (channelId) => set({ activeTextChannelId: channelId }),
 
     updateMemberStatus: (userId, status) =>
-      set((state) =>
-        state.memberStatuses[userId] === status ? state : { memberStatuses: { ...state.memberStatuses, [userId]: status } },
-      ),
+      set((state) => {
+        const memberStatuses = state.memberStatuses.set(userId, status);
+        return memberStatuses === state.memberStatuses ? state : { memberStatuses };
+      }),
     updateMemberProfile: (userId, changes) =>
       set((state) => {
         const change: Partial<Member> = {};

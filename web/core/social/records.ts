@@ -1,6 +1,6 @@
 // Friends, friend requests, blocks and user search results, and their readers. An entry without its user
 // or request id, or with an unknown relationship, is logged under "[social]" and left out.
-import { idText, isFields, readList, skipped, textOr, textOrNull, type Fields } from '../api/fields';
+import { idText, isFields, readList, recordWithId, skipped, textOr, textOrNull, type Fields } from '../api/fields';
 import { normalizePresence, type Presence } from '../presence/values';
 
 const AREA = 'social';
@@ -47,10 +47,10 @@ export interface SocialOverview {
   blockedByUsers: BlockedUser[];
 }
 
-function userFields(raw: unknown, what: string): { fields: Fields; user: SocialUser } | null {
-  if (!isFields(raw)) return skipped(AREA, what, 'not a record');
-  const userId = idText(raw.userId);
-  if (!userId) return skipped(AREA, what, 'no userId');
+function userFields(value: unknown, what: string): { fields: Fields; user: SocialUser } | null {
+  const found = recordWithId(value, AREA, what, 'userId');
+  if (!found) return null;
+  const { fields: raw, id: userId } = found;
   return {
     fields: raw,
     user: {
@@ -73,10 +73,10 @@ export function readFriend(raw: unknown): Friend | null {
   };
 }
 
-export function readFriendRequest(raw: unknown): FriendRequest | null {
-  if (!isFields(raw)) return skipped(AREA, 'a friend request', 'not a record');
-  const friendshipId = idText(raw.friendshipId);
-  if (!friendshipId) return skipped(AREA, 'a friend request', 'no friendshipId');
+export function readFriendRequest(value: unknown): FriendRequest | null {
+  const request = recordWithId(value, AREA, 'a friend request', 'friendshipId');
+  if (!request) return null;
+  const { fields: raw, id: friendshipId } = request;
   const found = userFields(raw.user, `friend request ${friendshipId}`);
   if (!found) return null;
   return { friendshipId, user: found.user, createdAt: textOr(raw.createdAt) };

@@ -9,6 +9,30 @@ import type { UserRecord } from '../session/types';
 // for tests that talk to it over HTTP and WebSocket. `useLocalService` points the front end at it for a
 // whole test file; `signInAs` gives the page a session of any user without a password.
 
+export type DemoIds = Record<string, string> & {
+  /** Servers Deep Circuit and Night Owls; Deep Circuit's #general and #off-topic; demo's direct conversation with ayla. */
+  deep: string;
+  owls: string;
+  general: string;
+  offTopic: string;
+  dm: string;
+};
+
+function demoIdsOf(world: World): DemoIds {
+  const ids: Record<string, string> = {};
+  for (const user of world.users) ids[user.username] = user.id;
+  const deep = world.servers.find((s) => s.name === 'Deep Circuit')!;
+  const channel = (name: string) => deep.channels.find((c) => c.name === name)!.id;
+  return {
+    ...ids,
+    deep: deep.id,
+    owls: world.servers.find((s) => s.name === 'Night Owls')!.id,
+    general: channel('general'),
+    offTopic: channel('off-topic'),
+    dm: world.conversations.find((c) => c.type === 'direct' && c.memberIds.includes(ids.ayla) && c.memberIds.includes(ids.demo))!.id,
+  };
+}
+
 export interface SessionAnswer {
   accessToken: string;
   refreshToken: string;
@@ -29,6 +53,8 @@ export interface LocalService {
   session(username: string): Promise<SessionAnswer>;
   /** Ids by name from the control interface's world view. */
   world(): Promise<World>;
+  /** The demo world's ids that tests use most: users by user name, and the places below. */
+  demoIds(): Promise<DemoIds>;
 }
 
 /** The service of a test file, with the front end pointed at it. */
@@ -77,6 +103,7 @@ export async function startLocalService(options: LocalServiceOptions = {}): Prom
     control,
     session: (username) => control<SessionAnswer>('POST', 'sessions', { username }),
     world: () => control<World>('GET', 'world'),
+    demoIds: async () => demoIdsOf(await control<World>('GET', 'world')),
     close: () => running.close(),
   };
 }
@@ -112,6 +139,7 @@ export function useLocalService(options: LocalServiceOptions | 'demo' | 'empty' 
     control: (method, path, body) => need().control(method, path, body),
     session: (username) => need().session(username),
     world: () => need().world(),
+    demoIds: () => need().demoIds(),
     async signInAs(username) {
       const session = await service.session(username);
       useAuthStore.getState().setAuth(session.user as unknown as UserRecord, session.accessToken, session.refreshToken);

@@ -36,7 +36,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   const directory = useMentionDirectory(serverId);
   const editor = useMentionEditor('', directory);
   const commands = useServerStore((state) => state.commands[serverId] ?? NO_COMMANDS);
-  const replyTarget = useChannelMessageStore((state) => state.replyTargets[channelId] ?? null);
+  const replyTarget = useChannelMessageStore((state) => state.replyTargets.get(channelId) ?? null);
   const [sending, setSending] = useState(false);
   const sendingRef = useRef(false);
   const [chosen, setChosen] = useState<Command | null>(null);

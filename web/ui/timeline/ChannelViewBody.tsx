@@ -62,7 +62,7 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelVi
     composerArea.current?.querySelector<HTMLTextAreaElement>('.composer-input')?.focus();
   }, []);
   const editLast = useCallback(() => {
-    const list = useChannelMessageStore.getState().messages[channelId] ?? [];
+    const list = useChannelMessageStore.getState().messages.get(channelId) ?? [];
     for (let i = list.length - 1; i >= 0; i--) {
       if (list[i].authorId === userId && !list[i].isDeleted) {
         setEditingId(list[i].id);

@@ -80,13 +80,13 @@ function EmptyChannel() {
 const distanceToEnd = (scroller: HTMLElement) => scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;
 
 export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, renderEditor, renderActions }: TimelineProps) {
-  const messages = useChannelMessageStore((state) => state.messages[channelId] ?? NO_MESSAGES);
-  const hasMore = useChannelMessageStore((state) => !!state.hasMore[channelId]);
-  const loading = useChannelMessageStore((state) => !!state.loading[channelId]);
+  const messages = useChannelMessageStore((state) => state.messages.get(channelId) ?? NO_MESSAGES);
+  const hasMore = useChannelMessageStore((state) => !!state.hasMore.get(channelId));
+  const loading = useChannelMessageStore((state) => !!state.loading.get(channelId));
   const highlightedId = useChannelMessageStore((state) => state.highlightedMessageId);
   const pendingJump = useChannelMessageStore((state) => state.pendingJumpTarget);
-  const firstUnreadMessageId = useReadStateStore((state) => state.firstUnreadMessageId[channelId] ?? null);
-  const firstUnreadAt = useReadStateStore((state) => state.firstUnreadAt[channelId] ?? null);
+  const firstUnreadMessageId = useReadStateStore((state) => state.firstUnreadMessageId.get(channelId) ?? null);
+  const firstUnreadAt = useReadStateStore((state) => state.firstUnreadAt.get(channelId) ?? null);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const joinedAt = useServerStore((state) => state.members[serverId]?.find((member) => member.userId === userId)?.joinedAt ?? null);
   const mentions = useMentionDirectory(serverId);
@@ -110,7 +110,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
   const jumpHere = pendingJump && pendingJump.channelId === channelId ? pendingJump.messageId : null;
   useEffect(() => {
     const store = useChannelMessageStore.getState();
-    if (jumpHere && store.messages[channelId]?.some((message) => message.id === jumpHere)) {
+    if (jumpHere && store.messages.get(channelId)?.some((message) => message.id === jumpHere)) {
       // Already on hand: no need to load its window again.
       store.clearPendingJumpTarget();
       store.setHighlightedMessageId(jumpHere);
@@ -118,7 +118,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
     }
     // A channel seen before shows its rows at once and only fetches what it missed; otherwise the newest
     // page (or the jump window) is loaded.
-    const cached = !jumpHere && (store.messages[channelId]?.length ?? 0) > 0;
+    const cached = !jumpHere && (store.messages.get(channelId)?.length ?? 0) > 0;
     const load = cached ? catchUpChannelHistory(channelId) : loadChannelHistory(channelId);
     void load.catch((err: unknown) => console.warn('[chat] history load failed', failureSummary(err)));
   }, [channelId, jumpHere]);
@@ -134,11 +134,11 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
   /** Writes whether the end is in view and reports the newest message to the read marks; gives the distance. */
   const report = useCallback(() => {
     const state = useChannelMessageStore.getState();
-    const list = state.messages[channelId] ?? NO_MESSAGES;
+    const list = state.messages.get(channelId) ?? NO_MESSAGES;
     const element = scroller.current;
     if (element) distance.current = distanceToEnd(element);
     let atEnd: boolean;
-    if (list.length === 0) atEnd = !state.loading[channelId];
+    if (list.length === 0) atEnd = !state.loading.get(channelId);
     else atEnd = !!element && distance.current < AT_END_PX;
     useReadStateStore.getState().setViewportState(channelId, atEnd);
     const newest = list[list.length - 1];

@@ -185,7 +185,7 @@ function ChannelTree({ serverId, labelledBy, can }: TreeProps) {
 
   const row = (channel: Channel, index: number, list: readonly unknown[], topIndex?: number) => {
     const active = channel.id === activeChannelId;
-    const unread = channel.type === 'text' && !active && (counts[channel.id] ?? 0) > 0;
+    const unread = channel.type === 'text' && !active && (counts.get(channel.id) ?? 0) > 0;
     const mentions = channel.type === 'text' ? (tags[channel.id] ?? 0) : 0;
     const inCategory = topIndex === undefined ? channel.categoryId : null;
     const mark = dropMark(target, inCategory, index, list.length);

@@ -6,7 +6,7 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { watchPendingInvite } from '../../desktop/deepLinks';
 import { AdminDialogHost } from '../admin/AdminDialogHost';
-import { bootWorkspace, fetchInvitableMemberLists, type BootOutcome } from './boot';
+import { bootWorkspace, fetchAfterBoot, type BootOutcome } from './boot';
 import { BottomRail } from './BottomRail';
 import { ChannelContent } from './ChannelContent';
 import { ChannelNav } from './ChannelNav';
@@ -21,6 +21,18 @@ import './workspace.css';
 
 type Phase = 'booting' | 'ready' | 'withoutServers';
 
+const warnPreload = (error: unknown) => console.warn('[app] loading the channel view failed', error);
+
+/** Runs `work` when the page is idle (at the latest after two seconds); returns the cancel. */
+function whenIdle(work: () => void): () => void {
+  if (typeof window.requestIdleCallback === 'function') {
+    const handle = window.requestIdleCallback(work, { timeout: 2000 });
+    return () => window.cancelIdleCallback(handle);
+  }
+  const timer = setTimeout(work, 500);
+  return () => clearTimeout(timer);
+}
+
 const phaseOf = (outcome: BootOutcome): Phase => (outcome.serversLoaded ? 'ready' : 'withoutServers');
 
 /** The signed-in stage: the loading card while the session boots, then the workspace grid and the rail. */
@@ -32,11 +44,15 @@ export function WorkspacePage() {
 
   useEffect(() => {
     let live = true;
+    let cancelIdle = () => {};
+    // The channel view's code comes while the boot's requests run, not after them.
+    void import('../timeline/ChannelViewBody').catch(warnPreload);
     bootWorkspace().then(
       (outcome) => {
         if (!live) return;
         setPhase(phaseOf(outcome));
-        if (outcome.serversLoaded) void fetchInvitableMemberLists();
+        // The background fetches wait for a quiet moment, so the first channel's messages go first.
+        if (outcome.serversLoaded) cancelIdle = whenIdle(() => void fetchAfterBoot());
       },
       (error: unknown) => {
         console.warn('[app] boot failed', error);
@@ -46,6 +62,7 @@ export function WorkspacePage() {
     const stopSelection = watchConversationSelection();
     return () => {
       live = false;
+      cancelIdle();
       stopSelection();
       // The notification center and the hub belong to the signed-in page.
       useNotificationStore.getState().reset();

@@ -42,8 +42,6 @@ function loadConversations(): Promise<ConversationSummary[]> {
     (answer) => {
       const summaries = readConversationSummaries(answer);
       useConversationStore.getState().setConversationSummaries(summaries);
-      const ids = summaries.map((summary) => summary.id);
-      void loadConversationVoiceParticipants(ids).catch(warn('conversation calls failed'));
       return summaries;
     },
     (error: unknown) => {
@@ -80,10 +78,20 @@ async function resumeVoiceSession(servers: readonly Server[], conversations: rea
 }
 
 /**
- * The member lists of the servers where the user may invite, fetched once in the background (they decide
- * which servers a person can still be invited to). One at a time; failures are ignored.
+ * What the boot leaves for after the first channel is on screen: who is in the call of each conversation,
+ * and the member lists of the servers where the user may invite (they decide which servers a person can
+ * still be invited to), fetched once each. Failures are ignored.
  */
-export async function fetchInvitableMemberLists(): Promise<void> {
+export async function fetchAfterBoot(): Promise<void> {
+  const conversationIds = Object.keys(useConversationStore.getState().summaries);
+  await Promise.all([
+    loadConversationVoiceParticipants(conversationIds).catch(warn('conversation calls failed')),
+    fetchInvitableMemberLists(),
+  ]);
+}
+
+/** The member lists of the servers where the user may invite that the store lacks, one at a time. */
+async function fetchInvitableMemberLists(): Promise<void> {
   const userId = currentUserId();
   for (const server of useServerStore.getState().servers) {
     if (!hasServerPermission(server, 'CreateInvites', userId)) continue;

@@ -1,15 +1,17 @@
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useConversationStore } from '../../core/conversations/conversationStore';
+import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
 import { hubConnectionState, hubGroups, stopSignalR } from '../../core/realtime/hub';
 import { useReadStateStore } from '../../core/readState/readStateStore';
-import { useServerStore } from '../../core/servers/serverStore';
+import { firstTextChannelId, useServerStore } from '../../core/servers/serverStore';
 import { useSocialStore } from '../../core/social/socialStore';
 import { useLocalService } from '../../core/testing/localService';
 import { useToastStore } from '../../core/toast/toastStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
-import { bootWorkspace, fetchInvitableMemberLists } from './boot';
+import { useVoiceStore } from '../../voice/voiceStore';
+import { bootWorkspace, fetchAfterBoot } from './boot';
 import {
   blockUser,
   createGroupConversation,
@@ -46,6 +48,8 @@ function resetStores() {
   useWorkspaceStore.getState().reset();
   useConnectionStore.getState().reset();
   useToastStore.getState().reset();
+  useVoiceStore.getState().resetAll();
+  useChannelMessageStore.getState().reset();
 }
 
 /** Restores the demo world after a test that changed it. */
@@ -57,6 +61,8 @@ beforeEach(() => {
 });
 
 afterEach(async () => {
+  // Opening a server fetches its first channel's messages in the background: let that end with the session.
+  await vi.waitFor(() => expect([...useChannelMessageStore.getState().loading.values()].some(Boolean)).toBe(false));
   await stopSignalR();
   vi.restoreAllMocks();
   await service.control('DELETE', 'faults');
@@ -82,8 +88,13 @@ describe('boot', { timeout: 30_000 }, () => {
     await vi.waitFor(() => expect(useConnectionStore.getState().status).toBe('connected'));
     await vi.waitFor(() => expect(hubGroups().joinedServerIds).toEqual([servers().activeServerId]));
 
-    // Member lists of the servers where demo may invite, fetched afterwards in the background.
-    await fetchInvitableMemberLists();
+    // Afterwards in the background: who is in each conversation's call, and the member lists of the servers
+    // where demo may invite.
+    expect(useVoiceStore.getState().conversationParticipants).toEqual({});
+    await fetchAfterBoot();
+    expect(Object.keys(useVoiceStore.getState().conversationParticipants).sort()).toEqual(
+      Object.keys(useConversationStore.getState().summaries).sort(),
+    );
     for (const server of servers().servers) expect(servers().members[server.id]?.length).toBeGreaterThan(1);
   });
 
@@ -124,14 +135,14 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     await bootWorkspace();
     const deep = serverNamed('Deep Circuit')!;
     const general = channelNamed(deep.id, 'general')!;
-    expect(useReadStateStore.getState().counts[general.id]).toBe(12);
+    expect(useReadStateStore.getState().counts.get(general.id)).toBe(12);
     expect(useNotificationStore.getState().channelTagCounts[general.id]).toBeGreaterThan(0);
     await service.control('DELETE', 'requests');
 
     selectChannel(general);
 
     expect(servers()).toMatchObject({ activeChannelId: general.id, activeTextChannelId: general.id });
-    expect(useReadStateStore.getState().counts[general.id]).toBe(0);
+    expect(useReadStateStore.getState().counts.get(general.id)).toBe(0);
     expect(useNotificationStore.getState().channelTagCounts[general.id]).toBeUndefined();
     await vi.waitFor(async () => {
       const sent = await service.control<{ body: unknown }[]>('GET', 'requests?path=/api/notifications/read&method=POST');
@@ -158,6 +169,10 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     expect(servers().activeServerId).toBe(studio.id);
     expect(activeChannelName()).toBe('general');
     expect(servers().channels[owls.id]?.length).toBeGreaterThan(0);
+    // The newest messages of the channel now shown are fetched at once; the server passed over gets none.
+    const messages = () => useChannelMessageStore.getState().messages;
+    await vi.waitFor(() => expect(messages().get(servers().activeChannelId!)).toBeDefined());
+    expect(messages().get(firstTextChannelId(servers().channels[owls.id]!)!)).toBeUndefined();
   });
 
   it('leaving the server on screen from the dock opens the first remaining one', async () => {

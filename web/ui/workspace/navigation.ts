@@ -9,6 +9,8 @@ import { serverApi } from '../../core/api/modules/servers';
 import { useConversationStore } from '../../core/conversations/conversationStore';
 import { readConversationSummary, sortConversations } from '../../core/conversations/records';
 import { t } from '../../core/i18n';
+import { loadChannelHistory } from '../../core/messages/channelHistory';
+import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { markChannelRead } from '../../core/notifications/readMarks';
 import { joinServer } from '../../core/realtime/hub';
 import { reloadConversationSummary, reloadFriendsOverview } from '../../core/realtime/reloads';
@@ -46,6 +48,20 @@ export async function openServer(serverId: string, options: OpenServerOptions = 
   repairActiveChannels(channels, true);
   const store = useServerStore.getState();
   if (options.anyChannel && store.activeChannelId === null && channels.length > 0) store.setActiveChannel(channels[0].id);
+  prefetchShownChannel();
+}
+
+/**
+ * Starts loading the newest messages of the text channel about to be shown, so that they are on their way
+ * while the channel view mounts (its own request shares this one). A channel with messages on hand is left
+ * to the view, which fetches only what it missed.
+ */
+function prefetchShownChannel(): void {
+  const { activeServerId, activeChannelId, activeTextChannelId, channels } = useServerStore.getState();
+  const active = channels[activeServerId ?? '']?.find((channel) => channel.id === activeChannelId);
+  const channelId = active?.type === 'text' ? active.id : activeTextChannelId;
+  if (!channelId || (useChannelMessageStore.getState().messages.get(channelId)?.length ?? 0) > 0) return;
+  void loadChannelHistory(channelId).catch(warn('loading the first messages failed'));
 }
 
 /** `openServer` for a click: a failure is shown as a toast. */
@@ -193,31 +209,32 @@ export async function inviteUserToServer(serverId: string, person: PersonRecord)
   }
 }
 
-/** Blocks a person; resolves whether it worked (a failure is shown). */
-export async function blockUser(person: Pick<PersonRecord, 'userId' | 'displayName' | 'username'>): Promise<boolean> {
+type BlockTarget = Pick<PersonRecord, 'userId' | 'displayName' | 'username'>;
+
+/** Sends a block change, refreshes the friends overview and says how it went; resolves whether it worked. */
+async function changeBlock(
+  person: BlockTarget,
+  send: (userId: string) => Promise<unknown>,
+  texts: { done: 'app.page.blocked' | 'app.page.unblocked'; failed: 'social.userBlockFailed' | 'social.userUnblockFailed' },
+): Promise<boolean> {
   try {
-    await friendsApi.blockUser(person.userId);
+    await send(person.userId);
   } catch (error) {
-    showError(describeError(error, 'social.userBlockFailed'));
+    showError(describeError(error, texts.failed));
     return false;
   }
   await reloadFriendsOverview();
-  showSuccess(t('app.page.blocked', { name: shownName(person) }));
+  showSuccess(t(texts.done, { name: shownName(person) }));
   return true;
 }
 
+/** Blocks a person; resolves whether it worked (a failure is shown). */
+export const blockUser = (person: BlockTarget): Promise<boolean> =>
+  changeBlock(person, (userId) => friendsApi.blockUser(userId), { done: 'app.page.blocked', failed: 'social.userBlockFailed' });
+
 /** Lifts the block of a person; resolves whether it worked (a failure is shown). */
-export async function unblockUser(person: Pick<PersonRecord, 'userId' | 'displayName' | 'username'>): Promise<boolean> {
-  try {
-    await friendsApi.unblockUser(person.userId);
-  } catch (error) {
-    showError(describeError(error, 'social.userUnblockFailed'));
-    return false;
-  }
-  await reloadFriendsOverview();
-  showSuccess(t('app.page.unblocked', { name: shownName(person) }));
-  return true;
-}
+export const unblockUser = (person: BlockTarget): Promise<boolean> =>
+  changeBlock(person, (userId) => friendsApi.unblockUser(userId), { done: 'app.page.unblocked', failed: 'social.userUnblockFailed' });
 
 /**
  * Opens a group conversation with accepted friends (the name only when one is given) and selects it. A
