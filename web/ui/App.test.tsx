@@ -60,6 +60,22 @@ describe('root view', { timeout: 30_000 }, () => {
     expect(window.location.search).toBe('?keep=1');
     await waitFor(() => expect(document.querySelector('main')?.className).toBe('app-stage'));
     expect(exchangeHandoff).toHaveBeenCalledWith('h1');
+    expect(document.querySelector('[role="dialog"]')).toBeNull();
+  });
+
+  it('says what is missing instead of the app when a production build names no service', async () => {
+    vi.stubEnv('DEV', false);
+    vi.stubEnv('VITE_SERVICE_ORIGIN', '');
+    delete window.__VESMARO_CONFIG__;
+    window.history.replaceState(null, '', '/?code=h1');
+    try {
+      await renderRoot();
+      expect(screen.getByRole('alert').textContent).toContain('This build cannot connect');
+      expect(screen.queryByRole('button', { name: 'Sign in' })).toBeNull();
+      expect(exchangeHandoff).not.toHaveBeenCalled();
+    } finally {
+      vi.unstubAllEnvs();
+    }
   });
 
   it('reports a failed hand-off in an error toast and stays signed out', async () => {

@@ -8,6 +8,7 @@ import { openNotificationTarget } from '../core/notifications/openTarget';
 import { setHubStatusSource, usePresenceStore } from '../core/presence/presence';
 import {
   catchUpAfterReconnect,
+  markConnectionLost,
   registerHubEvents,
   restartSignalR,
   setHubEventRegistration,
@@ -20,7 +21,14 @@ import { useReadStateStore } from '../core/readState/readStateStore';
 import { setVoiceSnapshotSink } from '../core/servers/serverLoad';
 import { useServerStore } from '../core/servers/serverStore';
 import { useSocialStore } from '../core/social/socialStore';
-import { registerRealtimeControl, setSignOutSteps, useAuthStore, type SignOutSteps } from '../core/session';
+import {
+  followOtherTabs,
+  registerRealtimeControl,
+  setSignOutSteps,
+  useAccountSwitchStore,
+  useAuthStore,
+  type SignOutSteps,
+} from '../core/session';
 import { toast } from '../core/toast/toastStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
@@ -35,9 +43,9 @@ import { forgetAccessUrls } from './timeline/attachmentAccess';
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, read state, voice, social, conversations, workspace, admin dialogs, then the fetched
- * attachment addresses. A store that lives
- * for the session puts its `reset` at its place in that order. The notification store is not here: the
+ * messages, connection, servers, read state, voice, social, conversations, workspace, admin dialogs, the fetched
+ * attachment addresses, then the account switch a hand-off link may have offered. A store that lives for the
+ * session puts its `reset` at its place in that order. The notification store is not here: the
  * workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
@@ -54,6 +62,8 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
     { name: 'admin dialogs', run: () => useAdminDialogStore.getState().reset() },
     { name: 'attachment addresses', run: forgetAccessUrls },
+    // An account switch offered to the account that signs out is forgotten with it.
+    { name: 'accountSwitch', run: () => useAccountSwitchStore.getState().reset() },
   ],
 };
 
@@ -66,7 +76,7 @@ function wireRealtime(): void {
   setResumeStep(() => void catchUpAfterReconnect());
   setRealtimeLinks({ voice: realtimeVoice, showDesktopNotification });
   setVoiceSnapshotSink((channelIds, participants) => useVoiceStore.getState().setChannelParticipantsSnapshot(channelIds, participants));
-  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR });
+  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR, unreachable: markConnectionLost });
   setHubStatusSource(() => useConnectionStore.getState().status);
 }
 
@@ -97,6 +107,8 @@ function followSession(): void {
   };
 }
 
+let stopFollowingTabs: () => void = () => {};
+
 /** Wires the app and restores the stored session, before the root view first renders. */
 export function startApp(): void {
   installInputGuards();
@@ -107,4 +119,7 @@ export function startApp(): void {
   void ensureNotificationBridge();
   followSession();
   useAuthStore.getState().initFromStorage();
+  // Another browser tab that signs out or into another account: this one follows.
+  stopFollowingTabs();
+  stopFollowingTabs = followOtherTabs();
 }

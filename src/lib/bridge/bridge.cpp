@@ -185,10 +185,30 @@ void Bridge::handle(std::string_view message, std::string_view origin, ReplyFn r
   auto call = std::make_shared<Call>(*this, name, std::move(callArgs), page_);
   auto body = entry.body;
   auto outlet = outlet_;
-  runWorker([call, body, outlet, reply = std::move(reply)] {
-    Outcome outcome = runBody([&] { return body(*call); }, call->command());
-    outlet->post([reply, outcome = std::move(outcome)] { reply(outcome); });
+  {
+    std::lock_guard lock(mutex_);
+    ++inFlight_[name];
+  }
+  // The count drops once the answer has been handed to the reply on the main thread; an answer that can no
+  // longer be delivered (the bridge is gone) drops it too.
+  auto done = std::shared_ptr<void>(nullptr, [this, outlet, name](void*) {
+    if (!outlet->alive) return;
+    std::lock_guard lock(mutex_);
+    if (auto it = inFlight_.find(name); it != inFlight_.end() && it->second > 0 && --it->second == 0) inFlight_.erase(it);
   });
+  runWorker([call, body, outlet, done, reply = std::move(reply)]() mutable {
+    Outcome outcome = runBody([&] { return body(*call); }, call->command());
+    outlet->post([reply, done = std::move(done), outcome = std::move(outcome)]() mutable {
+      reply(outcome);
+      done.reset();
+    });
+  });
+}
+
+std::size_t Bridge::callsInFlight(std::string_view command) const {
+  std::lock_guard lock(mutex_);
+  auto it = inFlight_.find(command);
+  return it == inFlight_.end() ? 0 : it->second;
 }
 
 void Bridge::runWorker(std::function<void()> job) {

@@ -185,6 +185,9 @@ class Bridge {
 
   std::uint64_t page() const { return page_; }
   bool hasListener(const std::string& event) const;
+  // Any thread: calls of `command` on the worker pool whose answer has not reached the page's reply yet
+  // (queued, running, or on their way back to the main thread).
+  std::size_t callsInFlight(std::string_view command) const;
   const Settings& settings() const { return settings_; }
 
  private:
@@ -210,8 +213,9 @@ class Bridge {
   std::map<std::string, std::set<std::uint64_t>> listeners_;  // event -> listener ids (main thread)
   std::uint64_t page_ = 1;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::map<std::string, std::size_t, std::less<>> inFlight_;  // worker calls per command (under mutex_)
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
   bool stopping_ = false;

@@ -16,8 +16,15 @@ interface SessionAnswer {
   user: Record<string, unknown>;
 }
 
+export interface OpenOptions {
+  viewport?: { width: number; height: number };
+  /** Runs on the person's context before the page opens (routes such as `controlRealtime`). */
+  prepare?: (context: BrowserContext) => Promise<void>;
+}
+
 /** Opens the app for a demo user, already signed in. */
-export async function openSignedIn(browser: Browser, appOrigin: string, serviceOrigin: string, username: string, viewport = { width: 1280, height: 800 }): Promise<Person> {
+export async function openSignedIn(browser: Browser, appOrigin: string, serviceOrigin: string, username: string, options: OpenOptions = {}): Promise<Person> {
+  const { viewport = { width: 1280, height: 800 }, prepare } = options;
   const response = await fetch(`${serviceOrigin}/__control/sessions`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -37,6 +44,7 @@ export async function openSignedIn(browser: Browser, appOrigin: string, serviceO
     },
     [serviceOrigin, appOrigin, session] as const,
   );
+  await prepare?.(context);
   const page = await context.newPage();
   page.setDefaultTimeout(10_000);
   await page.goto(`${appOrigin}/`);

@@ -10,12 +10,15 @@ import { serveStatic, type StaticSite } from '../support/staticServer';
 import { webDist } from '../support/paths';
 import { startChromium, type BrowserSession } from './launchBrowserApp';
 import { openChannel, openSignedIn, type Person } from './people';
+import { controlRealtime, type RealtimeLink } from './realtimeLink';
 
 let service: RunningService;
 let site: StaticSite;
 let chromium: BrowserSession;
 let demo: Person;
 let ayla: Person;
+/** Demo's realtime connection, which a test cuts and restores. */
+let demoLink: RealtimeLink;
 let generalId = '';
 
 interface ServiceMessage {
@@ -27,16 +30,7 @@ interface ServiceMessage {
   linkPreview: unknown;
 }
 
-async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(`${service.origin}/__control/${path}`, {
-    method,
-    headers: body === undefined ? undefined : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`control ${method} ${path}: ${response.status} ${await response.text()}`);
-  const text = await response.text();
-  return (text ? JSON.parse(text) : null) as T;
-}
+const control = <T>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
 
 /** Every message of a channel, oldest first, as the service has them. */
 async function allMessages(token: string, channelId: string): Promise<ServiceMessage[]> {
@@ -70,6 +64,9 @@ async function userId(username: string): Promise<string> {
   return (await control<{ id: string; username: string }[]>('GET', 'users')).find((user) => user.username === username)!.id;
 }
 
+/** Waits until the page has drawn two more frames. */
+const nextFrames = (page: Page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
 /** Scrolls the timeline up step by step until `found` holds or the top is reached. */
 async function scrollUpUntil(page: Page, found: () => Promise<boolean>, maxSteps = 400): Promise<boolean> {
   const scroller = page.locator('.timeline-scroller');
@@ -86,7 +83,11 @@ beforeAll(async () => {
   [service, site, chromium] = await Promise.all([startTestService(), serveStatic(webDist), startChromium()]);
   const world = await control<{ servers: { name: string; channels: { id: string; name: string }[] }[] }>('GET', 'world');
   generalId = world.servers.find((server) => server.name === 'Deep Circuit')!.channels.find((channel) => channel.name === 'general')!.id;
-  demo = await openSignedIn(chromium.browser, site.origin, service.origin, 'demo');
+  demo = await openSignedIn(chromium.browser, site.origin, service.origin, 'demo', {
+    prepare: async (context) => {
+      demoLink = await controlRealtime(context);
+    },
+  });
   ayla = await openSignedIn(chromium.browser, site.origin, service.origin, 'ayla');
   await Promise.all([openChannel(demo.page, 'Deep Circuit', 'general'), openChannel(ayla.page, 'Deep Circuit', 'general')]);
 }, 120_000);
@@ -118,7 +119,7 @@ describe('the demo channel', () => {
       await page.locator('.timeline-loading').waitFor();
       const before = await topRow();
       await page.locator('.timeline-loading').waitFor({ state: 'detached' });
-      await page.waitForTimeout(50);
+      await nextFrames(page);
       const after = await row(page, before.id).evaluate((element) => element.getBoundingClientRect().top);
       drift = Math.max(drift, Math.abs(after - before.top));
       pages++;
@@ -168,9 +169,21 @@ describe('the demo channel', () => {
     await openChannel(page, 'Deep Circuit', 'general');
     const found = await scrollUpUntil(page, async () => (await row(page, far!.message.id).count()) > 0);
     expect(found).toBe(true);
+    // Every highlighted row is noted on each frame, so a busy machine cannot make the test miss the mark.
+    await page.evaluate(() => {
+      const seen = new Set<string>();
+      (window as unknown as { __highlighted: Set<string> }).__highlighted = seen;
+      const note = () => {
+        for (const element of document.querySelectorAll<HTMLElement>('.message-row.is-highlighted')) seen.add(element.dataset.messageId!);
+        requestAnimationFrame(note);
+      };
+      note();
+    });
     await row(page, far!.message.id).locator('button.message-reply').click();
     const target = row(page, quotedId);
-    await expect.poll(() => target.evaluate((element) => element.classList.contains('is-highlighted')), { timeout: 10_000 }).toBe(true);
+    await expect
+      .poll(() => page.evaluate((id) => (window as unknown as { __highlighted: Set<string> }).__highlighted.has(id), quotedId), { timeout: 10_000 })
+      .toBe(true);
     await expect
       .poll(() =>
         target.evaluate((element) => {
@@ -302,15 +315,28 @@ describe('realtime in the open channel', () => {
     await expect.poll(() => row(ayla.page, messageId).locator('.reaction-pill').textContent(), { timeout: 10_000 }).toBe('🔥1');
   });
 
-  it('has every message on screen after the connection was away for a few seconds', async () => {
-    const aylaId = await userId('ayla');
-    // The next reconnect attempts are refused, so the connection stays away for a while.
-    await control('POST', 'faults', { path: '/hubs/chat/negotiate', count: 2, status: 503 });
-    await control('POST', 'hub/drop', { username: 'demo', allowReconnect: true });
-    await demo.page.locator('.connection-banner, [data-hub-status]').first().waitFor({ timeout: 3000 }).catch(() => undefined);
+  it('has every message on screen, in order and once, after the connection was away for a few seconds', async () => {
+    await demoLink.cut();
+    await demo.page.locator('.connection-banner').waitFor({ timeout: 5000 });
+    // Ayla writes three messages while demo's connection is away: she sees them, demo does not yet.
     const contents = ['away one', 'away two', 'away three'];
-    for (const content of contents) await control('POST', 'messages', { channelId: generalId, authorId: aylaId, content });
-    for (const content of contents) await rowWithText(demo.page, content).waitFor({ timeout: 20_000 });
-    await control('DELETE', 'faults');
+    const input = ayla.page.locator('.composer-input');
+    await input.click();
+    for (const content of contents) {
+      await input.fill(content);
+      await input.press('Enter');
+      await rowWithText(ayla.page, content).waitFor({ timeout: 10_000 });
+    }
+    expect(await rowWithText(demo.page, 'away ').count()).toBe(0);
+
+    demoLink.restore();
+    await demo.page.locator('.connection-banner').waitFor({ state: 'detached', timeout: 20_000 });
+    await rowWithText(demo.page, 'away three').waitFor({ timeout: 10_000 });
+    const shown = await demo.page.locator('.message-row .message-content').evaluateAll((elements) =>
+      elements.map((element) => element.textContent ?? '').filter((text) => text.startsWith('away ')),
+    );
+    expect(shown).toEqual(contents);
+    expect(demoLink.opened).toBe(2);
   });
+
 });

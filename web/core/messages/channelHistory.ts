@@ -1,6 +1,6 @@
 // A channel's history as the timeline asks for it: a pending jump loads the window around its message and
 // highlights it; otherwise (or when the jump fails) the newest page. Paging back prepends older pages.
-import { failureSummary } from '../api/errors';
+import { warnFailure } from '../diagnostics';
 import { messageApi } from '../api/modules/messages';
 import { useChannelMessageStore } from './channelMessageStore';
 import { catchUpHistory, type CatchUpOutcome } from './historyCatchUp';
@@ -37,7 +37,7 @@ async function loadJumpWindow(channelId: string, messageId: string): Promise<boo
     store.setHighlightedMessageId(messageId);
     return true;
   } catch (error) {
-    console.warn('[messages] jump context failed:', failureSummary(error));
+    warnFailure('[messages] jump context failed', error);
     return false;
   } finally {
     window.close();

@@ -1,6 +1,6 @@
 // Loading one server's whole structure in one operation, reloading it when a hub event says it changed,
 // and paging the member directory.
-import { failureSummary } from '../api/errors';
+import { warnFailure } from '../diagnostics';
 import { serverApi } from '../api/modules/servers';
 import type { VoiceStateEntry } from '../api/records';
 import { isFields, idText, textOr, textOrNull } from '../api/fields';
@@ -106,7 +106,7 @@ export async function reloadServer(serverId: string): Promise<void> {
     const channels = await loadServerSnapshot(serverId);
     if (useServerStore.getState().activeServerId === serverId) repairActiveChannels(channels, false);
   } catch (error) {
-    console.warn(`[servers] reload of ${serverId} failed:`, failureSummary(error));
+    warnFailure(`[servers] reload of ${serverId} failed`, error);
   }
 }
 

@@ -4,6 +4,7 @@ import { useI18n } from '../../core/i18n';
 import { readServer } from '../../core/servers/records';
 import { parseInviteCode } from '../../core/workspace/inviteCodes';
 import { Dialog } from '../common/Dialog';
+import { failureNote } from './adminActions';
 import { useMounted } from '../common/useMounted';
 import { rememberServer } from '../workspace/navigation';
 import './admin.css';
@@ -32,7 +33,7 @@ export default function CreateOrJoinDialog({ onClose }: { onClose: () => void })
       rememberServer(server);
       onClose();
     } catch (failure) {
-      console.warn('[admin] create or join failed', failure instanceof Error ? failure.message : failure);
+      console.warn('[admin] create or join failed', failureNote(failure));
       if (mounted.current) setProblem(describeError(failure, fallbackKey));
     } finally {
       if (mounted.current) setBusy(false);

@@ -3,6 +3,7 @@ import { describeError, type InviteRecord } from '../../core/api';
 import { useI18n } from '../../core/i18n';
 import { inviteLink } from '../../core/workspace/inviteCodes';
 import { Dialog } from '../common/Dialog';
+import { failureNote } from './adminActions';
 import { CopyButton, createInvite, formatListTime, Switch, useHolds, useServer } from './adminParts';
 import './admin.css';
 
@@ -30,7 +31,7 @@ export default function InviteDialog({ serverId, onClose }: { serverId: string; 
         if (live) setInvite(created);
       },
       (failure: unknown) => {
-        console.warn('[admin] invite could not be prepared', failure instanceof Error ? failure.message : failure);
+        console.warn('[admin] invite could not be prepared', failureNote(failure));
         if (live) setProblem(describeError(failure, 'invite.error.prepareFailed'));
       },
     ).finally(() => {

@@ -1,7 +1,6 @@
 // The channel view: header, timeline, typing line and composer of one text channel, with the file drop,
 // the in-place editor and the image preview. One instance per channel: changing the channel starts afresh,
 // which clears the attachments, the drag state, the pins panel and the search.
-import { failureSummary } from '../../core/api/errors';
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
@@ -22,6 +21,7 @@ import { TypingLine } from './TypingLine';
 import { useMentionDirectory } from './useMentionDirectory';
 import './timeline.css';
 import '../composer/composer.css';
+import { warnFailure } from '../../core/diagnostics';
 
 const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
 
@@ -42,7 +42,7 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelVi
 
   // The channel's realtime group is joined while the view shows it.
   useEffect(() => {
-    void joinChannel(channelId).catch((err: unknown) => console.warn('[signalr] join channel failed', failureSummary(err)));
+    void joinChannel(channelId).catch((err: unknown) => warnFailure('[signalr] join channel failed', err));
     return () => {
       void leaveChannel(channelId).catch(() => undefined);
     };

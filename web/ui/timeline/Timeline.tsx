@@ -5,7 +5,6 @@
 import { forwardRef, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useI18n } from '../../core/i18n';
-import { failureSummary } from '../../core/api/errors';
 import { catchUpChannelHistory, loadChannelHistory, loadOlderChannelMessages } from '../../core/messages/channelHistory';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
@@ -18,6 +17,7 @@ import { MessageRow } from './MessageRow';
 import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
 import type { OpenMember } from './RichContent';
 import { useMentionDirectory } from './useMentionDirectory';
+import { warnFailure } from '../../core/diagnostics';
 
 /** The end counts as in view below this distance from the bottom, in pixels. */
 export const AT_END_PX = 120;
@@ -120,12 +120,12 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
     // page (or the jump window) is loaded.
     const cached = !jumpHere && (store.messages.get(channelId)?.length ?? 0) > 0;
     const load = cached ? catchUpChannelHistory(channelId) : loadChannelHistory(channelId);
-    void load.catch((err: unknown) => console.warn('[chat] history load failed', failureSummary(err)));
+    void load.catch((err: unknown) => warnFailure('[chat] history load failed', err));
   }, [channelId, jumpHere]);
 
   const loadOlder = useCallback(() => {
     void loadOlderChannelMessages(channelId).catch((err: unknown) =>
-      console.warn('[chat] older messages failed', failureSummary(err)),
+      warnFailure('[chat] older messages failed', err),
     );
   }, [channelId]);
 

@@ -2,11 +2,11 @@
 // fetched address is reused for its attachment while it is valid, so rows that scroll out of view and back
 // do not ask again.
 import { messageApi } from '../../core/api';
-import { failureSummary } from '../../core/api/errors';
 import { t } from '../../core/i18n';
 import type { Attachment } from '../../core/messages/records';
 import { error as errorToast, success as successToast } from '../../core/toast/toastStore';
 import { saveAttachment } from '../../desktop/transfer';
+import { warnFailure } from '../../core/diagnostics';
 
 interface AccessAddress {
   url: string;
@@ -47,7 +47,7 @@ export async function accessUrl(channelId: string, messageId: string, attachment
       return answer.url;
     }
   } catch (err) {
-    console.warn('[chat] attachment access address failed', failureSummary(err));
+    warnFailure('[chat] attachment access address failed', err);
   }
   return attachment.url;
 }

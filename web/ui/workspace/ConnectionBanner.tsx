@@ -4,6 +4,7 @@ import { useConnectionStore } from '../../core/realtime/connectionStore';
 import { restartSignalR } from '../../core/realtime/hub';
 import { useMounted } from '../common/useMounted';
 import { bannerState } from './connectionBanner';
+import { warnFailure } from '../../core/diagnostics';
 
 /** The strip under the title bar while the realtime hub is not connected, with a way to reconnect now. */
 export function ConnectionBanner() {
@@ -22,7 +23,7 @@ export function ConnectionBanner() {
   const reconnect = () => {
     setRestarting(true);
     restartSignalR()
-      .catch((error: unknown) => console.warn('[signalr] restart failed', error))
+      .catch((error: unknown) => warnFailure('[signalr] restart failed', error))
       .finally(() => {
         if (mounted.current) setRestarting(false);
       });

@@ -12,6 +12,7 @@ import { Tooltip } from '../common/Tooltip';
 import { useMounted } from '../common/useMounted';
 import { HUB_BAR_HEIGHTS, hubBadgeLook } from './hubBadge';
 import { laterFeatures, type SettingsTab } from './laterFeatures';
+import { warnFailure } from '../../core/diagnostics';
 
 /** The presence menu's choices, with the fixed labels it shows in every language. */
 const PRESENCE_CHOICES: readonly { value: Presence; label: string }[] = [
@@ -154,7 +155,7 @@ function SignOutButton() {
           .getState()
           .logout()
           .catch((err: unknown) => {
-            console.warn('[app] sign-out failed', err);
+            warnFailure('[app] sign-out failed', err);
             if (mounted.current) setSigningOut(false);
           });
       }}

@@ -18,10 +18,11 @@ import type { RequestRemoval } from './ServerDock';
 import { ServerRemovalDialog, type RemovalRequest } from './ServerRemovalDialog';
 import { ChannelPlaceholder, FriendsWorkspaceSlot, MemberListSlot, MemberPlaceholder } from './slots';
 import './workspace.css';
+import { warnFailure } from '../../core/diagnostics';
 
 type Phase = 'booting' | 'ready' | 'withoutServers';
 
-const warnPreload = (error: unknown) => console.warn('[app] loading the channel view failed', error);
+const warnPreload = (error: unknown) => warnFailure('[app] loading the channel view failed', error);
 
 /** Runs `work` when the page is idle (at the latest after two seconds); returns the cancel. */
 function whenIdle(work: () => void): () => void {
@@ -55,7 +56,7 @@ export function WorkspacePage() {
         if (outcome.serversLoaded) cancelIdle = whenIdle(() => void fetchAfterBoot());
       },
       (error: unknown) => {
-        console.warn('[app] boot failed', error);
+        warnFailure('[app] boot failed', error);
         if (live) setPhase('withoutServers');
       },
     );
@@ -82,7 +83,7 @@ export function WorkspacePage() {
       (outcome) => {
         if (live && outcome.serversLoaded) setPhase('ready');
       },
-      (error: unknown) => console.warn('[app] boot failed', error),
+      (error: unknown) => warnFailure('[app] boot failed', error),
     );
     return () => {
       live = false;

@@ -17,6 +17,7 @@ import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
 import { openServer, selectChannel } from './navigation';
 import { workspaceVoice } from './workspaceVoice';
+import { warnFailure } from '../../core/diagnostics';
 
 export interface BootOutcome {
   /** False when the server list could not be loaded: the workspace opens empty and the hub stays down. */
@@ -25,7 +26,7 @@ export interface BootOutcome {
 
 const EMPTY_CENTER: NotificationCenter = { notifications: [], channelTagCounts: {}, unreadCount: 0 };
 
-const warn = (what: string) => (error: unknown) => console.warn(`[app] ${what}`, error);
+const warn = (what: string) => (error: unknown) => warnFailure(`[app] ${what}`, error);
 
 function loadSocialOverview(): Promise<void> {
   return friendsApi.getOverview<unknown>().then(
@@ -116,7 +117,7 @@ async function fetchInvitableMemberLists(): Promise<void> {
 export async function bootWorkspace(): Promise<BootOutcome> {
   const serverList = serverApi.getAll<unknown>().then(readServers);
   const center = notificationApi.getCenter().catch((error: unknown) => {
-    console.warn('[notifications] bootstrap failed', error);
+    warnFailure('[notifications] bootstrap failed', error);
     return EMPTY_CENTER;
   });
   const social = loadSocialOverview();

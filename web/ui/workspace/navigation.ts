@@ -23,8 +23,9 @@ import { parseInviteCode } from '../../core/workspace/inviteCodes';
 import { useWorkspaceStore, type DirectContact } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
 import { clearShownScreenShare, workspaceVoice } from './workspaceVoice';
+import { warnFailure } from '../../core/diagnostics';
 
-const warn = (what: string) => (error: unknown) => console.warn(`[app] ${what}`, error);
+const warn = (what: string) => (error: unknown) => warnFailure(`[app] ${what}`, error);
 
 // ---- servers and channels ------------------------------------------------------------------------
 
@@ -67,7 +68,7 @@ function prefetchShownChannel(): void {
 /** `openServer` for a click: a failure is shown as a toast. */
 export function openServerFromView(serverId: string): Promise<void> {
   return openServer(serverId).catch((error: unknown) => {
-    console.warn('[app] opening a server failed', error);
+    warnFailure('[app] opening a server failed', error);
     showError(describeError(error));
   });
 }
@@ -273,7 +274,7 @@ export function rememberServer(server: Server): void {
 /** Opens a server after an invite; a failure to load it is shown, the join itself stands. */
 function openJoinedServer(serverId: string): Promise<void> {
   return openServer(serverId, { anyChannel: true }).catch((error: unknown) => {
-    console.warn('[app] opening the invited server failed', error);
+    warnFailure('[app] opening the invited server failed', error);
     showError(describeError(error));
   });
 }
@@ -314,7 +315,7 @@ export async function joinInvite(input: string): Promise<void> {
         showError(describeError(failure, 'app.invite.openFailed'));
       });
     } else {
-      console.warn('[app] joining an invite failed', error);
+      warnFailure('[app] joining an invite failed', error);
       showError(describeError(error, 'app.invite.openFailed'));
     }
   } finally {

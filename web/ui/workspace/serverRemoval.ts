@@ -9,6 +9,7 @@ import { error as showError, success as showSuccess } from '../../core/toast/toa
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { openServerFromView } from './navigation';
 import { inVoiceChannelAmong, workspaceVoice } from './workspaceVoice';
+import { warnFailure } from '../../core/diagnostics';
 
 export type RemovalKind = 'delete' | 'leave';
 
@@ -38,7 +39,7 @@ export async function removeServer(server: Pick<Server, 'id'>, kind: RemovalKind
     showError(describeError(error, kind === 'delete' ? 'serverManage.error.delete' : 'serverManage.error.leave'));
     throw error;
   }
-  void leaveServer(server.id).catch((error: unknown) => console.warn('[app] leaving the server group failed', error));
+  void leaveServer(server.id).catch((error: unknown) => warnFailure('[app] leaving the server group failed', error));
   useServerStore.getState().removeServer(server.id);
   showSuccess(t(kind === 'delete' ? 'serverManage.success.delete' : 'serverManage.success.leave'));
   if (origin === 'serverMenu') {

@@ -41,6 +41,18 @@ export default {
   'app.keyring.unavailable':
     'Sessions cannot be remembered on this machine: no system keyring is available. You will need to sign in again next time.',
 
+  'app.accountSwitch.kicker': 'Desktop sign-in',
+  'app.accountSwitch.title': 'Switch to another account?',
+  'app.accountSwitch.body':
+    'This link signs in to a different account than the one you are using. Switch only if you opened the link yourself and meant to.',
+  'app.accountSwitch.current': 'Signed in now',
+  'app.accountSwitch.next': 'Account in the link',
+  'app.accountSwitch.confirm': 'Switch account',
+  'app.accountSwitch.decline': 'Keep this account',
+  'app.config.serviceMissingTitle': 'This build cannot connect',
+  'app.config.serviceMissingBody':
+    'It was built without the address of the Vesmaro service. Install an official release, or build it again with the service address set (VITE_SERVICE_ORIGIN).',
+
   'app.updater.startupChecking': 'Checking for a new release...',
   'app.updater.updateFound': 'A new release was found. Download is starting...',
   'app.updater.downloading': 'Downloading the update...',
