@@ -1,5 +1,6 @@
 // Custom emoji records and the catalogues a reaction picker offers: a server's emojis (its own, then those of
-// the user's other servers when the user may use external emojis) or, outside servers, all the user's emojis.
+// the user's other servers when the user may use external emojis, marked external with their source server's
+// name) or, outside servers, all the user's emojis.
 import { boolOr, idText, isFields, readList, skipped, textOr, textOrNull } from '../api/fields';
 import { serverApi } from '../api/modules/servers';
 import { userApi } from '../api/modules/users';
@@ -8,6 +9,7 @@ export interface CustomEmoji {
   id: string;
   name: string;
   imageUrl: string | null;
+  isAnimated: boolean;
   isExternal: boolean;
   sourceServerName: string | null;
 }
@@ -20,10 +22,13 @@ export function readCustomEmoji(raw: unknown): CustomEmoji | null {
     id,
     name: textOr(raw.name),
     imageUrl: textOrNull(raw.imageUrl),
+    isAnimated: boolOr(raw.isAnimated),
     isExternal: boolOr(raw.isExternal),
     sourceServerName: textOrNull(raw.sourceServerName),
   };
 }
+
+export const readCustomEmojis = (raw: unknown): CustomEmoji[] => readList(raw, readCustomEmoji, 'servers', 'emoji');
 
 /** Where the custom emojis of a picker come from: a server's catalogue, or the user's global set. */
 export type EmojiSource = { kind: 'server'; serverId: string } | { kind: 'user' };
@@ -32,5 +37,5 @@ export const emojiSourceKey = (source: EmojiSource) => (source.kind === 'server'
 
 export async function loadCustomEmojis(source: EmojiSource): Promise<CustomEmoji[]> {
   const raw: unknown = source.kind === 'server' ? await serverApi.getEmojis(source.serverId) : await userApi.getEmojis();
-  return readList(raw, readCustomEmoji, 'servers', 'emoji');
+  return readCustomEmojis(raw);
 }

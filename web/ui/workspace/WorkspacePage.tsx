@@ -5,6 +5,7 @@ import { stopSignalR } from '../../core/realtime/hub';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { watchPendingInvite } from '../../desktop/deepLinks';
+import { AdminDialogHost } from '../admin/AdminDialogHost';
 import { SettingsHost } from '../settings/SettingsHost';
 import { bootWorkspace, fetchAfterBoot, type BootOutcome } from './boot';
 import { BottomRail } from './BottomRail';
@@ -102,6 +103,7 @@ export function WorkspacePage() {
       <BottomRail onRequestRemoval={requestRemoval} />
       {removal ? <ServerRemovalDialog request={removal} onClose={() => setRemoval(null)} /> : null}
       <SettingsHost />
+      <AdminDialogHost />
     </div>
   );
 }

@@ -2,6 +2,9 @@
 // controls that lead there are shown disabled with the tooltip "Not available in this version yet" rather
 // than as a click that does nothing. A part that arrives puts its opener here.
 
+import { buildChannelTree } from '../../core/servers/channelTree';
+import { useServerStore } from '../../core/servers/serverStore';
+import { openAdminDialog } from '../../core/workspace/adminDialogStore';
 import { useSettingsDialogStore, type SettingsTab } from '../../core/workspace/settingsDialogStore';
 
 export type { SettingsTab };
@@ -33,12 +36,18 @@ export interface LaterFeatures {
   openConversationReport: ((conversationId: string, messageId: string) => void) | null;
 }
 
+const createAtEnd = (serverId: string, entity: 'channel' | 'category') => {
+  const { categories, channels } = useServerStore.getState();
+  const end = buildChannelTree(categories[serverId] ?? [], channels[serverId] ?? []).length;
+  openAdminDialog({ kind: 'createEntity', serverId, entity, categoryId: null, target: { scope: 'top-level', index: end } });
+};
+
 export const laterFeatures: Readonly<LaterFeatures> = {
-  openCreateOrJoinServer: null,
-  openServerSettings: null,
-  openInviteDialog: null,
-  openCreateChannel: null,
-  openCreateCategory: null,
+  openCreateOrJoinServer: () => openAdminDialog({ kind: 'createOrJoin' }),
+  openServerSettings: (serverId) => openAdminDialog({ kind: 'serverSettings', serverId }),
+  openInviteDialog: (serverId) => openAdminDialog({ kind: 'invite', serverId }),
+  openCreateChannel: (serverId) => createAtEnd(serverId, 'channel'),
+  openCreateCategory: (serverId) => createAtEnd(serverId, 'category'),
   openSettings: (tab) => useSettingsDialogStore.getState().open(tab),
   openProfile: null,
   conversationCall: null,
