@@ -25,6 +25,8 @@ async function rest(username: string, method: string, path: string, body?: unkno
 
 // A 1×1 PNG.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+// The service checks an upload's first bytes against its type, so the animated emoji is a real (1×1) GIF.
+const GIF = Buffer.from('R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7', 'base64');
 
 const launchAs = async (username: string): Promise<BrowserAppDriver> => {
   const app = await launchBrowserApp(harness.chromium.browser, harness.site.origin, { serviceOrigin: harness.service.origin });
@@ -337,7 +339,7 @@ describe('server administration in Chromium', () => {
     const dialog = await openSettings(page, 'Deep Circuit', 'Emojis');
     const name = dialog.getByLabel('Emoji name');
     await name.fill('x');
-    await dialog.locator('input[data-picker="emoji"]').setInputFiles({ name: 'PARTY.GIF', mimeType: '', buffer: PNG });
+    await dialog.locator('input[data-picker="emoji"]').setInputFiles({ name: 'PARTY.GIF', mimeType: '', buffer: GIF });
     await dialog.getByRole('button', { name: 'Create emoji' }).click();
     await toastWith(page, 'Emoji names are 2 to 32 lower-case letters, digits or underscores.').waitFor();
     await name.fill('Party Time');
