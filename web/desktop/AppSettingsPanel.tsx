@@ -9,6 +9,7 @@ import { AppSettingsHeader, AutostartSettingsRow } from './AutostartSettingsRow'
 import { isDesktopHost } from './bridge';
 import { checkForAppUpdate, installAppUpdate, type AppUpdateInfo } from './updater';
 import './appSettingsPanel.css';
+import { warnFailure } from '../core/diagnostics';
 
 /** The application tab of the settings: start at login and the updates section. */
 export function AppSettingsPanel() {
@@ -44,7 +45,7 @@ export function UpdatesSection() {
       if (found) showInfo(t('settings.toast.updateReady', { version: found.version }));
       else showSuccess(t('settings.toast.updateAlreadyCurrent'));
     } catch (error) {
-      console.warn('[updater] update check failed', error);
+      warnFailure('[updater] update check failed', error);
       showError(describeError(error, 'settings.toast.updateCheckFailed'));
     } finally {
       if (mounted.current) setBusy('idle');
@@ -58,7 +59,7 @@ export function UpdatesSection() {
     try {
       await installAppUpdate();
     } catch (error) {
-      console.warn('[updater] update installation failed', error);
+      warnFailure('[updater] update installation failed', error);
       showError(describeError(error, 'settings.toast.updateInstallFailed'));
     } finally {
       if (mounted.current) setBusy('idle');

@@ -4,10 +4,10 @@ import { useI18n } from '../../core/i18n';
 import { readServer } from '../../core/servers/records';
 import { parseInviteCode } from '../../core/workspace/inviteCodes';
 import { Dialog } from '../common/Dialog';
-import { failureNote } from './adminActions';
 import { useMounted } from '../common/useMounted';
 import { rememberServer } from '../workspace/navigation';
 import './admin.css';
+import { warnFailure } from '../../core/diagnostics';
 
 type Tab = 'create' | 'join';
 
@@ -33,7 +33,7 @@ export default function CreateOrJoinDialog({ onClose }: { onClose: () => void })
       rememberServer(server);
       onClose();
     } catch (failure) {
-      console.warn('[admin] create or join failed', failureNote(failure));
+      warnFailure('[admin] create or join failed', failure);
       if (mounted.current) setProblem(describeError(failure, fallbackKey));
     } finally {
       if (mounted.current) setBusy(false);

@@ -3,9 +3,9 @@ import { describeError, type InviteRecord } from '../../core/api';
 import { useI18n } from '../../core/i18n';
 import { inviteLink } from '../../core/workspace/inviteCodes';
 import { Dialog } from '../common/Dialog';
-import { failureNote } from './adminActions';
 import { CopyButton, createInvite, formatListTime, Switch, useHolds, useServer } from './adminParts';
 import './admin.css';
+import { warnFailure } from '../../core/diagnostics';
 
 /** The invite dialog of the server menu: makes a fresh invite on opening and on each switch of the mode. */
 export default function InviteDialog({ serverId, onClose }: { serverId: string; onClose: () => void }) {
@@ -31,7 +31,7 @@ export default function InviteDialog({ serverId, onClose }: { serverId: string; 
         if (live) setInvite(created);
       },
       (failure: unknown) => {
-        console.warn('[admin] invite could not be prepared', failureNote(failure));
+        warnFailure('[admin] invite could not be prepared', failure);
         if (live) setProblem(describeError(failure, 'invite.error.prepareFailed'));
       },
     ).finally(() => {

@@ -1,23 +1,16 @@
 // What every administration action does around its request: the failure becomes an error toast with the
 // service's mapped message (or the action's own fallback), and a change reloads the server's structure.
-import { describeError, errorPayload, errorStatus } from '../../core/api/errors';
+import { describeError } from '../../core/api/errors';
+import { warnFailure } from '../../core/diagnostics';
 import { reloadServer } from '../../core/servers/serverLoad';
 import { error as showError } from '../../core/toast/toastStore';
-
-/** What a failure's log line says: the status and the service's code, or the error's own message; never the request. */
-export function failureNote(failure: unknown): string {
-  const status = errorStatus(failure);
-  const code = errorPayload(failure)?.code;
-  if (status !== null) return `${status}${code ? ` ${code}` : ''}`;
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /** Runs the request; on failure shows the mapped message and resolves with `undefined`. */
 export async function attempt<T>(run: () => Promise<T>, fallbackKey: string, area = 'admin'): Promise<{ value: T } | undefined> {
   try {
     return { value: await run() };
   } catch (failure) {
-    console.warn(`[${area}] ${fallbackKey}:`, failureNote(failure));
+    warnFailure(`[${area}] ${fallbackKey}:`, failure);
     showError(describeError(failure, fallbackKey));
     return undefined;
   }

@@ -12,6 +12,7 @@ import { useAuthStore } from '../../core/session';
 import type { UserRecord } from '../../core/session/types';
 import { error as showError, success as showSuccess } from '../../core/toast/toastStore';
 import { uploadThroughSession } from '../../desktop/storageUpload';
+import { warnFailure } from '../../core/diagnostics';
 
 export const DISPLAY_NAME_MAX_LENGTH = 64;
 export const AVATAR_TYPES = 'image/png,image/jpeg,image/webp';
@@ -26,7 +27,7 @@ function applyUser(answer: Partial<UserRecord> | null | undefined, fields: reado
   useAuthStore.getState().updateUser(changes);
 }
 
-const warn = (what: string) => (error: unknown) => console.warn(`[settings] ${what}`, error);
+const warn = (what: string) => (error: unknown) => warnFailure(`[settings] ${what}`, error);
 
 async function attempt(run: () => Promise<void>, failureKey: string, area: string): Promise<boolean> {
   try {

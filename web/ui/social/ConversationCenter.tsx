@@ -15,6 +15,7 @@ import { ConversationMessages } from './ConversationMessages';
 import { GroupPickerDialog } from './GroupPickerDialog';
 import { RenameGroupDialog } from './RenameGroupDialog';
 import { conversationTitle, type Contact } from './socialLooks';
+import { warnFailure } from '../../core/diagnostics';
 
 export interface ConversationCenterProps {
   /** The conversation to show: the selected one, else the draft contact's. */
@@ -27,7 +28,7 @@ export interface ConversationCenterProps {
   userId: string | null;
 }
 
-const warn = (what: string) => (error: unknown) => console.warn(`[social] ${what}`, error);
+const warn = (what: string) => (error: unknown) => warnFailure(`[social] ${what}`, error);
 
 function NothingSelected() {
   const { t } = useI18n();

@@ -7,6 +7,7 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { ServerIcon } from '../workspace/ServerIcon';
 import { cachedInvite, lookUpInvite } from './inviteLookup';
 import { inviteState } from './socialLooks';
+import { warnFailure } from '../../core/diagnostics';
 
 export interface InviteCardProps {
   code: string;
@@ -46,7 +47,7 @@ export function InviteCard({ code, onJoin }: InviteCardProps) {
         if (live) setLookup({ kind: 'found', invite: found });
       },
       (error: unknown) => {
-        console.warn('[social] invite lookup failed', error);
+        warnFailure('[social] invite lookup failed', error);
         if (live) setLookup({ kind: 'failed' });
       },
     );

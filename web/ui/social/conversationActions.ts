@@ -12,8 +12,9 @@ import { reloadFriendsOverview } from '../../core/realtime/reloads';
 import { error as showError, success as showSuccess } from '../../core/toast/toastStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
+import { warnFailure } from '../../core/diagnostics';
 
-const warn = (what: string) => (error: unknown) => console.warn(`[social] ${what}`, error);
+const warn = (what: string) => (error: unknown) => warnFailure(`[social] ${what}`, error);
 
 const shown = (conversationId: string) => useConversationStore.getState().activeConversationId === conversationId;
 
@@ -27,7 +28,7 @@ export async function openConversation(conversationId: string): Promise<void> {
   try {
     await loadConversationHistory(conversationId);
   } catch (error) {
-    console.warn('[social] conversation history failed', error);
+    warnFailure('[social] conversation history failed', error);
     if (shown(conversationId)) showError(describeError(error, 'social.conversationCenter.historyLoadFailed'));
   }
 }
@@ -37,7 +38,7 @@ export async function loadOlderMessages(conversationId: string): Promise<void> {
   try {
     await loadOlderConversationMessages(conversationId);
   } catch (error) {
-    console.warn('[social] older conversation messages failed', error);
+    warnFailure('[social] older conversation messages failed', error);
     if (shown(conversationId)) showError(describeError(error, 'social.conversationCenter.olderMessagesLoadFailed'));
   }
 }

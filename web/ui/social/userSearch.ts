@@ -4,6 +4,7 @@
 import { friendsApi } from '../../core/api/modules/friends';
 import { readUserSearchResults } from '../../core/social/records';
 import { useSocialStore } from '../../core/social/socialStore';
+import { warnFailure } from '../../core/diagnostics';
 
 export const SEARCH_MIN_CHARS = 2;
 export const SEARCH_DELAY_MS = 240;
@@ -31,7 +32,7 @@ async function run(query: string, mine: number): Promise<void> {
   try {
     results = readUserSearchResults(await friendsApi.search<unknown>(query.trim()));
   } catch (error) {
-    console.warn('[social] user search failed', error);
+    warnFailure('[social] user search failed', error);
   }
   if (mine !== generation) return;
   store().setSearchResults(results);

@@ -311,7 +311,7 @@ export async function joinInvite(input: string): Promise<void> {
     const payload = errorPayload(error);
     if (payload?.code === 'invites.already_member') {
       await openAlreadyJoined(code, payload.metadata?.serverId).catch((failure: unknown) => {
-        console.warn('[app] opening the server of an invite failed', failure);
+        warnFailure('[app] opening the server of an invite failed', failure);
         showError(describeError(failure, 'app.invite.openFailed'));
       });
     } else {

@@ -7,13 +7,14 @@ import { useServerStore } from '../../../core/servers/serverStore';
 import { error as showError, success } from '../../../core/toast/toastStore';
 import { Dialog } from '../../common/Dialog';
 import { useMounted } from '../../common/useMounted';
-import { failureNote, reloadStructure } from '../adminActions';
+import { reloadStructure } from '../adminActions';
 import type { AdminDialog } from '../../../core/workspace/adminDialogStore';
 import '../admin.css';
 import { AllowDenyRows, loadSurfaceRules, saveSurfaceRules } from '../RuleEditorParts';
 import { addTargetRule, columnRuleEntries, ruleMemberOptions, ruleRoleOptions, rulesToSave, toggleRule, type RuleEntry } from '../settings/roleRules';
 import { applyLayout } from './applyLayout';
 import { moveInLayout, PROVISIONAL_POSITION, type LayoutItem } from '../../../core/servers/channelLayout';
+import { warnFailure } from '../../../core/diagnostics';
 
 export const TOPIC_MAX = 120;
 const NO_CATEGORIES: Category[] = [];
@@ -99,7 +100,7 @@ function CreateDialog({ dialog, onClose }: { dialog: Extract<ChannelDialog, { ki
       if (layout) await applyLayout(serverId, layout);
       else await reloadStructure(serverId);
     } catch (failure) {
-      console.warn('[channels] create failed', failureNote(failure));
+      warnFailure('[channels] create failed', failure);
       showError(describeError(failure, isChannel ? 'channelSidebar.createChannelFailed' : 'channelSidebar.createCategoryFailed'));
       if (mounted.current) setBusy(false);
     }
@@ -200,7 +201,7 @@ function EditDialog({ serverId, item, onClose }: { serverId: string; item: Layou
       await reloadStructure(serverId);
       onClose();
     } catch (failure) {
-      console.warn('[channels] update failed', failureNote(failure));
+      warnFailure('[channels] update failed', failure);
       showError(describeError(failure, isChannel ? 'channelSidebar.updateChannelFailed' : 'channelSidebar.updateCategoryFailed'));
       if (mounted.current) setBusy(false);
     }
@@ -268,7 +269,7 @@ function DeleteDialog({ serverId, item, onClose }: { serverId: string; item: Lay
       await reloadStructure(serverId);
       onClose();
     } catch (failure) {
-      console.warn('[channels] delete failed', failureNote(failure));
+      warnFailure('[channels] delete failed', failure);
       showError(describeError(failure, isChannel ? 'channelSidebar.deleteChannelFailed' : 'channelSidebar.deleteCategoryFailed'));
       if (mounted.current) setBusy(false);
     }
@@ -325,7 +326,7 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
         if (live) setRules(columnRuleEntries(stored));
       },
       (failure: unknown) => {
-        console.warn('[channels] permission rules could not be loaded', failureNote(failure));
+        warnFailure('[channels] permission rules could not be loaded', failure);
         showError(describeError(failure, 'serverSettings.permissionsLoadFailed'));
         if (live) setLoadFailed(true);
       },
@@ -354,7 +355,7 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
       await reloadStructure(serverId);
       onClose();
     } catch (failure) {
-      console.warn('[channels] permission rules could not be saved', failureNote(failure));
+      warnFailure('[channels] permission rules could not be saved', failure);
       showError(describeError(failure, 'serverSettings.permissionsUpdateFailed'));
       if (mounted.current) setBusy(false);
     }
