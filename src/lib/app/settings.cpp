@@ -30,6 +30,16 @@ std::optional<std::string> normalizeHttpOrigin(const std::string& text) {
   return scheme + authority;
 }
 
+Compositing chooseCompositing(const Env& env, bool hasGpuRenderNode, const std::function<void(const std::string&)>& warn) {
+  if (auto v = env("VESMARO_HARDWARE_ACCELERATION"); v && !v->empty()) {
+    if (*v == "on") return Compositing::Accelerated;
+    if (*v == "off") return Compositing::Software;
+    warn("ignoring VESMARO_HARDWARE_ACCELERATION: not \"on\" or \"off\": " + *v);
+  }
+  if (auto v = env("LIBGL_ALWAYS_SOFTWARE"); v && !v->empty() && *v != "0") return Compositing::Software;
+  return hasGpuRenderNode ? Compositing::Accelerated : Compositing::Software;
+}
+
 Settings resolveSettings(const Env& env, const std::function<void(const std::string&)>& warn) {
   Settings s;
   if (auto v = env("VESMARO_SERVICE_ORIGIN"); v && !v->empty()) {

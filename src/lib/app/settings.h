@@ -44,6 +44,13 @@ Options parseArguments(const std::vector<std::string>& args);
 using Env = std::function<std::optional<std::string>(const char*)>;
 Settings resolveSettings(const Env& env, const std::function<void(const std::string&)>& warn);
 
+// Whether the web view composites its layers with GL. On a GPU it keeps WebKit's accelerated compositing (smooth
+// scrolling). Without one (no GPU render node, or LIBGL_ALWAYS_SOFTWARE=1) that GL would be software: it costs
+// the web process about 130 MB more and makes busy views draw at a few frames a second, so the view draws
+// without it. VESMARO_HARDWARE_ACCELERATION=on|off decides instead; another value is reported and ignored.
+enum class Compositing { Accelerated, Software };
+Compositing chooseCompositing(const Env& env, bool hasGpuRenderNode, const std::function<void(const std::string&)>& warn);
+
 // "scheme://host[:port]" with scheme http or https and nothing after the authority (a trailing "/" is
 // dropped). Nothing for anything else.
 std::optional<std::string> normalizeHttpOrigin(const std::string& text);

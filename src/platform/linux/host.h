@@ -19,6 +19,7 @@ class MainWindow;
 struct Host {
   app::Settings settings;
   app::Options options;
+  app::Compositing compositing = app::Compositing::Accelerated;
   std::vector<std::string> arguments;  // process arguments without argv[0]
   std::string devServer;               // development mode: where the front end comes from
   std::string policy;                  // content policy of HTML documents

@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <glib/gstdio.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -33,6 +34,21 @@ void showMainWindow(Host& host) { app::showMainWindow(host.window.get()); }
 namespace {
 
 void warn(const std::string& text) { g_warning("%s", text.c_str()); }
+
+// A GPU render node this process may use (/dev/dri/renderD128 and on).
+bool hasGpuRenderNode() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (g_str_has_prefix(name, "renderD") && g_access((std::string("/dev/dri/") + name).c_str(), R_OK | W_OK) == 0) {
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(dir);
+  return found;
+}
 
 std::optional<std::string> env(const char* name) {
   const char* v = std::getenv(name);
@@ -99,6 +115,7 @@ int run(int argc, char** argv) {
   host.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   host.options = app::parseArguments(host.arguments);
   host.settings = app::resolveSettings(env, warn);
+  host.compositing = app::chooseCompositing(env, hasGpuRenderNode(), warn);
   if (host.options.development) host.devServer = app::developmentServer(env, warn);
   // A launch while Vesmaro runs hands its links to that instance and ends here.
   if (auto handedOff = handOffToRunningInstance(host)) return *handedOff;
