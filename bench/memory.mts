@@ -192,10 +192,46 @@ const textChannels = (app: AppDriver) =>
     `return [...document.querySelectorAll('.channel-row.is-text')].map((row) => ({ id: row.dataset.channelId, name: row.querySelector('.channel-name').textContent }));`,
   );
 
+/** Opens a channel of the open server; a channel without messages yet (Studio Nine's) shows just its header. */
 async function openChannel(app: AppDriver, channel: { id: string; name: string }): Promise<void> {
   await app.click(`.channel-row[data-channel-id="${channel.id}"]`);
   await app.waitFor(ws.channelHeader, { text: channel.name, timeoutMs: 20_000 });
-  await app.waitFor('.channel-view .message-row', { timeoutMs: 20_000 });
+}
+
+async function openServer(app: AppDriver, name: string): Promise<void> {
+  await app.click(`.dock-server[aria-label="${name}"]`);
+  await app.waitFor(ws.serverName, { text: name, timeoutMs: 20_000 });
+  await app.waitFor(ws.channelHeader, { timeoutMs: 20_000 });
+}
+
+/**
+ * Frame times while the open timeline scrolls up 20 px a frame for 150 frames and back down: the cost side of
+ * the rendering levers. Runs in the page; polled, as WebDriver runs scripts synchronously.
+ */
+async function scrollFrames(app: AppDriver): Promise<{ p50: number; p95: number }> {
+  await app.evaluate(`
+    const scroller = document.querySelector('.timeline-scroller');
+    const frames = [];
+    window.__scrollFrames = null;
+    let last = performance.now();
+    let n = 0;
+    const tick = (now) => {
+      frames.push(now - last);
+      last = now;
+      scroller.scrollBy(0, n < 150 ? -20 : 20);
+      if (++n < 300) requestAnimationFrame(tick);
+      else { scroller.scrollTo(0, scroller.scrollHeight); window.__scrollFrames = frames.slice(2); }
+    };
+    requestAnimationFrame(tick);
+    return true;`);
+  let frames: number[] | null = null;
+  for (let i = 0; i < 120 && !frames; i++) {
+    await sleep(500);
+    frames = await app.evaluate<number[] | null>('return window.__scrollFrames');
+  }
+  const sorted = (frames ?? []).sort((a, b) => a - b);
+  const at = (p: number) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))] ?? NaN;
+  return { p50: at(0.5), p95: at(0.95) };
 }
 
 class Writer {
@@ -223,8 +259,12 @@ async function runSession(engine: Engine, service: RunningService, samples: Samp
   await app.waitFor(ws.serverName, { text: 'Deep Circuit', timeoutMs: 30_000 });
   let channels = await textChannels(app);
   await openChannel(app, channels.find((c) => c.name === 'general')!);
+  await app.waitFor('.channel-view .message-row', { timeoutMs: 20_000 });
   await sleep(10_000);
   samples.push(await sample(engine, '#general'));
+  const scroll = await scrollFrames(app);
+  scrolls.set(engine.name, scroll);
+  console.log(`[${engine.name}] scrolling #general: frame p50 ${scroll.p50.toFixed(1)} ms, p95 ${scroll.p95.toFixed(1)} ms`);
 
   // 3. the busy session
   const users = await service.control<{ id: string; username: string }[]>('GET', 'users');
@@ -242,9 +282,7 @@ async function runSession(engine: Engine, service: RunningService, samples: Samp
       if (step === minutes * 2) break;
       if (step % 4 === 0) {
         serverIndex = (serverIndex + 1) % servers.length;
-        await app.click(`.dock-server[aria-label="${servers[serverIndex]}"]`);
-        await app.waitFor(ws.serverName, { text: servers[serverIndex], timeoutMs: 20_000 });
-        await app.waitFor('.channel-view .message-row', { timeoutMs: 20_000 });
+        await openServer(app, servers[serverIndex]);
         channels = await textChannels(app);
       } else {
         const open = await activeChannel();
@@ -266,9 +304,7 @@ async function runSession(engine: Engine, service: RunningService, samples: Samp
         await app.click('.social-inbox-row[data-conversation-id]');
         await app.waitFor('.conversation-title', { timeoutMs: 20_000 });
         await sleep(5000);
-        await app.click(`.dock-server[aria-label="${servers[serverIndex]}"]`);
-        await app.waitFor(ws.serverName, { text: servers[serverIndex], timeoutMs: 20_000 });
-        await app.waitFor('.channel-view .message-row', { timeoutMs: 20_000 });
+        await openServer(app, servers[serverIndex]);
       }
     }
   } finally {
@@ -282,6 +318,7 @@ ensureWebBuild();
 const site = await serveStatic(webDist);
 const results = new Map<string, Sample[]>();
 const failed: string[] = [];
+const scrolls = new Map<string, { p50: number; p95: number }>();
 console.log(`Memory over a ${minutes}-minute session (${engines.join(', ')}; loopback; shared machine: figures include its load)`);
 for (const name of engines) {
   // A fresh world per engine: the session adds thousands of messages.
@@ -293,7 +330,7 @@ for (const name of engines) {
     await runSession(engine, service, samples);
   } catch (error) {
     failed.push(name);
-    console.error(`[${name}] the session failed: ${(error as Error).message.split('\n')[0]}`);
+    console.error(`[${name}] the session failed: ${(error as Error).message.slice(0, 600)}`);
   } finally {
     await engine.close();
     await service.close();
@@ -315,12 +352,13 @@ const growth = (samples: Sample[], read: (s: Sample) => number | null) => {
   return a === null || b === null ? null : (b - a) / a;
 };
 const verdict = (ok: boolean | null) => (ok === null ? '' : ok ? 'meets' : 'MISSES');
-const rows: [string, (samples: Sample[]) => string, string][] = [
+const rows: [string, (samples: Sample[], engine: string) => string, string][] = [
   ['login screen, PSS MB', (s) => cell(find(s, 'login screen')?.pssMb), `<= ${GOAL_LOGIN_MB}`],
   ['#general, PSS MB', (s) => cell(find(s, '#general')?.pssMb), `<= ${GOAL_GENERAL_MB}`],
   [`minute ${GROWTH_FROM_MINUTE}, PSS MB`, (s) => cell(find(s, `minute ${GROWTH_FROM_MINUTE}`)?.pssMb), ''],
   ['end of session, PSS MB', (s) => cell(s.at(-1)?.pssMb), ''],
   [`growth min ${GROWTH_FROM_MINUTE} -> end, PSS`, (s) => { const g = growth(s, (x) => x.pssMb); return g === null ? 'n/a' : `${(g * 100).toFixed(1)} %`; }, `<= ${GOAL_GROWTH * 100} %`],
+  ['scroll frame p95 at #general, ms', (_s, e) => cell(scrolls.get(e)?.p95, 1), '< 33'],
   ['login screen, JS heap MB', (s) => cell(find(s, 'login screen')?.heapMb, 1), ''],
   ['#general, JS heap MB', (s) => cell(find(s, '#general')?.heapMb, 1), ''],
   ['end of session, JS heap MB', (s) => cell(s.at(-1)?.heapMb, 1), ''],
@@ -330,7 +368,7 @@ const checks = (s: Sample[]): (boolean | null)[] => {
   const login = find(s, 'login screen')?.pssMb;
   const general = find(s, '#general')?.pssMb;
   const g = growth(s, (x) => x.pssMb);
-  return [login === undefined ? null : login <= GOAL_LOGIN_MB, general === undefined ? null : general <= GOAL_GENERAL_MB, null, null, g === null ? null : g <= GOAL_GROWTH, null, null, null, null];
+  return [login === undefined ? null : login <= GOAL_LOGIN_MB, general === undefined ? null : general <= GOAL_GENERAL_MB, null, null, g === null ? null : g <= GOAL_GROWTH, null, null, null, null, null];
 };
 console.log();
 console.log(`${''.padEnd(32)}${engines.map((e) => e.padStart(18)).join(' ')} ${'goal'.padStart(10)}`);
@@ -339,7 +377,7 @@ rows.forEach(([label, read, goal], i) => {
     const s = results.get(e);
     if (!s || s.length === 0) return 'failed'.padStart(18);
     const ok = checks(s)[i];
-    return `${read(s)}${ok === null ? '' : ` ${verdict(ok)}`}`.padStart(18);
+    return `${read(s, e)}${ok === null ? '' : ` ${verdict(ok)}`}`.padStart(18);
   });
   console.log(`${label.padEnd(32)}${values.join(' ')} ${goal.padStart(10)}`);
 });
