@@ -65,12 +65,15 @@ function withDescendants(root: number): number[] {
   return out;
 }
 
-function pssKb(pid: number): number {
+/** PSS and the private part (USS) of a process in kB. PSS splits shared pages among all processes that map them,
+ * other programs on the machine included (other Chromiums, other web views); USS does not depend on them. */
+function memoryKb(pid: number): { pss: number; uss: number } {
   try {
-    const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((l) => l.startsWith('Pss:'));
-    return line ? Number(line.split(/\s+/)[1]) : 0;
+    const lines = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n');
+    const field = (name: string) => Number(lines.find((l) => l.startsWith(name))?.split(/\s+/)[1] ?? 0);
+    return { pss: field('Pss:'), uss: field('Private_Clean:') + field('Private_Dirty:') };
   } catch {
-    return 0;
+    return { pss: 0, uss: 0 };
   }
 }
 
@@ -99,6 +102,7 @@ function roleOf(pid: number): string {
 interface Sample {
   label: string;
   pssMb: number;
+  ussMb: number;
   byRole: Record<string, number>;
   heapMb: number | null;
   nodes: number;
@@ -166,21 +170,23 @@ async function chromiumEngine(service: RunningService, siteOrigin: string): Prom
 async function sample(engine: Engine, label: string): Promise<Sample> {
   const byRole: Record<string, number> = {};
   let total = 0;
+  let uss = 0;
   for (const pid of withDescendants(engine.root())) {
-    const kb = pssKb(pid);
-    if (!kb) continue;
+    const kb = memoryKb(pid);
+    if (!kb.pss) continue;
     const role = roleOf(pid);
-    byRole[role] = (byRole[role] ?? 0) + kb / 1024;
-    total += kb / 1024;
+    byRole[role] = (byRole[role] ?? 0) + kb.pss / 1024;
+    total += kb.pss / 1024;
+    uss += kb.uss / 1024;
   }
   const heapMb = await engine.heapMb();
   const nodes = await engine.driver.evaluate<number>('return document.getElementsByTagName("*").length');
-  const s = { label, pssMb: total, byRole, heapMb, nodes };
+  const s = { label, pssMb: total, ussMb: uss, byRole, heapMb, nodes };
   const roles = Object.entries(byRole)
     .sort((a, b) => b[1] - a[1])
     .map(([role, mb]) => `${role} ${mb.toFixed(0)}`)
     .join(', ');
-  console.log(`[${engine.name}] ${label}: PSS ${total.toFixed(1)} MB (${roles}); heap ${heapMb === null ? 'n/a' : heapMb.toFixed(1) + ' MB'}; ${nodes} elements`);
+  console.log(`[${engine.name}] ${label}: PSS ${total.toFixed(1)} MB (${roles}); USS ${uss.toFixed(1)} MB; heap ${heapMb === null ? 'n/a' : heapMb.toFixed(1) + ' MB'}; ${nodes} elements`);
   return s;
 }
 
@@ -358,6 +364,8 @@ const rows: [string, (samples: Sample[], engine: string) => string, string][] = 
   [`minute ${GROWTH_FROM_MINUTE}, PSS MB`, (s) => cell(find(s, `minute ${GROWTH_FROM_MINUTE}`)?.pssMb), ''],
   ['end of session, PSS MB', (s) => cell(s.at(-1)?.pssMb), ''],
   [`growth min ${GROWTH_FROM_MINUTE} -> end, PSS`, (s) => { const g = growth(s, (x) => x.pssMb); return g === null ? 'n/a' : `${(g * 100).toFixed(1)} %`; }, `<= ${GOAL_GROWTH * 100} %`],
+  ['end of session, USS MB', (s) => cell(s.at(-1)?.ussMb), ''],
+  [`growth min ${GROWTH_FROM_MINUTE} -> end, USS`, (s) => { const g = growth(s, (x) => x.ussMb); return g === null ? 'n/a' : `${(g * 100).toFixed(1)} %`; }, ''],
   ['scroll frame p95 at #general, ms', (_s, e) => cell(scrolls.get(e)?.p95, 1), '< 33'],
   ['login screen, JS heap MB', (s) => cell(find(s, 'login screen')?.heapMb, 1), ''],
   ['#general, JS heap MB', (s) => cell(find(s, '#general')?.heapMb, 1), ''],
@@ -368,7 +376,7 @@ const checks = (s: Sample[]): (boolean | null)[] => {
   const login = find(s, 'login screen')?.pssMb;
   const general = find(s, '#general')?.pssMb;
   const g = growth(s, (x) => x.pssMb);
-  return [login === undefined ? null : login <= GOAL_LOGIN_MB, general === undefined ? null : general <= GOAL_GENERAL_MB, null, null, g === null ? null : g <= GOAL_GROWTH, null, null, null, null, null];
+  return [login === undefined ? null : login <= GOAL_LOGIN_MB, general === undefined ? null : general <= GOAL_GENERAL_MB, null, null, g === null ? null : g <= GOAL_GROWTH, null, null, null, null, null, null, null];
 };
 console.log();
 console.log(`${''.padEnd(32)}${engines.map((e) => e.padStart(18)).join(' ')} ${'goal'.padStart(10)}`);
@@ -381,6 +389,8 @@ rows.forEach(([label, read, goal], i) => {
   });
   console.log(`${label.padEnd(32)}${values.join(' ')} ${goal.padStart(10)}`);
 });
-console.log('per minute, PSS MB: ' + engines.map((e) => `${e} ${(results.get(e) ?? []).filter((s) => s.label.startsWith('minute')).map((s) => s.pssMb.toFixed(0)).join(' ')}`).join(' | '));
+const perMinute = (e: string, read: (s: Sample) => number) =>
+  (results.get(e) ?? []).filter((s) => s.label.startsWith('minute')).map((s) => read(s).toFixed(0)).join(' ');
+for (const e of engines) console.log(`${e} per minute, PSS MB: ${perMinute(e, (s) => s.pssMb)}; USS MB: ${perMinute(e, (s) => s.ussMb)}`);
 if (failed.length) console.log(`the session failed midway in: ${failed.join(', ')} (its figures stop there)`);
 process.exit(failed.length ? 1 : 0);
