@@ -131,6 +131,8 @@ export function withNewest<M extends Message>(state: Histories<M>, key: string, 
   const current = state.messages.get(key);
   if (!current || current.length <= keep || state.loading.get(key)) return null;
   const list = current.slice(current.length - keep);
+  // Live messages of a history never loaded stay that: the first view loads its page.
+  if (!isLoadedHistory(state, key)) return { messages: state.messages.set(key, list) };
   return { messages: state.messages.set(key, list), hasMore: state.hasMore.set(key, true), oldestId: state.oldestId.set(key, list[0]?.id ?? null) };
 }
 

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useChannelMessageStore } from './channelMessageStore';
-import { historyOf } from './histories';
+import { historyOf, isLoadedHistory } from './histories';
 import { channelLeft, channelShown, forgetChannelVisits, KEPT_OUT_OF_VIEW, RELEASE_AFTER_MS } from './historyBounds';
 import { readMessage, type ChannelMessage } from './records';
 
@@ -29,6 +29,11 @@ describe('the memory bound of channels out of view', () => {
     channelLeft('b', 0);
     expect(historyOf(store(), 'b')).toMatchObject({ hasMore: false, oldestId: 'b-0' });
     expect(ids('b')).toHaveLength(30);
+    // Live messages of a channel whose first page never came are cut but stay no loaded history.
+    for (let n = 0; n < 150; n++) store().appendMessage(message('live', n));
+    channelLeft('live', 0);
+    expect(ids('live')).toHaveLength(KEPT_OUT_OF_VIEW);
+    expect(isLoadedHistory(store(), 'live')).toBe(false);
   });
 
   it('lets go of channels not shown for a while, cuts those left since, and spares the open one', () => {
