@@ -46,7 +46,7 @@ Settings resolveSettings(const Env& env, const std::function<void(const std::str
 
 // Whether the web view composites its layers with GL. On a GPU it keeps WebKit's accelerated compositing (smooth
 // scrolling). Without one (no GPU render node, or LIBGL_ALWAYS_SOFTWARE=1) that GL would be software: it costs
-// the web process about 130 MB more and makes busy views draw at a few frames a second, so the view draws
+// the web process 100–200 MB more and makes busy views draw at a few frames a second, so the view draws
 // without it. VESMARO_HARDWARE_ACCELERATION=on|off decides instead; another value is reported and ignored.
 enum class Compositing { Accelerated, Software };
 Compositing chooseCompositing(const Env& env, bool hasGpuRenderNode, const std::function<void(const std::string&)>& warn);
