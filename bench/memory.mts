@@ -364,6 +364,7 @@ const rows: [string, (samples: Sample[], engine: string) => string, string][] = 
   [`minute ${GROWTH_FROM_MINUTE}, PSS MB`, (s) => cell(find(s, `minute ${GROWTH_FROM_MINUTE}`)?.pssMb), ''],
   ['end of session, PSS MB', (s) => cell(s.at(-1)?.pssMb), ''],
   [`growth min ${GROWTH_FROM_MINUTE} -> end, PSS`, (s) => { const g = growth(s, (x) => x.pssMb); return g === null ? 'n/a' : `${(g * 100).toFixed(1)} %`; }, `<= ${GOAL_GROWTH * 100} %`],
+  [`highest after minute ${GROWTH_FROM_MINUTE}, PSS MB`, (s) => { const later = s.filter((x) => Number(x.label.split(' ')[1]) > GROWTH_FROM_MINUTE); return later.length ? cell(Math.max(...later.map((x) => x.pssMb))) : 'n/a'; }, ''],
   ['end of session, USS MB', (s) => cell(s.at(-1)?.ussMb), ''],
   [`growth min ${GROWTH_FROM_MINUTE} -> end, USS`, (s) => { const g = growth(s, (x) => x.ussMb); return g === null ? 'n/a' : `${(g * 100).toFixed(1)} %`; }, ''],
   ['scroll frame p95 at #general, ms', (_s, e) => cell(scrolls.get(e)?.p95, 1), '< 33'],
@@ -376,7 +377,7 @@ const checks = (s: Sample[]): (boolean | null)[] => {
   const login = find(s, 'login screen')?.pssMb;
   const general = find(s, '#general')?.pssMb;
   const g = growth(s, (x) => x.pssMb);
-  return [login === undefined ? null : login <= GOAL_LOGIN_MB, general === undefined ? null : general <= GOAL_GENERAL_MB, null, null, g === null ? null : g <= GOAL_GROWTH, null, null, null, null, null, null, null];
+  return [login === undefined ? null : login <= GOAL_LOGIN_MB, general === undefined ? null : general <= GOAL_GENERAL_MB, null, null, g === null ? null : g <= GOAL_GROWTH, null, null, null, null, null, null, null, null];
 };
 console.log();
 console.log(`${''.padEnd(32)}${engines.map((e) => e.padStart(18)).join(' ')} ${'goal'.padStart(10)}`);
