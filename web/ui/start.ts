@@ -37,6 +37,7 @@ import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotifi
 import { realtimeVoice } from '../voice/realtimeVoice';
 import { useVoiceStore } from '../voice/voiceStore';
 import { useAdminDialogStore } from '../core/workspace/adminDialogStore';
+import { useMemberCardsStore } from '../core/members/memberCards';
 import { installInputGuards } from './shell/inputGuards';
 import { forgetInvites } from './social/inviteLookup';
 import { cancelSearch } from './social/userSearch';
@@ -66,6 +67,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
     { name: 'settings dialog', run: () => useSettingsDialogStore.getState().reset() },
     { name: 'admin dialogs', run: () => useAdminDialogStore.getState().reset() },
+    { name: 'member cards', run: () => useMemberCardsStore.getState().reset() },
     { name: 'attachment addresses', run: forgetAccessUrls },
     { name: 'invite details', run: forgetInvites },
     // An account switch offered to the account that signs out is forgotten with it.

@@ -15,7 +15,7 @@ import { useAuthStore } from '../../core/session';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
 import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
-import type { OpenMember } from './RichContent';
+import type { OpenMember, OpenMemberMenu } from './RichContent';
 import { useMentionDirectory } from './useMentionDirectory';
 import { warnFailure } from '../../core/diagnostics';
 
@@ -31,6 +31,7 @@ export interface TimelineProps {
   serverId: string;
   channelId: string;
   onOpenMember?: OpenMember;
+  onMemberMenu?: OpenMemberMenu;
   onOpenImage: (message: ChannelMessage, attachment: Attachment) => void;
   /** The in-place editor for the message being edited, if any. */
   renderEditor?: (message: ChannelMessage) => ReactNode | null;
@@ -81,7 +82,7 @@ function EmptyChannel() {
 
 const distanceToEnd = (scroller: HTMLElement) => scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;
 
-export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, renderEditor, renderActions, renderReactions }: TimelineProps) {
+export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOpenImage, renderEditor, renderActions, renderReactions }: TimelineProps) {
   const messages = useChannelMessageStore((state) => state.messages.get(channelId) ?? NO_MESSAGES);
   const hasMore = useChannelMessageStore((state) => !!state.hasMore.get(channelId));
   const loading = useChannelMessageStore((state) => !!state.loading.get(channelId));
@@ -274,6 +275,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
             own={row.message.authorId === userId}
             mentions={mentions}
             onOpenMember={onOpenMember}
+            onMemberMenu={onMemberMenu}
             onOpenImage={onOpenImage}
             onJumpToMessage={jumpTo}
             renderEditor={renderEditor}

@@ -2,7 +2,10 @@ import { useI18n } from '../../core/i18n';
 import type { Channel } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { serverFocusTopic } from '../../core/servers/focusText';
+import { anchorOf, useMemberCardsStore } from '../../core/members/memberCards';
+import { openMemberMenu } from '../members/MemberList';
 import { ChannelView } from '../timeline/ChannelView';
+import type { OpenMember, OpenMemberMenu } from '../timeline/RichContent';
 
 const EMPTY: Channel[] = [];
 
@@ -17,7 +20,12 @@ export function ChannelContent({ serverId }: { serverId: string }) {
   const active = channels.find((channel) => channel.id === activeChannelId);
   const textId = active?.type === 'text' ? active.id : activeTextChannelId;
   const text = channels.find((channel) => channel.id === textId && channel.type === 'text');
-  if (text) return <ChannelView key={text.id} serverId={serverId} channelId={text.id} />;
+  if (text) {
+    const openMember: OpenMember = (userId, anchor, source) =>
+      useMemberCardsStore.getState().openPopout({ serverId, userId, anchorRect: anchorOf(anchor), source });
+    const memberMenu: OpenMemberMenu = (userId, at) => void openMemberMenu(serverId, userId, at, 'message-author');
+    return <ChannelView key={text.id} serverId={serverId} channelId={text.id} onOpenMember={openMember} onMemberMenu={memberMenu} />;
+  }
   return <WaitingPanel channels={channels} />;
 }
 
