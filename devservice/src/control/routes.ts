@@ -6,10 +6,10 @@ import type { Presence } from '../core/state.ts';
 import { createHandoffCode, createUser, findUserByIdentifier, session, setPlatformBan } from '../domain/accounts.ts';
 import { hashPassword } from '../core/passwords.ts';
 import { addMember } from '../domain/structure.ts';
-import { membersChanged } from '../domain/events.ts';
+import { broadcastPresence, membersChanged } from '../domain/events.ts';
 import { applyScenario, isScenario, seedServer } from '../domain/seed.ts';
 import { objectBody, optionalBoolean, optionalNumber, optionalString, stringList } from '../domain/validate.ts';
-import { serverView, sessionUserView } from '../domain/views.ts';
+import { presenceOf, serverView, sessionUserView } from '../domain/views.ts';
 import { channelGroup, conversationGroup, serverGroup } from '../domain/groups.ts';
 import { joinVoice, leaveVoice } from '../domain/voice.ts';
 import type { ControlContext, ControlHandler, ControlState } from './state.ts';
@@ -73,7 +73,12 @@ function changeUser({ svc, body, parts }: ControlContext) {
   }
   const banned = optionalBoolean(body, 'platformBanned');
   if (banned !== undefined) setPlatformBan(svc, user, banned);
-  if (presence !== undefined) user.simulatedPresence = presence as Presence | null;
+  if (presence !== undefined) {
+    // The shown presence changes as if the person had chosen it: everyone who sees them hears of it.
+    const before = presenceOf(svc, user);
+    user.simulatedPresence = presence as Presence | null;
+    if (presenceOf(svc, user) !== before) broadcastPresence(svc, user);
+  }
   const isAdmin = optionalBoolean(body, 'isPlatformAdmin');
   if (isAdmin !== undefined) user.isPlatformAdmin = isAdmin;
   svc.persist();
