@@ -48,7 +48,7 @@ import { forgetAccessUrls } from './timeline/attachmentAccess';
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
  * messages, connection, servers, read state, voice, the user search, social, conversations, workspace, settings
- * dialog, admin dialogs, the fetched attachment addresses and invite details, then the account switch a hand-off
+ * dialog, admin dialogs, member cards, the fetched attachment addresses and invite details, then the account switch a hand-off
  * link may have offered. A store that lives for the session puts its `reset` at its place in that order. The
  * notification store is not here: the workspace page resets it when it goes away.
  */

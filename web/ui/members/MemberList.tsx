@@ -1,7 +1,7 @@
 // The member column of a server: the loaded member directory grouped by role and presence, drawn up to a
 // row limit that grows as the end comes near, with only the rows in view in the document; the next directory
 // page is fetched when every loaded member is drawn.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useState, type MouseEvent } from 'react';
 import { describeError } from '../../core/api/errors';
 import { warnFailure } from '../../core/diagnostics';
 import { formatNumber, useI18n } from '../../core/i18n';
@@ -45,6 +45,8 @@ function fetchNextPage(serverId: string): void {
   });
 }
 
+const remainingBelow = (element: HTMLElement) => element.scrollHeight - element.scrollTop - element.clientHeight;
+
 /** Opens the member menu at the pointer when the user may do anything to the member. */
 export function openMemberMenu(serverId: string, userId: string, at: { x: number; y: number }, variant: 'member-list' | 'message-author'): boolean {
   const state = useServerStore.getState();
@@ -81,7 +83,8 @@ export function MemberList({ serverId }: { serverId: string }) {
   useEffect(() => setLimit((current) => limitForLoaded(current, loaded)), [loaded]);
 
   const layout = useMemo(() => layOutMembers(groups, limit), [groups, limit]);
-  const scroller = useRef<HTMLDivElement>(null);
+  // A state, not a ref: the scroller comes and goes with the empty placeholder, and its size is watched anew.
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   const [view, setView] = useState({ top: 0, height: 0 });
 
   const more = useCallback(() => {
@@ -92,27 +95,26 @@ export function MemberList({ serverId }: { serverId: string }) {
 
   // The visible height follows the column's size.
   useLayoutEffect(() => {
-    const element = scroller.current;
-    if (!element) return;
-    const measure = () => setView({ top: element.scrollTop, height: element.clientHeight });
+    if (!scroller) return;
+    const measure = () => setView({ top: scroller.scrollTop, height: scroller.clientHeight });
     measure();
     const observer = new ResizeObserver(measure);
-    observer.observe(element);
+    observer.observe(scroller);
     return () => observer.disconnect();
-  }, []);
+  }, [scroller]);
 
-  // A column that does not fill its height asks for more at once.
+  // A column that does not fill its height asks for more at once; so does one whose end is still in reach
+  // after rows or a page arrived (a wheel at the very end scrolls no further, so no scroll event would come).
   useEffect(() => {
-    const element = scroller.current;
-    if (!element || loading || view.height === 0) return;
-    if (element.scrollHeight <= element.clientHeight + FILL_SLACK_PX) more();
-  }, [layout.height, view.height, loading, more]);
+    if (!scroller || loading || view.height === 0) return;
+    const short = scroller.scrollHeight <= scroller.clientHeight + FILL_SLACK_PX;
+    if (short || remainingBelow(scroller) <= MORE_BELOW_PX) more();
+  }, [scroller, layout.height, view.height, loading, more]);
 
   const onScroll = () => {
-    const element = scroller.current;
-    if (!element) return;
-    setView({ top: element.scrollTop, height: element.clientHeight });
-    if (element.scrollHeight - element.scrollTop - element.clientHeight <= MORE_BELOW_PX) more();
+    if (!scroller) return;
+    setView({ top: scroller.scrollTop, height: scroller.clientHeight });
+    if (remainingBelow(scroller) <= MORE_BELOW_PX) more();
   };
 
   const allLoaded = !hasMorePages;
@@ -137,7 +139,7 @@ export function MemberList({ serverId }: { serverId: string }) {
 
   return (
     <section className="member-list glass panel" aria-label={t('members.listAria')}>
-      <div ref={scroller} className="member-list-scroller" onScroll={onScroll} data-drawn={layout.drawn} data-loaded={loaded}>
+      <div ref={setScroller} className="member-list-scroller" onScroll={onScroll} data-drawn={layout.drawn} data-loaded={loaded}>
         <div className="member-list-rows" style={{ height: layout.height }} role="list">
           {layout.rows.slice(start, end).map((row) =>
             row.kind === 'group' ? (
