@@ -18,6 +18,7 @@ import { useAuthStore } from '../../core/session';
 import { error as showError } from '../../core/toast/toastStore';
 import { useVoiceStore } from '../../voice/voiceStore';
 import { Avatar } from '../common/Avatar';
+import { preloadMemberMenu } from './MemberCardsHost';
 import { anyRight, findMember, memberRights } from './memberRights';
 import {
   FILL_SLACK_PX,
@@ -79,6 +80,7 @@ export function MemberList({ serverId }: { serverId: string }) {
   const loading = directoryState?.loading ?? false;
   const hasMorePages = !!directoryState?.nextCursor;
   const [limit, setLimit] = useState(() => firstRowLimit(loaded));
+  useEffect(preloadMemberMenu, []);
   // The component is keyed by server, so a new server starts at the first limit; later arrivals adjust it.
   useEffect(() => setLimit((current) => limitForLoaded(current, loaded)), [loaded]);
 
@@ -187,8 +189,12 @@ const MemberRow = memo(function MemberRow({ serverId, member, top, roles, presen
   const status = serverMuted ? t('members.status.serverMuted') : localMuted ? t('members.status.localMuted') : t(presenceAppearance(presence).labelKey);
   const openPopout = (element: HTMLElement) =>
     useMemberCardsStore.getState().openPopout({ serverId, userId: member.userId, anchorRect: anchorOf(element), source: 'member-list' });
-  const onContextMenu = (event: MouseEvent) => {
-    if (openMemberMenu(serverId, member.userId, { x: event.clientX, y: event.clientY }, 'member-list')) event.preventDefault();
+  const onContextMenu = (event: MouseEvent<HTMLElement>) => {
+    // The context-menu key gives no pointer position: the menu then opens at the row.
+    const fromKey = event.clientX === 0 && event.clientY === 0;
+    const rect = event.currentTarget.getBoundingClientRect();
+    const at = fromKey ? { x: rect.left + 24, y: rect.bottom } : { x: event.clientX, y: event.clientY };
+    if (openMemberMenu(serverId, member.userId, at, 'member-list')) event.preventDefault();
   };
   return (
     <div role="listitem" className="member-row-item" style={{ top, height: MEMBER_ROW_PX }}>

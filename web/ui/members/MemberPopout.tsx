@@ -74,6 +74,15 @@ function PopoutCard({ request, member }: { request: PopoutRequest; member: Membe
     if (element) setSize({ width: element.offsetWidth || POPOUT_SIZE.width, height: element.offsetHeight || POPOUT_SIZE.height });
   }, [allRoles, shownRoles.length]);
 
+  // Focus moves into the card and goes back where it was when the card closes.
+  useEffect(() => {
+    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    root.current?.focus();
+    return () => {
+      if (previous?.isConnected && (document.activeElement === document.body || root.current?.contains(document.activeElement))) previous.focus();
+    };
+  }, []);
+
   useEffect(() => {
     const onPointerDown = (event: Event) => {
       if (root.current && event.target instanceof Node && root.current.contains(event.target)) return;
@@ -107,6 +116,7 @@ function PopoutCard({ request, member }: { request: PopoutRequest; member: Membe
       ref={root}
       className="member-popout"
       role="dialog"
+      tabIndex={-1}
       aria-label={t('members.popout.aria')}
       data-user-id={member.userId}
       style={{ left: position.x, top: position.y }}
