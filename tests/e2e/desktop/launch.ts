@@ -20,6 +20,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, '../../..');
 export const APP_ORIGIN = 'vesmaro-app://localhost';
 const DRIVER = '/usr/bin/WebKitWebDriver';
+const PRIVATE_BUS_CONFIG = join(here, 'keyring', 'private-session.conf');
 
 export interface LaunchOptions {
   /** Origin of the service the app talks to (VESMARO_SERVICE_ORIGIN). */
@@ -152,8 +153,10 @@ export class DesktopApp {
       ...options.env,
     };
     delete env.WAYLAND_DISPLAY;
-    // The driver (and so the app it starts) runs in its own D-Bus session.
-    const driver = spawn('dbus-run-session', ['--', DRIVER, `--port=${port}`], {
+    // The driver (and so the app it starts) runs in its own D-Bus session, without service activation:
+    // only what a test starts is on it. An activated gnome-keyring would otherwise ask for a new
+    // keyring's password in a prompt that holds the keyboard.
+    const driver = spawn('dbus-run-session', [`--config-file=${PRIVATE_BUS_CONFIG}`, '--', DRIVER, `--port=${port}`], {
       env,
       detached: true,
       stdio: ['ignore', 'pipe', 'pipe'],

@@ -55,10 +55,6 @@ function useCloseWhenGone(entity: unknown, onClose: () => void) {
 
 function CreateDialog({ dialog, onClose }: { dialog: Extract<ChannelDialog, { kind: 'createEntity' }>; onClose: () => void }) {
   const { t, locale } = useI18n();
-  const titleId = useId();
-  const nameId = useId();
-  const typeId = useId();
-  const topicId = useId();
   const mounted = useMounted();
   const { serverId, entity, categoryId, target } = dialog;
   const category = useServerStore((state) => (categoryId ? (state.categories[serverId] ?? NO_CATEGORIES).find((entry) => entry.id === categoryId) : null));
@@ -107,81 +103,32 @@ function CreateDialog({ dialog, onClose }: { dialog: Extract<ChannelDialog, { ki
   };
 
   return (
-    <Dialog labelledBy={titleId} onClose={onClose} dismissible={!busy} className="admin-dialog channel-dialog">
-      <form onSubmit={(e) => void submit(e)}>
-        <div className="dialog-head">
-          <span className="kicker">{t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}</span>
-          <h2 id={titleId}>{t(isChannel ? 'channelSidebar.modal.createChannelTitle' : 'channelSidebar.modal.createCategoryTitle')}</h2>
-          <p className="muted">
-            {!isChannel
-              ? t('channelSidebar.modal.createCategoryBody')
-              : category
-                ? t('channelSidebar.modal.createChannelInCategoryBody', { name: category.name })
-                : t('channelSidebar.modal.createChannelBody')}
-          </p>
-        </div>
-        <div className="dialog-body">
-          <div className="field">
-            <label className="field-label" htmlFor={nameId}>
-              {t('channelSidebar.modal.nameLabel')}
-            </label>
-            <input
-              id={nameId}
-              className="input"
-              value={name}
-              maxLength={100}
-              autoComplete="off"
-              data-autofocus
-              placeholder={t(isChannel ? 'channelSidebar.modal.channelNamePlaceholder' : 'channelSidebar.modal.categoryNamePlaceholder')}
-              disabled={busy}
-              onChange={(e) => setName(e.target.value)}
-            />
-          </div>
-          {isChannel ? (
-            <>
-              <div className="field">
-                <label className="field-label" htmlFor={typeId}>
-                  {t('channelSidebar.modal.typeLabel')}
-                </label>
-                <select id={typeId} className="input" value={type} disabled={busy} onChange={(e) => setType(e.target.value === 'voice' ? 'voice' : 'text')}>
-                  <option value="text">{t('channelSidebar.modal.typeText')}</option>
-                  <option value="voice">{t('channelSidebar.modal.typeVoice')}</option>
-                </select>
-              </div>
-              <div className="field">
-                <label className="field-label" htmlFor={topicId}>
-                  {t('channelSidebar.modal.topicLabel')}
-                </label>
-                <input
-                  id={topicId}
-                  className="input"
-                  value={topic}
-                  placeholder={t('channelSidebar.modal.topicPlaceholder')}
-                  disabled={busy}
-                  onChange={(e) => setTopic(e.target.value.slice(0, TOPIC_MAX))}
-                />
-              </div>
-            </>
-          ) : null}
-        </div>
-        <div className="dialog-foot">
-          <button type="button" className="btn btn-secondary" disabled={busy} onClick={onClose}>
-            {t('common.cancel')}
-          </button>
-          <button type="submit" className="btn btn-primary" disabled={busy || name.trim() === ''}>
-            {t(busy ? 'common.creating' : 'common.create')}
-          </button>
-        </div>
-      </form>
-    </Dialog>
+    <EntityFormDialog
+      isChannel={isChannel}
+      title={t(isChannel ? 'channelSidebar.modal.createChannelTitle' : 'channelSidebar.modal.createCategoryTitle')}
+      body={
+        !isChannel
+          ? t('channelSidebar.modal.createCategoryBody')
+          : category
+            ? t('channelSidebar.modal.createChannelInCategoryBody', { name: category.name })
+            : t('channelSidebar.modal.createChannelBody')
+      }
+      namePlaceholder={t(isChannel ? 'channelSidebar.modal.channelNamePlaceholder' : 'channelSidebar.modal.categoryNamePlaceholder')}
+      name={name}
+      onName={setName}
+      topic={topic}
+      onTopic={setTopic}
+      type={{ value: type, onChange: setType }}
+      busy={busy}
+      submitLabel={t(busy ? 'common.creating' : 'common.create')}
+      onSubmit={(e) => void submit(e)}
+      onClose={onClose}
+    />
   );
 }
 
 function EditDialog({ serverId, item, onClose }: { serverId: string; item: LayoutItem; onClose: () => void }) {
   const { t } = useI18n();
-  const titleId = useId();
-  const nameId = useId();
-  const topicId = useId();
   const mounted = useMounted();
   const entity = useEntity(serverId, item);
   useCloseWhenGone(entity, onClose);
@@ -209,20 +156,83 @@ function EditDialog({ serverId, item, onClose }: { serverId: string; item: Layou
 
   if (!entity) return null;
   return (
+    <EntityFormDialog
+      isChannel={isChannel}
+      title={t('common.settings')}
+      body={t(isChannel ? 'channelSidebar.modal.editBodyChannel' : 'channelSidebar.modal.editBodyCategory')}
+      name={name}
+      onName={setName}
+      topic={topic}
+      onTopic={setTopic}
+      busy={busy}
+      submitLabel={t(busy ? 'common.processing' : 'common.save')}
+      onSubmit={(e) => void submit(e)}
+      onClose={onClose}
+    />
+  );
+}
+
+interface EntityFormProps {
+  isChannel: boolean;
+  title: string;
+  body: string;
+  namePlaceholder?: string;
+  name: string;
+  onName: (name: string) => void;
+  /** Channels only. */
+  topic: string;
+  onTopic: (topic: string) => void;
+  /** The kind of a channel being created; its settings do not change it. */
+  type?: { value: 'text' | 'voice'; onChange: (type: 'text' | 'voice') => void };
+  busy: boolean;
+  submitLabel: string;
+  onSubmit: (e: FormEvent) => void;
+  onClose: () => void;
+}
+
+/** The form of a channel or category: its name, and for a channel its kind (when created) and topic. */
+function EntityFormDialog({ isChannel, title, body, namePlaceholder, name, onName, topic, onTopic, type, busy, submitLabel, onSubmit, onClose }: EntityFormProps) {
+  const { t } = useI18n();
+  const titleId = useId();
+  const nameId = useId();
+  const typeId = useId();
+  const topicId = useId();
+  return (
     <Dialog labelledBy={titleId} onClose={onClose} dismissible={!busy} className="admin-dialog channel-dialog">
-      <form onSubmit={(e) => void submit(e)}>
+      <form onSubmit={onSubmit}>
         <div className="dialog-head">
           <span className="kicker">{t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}</span>
-          <h2 id={titleId}>{t('common.settings')}</h2>
-          <p className="muted">{t(isChannel ? 'channelSidebar.modal.editBodyChannel' : 'channelSidebar.modal.editBodyCategory')}</p>
+          <h2 id={titleId}>{title}</h2>
+          <p className="muted">{body}</p>
         </div>
         <div className="dialog-body">
           <div className="field">
             <label className="field-label" htmlFor={nameId}>
               {t('channelSidebar.modal.nameLabel')}
             </label>
-            <input id={nameId} className="input" value={name} maxLength={100} data-autofocus disabled={busy} onChange={(e) => setName(e.target.value)} />
+            <input
+              id={nameId}
+              className="input"
+              value={name}
+              maxLength={100}
+              autoComplete="off"
+              data-autofocus
+              placeholder={namePlaceholder}
+              disabled={busy}
+              onChange={(e) => onName(e.target.value)}
+            />
           </div>
+          {isChannel && type ? (
+            <div className="field">
+              <label className="field-label" htmlFor={typeId}>
+                {t('channelSidebar.modal.typeLabel')}
+              </label>
+              <select id={typeId} className="input" value={type.value} disabled={busy} onChange={(e) => type.onChange(e.target.value === 'voice' ? 'voice' : 'text')}>
+                <option value="text">{t('channelSidebar.modal.typeText')}</option>
+                <option value="voice">{t('channelSidebar.modal.typeVoice')}</option>
+              </select>
+            </div>
+          ) : null}
           {isChannel ? (
             <div className="field">
               <label className="field-label" htmlFor={topicId}>
@@ -234,7 +244,7 @@ function EditDialog({ serverId, item, onClose }: { serverId: string; item: Layou
                 value={topic}
                 placeholder={t('channelSidebar.modal.topicPlaceholder')}
                 disabled={busy}
-                onChange={(e) => setTopic(e.target.value.slice(0, TOPIC_MAX))}
+                onChange={(e) => onTopic(e.target.value.slice(0, TOPIC_MAX))}
               />
             </div>
           ) : null}
@@ -244,7 +254,7 @@ function EditDialog({ serverId, item, onClose }: { serverId: string; item: Layou
             {t('common.cancel')}
           </button>
           <button type="submit" className="btn btn-primary" disabled={busy || name.trim() === ''}>
-            {t(busy ? 'common.processing' : 'common.save')}
+            {submitLabel}
           </button>
         </div>
       </form>
