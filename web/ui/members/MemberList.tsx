@@ -100,6 +100,10 @@ export function MemberList({ serverId }: { serverId: string }) {
     if (!scroller) return;
     const measure = () => setView({ top: scroller.scrollTop, height: scroller.clientHeight });
     measure();
+    if (typeof ResizeObserver === 'undefined') {
+      window.addEventListener('resize', measure);
+      return () => window.removeEventListener('resize', measure);
+    }
     const observer = new ResizeObserver(measure);
     observer.observe(scroller);
     return () => observer.disconnect();
