@@ -3,7 +3,7 @@ import { ApiError } from '../core/errors.ts';
 import { readJsonBody, sendJson } from '../core/http.ts';
 import type { Service } from '../core/service.ts';
 import type { Presence } from '../core/state.ts';
-import { createHandoffCode, createUser, findUserByIdentifier, session, setPlatformBan } from '../domain/accounts.ts';
+import { createHandoffCode, createUser, findUserByIdentifier, session, setPlatformBan, storeUser } from '../domain/accounts.ts';
 import { hashPassword } from '../core/passwords.ts';
 import { addMember } from '../domain/structure.ts';
 import { broadcastPresence, membersChanged } from '../domain/events.ts';
@@ -124,27 +124,19 @@ async function addGeneratedMembers({ svc, body, parts }: ControlContext) {
   const taken = new Set(Object.values(svc.state.users).map((u) => u.username));
   const passwordHash = await hashPassword('vesmaro-test');
   const width = Math.max(4, String(count).length);
+  const names = Array.from({ length: count }, (_, index) => `${prefix}${String(index + 1).padStart(width, '0')}`);
+  const clash = names.find((name) => taken.has(name));
+  if (clash) throw new ApiError(409, 'auth.username_taken', `"${clash}" is already taken.`);
   const userIds: string[] = [];
   for (let i = 1; i <= count; i++) {
-    const username = `${prefix}${String(i).padStart(width, '0')}`;
-    if (taken.has(username)) throw new ApiError(409, 'auth.username_taken', `"${username}" is already taken.`);
-    const id = svc.nextId();
-    svc.state.users[id] = {
-      id,
+    const username = names[i - 1];
+    const { id } = storeUser(svc, {
       username,
       displayName: `${prefix[0].toUpperCase()}${prefix.slice(1)} ${i}`,
       email: `${username}@example.test`,
       passwordHash,
-      avatarUrl: null,
-      status: 'online',
-      isPlatformAdmin: false,
-      allowDirectMessagesFromNonFriends: true,
-      isBot: false,
-      platformBanned: false,
       simulatedPresence: MEMBER_PRESENCES[(i - 1) % MEMBER_PRESENCES.length],
-      createdAt: svc.now(),
-      acceptedLegalDocuments: [],
-    };
+    });
     const member = addMember(svc, server.id, id);
     if (roleId && i % roleEvery === 0) member.roleIds = [roleId];
     userIds.push(id);

@@ -110,6 +110,30 @@ function ModerationForm({ present, onClose, title, body, name, submitLabel, busy
   );
 }
 
+/** A labelled field of a dialog; `children` draws the control with the id the label points at. */
+function Field({ label, children }: { label: string; children: (id: string) => ReactNode }) {
+  const id = useId();
+  return (
+    <div className="field">
+      <label className="field-label" htmlFor={id}>
+        {label}
+      </label>
+      {children(id)}
+    </div>
+  );
+}
+
+/** An optional reason, at most 512 characters (sent trimmed). */
+function ReasonField({ label, placeholder, value, onChange, autoFocus }: { label: string; placeholder: string; value: string; onChange: (value: string) => void; autoFocus?: boolean }) {
+  return (
+    <Field label={label}>
+      {(id) => (
+        <input id={id} className="input" value={value} maxLength={512} data-autofocus={autoFocus || undefined} placeholder={placeholder} onChange={(event) => onChange(event.target.value)} />
+      )}
+    </Field>
+  );
+}
+
 function KickDialog({ serverId, member, present, onClose }: DialogProps) {
   const { t } = useI18n();
   return (
@@ -129,9 +153,6 @@ function KickDialog({ serverId, member, present, onClose }: DialogProps) {
 
 function TimeoutDialog({ serverId, member, present, onClose }: DialogProps) {
   const { t } = useI18n();
-  const presetId = useId();
-  const endId = useId();
-  const reasonId = useId();
   const [preset, setPreset] = useState(DEFAULT_TIMEOUT_PRESET);
   const [customEnd, setCustomEnd] = useState(() => localDateTimeValue(Date.now() + 3_600_000));
   const [reason, setReason] = useState('');
@@ -152,46 +173,29 @@ function TimeoutDialog({ serverId, member, present, onClose }: DialogProps) {
         return input ? () => applyTimeout(serverId, member, input) : null;
       }}
     >
-      <div className="field">
-        <label className="field-label" htmlFor={presetId}>
-          {t('moderation.dialog.timeoutDuration')}
-        </label>
-        <select id={presetId} className="input" value={preset} data-autofocus onChange={(event) => setPreset(event.target.value)}>
-          {TIMEOUT_PRESETS.map((entry) => (
-            <option key={entry.value} value={entry.value}>
-              {t(entry.labelKey)}
-            </option>
-          ))}
-        </select>
-      </div>
+      <Field label={t('moderation.dialog.timeoutDuration')}>
+        {(id) => (
+          <select id={id} className="input" value={preset} data-autofocus onChange={(event) => setPreset(event.target.value)}>
+            {TIMEOUT_PRESETS.map((entry) => (
+              <option key={entry.value} value={entry.value}>
+                {t(entry.labelKey)}
+              </option>
+            ))}
+          </select>
+        )}
+      </Field>
       {preset === 'custom' ? (
-        <div className="field">
-          <label className="field-label" htmlFor={endId}>
-            {t('moderation.dialog.timeoutCustomEnd')}
-          </label>
-          <input id={endId} className="input" type="datetime-local" value={customEnd} onChange={(event) => setCustomEnd(event.target.value)} />
-        </div>
+        <Field label={t('moderation.dialog.timeoutCustomEnd')}>
+          {(id) => <input id={id} className="input" type="datetime-local" value={customEnd} onChange={(event) => setCustomEnd(event.target.value)} />}
+        </Field>
       ) : null}
-      <div className="field">
-        <label className="field-label" htmlFor={reasonId}>
-          {t('moderation.dialog.reason')}
-        </label>
-        <input
-          id={reasonId}
-          className="input"
-          value={reason}
-          maxLength={512}
-          placeholder={t('moderation.dialog.timeoutReasonPlaceholder')}
-          onChange={(event) => setReason(event.target.value)}
-        />
-      </div>
+      <ReasonField label={t('moderation.dialog.reason')} placeholder={t('moderation.dialog.timeoutReasonPlaceholder')} value={reason} onChange={setReason} />
     </ModerationForm>
   );
 }
 
 function BanDialog({ serverId, member, present, onClose }: DialogProps) {
   const { t } = useI18n();
-  const reasonId = useId();
   const [reason, setReason] = useState('');
   return (
     <ModerationForm
@@ -205,27 +209,13 @@ function BanDialog({ serverId, member, present, onClose }: DialogProps) {
       danger
       prepare={() => () => banMember(serverId, member, reason)}
     >
-      <div className="field">
-        <label className="field-label" htmlFor={reasonId}>
-          {t('moderation.dialog.banReason')}
-        </label>
-        <input
-          id={reasonId}
-          className="input"
-          value={reason}
-          maxLength={512}
-          data-autofocus
-          placeholder={t('moderation.dialog.banReasonPlaceholder')}
-          onChange={(event) => setReason(event.target.value)}
-        />
-      </div>
+      <ReasonField label={t('moderation.dialog.banReason')} placeholder={t('moderation.dialog.banReasonPlaceholder')} value={reason} onChange={setReason} autoFocus />
     </ModerationForm>
   );
 }
 
 function MoveDialog({ serverId, member, present, onClose }: DialogProps) {
   const { t } = useI18n();
-  const channelId = useId();
   const channels = useServerStore((state) => state.channels[serverId] ?? NO_CHANNELS);
   const rooms = useVoiceStore((state) => state.channelParticipants);
   const current = voiceChannelOf(channels, rooms, member.userId);
@@ -242,18 +232,17 @@ function MoveDialog({ serverId, member, present, onClose }: DialogProps) {
       busyLabel={t('moderation.dialog.moveBusy')}
       prepare={() => (chosen ? () => moveMember(serverId, member, chosen) : null)}
     >
-      <div className="field">
-        <label className="field-label" htmlFor={channelId}>
-          {t('moderation.dialog.moveTarget')}
-        </label>
-        <select id={channelId} className="input" value={chosen} data-autofocus onChange={(event) => setChosen(event.target.value)}>
-          {targets.map((channel) => (
-            <option key={channel.id} value={channel.id}>
-              {channel.name}
-            </option>
-          ))}
-        </select>
-      </div>
+      <Field label={t('moderation.dialog.moveTarget')}>
+        {(id) => (
+          <select id={id} className="input" value={chosen} data-autofocus onChange={(event) => setChosen(event.target.value)}>
+            {targets.map((channel) => (
+              <option key={channel.id} value={channel.id}>
+                {channel.name}
+              </option>
+            ))}
+          </select>
+        )}
+      </Field>
     </ModerationForm>
   );
 }
