@@ -313,8 +313,6 @@ function DeleteDialog({ serverId, item, onClose }: { serverId: string; item: Lay
 function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item: LayoutItem; onClose: () => void }) {
   const { t } = useI18n();
   const titleId = useId();
-  const roleSelectId = useId();
-  const memberSelectId = useId();
   const mounted = useMounted();
   const entity = useEntity(serverId, item);
   useCloseWhenGone(entity, onClose);
@@ -324,8 +322,6 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
   const memberOptions = useMemo(() => ruleMemberOptions(members), [members]);
   const [rules, setRules] = useState<RuleEntry[] | null>(null);
   const [loadFailed, setLoadFailed] = useState(false);
-  const [roleChoice, setRoleChoice] = useState('');
-  const [memberChoice, setMemberChoice] = useState('');
   const [busy, setBusy] = useState(false);
   const isChannel = item.kind === 'channel';
 
@@ -392,48 +388,20 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
         ) : (
           <>
             <div className="rule-adders">
-              <div className="field admin-inline-field">
-                <label className="field-label" htmlFor={roleSelectId}>
-                  {t('channelSidebar.permissions.addRoleRule')}
-                </label>
-                <select id={roleSelectId} className="input" value={roleChoice} disabled={busy} onChange={(e) => setRoleChoice(e.target.value)}>
-                  <option value="">{t('channelSidebar.permissions.selectRole')}</option>
-                  {roleOptions.map((role) => (
-                    <option key={role.id} value={role.id}>
-                      {role.name}
-                    </option>
-                  ))}
-                </select>
-                <button
-                  type="button"
-                  className="btn btn-secondary"
-                  disabled={busy || !roleChoice}
-                  onClick={() => setRules((list) => addTargetRule(list ?? [], { type: 'Role', id: roleChoice }))}
-                >
-                  {t('common.add')}
-                </button>
-              </div>
-              <div className="field admin-inline-field">
-                <label className="field-label" htmlFor={memberSelectId}>
-                  {t('channelSidebar.permissions.addMemberRule')}
-                </label>
-                <select id={memberSelectId} className="input" value={memberChoice} disabled={busy} onChange={(e) => setMemberChoice(e.target.value)}>
-                  <option value="">{t('channelSidebar.permissions.selectMember')}</option>
-                  {memberOptions.map((member) => (
-                    <option key={member.userId} value={member.userId}>
-                      {member.nickname ?? member.displayName}
-                    </option>
-                  ))}
-                </select>
-                <button
-                  type="button"
-                  className="btn btn-secondary"
-                  disabled={busy || !memberChoice}
-                  onClick={() => setRules((list) => addTargetRule(list ?? [], { type: 'Member', id: memberChoice }))}
-                >
-                  {t('common.add')}
-                </button>
-              </div>
+              <RuleTargetPicker
+                label={t('channelSidebar.permissions.addRoleRule')}
+                placeholder={t('channelSidebar.permissions.selectRole')}
+                options={roleOptions.map((role) => ({ id: role.id, label: role.name }))}
+                busy={busy}
+                onAdd={(id) => setRules((list) => addTargetRule(list ?? [], { type: 'Role', id }))}
+              />
+              <RuleTargetPicker
+                label={t('channelSidebar.permissions.addMemberRule')}
+                placeholder={t('channelSidebar.permissions.selectMember')}
+                options={memberOptions.map((member) => ({ id: member.userId, label: member.nickname ?? member.displayName }))}
+                busy={busy}
+                onAdd={(id) => setRules((list) => addTargetRule(list ?? [], { type: 'Member', id }))}
+              />
             </div>
             {rules.map((rule) => (
               <section key={rule.key} className="card rule-card" aria-label={title(rule)} data-rule-target={title(rule)}>
@@ -476,5 +444,36 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
         </button>
       </div>
     </Dialog>
+  );
+}
+
+/** A role or member to add a rule for: a choice and its Add button. */
+function RuleTargetPicker({ label, placeholder, options, busy, onAdd }: {
+  label: string;
+  placeholder: string;
+  options: { id: string; label: string }[];
+  busy: boolean;
+  onAdd: (id: string) => void;
+}) {
+  const { t } = useI18n();
+  const selectId = useId();
+  const [choice, setChoice] = useState('');
+  return (
+    <div className="field admin-inline-field">
+      <label className="field-label" htmlFor={selectId}>
+        {label}
+      </label>
+      <select id={selectId} className="input" value={choice} disabled={busy} onChange={(e) => setChoice(e.target.value)}>
+        <option value="">{placeholder}</option>
+        {options.map((option) => (
+          <option key={option.id} value={option.id}>
+            {option.label}
+          </option>
+        ))}
+      </select>
+      <button type="button" className="btn btn-secondary" disabled={busy || !choice} onClick={() => onAdd(choice)}>
+        {t('common.add')}
+      </button>
+    </div>
   );
 }
