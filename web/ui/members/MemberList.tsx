@@ -146,7 +146,7 @@ export function MemberList({ serverId }: { serverId: string }) {
   return (
     <section className="member-list glass panel" aria-label={t('members.listAria')}>
       <div ref={setScroller} className="member-list-scroller" onScroll={onScroll} data-drawn={layout.drawn} data-loaded={loaded}>
-        <div className="member-list-rows" style={{ height: layout.height }} role="list">
+        <div className="member-list-rows" style={{ height: layout.height }}>
           {layout.rows.slice(start, end).map((row) =>
             row.kind === 'group' ? (
               <h3 key={row.key} className="member-group-title kicker" style={{ top: row.top, height: GROUP_ROW_PX }} data-group={row.group.key}>
@@ -201,7 +201,7 @@ const MemberRow = memo(function MemberRow({ serverId, member, top, roles, presen
     if (openMemberMenu(serverId, member.userId, at, 'member-list')) event.preventDefault();
   };
   return (
-    <div role="listitem" className="member-row-item" style={{ top, height: MEMBER_ROW_PX }}>
+    <div className="member-row-item" style={{ top, height: MEMBER_ROW_PX }}>
       <button
         type="button"
         className="member-row"

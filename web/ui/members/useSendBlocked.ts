@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
-import { useServerStore } from '../../core/servers/serverStore';
+import type { Member } from '../../core/servers/records';
+import { useServerStore, type ServerState } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { isTimedOut } from './timeout';
 
@@ -9,14 +10,13 @@ import { isTimedOut } from './timeout';
  */
 export function useSendBlocked(serverId: string): boolean {
   const userId = useAuthStore((state) => state.user?.id ?? null);
-  const own = useServerStore((state) => {
-    if (!userId) return null;
-    const find = (list: { userId: string; timedOutUntil: string | null; isTextMuted: boolean }[] | undefined) =>
-      list?.find((member) => member.userId === userId);
-    const member = find(state.members[serverId]) ?? find(state.memberDirectory[serverId]);
-    return member ? `${member.timedOutUntil ?? ''}|${member.isTextMuted}` : null;
-  });
-  const [until, textMuted] = own ? own.split('|') : ['', 'false'];
+  const own = (state: ServerState) => {
+    if (!userId) return undefined;
+    const mine = (member: Member) => member.userId === userId;
+    return state.members[serverId]?.find(mine) ?? state.memberDirectory[serverId]?.find(mine);
+  };
+  const until = useServerStore((state) => own(state)?.timedOutUntil ?? '');
+  const textMuted = useServerStore((state) => own(state)?.isTextMuted ?? false);
   const [, setTick] = useState(0);
   const timedOut = isTimedOut(until || null);
 
@@ -28,5 +28,5 @@ export function useSendBlocked(serverId: string): boolean {
     return () => clearTimeout(timer);
   }, [timedOut, until]);
 
-  return timedOut || textMuted === 'true';
+  return timedOut || textMuted;
 }

@@ -1,3 +1,4 @@
+import { useMemo } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { Channel } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
@@ -20,12 +21,14 @@ export function ChannelContent({ serverId }: { serverId: string }) {
   const active = channels.find((channel) => channel.id === activeChannelId);
   const textId = active?.type === 'text' ? active.id : activeTextChannelId;
   const text = channels.find((channel) => channel.id === textId && channel.type === 'text');
-  if (text) {
-    const openMember: OpenMember = (userId, anchor, source) =>
+  // Stable per server, so the timeline's rows are not drawn again when this column re-renders.
+  const openers = useMemo(() => {
+    const member: OpenMember = (userId, anchor, source) =>
       useMemberCardsStore.getState().openPopout({ serverId, userId, anchorRect: anchorOf(anchor), source });
-    const memberMenu: OpenMemberMenu = (userId, at) => void openMemberMenu(serverId, userId, at, 'message-author');
-    return <ChannelView key={text.id} serverId={serverId} channelId={text.id} onOpenMember={openMember} onMemberMenu={memberMenu} />;
-  }
+    const menu: OpenMemberMenu = (userId, at) => void openMemberMenu(serverId, userId, at, 'message-author');
+    return { member, menu };
+  }, [serverId]);
+  if (text) return <ChannelView key={text.id} serverId={serverId} channelId={text.id} onOpenMember={openers.member} onMemberMenu={openers.menu} />;
   return <WaitingPanel channels={channels} />;
 }
 
