@@ -1,7 +1,7 @@
 // Members, profiles and moderation in Chromium against the local service, with demo (owner of Deep Circuit)
 // and jonas (a plain member) signed in side by side, and mert (Moderator) for the hierarchy check: the member
 // column's groups and a presence moving live, the popout and profile from a message author with the note,
-// a role given live, a time-out within the hierarchy with the blocked composer, and a kick that takes the
+// a role given live, a time-out within the hierarchy with the blocked composer, a move between voice rooms, and a kick that takes the
 // server out of the kicked person's dock.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
@@ -14,7 +14,7 @@ import { openChannel, openSignedIn, type Person } from './people';
 
 interface World {
   users: { id: string; username: string }[];
-  servers: { id: string; name: string; roles: { id: string; name: string }[] }[];
+  servers: { id: string; name: string; roles: { id: string; name: string }[]; channels: { id: string; name: string }[] }[];
 }
 
 let service: RunningService;
@@ -62,6 +62,7 @@ beforeAll(async () => {
   const deep = world.servers.find((server) => server.name === 'Deep Circuit')!;
   deepId = deep.id;
   ids.crew = deep.roles.find((role) => role.name === 'Crew')!.id;
+  ids.gaming = deep.channels.find((channel) => channel.name === 'Gaming')!.id;
   demo = await openSignedIn(chromium.browser, site.origin, service.origin, 'demo');
   jonas = await openSignedIn(chromium.browser, site.origin, service.origin, 'jonas');
   // The Crew gets a group of its own in the column.
@@ -192,6 +193,19 @@ describe('member column', () => {
     } finally {
       await mert.close();
     }
+  });
+
+  it('moves jonas from the Lounge to another voice room', async () => {
+    const page = demo.page;
+    await memberRow(page, 'jonas').click({ button: 'right' });
+    await menu(page).getByRole('menuitem', { name: 'Move to voice channel' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Move to voice channel' });
+    const target = dialog.getByLabel('Voice channel');
+    await expect.poll(() => target.locator('option').allTextContents()).toEqual(['Gaming']);
+    await dialog.getByRole('button', { name: 'Move' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const rooms = (await (await api(demo, 'GET', `/servers/${deepId}/voice-state`)).json()) as { channelId: string; participants: { userId: string }[] }[];
+    expect(rooms.find((room) => room.participants.some((entry) => entry.userId === ids.jonas))?.channelId).toBe(ids.gaming);
   });
 
   it('kicks jonas: Deep Circuit leaves his dock live', async () => {
