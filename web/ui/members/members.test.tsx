@@ -9,6 +9,8 @@ import { loadServerSnapshot } from '../../core/servers/serverLoad';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useLocalService } from '../../core/testing/localService';
 import { useToastStore } from '../../core/toast/toastStore';
+import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
+import { changeBlockInPlace, sendInviteInPlace } from './memberActions';
 import { MemberCardsHost } from './MemberCardsHost';
 import { localDateTimeValue } from './timeout';
 
@@ -91,5 +93,23 @@ describe('member cards', () => {
     expect(dialog.isConnected).toBe(true);
     const sent = await service.control<unknown[]>('GET', `requests?path=/api/servers/${deep}/members/${ids.jonas}/timeout`);
     expect(sent).toEqual([]);
+  });
+
+  it('invites and blocks from a message author without leaving the server workspace', async () => {
+    const owls = readServer(await serverApi.getServer<unknown>(ids.owls))!;
+    useServerStore.getState().addServer(owls);
+    useWorkspaceStore.getState().setActiveWorkspace('server');
+    const person = (username: string, displayName: string) => ({ userId: ids[username], displayName, username });
+
+    expect(await sendInviteInPlace(owls.id, person('kerem', 'Kerem Yılmaz'))).toBe(false);
+    expect(toasts()).toContain('Kerem Yılmaz is already in Night Owls');
+    expect(await sendInviteInPlace(owls.id, person('selin', 'Selo'))).toBe(true);
+    expect(toasts()).toContain('Invite to Night Owls was sent to Selo');
+
+    expect(await changeBlockInPlace(person('kerem', 'Kerem Yılmaz'), true)).toBe(true);
+    expect(toasts()).toContain('Kerem Yılmaz was blocked');
+    expect(await changeBlockInPlace(person('kerem', 'Kerem Yılmaz'), false)).toBe(true);
+    expect(toasts()).toContain('Block removed for Kerem Yılmaz');
+    expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
   });
 });
