@@ -24,7 +24,7 @@ TEST(Arguments, FlagsMatchWholeArgumentsCaseSensitively) {
       {{"--automation=1", "--Dev"}, false, false, false},
   };
   for (const auto& c : cases) {
-    auto o = app::parseArguments(c.args);
+    auto o = app::parse_arguments(c.args);
     EXPECT_EQ(o.hidden, c.hidden) << ::testing::PrintToString(c.args);
     EXPECT_EQ(o.automation, c.automation) << ::testing::PrintToString(c.args);
     EXPECT_EQ(o.development, c.development) << ::testing::PrintToString(c.args);
@@ -49,13 +49,13 @@ TEST(Settings, ServiceOriginOverride) {
   };
   for (const auto& c : cases) {
     bool warned = false;
-    auto s = app::resolveSettings(
+    auto s = app::resolve_settings(
         [&](const char* name) -> std::optional<std::string> {
           if (std::string(name) == "VESMARO_SERVICE_ORIGIN" && c.value) return std::string(c.value);
           return std::nullopt;
         },
         [&](const std::string&) { warned = true; });
-    EXPECT_EQ(s.serviceOrigin, c.origin) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(s.service_origin, c.origin) << (c.value ? c.value : "(unset)");
     EXPECT_EQ(warned, c.warned) << (c.value ? c.value : "(unset)");
   }
 }
@@ -69,45 +69,46 @@ class FakeWindow : public app::Window {
   void hide() override { log.push_back("hide"); }
   void minimize() override { log.push_back("minimize"); }
   void unminimize() override { log.push_back("unminimize"); }
-  void toggleMaximize() override { maximized = !maximized; }
-  void setFocus() override { log.push_back("focus"); }
-  void requestClose() override { log.push_back("close"); }
-  void startDragging() override { log.push_back("drag"); }
-  void requestUserAttention(bool critical) override { log.push_back(critical ? "attention!" : "attention"); }
-  bool isMaximized() const override { return maximized; }
-  bool isMinimized() const override { return false; }
-  bool isVisible() const override { return true; }
-  bool isFocused() const override { return false; }
+  void toggle_maximize() override { maximized = !maximized; }
+  void set_focus() override { log.push_back("focus"); }
+  void request_close() override { log.push_back("close"); }
+  void start_dragging() override { log.push_back("drag"); }
+  void request_user_attention(bool critical) override { log.push_back(critical ? "attention!" : "attention"); }
+  bool is_maximized() const override { return maximized; }
+  bool is_minimized() const override { return false; }
+  bool is_visible() const override { return true; }
+  bool is_focused() const override { return false; }
   std::string title() const override { return "Vesmaro"; }
-  double scaleFactor() const override { return 2; }
-  app::Size innerSize() const override { return {2560, 1600}; }
-  app::Size outerSize() const override { return {2560, 1600}; }
-  app::Position outerPosition() const override { return {4, 5}; }
+  double scale_factor() const override { return 2; }
+  app::Size inner_size() const override { return {2560, 1600}; }
+  app::Size outer_size() const override { return {2560, 1600}; }
+  app::Position outer_position() const override { return {4, 5}; }
   std::string theme() const override { return "dark"; }
 };
 }  // namespace
 
 TEST(MainWindow, ShowRequestsUnminimizeShowFocusInOrder) {
   FakeWindow w;
-  app::showMainWindow(&w);
+  app::show_main_window(&w);
   EXPECT_EQ(w.log, (std::vector<std::string>{"unminimize", "show", "focus"}));
-  app::showMainWindow(nullptr);  // a missing window is no error
+  app::show_main_window(nullptr);  // a missing window is no error
 }
 
 TEST(MainWindow, FacilityOperations) {
   FakeMainLoop loop;
   bridge::Settings s;
-  s.grants = bridge::mainWindowGrants();
-  s.allowedOrigins = {app::kAppOrigin};
+  s.grants = bridge::main_window_grants();
+  s.allowed_origins = {app::kAppOrigin};
   bridge::Bridge b(s, [&](std::function<void()> t) { loop.post(std::move(t)); });
   FakeWindow w;
   bool exists = true;
-  app::registerWindowFacility(b, [&]() -> app::Window* { return exists ? &w : nullptr; });
-  app::registerAppFacility(b, app::Identity{}, "test");
+  app::register_window_facility(b, [&]() -> app::Window* { return exists ? &w : nullptr; });
+  app::register_app_facility(b, app::Identity{}, "test");
 
   auto invoke = [&](const std::string& cmd, Json args = Json::object()) {
     bridge::Outcome out;
-    b.handle(Json{{"command", cmd}, {"args", args}}.dump(), app::kAppOrigin, [&](const bridge::Outcome& o) { out = o; });
+    b.handle(Json{{"command", cmd}, {"args", args}}.dump(), app::kAppOrigin,
+             [&](const bridge::Outcome& o) { out = o; });
     return out;
   };
   struct Case {

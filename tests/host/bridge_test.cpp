@@ -17,14 +17,14 @@ struct Fixture {
   std::unique_ptr<Bridge> bridge;
   std::vector<std::string> scripts;
 
-  explicit Fixture(std::size_t maxBytes = 1 << 20) {
+  explicit Fixture(std::size_t max_bytes = 1 << 20) {
     Settings s;
-    s.grants = mainWindowGrants();
-    s.allowedOrigins = {kOrigin};
-    s.maxMessageBytes = maxBytes;
+    s.grants = main_window_grants();
+    s.allowed_origins = {kOrigin};
+    s.max_message_bytes = max_bytes;
     s.workers = 2;
     bridge = std::make_unique<Bridge>(s, [this](std::function<void()> t) { loop.post(std::move(t)); });
-    bridge->setEvaluate([this](const std::string& script) { scripts.push_back(script); });
+    bridge->set_evaluate([this](const std::string& script) { scripts.push_back(script); });
   }
 
   // Sends a call and waits (running the fake main loop) for its answer.
@@ -34,7 +34,7 @@ struct Fixture {
       EXPECT_FALSE(got) << "answered twice";
       got = o;
     });
-    EXPECT_TRUE(loop.runUntil([&] { return got.has_value(); })) << "no answer to " << message;
+    EXPECT_TRUE(loop.run_until([&] { return got.has_value(); })) << "no answer to " << message;
     return got.value_or(Outcome::failure("no answer"));
   }
   Outcome invoke(const std::string& command, const Json& args = Json::object()) {
@@ -175,44 +175,44 @@ TEST(Bridge, FailuresCarryTheCommandsOwnValue) {
 
 TEST(Bridge, WorkerCommandsRunOffTheMainThreadAndAnswerOnIt) {
   Fixture f;
-  auto mainThread = std::this_thread::get_id();
-  std::atomic<bool> offMain{false};
+  auto main_thread = std::this_thread::get_id();
+  std::atomic<bool> off_main{false};
   f.bridge->command("work", Run::Worker, [&](Call& c) -> Json {
-    offMain = std::this_thread::get_id() != mainThread;
+    off_main = std::this_thread::get_id() != main_thread;
     return c.arg<std::int64_t>("n") * 2;
   });
   std::optional<Outcome> got;
-  std::thread::id answeredOn;
+  std::thread::id answered_on;
   f.bridge->handle(R"({"command":"work","args":{"n":21}})", kOrigin, [&](const Outcome& o) {
     got = o;
-    answeredOn = std::this_thread::get_id();
+    answered_on = std::this_thread::get_id();
   });
   EXPECT_FALSE(got) << "a worker command answered before the main loop ran";
-  ASSERT_TRUE(f.loop.runUntil([&] { return got.has_value(); }));
-  EXPECT_TRUE(offMain);
-  EXPECT_EQ(answeredOn, mainThread);
+  ASSERT_TRUE(f.loop.run_until([&] { return got.has_value(); }));
+  EXPECT_TRUE(off_main);
+  EXPECT_EQ(answered_on, main_thread);
   EXPECT_EQ(got->value, 42);
 }
 
 TEST(Bridge, DeferredCommandsCompleteOnceFromAnyThread) {
   Fixture f;
   std::vector<std::thread> threads;
-  f.bridge->commandDeferred("later", [&](Call&, Reply reply) {
+  f.bridge->command_deferred("later", [&](Call&, Reply reply) {
     threads.emplace_back([reply] {
       reply.resolve("first");
       reply.reject("second");
     });
   });
-  f.bridge->commandDeferred("throws", [](Call& c, Reply) { c.arg<bool>("flag"); });
+  f.bridge->command_deferred("throws", [](Call& c, Reply) { c.arg<bool>("flag"); });
   int answers = 0;
   std::optional<Outcome> got;
   f.bridge->handle(R"({"command":"later"})", kOrigin, [&](const Outcome& o) {
     ++answers;
     got = o;
   });
-  ASSERT_TRUE(f.loop.runUntil([&] { return got.has_value(); }));
+  ASSERT_TRUE(f.loop.run_until([&] { return got.has_value(); }));
   for (auto& t : threads) t.join();
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(answers, 1);
   EXPECT_EQ(got->value, "first");
   Outcome thrown = f.invoke("throws");
@@ -225,7 +225,7 @@ TEST(Bridge, EventsReachOnlyListenedEventsAndStopAfterUnlistenOrReload) {
   EXPECT_TRUE(f.invoke("plugin:event|listen", {{"event", "vesmaro://tray-action"}, {"handler", 7}}).ok);
   f.bridge->emit("vesmaro://tray-action", {{"kind", "logout"}});
   f.bridge->emit("vesmaro://updater-progress", 5);  // nobody listens
-  f.loop.runPending();
+  f.loop.run_pending();
   ASSERT_EQ(f.scripts.size(), 1u);
   EXPECT_NE(f.scripts[0].find("__deliverEvent(\"vesmaro://tray-action\",{\"kind\":\"logout\"})"), std::string::npos)
       << f.scripts[0];
@@ -234,18 +234,18 @@ TEST(Bridge, EventsReachOnlyListenedEventsAndStopAfterUnlistenOrReload) {
   EXPECT_TRUE(f.invoke("plugin:event|emit", {{"event", "vesmaro://tray-action"}, {"payload", 1}}).ok);
   EXPECT_TRUE(f.invoke("plugin:event|emit_to", {{"target", "main"}, {"event", "vesmaro://tray-action"}}).ok);
   EXPECT_TRUE(f.invoke("plugin:event|emit_to", {{"target", "other"}, {"event", "vesmaro://tray-action"}}).ok);
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(f.scripts.size(), 3u);
 
   EXPECT_TRUE(f.invoke("plugin:event|unlisten", {{"event", "vesmaro://tray-action"}, {"eventId", 7}}).ok);
   f.bridge->emit("vesmaro://tray-action", nullptr);
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(f.scripts.size(), 3u);
 
   EXPECT_TRUE(f.invoke("plugin:event|listen", {{"event", "x"}, {"handler", 1}}).ok);
-  f.bridge->pageStarted();
+  f.bridge->page_started();
   f.bridge->emit("x", nullptr);
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(f.scripts.size(), 3u) << "listeners of a previous page still received events";
 
   for (const char* bad : {"", "a b", "x');alert(1);('", "ümlaut"}) {
@@ -262,17 +262,17 @@ TEST(Bridge, ChannelsDeliverToTheirPageOnly) {
     return nullptr;
   });
   EXPECT_TRUE(f.invoke("subscribe", {{"onEvent", {{"__vesmaroChannel", 12}}}}).ok);
-  f.loop.runPending();
+  f.loop.run_pending();
   ASSERT_EQ(f.scripts.size(), 1u);
   EXPECT_NE(f.scripts[0].find("__deliverChannel(12,{\"state\":\"Pressed\"})"), std::string::npos) << f.scripts[0];
 
   std::thread([&] { kept->send("from a worker"); }).join();
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(f.scripts.size(), 2u);
 
-  f.bridge->pageStarted();
+  f.bridge->page_started();
   kept->send("stale");
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(f.scripts.size(), 2u) << "a channel of a previous page received a message";
 
   for (Json bad : {Json(12), Json{{"__vesmaroChannel", "12"}}, Json{{"__vesmaroChannel", -1}}, Json::object()}) {
@@ -283,9 +283,9 @@ TEST(Bridge, ChannelsDeliverToTheirPageOnly) {
 }
 
 TEST(Bridge, ScriptsEscapeWhatTheyCarry) {
-  std::string script = eventScript("e", "\");alert(1);//</script>\u2028");
+  std::string script = event_script("e", "\");alert(1);//</script>\u2028");
   // The payload stays inside one JSON string literal.
   EXPECT_NE(script.find(R"("\");alert(1);//</script>)"), std::string::npos) << script;
-  std::string invalid = eventScript("e", std::string("\xff\xfe", 2));
+  std::string invalid = event_script("e", std::string("\xff\xfe", 2));
   EXPECT_NE(invalid.find("__deliverEvent"), std::string::npos);
 }

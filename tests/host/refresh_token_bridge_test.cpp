@@ -16,8 +16,8 @@ struct Fixture {
 
   Fixture() {
     Settings settings;
-    settings.grants = mainWindowGrants();
-    settings.allowedOrigins = {"vesmaro-app://localhost"};
+    settings.grants = main_window_grants();
+    settings.allowed_origins = {"vesmaro-app://localhost"};
     settings.workers = 2;
     bridge = std::make_unique<Bridge>(settings, [this](std::function<void()> task) { loop.post(std::move(task)); });
     vesmaro::secrets::register_refresh_token_commands(*bridge, store);
@@ -27,7 +27,7 @@ struct Fixture {
     std::optional<Outcome> got;
     bridge->handle(Json{{"command", command}, {"args", args}}.dump(), "vesmaro-app://localhost",
                    [&](const Outcome& outcome) { got = outcome; });
-    EXPECT_TRUE(loop.runUntil([&] { return got.has_value(); })) << "no answer to " << command;
+    EXPECT_TRUE(loop.run_until([&] { return got.has_value(); })) << "no answer to " << command;
     return got.value_or(Outcome::failure("no answer"));
   }
 };
@@ -59,7 +59,9 @@ TEST(RefreshTokenBridge, BadArgumentsAndKeyringFailuresReject) {
       {"secret_set", {{"value", 42}}, nullptr, "value"},
       {"secret_set", {{"value", ""}}, nullptr, "Anahtarlığa kaydedilecek oturum bilgisi geçersiz."},
       {"secret_get", Json::object(), "Sistem anahtarlığına ulaşılamadı.", "Sistem anahtarlığına ulaşılamadı."},
-      {"secret_set", {{"value", "t"}}, "Oturum bilgisi anahtarlığa kaydedilemedi.",
+      {"secret_set",
+       {{"value", "t"}},
+       "Oturum bilgisi anahtarlığa kaydedilemedi.",
        "Oturum bilgisi anahtarlığa kaydedilemedi."},
       {"secret_delete", Json::object(), "Oturum bilgisi anahtarlıktan silinemedi.",
        "Oturum bilgisi anahtarlıktan silinemedi."},

@@ -11,7 +11,7 @@ using namespace vesmaro;
 using bridge::Json;
 using bridge::Outcome;
 
-struct Cancelling : SaveDialog {
+struct Cancelling : transfer::SaveDialog {
   int asked = 0;
   std::optional<std::filesystem::path> choose_save_path(const std::string&) override {
     ++asked;
@@ -19,7 +19,7 @@ struct Cancelling : SaveDialog {
   }
 };
 
-struct Recording : UrlOpener {
+struct Recording : links::UrlOpener {
   std::vector<std::string> opened;
   void open(const std::string& url) override { opened.push_back(url); }
 };
@@ -41,15 +41,15 @@ struct Fixture {
 
   Fixture() {
     bridge::Settings s;
-    s.grants = bridge::mainWindowGrants();
-    s.allowedOrigins = {"vesmaro-app://localhost"};
+    s.grants = bridge::main_window_grants();
+    s.allowed_origins = {"vesmaro-app://localhost"};
     s.workers = 2;
     bridge = std::make_unique<bridge::Bridge>(s, [this](std::function<void()> t) { loop.post(std::move(t)); });
-    bridge->setEvaluate([](const std::string&) {});
-    register_transfer_commands(*bridge, dialog, opener);
+    bridge->set_evaluate([](const std::string&) {});
+    transfer::register_transfer_commands(*bridge, dialog, opener);
     for (int i = 0; i < 6; ++i) entries.push_back(std::make_shared<Entry>());
-    state = std::make_unique<tray::TrayMenuState>(entries[0], entries[1], entries[2], entries[3], entries[4], entries[5],
-                                                  [](const std::string&) {});
+    state = std::make_unique<tray::TrayMenuState>(entries[0], entries[1], entries[2], entries[3], entries[4],
+                                                  entries[5], [](const std::string&) {});
     tray::register_tray_commands(*bridge, [this] { return tray_ready ? state.get() : nullptr; });
   }
 
@@ -57,7 +57,7 @@ struct Fixture {
     std::optional<Outcome> got;
     bridge->handle(Json{{"command", command}, {"args", args}}.dump(), "vesmaro-app://localhost",
                    [&](const Outcome& o) { got = o; });
-    EXPECT_TRUE(loop.runUntil([&] { return got.has_value(); }));
+    EXPECT_TRUE(loop.run_until([&] { return got.has_value(); }));
     return got.value_or(Outcome::failure("no answer"));
   }
 };
@@ -88,12 +88,15 @@ TEST(TransferCommands, UploadTakesTheBytesAsNumbersOrBase64) {
   };
   for (const auto& c : cases) {
     auto before = stored.size();
-    auto outcome = f.invoke("upload_presigned_post", {{"url", url}, {"fields", fields}, {"fileName", "a.bin"}, {"fileBytes", c.bytes}});
+    auto outcome = f.invoke("upload_presigned_post",
+                            {{"url", url}, {"fields", fields}, {"fileName", "a.bin"}, {"fileBytes", c.bytes}});
     EXPECT_EQ(outcome.ok, c.ok) << c.bytes.dump() << " -> " << outcome.value.dump();
     EXPECT_EQ(stored.size() - before, c.ok ? 1u : 0u) << c.bytes.dump();
   }
   ASSERT_EQ(stored.size(), 3u);
-  EXPECT_EQ(stored[0], std::string("\x00\x01\x02\xff" "h", 5));
+  EXPECT_EQ(stored[0], std::string("\x00\x01\x02\xff"
+                                   "h",
+                                   5));
   EXPECT_EQ(stored[1], stored[0]);
   EXPECT_EQ(stored[2], "");
 }
@@ -107,12 +110,19 @@ TEST(TransferCommands, FailuresReachThePageAsPlainTexts) {
     bool ok;
   };
   const Case cases[] = {
-      {"upload_presigned_post", {{"url", "ftp://x/"}, {"fields", Json::object()}, {"fileName", "a"}, {"fileBytes", "AA=="}},
-       "Yalnızca http veya https yükleme bağlantıları desteklenir.", false},
+      {"upload_presigned_post",
+       {{"url", "ftp://x/"}, {"fields", Json::object()}, {"fileName", "a"}, {"fileBytes", "AA=="}},
+       "Yalnızca http veya https yükleme bağlantıları desteklenir.",
+       false},
       {"download_attachment_to_path", {{"url", "http://127.0.0.1:9/f"}, {"fileName", "a"}}, nullptr, true},
-      {"download_attachment_to_path", {{"url", "data:text/plain,x"}, {"fileName", "a"}},
-       "Yalnızca http veya https dosyaları indirilebilir.", false},
-      {"open_external_url", {{"url", "javascript:alert(1)"}}, "Yalnızca http veya https bağlantıları açılabilir.", false},
+      {"download_attachment_to_path",
+       {{"url", "data:text/plain,x"}, {"fileName", "a"}},
+       "Yalnızca http veya https dosyaları indirilebilir.",
+       false},
+      {"open_external_url",
+       {{"url", "javascript:alert(1)"}},
+       "Yalnızca http veya https bağlantıları açılabilir.",
+       false},
       {"open_external_url", {{"url", "düz metin"}}, "Geçersiz bağlantı.", false},
       {"open_external_url", {{"url", "HTTPS://Example.com"}}, nullptr, true},
   };
@@ -132,7 +142,8 @@ TEST(TrayCommand, SyncChecksItsArgumentsAndReportsAMissingMenu) {
   EXPECT_EQ(ok.value, nullptr);
   EXPECT_TRUE(f.entries[0]->enabled && f.entries[1]->enabled && f.entries[3]->checked);
 
-  for (const Json& args : {Json{{"isAuthenticated", "true"}, {"presencePreference", "idle"}}, Json{{"isAuthenticated", false}}}) {
+  for (const Json& args :
+       {Json{{"isAuthenticated", "true"}, {"presencePreference", "idle"}}, Json{{"isAuthenticated", false}}}) {
     auto refused = f.invoke("sync_tray_menu_state", args);
     EXPECT_FALSE(refused.ok) << args.dump();
     EXPECT_NE(refused.value, "Tray menüsü güncellenemedi.");

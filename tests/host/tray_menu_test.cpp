@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "lib/command_failure.h"
+#include "lib/bridge/failure.h"
 #include "lib/tray/tray_menu.h"
 
 namespace {
@@ -30,12 +30,13 @@ struct Menu {
   std::vector<std::string> warnings;
   std::unique_ptr<TrayMenuState> state;
   Menu() {
-    for (const char* id : {"submenu", "logout", "presence_online", "presence_idle", "presence_dnd", "presence_offline"}) {
+    for (const char* id :
+         {"submenu", "logout", "presence_online", "presence_idle", "presence_dnd", "presence_offline"}) {
       entries[id] = std::make_shared<FakeEntry>();
     }
-    state = std::make_unique<TrayMenuState>(entries["submenu"], entries["logout"], entries["presence_online"],
-                                            entries["presence_idle"], entries["presence_dnd"], entries["presence_offline"],
-                                            [this](const std::string& w) { warnings.push_back(w); });
+    state = std::make_unique<TrayMenuState>(
+        entries["submenu"], entries["logout"], entries["presence_online"], entries["presence_idle"],
+        entries["presence_dnd"], entries["presence_offline"], [this](const std::string& w) { warnings.push_back(w); });
   }
   std::string checked() {
     std::string out;
@@ -58,7 +59,7 @@ TEST(TrayMenuLayout, MatchesTheMenuOfTheApplication) {
   };
   const Row top[] = {
       {EntryKind::Item, "show", "Vesmaro'i Göster", true, false},
-      {EntryKind::Submenu, "", "Durum değiştir", false, false},
+      {EntryKind::Submenu, "presence", "Durum değiştir", false, false},
       {EntryKind::Separator, "", "", true, false},
       {EntryKind::Item, "logout", "Çıkış yap", false, false},
       {EntryKind::Item, "quit", "Uygulamayı kapat", true, false},
@@ -89,12 +90,9 @@ TEST(TrayMenuState, SyncMirrorsTheSession) {
     bool warns;
   };
   const Case cases[] = {
-      {true, "dnd", "presence_dnd", false},
-      {true, "idle", "presence_idle", false},
-      {true, "offline", "presence_offline", false},
-      {false, "online", "presence_online", false},
-      {true, "busy", "presence_online", true},
-      {true, "DND", "presence_online", true},
+      {true, "dnd", "presence_dnd", false},         {true, "idle", "presence_idle", false},
+      {true, "offline", "presence_offline", false}, {false, "online", "presence_online", false},
+      {true, "busy", "presence_online", true},      {true, "DND", "presence_online", true},
       {true, "", "presence_online", true},
   };
   for (const auto& c : cases) {
@@ -119,7 +117,7 @@ TEST(TrayMenuState, FirstFailedChangeStopsTheSyncWithItsText) {
   try {
     menu.state->sync(true, "dnd");
     FAIL() << "expected a failure";
-  } catch (const vesmaro::CommandFailure& failure) {
+  } catch (const vesmaro::bridge::Failure& failure) {
     EXPECT_STREQ(failure.what(), "Tray menüsü güncellenemedi.");
   }
   EXPECT_TRUE(menu.entries["submenu"]->enabled);  // changed before the failure, stays changed

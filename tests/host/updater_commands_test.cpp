@@ -12,19 +12,23 @@
 
 using namespace vesmaro::updater;
 using namespace updater_test;
-using ojson = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
-const std::string kOldExecutable = std::string("\x7f" "ELF", 4) + "old build";
+const std::string kOldExecutable = std::string(
+                                       "\x7f"
+                                       "ELF",
+                                       4) +
+                                   "old build";
 
 // Serves the manifest and packages the test puts in `files`.
 struct ReleaseServer {
-  enum class Mode { plain, chunked, truncated };
+  enum class Mode { Plain, Chunked, Truncated };
   struct File {
     std::string body;
     int status = 200;
-    Mode mode = Mode::plain;
+    Mode mode = Mode::Plain;
   };
   std::mutex mutex;
   std::map<std::string, File> files;
@@ -42,10 +46,8 @@ struct ReleaseServer {
       res.status = file.status;
       auto body = std::make_shared<std::string>(file.body);
       switch (file.mode) {
-        case Mode::plain:
-          res.set_content(*body, "application/octet-stream");
-          break;
-        case Mode::chunked:
+        case Mode::Plain: res.set_content(*body, "application/octet-stream"); break;
+        case Mode::Chunked:
           res.set_chunked_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
             if (offset >= body->size()) {
               sink.done();
@@ -56,7 +58,7 @@ struct ReleaseServer {
             return true;
           });
           break;
-        case Mode::truncated:
+        case Mode::Truncated:
           // Promises the whole body but closes the connection halfway.
           res.set_content_provider(body->size(), "application/octet-stream",
                                    [body](size_t offset, size_t, httplib::DataSink& sink) {
@@ -78,24 +80,24 @@ struct ReleaseServer {
 
 std::string manifest(const std::string& version, const std::string& url, const std::string& signature,
                      const std::string& platform = "linux-x86_64") {
-  ojson m = {{"version", version},
-             {"notes", "Fixes"},
-             {"pub_date", "2026-12-01T10:20:30Z"},
-             {"platforms", {{platform, {{"url", url}, {"signature", signature}}}}}};
+  OrderedJson m = {{"version", version},
+                   {"notes", "Fixes"},
+                   {"pub_date", "2026-12-01T10:20:30Z"},
+                   {"platforms", {{platform, {{"url", url}, {"signature", signature}}}}}};
   return m.dump();
 }
 
 class UpdateCommandsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    keys_dir_ = new ScratchDir();
-    trusted_ = new KeyPair(keys_dir_->path(), "trusted");
-    other_ = new KeyPair(keys_dir_->path(), "other");
+    keys_dir = new ScratchDir();
+    trusted = new KeyPair(keys_dir->path(), "trusted");
+    other = new KeyPair(keys_dir->path(), "other");
   }
   static void TearDownTestSuite() {
-    delete other_;
-    delete trusted_;
-    delete keys_dir_;
+    delete other;
+    delete trusted;
+    delete keys_dir;
   }
 
   void SetUp() override {
@@ -103,12 +105,12 @@ class UpdateCommandsTest : public ::testing::Test {
     write_file(executable_, kOldExecutable);
     ::chmod(executable_.c_str(), 0751);
     context_.config.endpoint = server_.url("/latest.json");
-    context_.config.public_key = trusted_->public_key_setting();
+    context_.config.public_key = trusted->public_key_setting();
     context_.config.current_version = "0.1.2";
     context_.config.platform = "linux-x86_64";
     context_.config.bundle_type = "bin";
     context_.config.executable = executable_;
-    context_.emit_progress = [this](const ojson& payload) { events_.push_back(payload); };
+    context_.emit_progress = [this](const OrderedJson& payload) { events_.push_back(payload); };
     context_.warn = [this](const std::string& message) { warnings_.push_back(message); };
     context_.restart = [this](const std::filesystem::path& path) { restarted_.push_back(path); };
   }
@@ -118,7 +120,7 @@ class UpdateCommandsTest : public ::testing::Test {
   std::string failure_of(F&& command) {
     try {
       command(context_);
-    } catch (const CommandFailure& e) {
+    } catch (const vesmaro::bridge::Failure& e) {
       return e.what();
     }
     return "<no failure>";
@@ -131,20 +133,20 @@ class UpdateCommandsTest : public ::testing::Test {
     return names;
   }
 
-  static ScratchDir* keys_dir_;
-  static KeyPair* trusted_;
-  static KeyPair* other_;
+  static ScratchDir* keys_dir;
+  static KeyPair* trusted;
+  static KeyPair* other;
   ScratchDir dir_;
   std::filesystem::path executable_;
   ReleaseServer server_;
   UpdateCommandContext context_;
-  std::vector<ojson> events_;
+  std::vector<OrderedJson> events_;
   std::vector<std::string> warnings_;
   std::vector<std::filesystem::path> restarted_;
 };
-ScratchDir* UpdateCommandsTest::keys_dir_ = nullptr;
-KeyPair* UpdateCommandsTest::trusted_ = nullptr;
-KeyPair* UpdateCommandsTest::other_ = nullptr;
+ScratchDir* UpdateCommandsTest::keys_dir = nullptr;
+KeyPair* UpdateCommandsTest::trusted = nullptr;
+KeyPair* UpdateCommandsTest::other = nullptr;
 
 TEST_F(UpdateCommandsTest, CheckAnswersNewerReleasesOnly) {
   struct Case {
@@ -182,8 +184,11 @@ TEST_F(UpdateCommandsTest, CheckFailuresAnswerTheirTexts) {
        [](auto&, auto& s) { s.put("/latest.json", {manifest("0.1.3", "https://x/p", "s", "darwin-aarch64")}); },
        kCheckFailed, "updater check failed: manifest has no entry for platform 'linux-x86_64'"},
       {"manifest missing", [](auto&, auto&) {}, kCheckFailed, "updater check failed: server answered HTTP 404"},
-      {"server error", [](auto&, auto& s) { s.put("/latest.json", {"{}", 503}); }, kCheckFailed,
-       "updater check failed: server answered HTTP 503"},
+      {"server error",
+       [](auto&, auto& s) {
+         s.put("/latest.json", {"{}", 503});
+       },
+       kCheckFailed, "updater check failed: server answered HTTP 503"},
       {"not a manifest", [](auto&, auto& s) { s.put("/latest.json", {"<html>"}); }, kCheckFailed,
        "updater check failed: manifest is not valid JSON"},
       {"unreadable public key", [](auto& c, auto&) { c.config.public_key = "bm90IGEga2V5"; }, kConfigUnreadable,
@@ -193,7 +198,8 @@ TEST_F(UpdateCommandsTest, CheckFailuresAnswerTheirTexts) {
       {"no endpoint", [](auto& c, auto&) { c.config.endpoint.clear(); }, kConfigUnreadable,
        "updater configuration invalid: no update endpoint configured"},
       {"plain http off loopback", [](auto& c, auto&) { c.config.endpoint = "http://example.com/latest.json"; },
-       kConfigUnreadable, "updater configuration invalid: update endpoint 'http://example.com/latest.json' is not https"},
+       kConfigUnreadable,
+       "updater configuration invalid: update endpoint 'http://example.com/latest.json' is not https"},
       {"bad running version", [](auto& c, auto&) { c.config.current_version = "dev"; }, kConfigUnreadable,
        "updater configuration invalid: current version 'dev'"},
   };
@@ -207,7 +213,7 @@ TEST_F(UpdateCommandsTest, CheckFailuresAnswerTheirTexts) {
     std::string text;
     try {
       check_for_app_update(context);
-    } catch (const CommandFailure& e) {
+    } catch (const vesmaro::bridge::Failure& e) {
       text = e.what();
     }
     EXPECT_EQ(text, c.text);
@@ -242,7 +248,7 @@ TEST_F(UpdateCommandsTest, CheckGivesUpAfterTwelveSeconds) {
   SilentPort silent;
   context_.config = build_time_config();
   context_.config.endpoint = silent.url();
-  context_.config.public_key = trusted_->public_key_setting();
+  context_.config.public_key = trusted->public_key_setting();
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(failure_of(check_for_app_update), kCheckTimedOut);
   auto elapsed = std::chrono::steady_clock::now() - start;
@@ -293,28 +299,31 @@ TEST_F(UpdateCommandsTest, InstallLookupFailuresAnswerTheirTexts) {
 }
 
 TEST_F(UpdateCommandsTest, InstallReplacesTheExecutableAndRestarts) {
-  const std::string executable = std::string("\x7f" "ELF", 4) + random_bytes(300000, 7);
+  const std::string executable = std::string(
+                                     "\x7f"
+                                     "ELF",
+                                     4) +
+                                 random_bytes(300000, 7);
   write_file(dir_ / "vesmaro", executable);
-  ASSERT_EQ(run({"tar", "-czf", (keys_dir_->path() / "vesmaro.tar.gz").string(), "-C", dir_.path().string(),
-                 "vesmaro"}),
+  ASSERT_EQ(run({"tar", "-czf", (keys_dir->path() / "vesmaro.tar.gz").string(), "-C", dir_.path().string(), "vesmaro"}),
             0);
-  const std::string archive = read_file(keys_dir_->path() / "vesmaro.tar.gz");
+  const std::string archive = read_file(keys_dir->path() / "vesmaro.tar.gz");
   struct Case {
     const char* name;
     ReleaseServer::Mode mode;
     bool legacy;
     std::string package;
   };
-  for (const Case& c : {Case{"with Content-Length", ReleaseServer::Mode::plain, false, executable},
-                        Case{"without Content-Length", ReleaseServer::Mode::chunked, false, executable},
-                        Case{"legacy signature", ReleaseServer::Mode::plain, true, executable},
-                        Case{"archive", ReleaseServer::Mode::plain, false, archive}}) {
+  for (const Case& c : {Case{"with Content-Length", ReleaseServer::Mode::Plain, false, executable},
+                        Case{"without Content-Length", ReleaseServer::Mode::Chunked, false, executable},
+                        Case{"legacy signature", ReleaseServer::Mode::Plain, true, executable},
+                        Case{"archive", ReleaseServer::Mode::Plain, false, archive}}) {
     SCOPED_TRACE(c.name);
     write_file(executable_, kOldExecutable);
     events_.clear();
     restarted_.clear();
     server_.put("/pkg", {c.package, 200, c.mode});
-    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), trusted_->sign(c.package, c.legacy))});
+    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), trusted->sign(c.package, c.legacy))});
 
     EXPECT_EQ(install_app_update(context_).dump(), "null");
 
@@ -325,15 +334,19 @@ TEST_F(UpdateCommandsTest, InstallReplacesTheExecutableAndRestarts) {
     EXPECT_EQ(restarted_[0], executable_);
     EXPECT_TRUE(warnings_.empty());
 
-    ojson length = c.mode == ReleaseServer::Mode::chunked ? ojson(nullptr) : ojson(c.package.size());
+    OrderedJson length = c.mode == ReleaseServer::Mode::Chunked ? OrderedJson(nullptr) : OrderedJson(c.package.size());
     ASSERT_GE(events_.size(), 3u);
-    EXPECT_EQ(events_.front(), (ojson{{"kind", "started"}, {"version", "0.1.3"}, {"contentLength", length},
-                                      {"chunkLength", nullptr}, {"downloadedBytes", 0}}));
-    EXPECT_EQ(events_.back().dump(),
-              R"({"kind":"finished","version":"0.1.3","contentLength":null,"chunkLength":null,"downloadedBytes":null})");
+    EXPECT_EQ(events_.front(), (OrderedJson{{"kind", "started"},
+                                            {"version", "0.1.3"},
+                                            {"contentLength", length},
+                                            {"chunkLength", nullptr},
+                                            {"downloadedBytes", 0}}));
+    EXPECT_EQ(
+        events_.back().dump(),
+        R"({"kind":"finished","version":"0.1.3","contentLength":null,"chunkLength":null,"downloadedBytes":null})");
     std::uint64_t total = 0;
     for (size_t i = 1; i + 1 < events_.size(); ++i) {
-      const ojson& e = events_[i];
+      const OrderedJson& e = events_[i];
       ASSERT_EQ(e["kind"], "progress");
       EXPECT_EQ(e["contentLength"], length);
       total += e["chunkLength"].get<std::uint64_t>();
@@ -344,8 +357,12 @@ TEST_F(UpdateCommandsTest, InstallReplacesTheExecutableAndRestarts) {
 }
 
 TEST_F(UpdateCommandsTest, FailedInstallLeavesTheExecutableUntouched) {
-  const std::string package = std::string("\x7f" "ELF", 4) + random_bytes(200000, 9);
-  const std::string good = trusted_->sign(package);
+  const std::string package = std::string(
+                                  "\x7f"
+                                  "ELF",
+                                  4) +
+                              random_bytes(200000, 9);
+  const std::string good = trusted->sign(package);
   auto tamper_trusted_comment = [](std::string sig) {
     auto pos = sig.find("\ntrusted comment: ");
     sig.insert(pos + 18, "x");
@@ -358,14 +375,14 @@ TEST_F(UpdateCommandsTest, FailedInstallLeavesTheExecutableUntouched) {
     const char* cause;
   };
   const Case cases[] = {
-      {"signature of other bytes", {package}, trusted_->sign(package + "!"), "signature does not match the package"},
-      {"truncated download", {package, 200, ReleaseServer::Mode::truncated}, good, ""},
+      {"signature of other bytes", {package}, trusted->sign(package + "!"), "signature does not match the package"},
+      {"truncated download", {package, 200, ReleaseServer::Mode::Truncated}, good, ""},
       {"truncated package", {package.substr(0, package.size() - 10)}, good, "signature does not match the package"},
-      {"signed by another key", {package}, other_->sign(package), "does not match the public key"},
+      {"signed by another key", {package}, other->sign(package), "does not match the public key"},
       {"tampered trusted comment", {package}, tamper_trusted_comment(good), "trusted comment signature"},
       {"unreadable signature", {package}, "garbage", "signature is not valid base64"},
       {"package missing", {package, 404}, good, "server answered HTTP 404"},
-      {"signed, but not an executable", {"#!/bin/sh\n"}, trusted_->sign("#!/bin/sh\n"), "not an executable"},
+      {"signed, but not an executable", {"#!/bin/sh\n"}, trusted->sign("#!/bin/sh\n"), "not an executable"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

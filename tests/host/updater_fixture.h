@@ -2,8 +2,8 @@
 // directory and a loopback HTTP server.
 #pragma once
 
-#include <httplib.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <sodium.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>

@@ -10,8 +10,8 @@
 
 #include "support.h"
 
-using vesmaro::linux_platform::links_in_arguments;
-using vesmaro::linux_platform::SingleInstance;
+using vesmaro::platform::links_in_arguments;
+using vesmaro::platform::SingleInstance;
 using Role = SingleInstance::Role;
 
 namespace {
@@ -71,8 +71,9 @@ TEST(SingleInstance, TheNameIsFreeAgainWhenTheFirstEnds) {
 }
 
 TEST(LinksInArguments, KeepsOnlyLinksOfTheScheme) {
-  const std::vector<std::string> arguments = {"--hidden",     "vesmaro://invite/A", "https://x.test/", "VESMARO:auth?code=1",
-                                              "vesmaro:",     "vesmarox://y",       "notes.txt"};
+  const std::vector<std::string> arguments = {
+      "--hidden", "vesmaro://invite/A", "https://x.test/", "VESMARO:auth?code=1",
+      "vesmaro:", "vesmarox://y",       "notes.txt"};
   EXPECT_EQ(links_in_arguments(arguments, "vesmaro"),
             (std::vector<std::string>{"vesmaro://invite/A", "VESMARO:auth?code=1"}));
   EXPECT_TRUE(links_in_arguments({}, "vesmaro").empty());

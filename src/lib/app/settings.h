@@ -9,20 +9,20 @@
 namespace vesmaro::app {
 
 // The version this build was made for (VESMARO_VERSION).
-const char* buildVersion();
+const char* build_version();
 
 struct Identity {
-  std::string productName = VESMARO_PRODUCT_NAME;
+  std::string product_name = VESMARO_PRODUCT_NAME;
   std::string identifier = VESMARO_IDENTIFIER;
-  std::string version = buildVersion();
+  std::string version = build_version();
 };
 
 struct Settings {
   Identity identity;
-  std::string serviceOrigin = VESMARO_SERVICE_ORIGIN;
-  std::string webOrigin = VESMARO_WEB_ORIGIN;
-  std::string updateEndpoint = VESMARO_UPDATE_ENDPOINT;
-  std::string updatePublicKey = VESMARO_UPDATE_PUBKEY;
+  std::string service_origin = VESMARO_SERVICE_ORIGIN;
+  std::string web_origin = VESMARO_WEB_ORIGIN;
+  std::string update_endpoint = VESMARO_UPDATE_ENDPOINT;
+  std::string update_public_key = VESMARO_UPDATE_PUBKEY;
 };
 
 inline constexpr const char* kAppScheme = "vesmaro-app";
@@ -37,18 +37,18 @@ struct Options {
 };
 
 // Scans process arguments (argv[0] excluded). Flags match whole arguments, case-sensitively.
-Options parseArguments(const std::vector<std::string>& args);
+Options parse_arguments(const std::vector<std::string>& args);
 
 // Settings of this build with start-up overrides from the environment (VESMARO_SERVICE_ORIGIN,
 // VESMARO_DEV_URL). A malformed override is reported through `warn` and ignored.
 using Env = std::function<std::optional<std::string>(const char*)>;
-Settings resolveSettings(const Env& env, const std::function<void(const std::string&)>& warn);
+Settings resolve_settings(const Env& env, const std::function<void(const std::string&)>& warn);
 
 // "scheme://host[:port]" with scheme http or https and nothing after the authority (a trailing "/" is
 // dropped). Nothing for anything else.
-std::optional<std::string> normalizeHttpOrigin(const std::string& text);
+std::optional<std::string> normalize_http_origin(const std::string& text);
 
 // The development server's address (VESMARO_DEV_URL or the default), normalised.
-std::string developmentServer(const Env& env, const std::function<void(const std::string&)>& warn);
+std::string development_server(const Env& env, const std::function<void(const std::string&)>& warn);
 
 }  // namespace vesmaro::app

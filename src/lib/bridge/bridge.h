@@ -63,18 +63,12 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/bridge/args.h"
+#include "lib/bridge/failure.h"
 #include "lib/bridge/grants.h"
 
 namespace vesmaro::bridge {
 
 using Json = nlohmann::json;
-
-// Thrown by a command body: the page's promise rejects with `value`.
-struct Failure : std::exception {
-  explicit Failure(Json v) : value(std::move(v)) {}
-  const char* what() const noexcept override { return "bridge command failed"; }
-  Json value;
-};
 
 struct Outcome {
   bool ok = false;
@@ -133,10 +127,14 @@ class Call {
 
   // Required argument of type T; a missing or mistyped value throws ArgumentError.
   template <class T>
-  T arg(std::string_view key) const { return args::required<T>(args_, command_, key); }
+  T arg(std::string_view key) const {
+    return args::required<T>(args_, command_, key);
+  }
   // Optional argument: missing or null gives std::nullopt; a value of another type throws ArgumentError.
   template <class T>
-  std::optional<T> optionalArg(std::string_view key) const { return args::optional<T>(args_, command_, key); }
+  std::optional<T> optional_arg(std::string_view key) const {
+    return args::optional<T>(args_, command_, key);
+  }
   // A channel object passed under `key`.
   Channel channel(std::string_view key) const;
 
@@ -148,9 +146,9 @@ class Call {
 };
 
 struct Settings {
-  GrantList grants;                      // of the window that calls
-  std::set<std::string> allowedOrigins;  // e.g. "vesmaro-app://localhost"
-  std::size_t maxMessageBytes = 256u << 20;
+  GrantList grants;                       // of the window that calls
+  std::set<std::string> allowed_origins;  // e.g. "vesmaro-app://localhost"
+  std::size_t max_message_bytes = 256u << 20;
   unsigned workers = 4;
 };
 
@@ -168,23 +166,23 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
 
   void command(std::string name, Run run, Handler body);
-  void commandDeferred(std::string name, DeferredHandler body);
+  void command_deferred(std::string name, DeferredHandler body);
   void facility(std::string facility, std::string op, Run run, Handler body);
-  void facilityDeferred(std::string facility, std::string op, DeferredHandler body);
+  void facility_deferred(std::string facility, std::string op, DeferredHandler body);
   bool has(const std::string& name) const { return entries_.count(name) != 0; }
 
   // Main thread. `message` is the JSON text {"command": text, "args": object}.
   void handle(std::string_view message, std::string_view origin, ReplyFn reply);
   // Main thread: the window started a new document; listeners and channels of the old one are gone.
-  void pageStarted();
-  void setEvaluate(Evaluate evaluate) { evaluate_ = std::move(evaluate); }
+  void page_started();
+  void set_evaluate(Evaluate evaluate) { evaluate_ = std::move(evaluate); }
 
   // Any thread.
   void emit(std::string event, Json payload);
   void post(std::function<void()> task) { post_(std::move(task)); }
 
   std::uint64_t page() const { return page_; }
-  bool hasListener(const std::string& event) const;
+  bool has_listener(const std::string& event) const;
   const Settings& settings() const { return settings_; }
 
  private:
@@ -192,13 +190,13 @@ class Bridge {
     bool deferred = false;
     Run run = Run::Main;
     Handler body;
-    DeferredHandler deferredBody;
+    DeferredHandler deferred_body;
   };
   void add(std::string name, Entry entry);
-  void runWorker(std::function<void()> job);
-  void registerEventOperations();
-  void deliverEvent(const std::string& event, const Json& payload);
-  void deliverChannel(std::uint64_t page, std::uint64_t channel, const Json& message);
+  void run_worker(std::function<void()> job);
+  void register_event_operations();
+  void deliver_event(const std::string& event, const Json& payload);
+  void deliver_channel(std::uint64_t page, std::uint64_t channel, const Json& message);
   friend class Channel;
   friend class Call;
   friend struct Outlet;
@@ -219,7 +217,7 @@ class Bridge {
 };
 
 // Page-side scripts: delivery of an event or a channel message to the injected bridge object.
-std::string eventScript(const std::string& event, const Json& payload);
-std::string channelScript(std::uint64_t channel, const Json& message);
+std::string event_script(const std::string& event, const Json& payload);
+std::string channel_script(std::uint64_t channel, const Json& message);
 
 }  // namespace vesmaro::bridge

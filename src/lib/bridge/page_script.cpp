@@ -6,7 +6,7 @@ namespace vesmaro::bridge {
 
 // Calls travel as one JSON text {"command", "args"} through the script-message handler; the host answers
 // with the JSON text {"ok", "value"}. Channel objects serialise to {"__vesmaroChannel": id}.
-const std::string& bridgeScript() {
+const std::string& bridge_script() {
   static const std::string script = R"JS((function () {
   'use strict';
   if (window.__VESMARO_BRIDGE__) return;
@@ -101,9 +101,9 @@ const std::string& bridgeScript() {
   return script;
 }
 
-std::string configScript(const PageConfig& config) {
-  nlohmann::json value = {{"serviceOrigin", config.serviceOrigin},
-                          {"webOrigin", config.webOrigin},
+std::string config_script(const PageConfig& config) {
+  nlohmann::json value = {{"serviceOrigin", config.service_origin},
+                          {"webOrigin", config.web_origin},
                           {"version", config.version},
                           {"platform", config.platform}};
   return "Object.defineProperty(window,'__VESMARO_CONFIG__',{value:Object.freeze(" +

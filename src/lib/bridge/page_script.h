@@ -9,15 +9,15 @@ namespace vesmaro::bridge {
 inline constexpr const char* kMessageHandlerName = "vesmaro";
 
 struct PageConfig {
-  std::string serviceOrigin;
-  std::string webOrigin;
+  std::string service_origin;
+  std::string web_origin;
   std::string version;
   std::string platform;  // "linux", "macos"
 };
 
 // Installs window.__VESMARO_BRIDGE__ = {invoke, listen, Channel}.
-const std::string& bridgeScript();
+const std::string& bridge_script();
 // Installs window.__VESMARO_CONFIG__ = {serviceOrigin, webOrigin, version, platform}.
-std::string configScript(const PageConfig& config);
+std::string config_script(const PageConfig& config);
 
 }  // namespace vesmaro::bridge

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace vesmaro {
+namespace vesmaro::desktop {
 namespace fs = std::filesystem;
 
 Autostart::Autostart(fs::path autostart_dir, std::string identifier, std::string product_name, fs::path executable)
@@ -91,4 +91,4 @@ void Autostart::disable() const {
   if (ec) throw std::runtime_error("cannot remove " + entry_path().string() + ": " + ec.message());
 }
 
-}  // namespace vesmaro
+}  // namespace vesmaro::desktop

@@ -36,19 +36,19 @@ class ShortcutService {
 
 // notification: notify, is_permission_granted, permission_state, request_permission; register_action_types
 // and register_listener fail (no actions on this host).
-void registerNotificationFacility(bridge::Bridge& bridge, std::shared_ptr<NotificationService> service);
+void register_notification_facility(bridge::Bridge& bridge, std::shared_ptr<NotificationService> service);
 
 // deep-link: get_current answers `startLinks` (null when there are none).
-void registerDeepLinkFacility(bridge::Bridge& bridge, std::vector<std::string> startLinks);
+void register_deep_link_facility(bridge::Bridge& bridge, std::vector<std::string> start_links);
 // Sends the links of our scheme among `links` to the pages as one "deep-link://new-url" event.
 // Nothing is sent when none of them is ours.
-void deliverDeepLinks(bridge::Bridge& bridge, const std::vector<std::string>& links);
-bool isDeepLink(const std::string& text);
+void deliver_deep_links(bridge::Bridge& bridge, const std::vector<std::string>& links);
+bool is_deep_link(const std::string& text);
 
 // autostart: is_enabled, enable, disable.
-void registerAutostartFacility(bridge::Bridge& bridge, std::shared_ptr<const Autostart> autostart);
+void register_autostart_facility(bridge::Bridge& bridge, std::shared_ptr<const Autostart> autostart);
 
 // global-shortcut: register (`shortcuts`, `handler` channel) and unregister (`shortcuts`).
-void registerGlobalShortcutFacility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service);
+void register_global_shortcut_facility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service);
 
 }  // namespace vesmaro::desktop

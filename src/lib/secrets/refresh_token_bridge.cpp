@@ -4,41 +4,23 @@
 
 namespace vesmaro::secrets {
 
-namespace {
-template <class Body>
-bridge::Json answer(Body body) {
-  try {
-    return body();
-  } catch (const SecretStoreError& error) {
-    throw bridge::Failure(error.what());
-  }
-}
-}  // namespace
-
 void register_refresh_token_commands(bridge::Bridge& bridge, std::shared_ptr<SecretStore> store) {
   auto commands = std::make_shared<RefreshTokenCommands>(std::move(store));
   using bridge::Call;
   using bridge::Json;
   using bridge::Run;
 
-  bridge.command("secret_get", Run::Worker, [commands](Call&) {
-    return answer([&]() -> Json {
-      auto token = commands->get();
-      return token ? Json(*token) : Json(nullptr);
-    });
+  bridge.command("secret_get", Run::Worker, [commands](Call&) -> Json {
+    auto token = commands->get();
+    return token ? Json(*token) : Json(nullptr);
   });
-  bridge.command("secret_set", Run::Worker, [commands](Call& call) {
-    const auto value = call.arg<std::string>("value");
-    return answer([&]() -> Json {
-      commands->set(value);
-      return nullptr;
-    });
+  bridge.command("secret_set", Run::Worker, [commands](Call& call) -> Json {
+    commands->set(call.arg<std::string>("value"));
+    return nullptr;
   });
-  bridge.command("secret_delete", Run::Worker, [commands](Call&) {
-    return answer([&]() -> Json {
-      commands->remove();
-      return nullptr;
-    });
+  bridge.command("secret_delete", Run::Worker, [commands](Call&) -> Json {
+    commands->remove();
+    return nullptr;
   });
 }
 

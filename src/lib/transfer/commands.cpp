@@ -2,23 +2,13 @@
 
 #include <sodium.h>
 
-#include "lib/command_failure.h"
+#include "lib/bridge/failure.h"
 #include "lib/transfer/upload.h"
 
-namespace vesmaro {
+namespace vesmaro::transfer {
 
 namespace {
 constexpr const char* kBytesExpected = "a list of byte values (0-255) or base64 text";
-
-// Command failures reach the page as their plain text.
-template <class Body>
-bridge::Json answer(Body&& body) {
-  try {
-    return body();
-  } catch (const CommandFailure& failure) {
-    throw bridge::Failure(failure.what());
-  }
-}
 }  // namespace
 
 std::vector<std::uint8_t> read_file_bytes(const bridge::Call& call) {
@@ -28,9 +18,8 @@ std::vector<std::uint8_t> read_file_bytes(const bridge::Call& call) {
     const auto& text = value->get_ref<const std::string&>();
     std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
     size_t length = 0;
-    if (sodium_init() < 0 ||
-        sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0) {
+    if (sodium_init() < 0 || sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
+                                               nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
       bridge::args::fail(call.command(), "fileBytes", kBytesExpected, value);
     }
     bytes.resize(length);
@@ -43,35 +32,27 @@ std::vector<std::uint8_t> read_file_bytes(const bridge::Call& call) {
   return bytes;
 }
 
-void register_transfer_commands(bridge::Bridge& bridge, SaveDialog& dialog, UrlOpener& opener,
+void register_transfer_commands(bridge::Bridge& bridge, SaveDialog& dialog, links::UrlOpener& opener,
                                 const TransferSettings& settings) {
   bridge.command("upload_presigned_post", bridge::Run::Worker, [&settings](bridge::Call& call) -> bridge::Json {
     auto url = call.arg<std::string>("url");
     auto fields = call.arg<std::map<std::string, std::string>>("fields");
     auto file_name = call.arg<std::string>("fileName");
     auto bytes = read_file_bytes(call);
-    return answer([&]() -> bridge::Json {
-      PresignedPost post{url, {fields.begin(), fields.end()}, file_name, bytes};
-      upload_presigned_post(post, settings);
-      return nullptr;
-    });
+    upload_presigned_post(PresignedPost{url, {fields.begin(), fields.end()}, file_name, bytes}, settings);
+    return nullptr;
   });
   bridge.command("download_attachment_to_path", bridge::Run::Worker,
                  [&dialog, &settings](bridge::Call& call) -> bridge::Json {
                    auto url = call.arg<std::string>("url");
                    auto file_name = call.arg<std::string>("fileName");
-                   return answer([&]() -> bridge::Json {
-                     auto saved = download_attachment_to_path(url, file_name, dialog, settings);
-                     return saved ? bridge::Json(*saved) : bridge::Json(nullptr);
-                   });
+                   auto saved = download_attachment_to_path(url, file_name, dialog, settings);
+                   return saved ? bridge::Json(*saved) : bridge::Json(nullptr);
                  });
   bridge.command("open_external_url", bridge::Run::Worker, [&opener](bridge::Call& call) -> bridge::Json {
-    auto url = call.arg<std::string>("url");
-    return answer([&]() -> bridge::Json {
-      open_external_url(url, opener);
-      return nullptr;
-    });
+    links::open_external_url(call.arg<std::string>("url"), opener);
+    return nullptr;
   });
 }
 
-}  // namespace vesmaro
+}  // namespace vesmaro::transfer

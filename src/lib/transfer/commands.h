@@ -6,7 +6,7 @@
 #include "lib/transfer/download.h"
 #include "lib/transfer/http_client.h"
 
-namespace vesmaro {
+namespace vesmaro::transfer {
 
 // `fileBytes` of upload_presigned_post: a list of byte values, or the same bytes as base64 text (the
 // compact form the front end sends). Throws bridge::ArgumentError for anything else.
@@ -14,7 +14,7 @@ std::vector<std::uint8_t> read_file_bytes(const bridge::Call& call);
 
 // Registers upload_presigned_post, download_attachment_to_path and open_external_url. They run on the
 // bridge's worker pool; the dialog and the opener must stay alive as long as the bridge.
-void register_transfer_commands(bridge::Bridge& bridge, SaveDialog& dialog, UrlOpener& opener,
+void register_transfer_commands(bridge::Bridge& bridge, SaveDialog& dialog, links::UrlOpener& opener,
                                 const TransferSettings& settings = default_transfer_settings());
 
-}  // namespace vesmaro
+}  // namespace vesmaro::transfer

@@ -7,7 +7,7 @@
 typedef void CURL;
 struct curl_slist;
 
-namespace vesmaro {
+namespace vesmaro::transfer {
 struct TransferSettings {
   // Lets storage transfers to a development host on this machine accept a certificate that fails
   // verification. Only https to the loopback names and the container host aliases qualify.
@@ -42,13 +42,13 @@ class HttpClient {
   bool verifies_ = true;
 };
 
-// Throws CommandFailure("Yükleme istemcisi hazırlanamadı.") when the client cannot be set up.
-std::unique_ptr<HttpClient> build_local_aware_http_client(const std::string& url,
-                                                          const TransferSettings& settings = default_transfer_settings());
+// Throws bridge::Failure("Yükleme istemcisi hazırlanamadı.") when the client cannot be set up.
+std::unique_ptr<HttpClient> build_local_aware_http_client(
+    const std::string& url, const TransferSettings& settings = default_transfer_settings());
 
 // Aborts every running and later transfer (the application is quitting).
 void cancel_all_transfers();
 
 // libcurl's process-wide initialisation, done once.
 void ensure_curl_initialised();
-}  // namespace vesmaro
+}  // namespace vesmaro::transfer

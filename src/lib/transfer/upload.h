@@ -9,7 +9,7 @@
 
 #include "lib/transfer/http_client.h"
 
-namespace vesmaro {
+namespace vesmaro::transfer {
 struct PresignedPost {
   std::string url;
   std::vector<std::pair<std::string, std::string>> fields;
@@ -23,7 +23,8 @@ std::optional<std::string> upload_content_type(const std::vector<std::pair<std::
 // A media type "type/subtype" with optional parameters, as an HTTP header value allows.
 bool is_valid_media_type(std::string_view text);
 
-// Posts the file as multipart/form-data to the storage service. Throws CommandFailure with the
+// Posts the file as multipart/form-data to the storage service. Throws bridge::Failure with the
 // text for the page on every failure.
-void upload_presigned_post(const PresignedPost& request, const TransferSettings& settings = default_transfer_settings());
-}  // namespace vesmaro
+void upload_presigned_post(const PresignedPost& request,
+                           const TransferSettings& settings = default_transfer_settings());
+}  // namespace vesmaro::transfer

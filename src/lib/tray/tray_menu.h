@@ -13,13 +13,15 @@ inline constexpr const char* kTrayActionEvent = "vesmaro://tray-action";
 inline constexpr const char* kTrayIconId = "main";
 inline constexpr const char* kTrayTooltip = "Vesmaro";
 inline constexpr const char* kSyncFailure = "Tray menüsü güncellenemedi.";
+// The presence submenu; the id is the host's own (menu events of a submenu are never sent).
+inline constexpr const char* kPresenceSubmenuId = "presence";
 
 enum class EntryKind { Item, Submenu, CheckItem, Separator };
 
 // One entry of the tray menu as it is built at start-up.
 struct MenuEntrySpec {
   EntryKind kind;
-  std::string id;  // empty for the submenu and the separator
+  std::string id;  // empty for the separator
   std::string label;
   bool enabled = true;
   bool checked = false;
@@ -51,14 +53,14 @@ void default_warning_sink(const std::string& message);
 // The menu entries that change after start-up, shared between the menu handlers and the command.
 class TrayMenuState {
  public:
-  TrayMenuState(EntryHandle presence_submenu, EntryHandle logout, EntryHandle online, EntryHandle idle,
-                EntryHandle dnd, EntryHandle offline, WarningSink warn = default_warning_sink);
+  TrayMenuState(EntryHandle presence_submenu, EntryHandle logout, EntryHandle online, EntryHandle idle, EntryHandle dnd,
+                EntryHandle offline, WarningSink warn = default_warning_sink);
 
   // Exactly the entry of the value ends checked; an unknown value counts as "online" after a warning.
   // Throws the first MenuError.
   void set_presence(std::string_view presence) const;
 
-  // Mirrors the page's session. Throws CommandFailure(kSyncFailure) on the first failed change.
+  // Mirrors the page's session. Throws bridge::Failure(kSyncFailure) on the first failed change.
   void sync(bool is_authenticated, std::string_view presence_preference) const;
 
  private:

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/bridge/failure.h"
 #include "lib/updater/updater.h"
 
 namespace vesmaro::updater {
@@ -22,12 +23,6 @@ inline constexpr const char* kInstallFailed = "Güncelleme indirilemedi veya kur
 
 inline constexpr const char* kProgressEvent = "vesmaro://updater-progress";
 
-// A command failure carrying the text for the page.
-class CommandFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 struct UpdateCommandContext {
   UpdaterConfig config = build_time_config();
   // Sends "vesmaro://updater-progress" with the payload to every page.
@@ -42,11 +37,11 @@ struct UpdateCommandContext {
 // Builds a checker from the configuration, or fails with kConfigUnreadable after a warning.
 Updater build_updater(const UpdateCommandContext& context);
 
-// AppUpdateInfo of a newer release, or null. Throws CommandFailure.
+// AppUpdateInfo of a newer release, or null. Throws bridge::Failure.
 nlohmann::ordered_json check_for_app_update(const UpdateCommandContext& context);
 
 // Downloads, verifies and installs the newer release, then restarts. Returns only by throwing
-// CommandFailure (or when a test's restart hook returns, with null).
+// bridge::Failure (or when a test's restart hook returns, with null).
 nlohmann::ordered_json install_app_update(const UpdateCommandContext& context);
 
 // AppUpdateProgressPayload.

@@ -15,12 +15,9 @@ void register_update_commands(bridge::Bridge& bridge, app::Settings settings,
     };
     return context;
   };
+  // The answers keep their key order on the way to the page.
   auto run = [](auto command, const UpdateCommandContext& context) -> bridge::Json {
-    try {
-      return bridge::Json::parse(command(context).dump());
-    } catch (const CommandFailure& failure) {
-      throw bridge::Failure(failure.what());
-    }
+    return bridge::Json::parse(command(context).dump());
   };
   bridge.command("check_for_app_update", bridge::Run::Worker, [=](bridge::Call& call) -> bridge::Json {
     return run(check_for_app_update, context_for(call.bridge()));

@@ -29,16 +29,16 @@ std::string user_agent(const UpdaterConfig& config) { return "Vesmaro/" + config
 
 UpdaterConfig build_time_config(const app::Settings& settings) {
   UpdaterConfig config;
-  std::string endpoint = settings.updateEndpoint;
+  std::string endpoint = settings.update_endpoint;
   if (endpoint.empty()) {
-    std::string origin = settings.webOrigin;
+    std::string origin = settings.web_origin;
     while (!origin.empty() && origin.back() == '/') origin.pop_back();
     endpoint = origin + "/downloads/desktop/latest.json";
   }
   if (const char* override_endpoint = std::getenv("VESMARO_UPDATE_ENDPOINT"); override_endpoint && *override_endpoint)
     endpoint = override_endpoint;
   config.endpoint = endpoint;
-  config.public_key = settings.updatePublicKey;
+  config.public_key = settings.update_public_key;
   config.current_version = settings.identity.version;
   return config;
 }

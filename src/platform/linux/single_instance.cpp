@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace vesmaro::linux_platform {
+namespace vesmaro::platform {
 namespace {
 
 constexpr const char* kObjectPath = "/com/dorv/vesmaro/Instance";
@@ -39,7 +39,8 @@ std::vector<std::string> links_in_arguments(const std::vector<std::string>& argu
 
 SingleInstance::SingleInstance(std::string bus_name, GDBusConnection* connection) : bus_name_(std::move(bus_name)) {
   GError* error = nullptr;
-  connection_ = connection ? G_DBUS_CONNECTION(g_object_ref(connection)) : g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  connection_ =
+      connection ? G_DBUS_CONNECTION(g_object_ref(connection)) : g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!connection_) {
     problem_ = "no session bus: " + take_message(error);
     return;
@@ -47,16 +48,16 @@ SingleInstance::SingleInstance(std::string bus_name, GDBusConnection* connection
   // The object goes up before the name is claimed, so a launch that sees the name can always call it.
   static const GDBusInterfaceVTable vtable = {
       reinterpret_cast<GDBusInterfaceMethodCallFunc>(&SingleInstance::on_method_call), nullptr, nullptr, {}};
-  registration_ = g_dbus_connection_register_object(connection_, kObjectPath, interface_info(), &vtable, this,
-                                                    nullptr, &error);
+  registration_ =
+      g_dbus_connection_register_object(connection_, kObjectPath, interface_info(), &vtable, this, nullptr, &error);
   if (!registration_) {
     problem_ = "cannot offer the hand-off object: " + take_message(error);
     return;
   }
-  GVariant* answer = g_dbus_connection_call_sync(
-      connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", bus_name_.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000,
-      nullptr, &error);
+  GVariant* answer =
+      g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "RequestName", g_variant_new("(su)", bus_name_.c_str(), kDoNotQueue),
+                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
   if (!answer) {
     problem_ = "cannot claim " + bus_name_ + ": " + take_message(error);
     g_dbus_connection_unregister_object(connection_, registration_);
@@ -123,4 +124,4 @@ bool SingleInstance::forward(const std::vector<std::string>& links) {
   return true;
 }
 
-}  // namespace vesmaro::linux_platform
+}  // namespace vesmaro::platform

@@ -10,7 +10,7 @@ typedef struct _GDBusConnection GDBusConnection;
 typedef struct _GVariant GVariant;
 typedef struct _GDBusMethodInvocation GDBusMethodInvocation;
 
-namespace vesmaro::linux_platform {
+namespace vesmaro::platform {
 
 class SingleInstance {
  public:
@@ -38,8 +38,7 @@ class SingleInstance {
 
  private:
   static void on_method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                             GVariant* parameters, GDBusMethodInvocation* invocation,
-                             void* self);
+                             GVariant* parameters, GDBusMethodInvocation* invocation, void* self);
 
   std::string bus_name_;
   GDBusConnection* connection_ = nullptr;
@@ -49,7 +48,8 @@ class SingleInstance {
   LinksHandler handler_;
 };
 
-// The process arguments (without the program) that are links of `scheme` ("vesmaro"), in order; the scheme compares without case.
+// The process arguments (without the program) that are links of `scheme` ("vesmaro"), in order; the scheme compares
+// without case.
 std::vector<std::string> links_in_arguments(const std::vector<std::string>& arguments, const std::string& scheme);
 
-}  // namespace vesmaro::linux_platform
+}  // namespace vesmaro::platform

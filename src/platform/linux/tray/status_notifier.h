@@ -24,7 +24,7 @@ class StatusNotifierTray {
  public:
   struct Callbacks {
     std::function<void(const std::string& id)> menu_event;  // an entry was chosen
-    std::function<void()> activate;                        // primary click on the icon
+    std::function<void()> activate;                         // primary click on the icon
   };
 
   StatusNotifierTray(std::string item_id, std::string tooltip, TrayIconImage icon,
@@ -37,7 +37,7 @@ class StatusNotifierTray {
   // Main thread. Returns false (with a message) when the bus or the exports are not available.
   bool start(std::string& error);
 
-  // The live entry of a menu id ("logout", "presence_dnd", ...); for the submenu use "" + its label.
+  // The live entry of a menu id ("logout", "presence_dnd", "presence", ...); null for an unknown id.
   tray::EntryHandle entry(const std::string& key) const;
 
   const std::string& bus_name() const { return bus_name_; }

@@ -14,7 +14,7 @@ namespace {
 
 struct Answer {
   int status = 200;
-  std::string mediaType;
+  std::string media_type;
   std::string body;
   bool document = false;
 };
@@ -26,9 +26,9 @@ void finish(WebKitURISchemeRequest* request, const Answer& answer, const std::st
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, answer.mediaType.c_str());
+  webkit_uri_scheme_response_set_content_type(response, answer.media_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", answer.mediaType.c_str());
+  soup_message_headers_append(headers, "Content-Type", answer.media_type.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
   if (answer.document) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
@@ -52,7 +52,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t n, void* out) {
 void relay(Host& host, WebKitURISchemeRequest* request) {
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   std::string rest = uri.substr(std::string(app::kAppOrigin).size());
-  std::string target = host.devServer + (rest.empty() ? "/" : rest);
+  std::string target = host.dev_server + (rest.empty() ? "/" : rest);
   g_object_ref(request);
   std::string policy = host.policy;
   std::thread([request, target, policy] {
@@ -69,10 +69,10 @@ void relay(Host& host, WebKitURISchemeRequest* request) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
     answer.status = static_cast<int>(status);
-    answer.mediaType = type ? type : "application/octet-stream";
-    answer.document = answer.mediaType.rfind("text/html", 0) == 0;
+    answer.media_type = type ? type : "application/octet-stream";
+    answer.document = answer.media_type.rfind("text/html", 0) == 0;
     curl_easy_cleanup(curl);
-    postToMain([request, answer = std::move(answer), policy, rc, target] {
+    post_to_main([request, answer = std::move(answer), policy, rc, target] {
       if (rc != CURLE_OK) fail(request, "development server unreachable: " + target);
       else finish(request, answer, policy);
       g_object_unref(request);
@@ -80,7 +80,7 @@ void relay(Host& host, WebKitURISchemeRequest* request) {
   }).detach();
 }
 
-void onRequest(WebKitURISchemeRequest* request, gpointer data) {
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
   Host& host = *static_cast<Host*>(data);
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   std::string origin = app::kAppOrigin;
@@ -88,18 +88,18 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
     return fail(request, "unknown address " + uri);
   }
   if (host.options.development) return relay(host, request);
-  static const assets::Table table(assets::embeddedTable());
+  static const assets::Table table(assets::embedded_table());
   const char* path = webkit_uri_scheme_request_get_path(request);
   auto served = assets::serve(table, path ? path : "/");
   if (!served) return fail(request, "the embedded front end is damaged");
-  finish(request, Answer{200, served->mediaType, std::move(served->body), served->isDocument}, host.policy);
+  finish(request, Answer{200, served->media_type, std::move(served->body), served->is_document}, host.policy);
 }
 
 }  // namespace
 
-void registerAppScheme(Host& host, WebKitWebContext* context) {
+void register_app_scheme(Host& host, WebKitWebContext* context) {
   if (host.options.development) curl_global_init(CURL_GLOBAL_DEFAULT);  // before any relay thread
-  webkit_web_context_register_uri_scheme(context, app::kAppScheme, onRequest, &host, nullptr);
+  webkit_web_context_register_uri_scheme(context, app::kAppScheme, on_request, &host, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, app::kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app::kAppScheme);

@@ -1,0 +1,16 @@
+// Attachment transfer and external links: the system save dialog and the system opener.
+#include "lib/links/open_url.h"
+#include "lib/transfer/commands.h"
+#include "platform/linux/facility_adapters.h"
+#include "platform/linux/main_window.h"
+#include "platform/linux/save_dialog.h"
+
+namespace vesmaro::platform {
+
+void register_transfers(Host& host) {
+  host.save_dialog = std::make_unique<GtkSaveDialog>(
+      post_to_main, [&host]() -> GtkWindow* { return host.window ? host.window->gtk() : nullptr; });
+  transfer::register_transfer_commands(*host.bridge, *host.save_dialog, links::system_url_opener());
+}
+
+}  // namespace vesmaro::platform

@@ -1,0 +1,135 @@
+// The tray: icon, menu and the sync command, on top of the portable tray logic.
+#include "platform/linux/tray_adapter.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "lib/assets/assets.h"
+#include "lib/transfer/http_client.h"
+#include "lib/tray/commands.h"
+#include "platform/linux/facility_adapters.h"
+#include "platform/linux/main_window.h"
+
+namespace vesmaro::platform {
+
+namespace {
+
+// The tray shows the application's icon: the embedded favicon drawn at 32 px, or a plain accent disc
+// when it cannot be drawn.
+TrayIconImage tray_icon() {
+  constexpr int kSize = 32;
+  TrayIconImage icon{kSize, kSize, std::vector<unsigned char>(kSize * kSize * 4)};
+  GdkPixbuf* pixbuf = nullptr;
+  assets::Table table(assets::embedded_table());
+  if (const assets::Entry* entry = table.find("/favicon.svg")) {
+    if (auto svg = assets::decompress(*entry)) {
+      GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+      gdk_pixbuf_loader_set_size(loader, kSize, kSize);
+      bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg->data()), svg->size(), nullptr);
+      ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+      GdkPixbuf* drawn = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+      if (drawn && gdk_pixbuf_get_width(drawn) == kSize && gdk_pixbuf_get_height(drawn) == kSize)
+        pixbuf = GDK_PIXBUF(g_object_ref(drawn));
+      g_object_unref(loader);
+    }
+  }
+  if (pixbuf) {
+    int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* px = gdk_pixbuf_read_pixels(pixbuf);
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const guchar* p = px + y * stride + x * channels;
+        unsigned char* out = &icon.argb[(y * kSize + x) * 4];
+        out[0] = channels == 4 ? p[3] : 255;
+        out[1] = p[0];
+        out[2] = p[1];
+        out[3] = p[2];
+      }
+    }
+    g_object_unref(pixbuf);
+    return icon;
+  }
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      double d = std::hypot(x + 0.5 - kSize / 2.0, y + 0.5 - kSize / 2.0);
+      double alpha = std::clamp(kSize / 2.0 - 1 - d, 0.0, 1.0);
+      unsigned char* out = &icon.argb[(y * kSize + x) * 4];
+      out[0] = static_cast<unsigned char>(alpha * 255);
+      out[1] = 0x3f;
+      out[2] = 0xd0;
+      out[3] = 0xc9;
+    }
+  }
+  return icon;
+}
+
+}  // namespace
+
+void TrayAdapter::show_main_window() { platform::show_main_window(host_); }
+
+void TrayAdapter::hide_main_window() {
+  if (host_.window) host_.window->hide();
+}
+
+std::optional<bool> TrayAdapter::main_window_visible(bool& window_exists) {
+  window_exists = host_.window != nullptr;
+  if (!window_exists) return std::nullopt;
+  return host_.window->is_visible();
+}
+
+void TrayAdapter::emit_event(const std::string& event, const std::string& payload_json) {
+  host_.bridge->emit(event, bridge::Json::parse(payload_json));
+}
+
+void TrayAdapter::request_exit(int code) { quit_application(code); }
+
+bool TrayAdapter::start() {
+  item_ = std::make_unique<StatusNotifierTray>(
+      host_.settings.identity.identifier, tray::kTrayTooltip, tray_icon(), tray::tray_menu_layout(),
+      StatusNotifierTray::Callbacks{[this](const std::string& id) { tray::handle_menu_event(*this, id); },
+                                    [this] { tray::handle_primary_click(*this); }});
+  std::string error;
+  if (!item_->start(error)) {
+    g_warning("tray: %s", error.c_str());
+    return false;
+  }
+  auto submenu = item_->entry(tray::kPresenceSubmenuId);
+  auto logout = item_->entry("logout");
+  auto online = item_->entry("presence_online");
+  auto idle = item_->entry("presence_idle");
+  auto dnd = item_->entry("presence_dnd");
+  auto offline = item_->entry("presence_offline");
+  if (!submenu || !logout || !online || !idle || !dnd || !offline) return false;
+  state_ = std::make_unique<tray::TrayMenuState>(submenu, logout, online, idle, dnd, offline,
+                                                 [](const std::string& w) { g_warning("%s", w.c_str()); });
+  return true;
+}
+
+void quit_application(int code) {
+  transfer::cancel_all_transfers();
+  if (gtk_main_level() == 0) _exit(code);
+  gtk_main_quit();
+  // The loop is left now; if clean-up then waits on work that cannot finish (a dialog nobody will answer),
+  // the process still ends with the requested code.
+  std::thread([code] {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    _exit(code);
+  }).detach();
+}
+
+void register_tray_commands(Host& host) {
+  tray::register_tray_commands(*host.bridge, [&host] { return host.tray ? host.tray->menu_state() : nullptr; });
+}
+
+bool setup_tray(Host& host) {
+  host.tray = std::make_unique<TrayAdapter>(host);
+  return host.tray->start();
+}
+
+}  // namespace vesmaro::platform
