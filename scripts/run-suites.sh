@@ -60,6 +60,24 @@ suite_style() {
   record style "$(sed -E 's/style: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
 }
 
+# The import directions of the front end (web/.dependency-cruiser.cjs): one check per rule.
+suite_boundaries() {
+  echo "=== boundaries"
+  local json="$out/boundaries.json" log="$out/boundaries.log"
+  rm -f "$json"
+  (cd "$root/web" && npx depcruise --config .dependency-cruiser.cjs --output-type json --output-to "$json" .) >"$log" 2>&1
+  (cd "$root/web" && npx depcruise-fmt --output-type err-long "$json") 2>&1 | tee -a "$log"
+  read -r p f < <(node -e '
+    const fs = require("fs");
+    try {
+      const r = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
+      const rules = r.summary.ruleSetUsed.forbidden.map((rule) => rule.name);
+      const broken = new Set(r.summary.violations.map((v) => v.rule.name));
+      console.log(rules.filter((name) => !broken.has(name)).length, broken.size);
+    } catch { console.log(0, 1); }' "$json")
+  record boundaries "$p" "$f"
+}
+
 suite_web() { run_vitest web "$root/web"; }
 suite_devservice() { [[ -d "$root/devservice/src" ]] && run_vitest devservice "$root/devservice"; }
 suite_e2e_browser() { [[ -f "$root/tests/e2e/vitest.browser.config.ts" ]] && run_vitest e2e-browser "$root/tests/e2e" --config vitest.browser.config.ts; }
@@ -69,7 +87,7 @@ suite_e2e_desktop() {
 }
 
 suites=("$@")
-((${#suites[@]})) || suites=(host style web devservice e2e_browser e2e_desktop)
+((${#suites[@]})) || suites=(host style boundaries web devservice e2e_browser e2e_desktop)
 for s in "${suites[@]}"; do "suite_${s//-/_}"; done
 
 echo

@@ -1,5 +1,5 @@
 import axios, { type AxiosInstance } from 'axios';
-import { startService, type RunningService } from '../src/index.ts';
+import { startService, type RunningService, type StartOptions } from '../src/index.ts';
 
 export interface TestService extends RunningService {
   control: AxiosInstance;
@@ -8,8 +8,8 @@ export interface TestService extends RunningService {
   signIn(identifier: string, password?: string): Promise<{ accessToken: string; refreshToken: string; user: { id: string } }>;
 }
 
-export async function startTestService(scenario: 'demo' | 'empty' = 'demo'): Promise<TestService> {
-  const running = await startService({ port: 0, scenario, control: true });
+export async function startTestService(scenario: 'demo' | 'empty' = 'demo', options: StartOptions = {}): Promise<TestService> {
+  const running = await startService({ port: 0, scenario, control: true, ...options });
   const client = (token?: string) =>
     axios.create({
       baseURL: `${running.origin}/api`,

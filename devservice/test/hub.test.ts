@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { HubConnectionBuilder, HubConnectionState, LogLevel, type HubConnection } from '@microsoft/signalr';
 import { startTestService, world, type TestService } from './helpers.ts';
 
@@ -43,13 +43,17 @@ beforeAll(async () => {
   ids.general = deep.channels.find((c) => c.name === 'general')!.id;
   ids.offTopic = deep.channels.find((c) => c.name === 'off-topic')!.id;
   ids.moderators = deep.channels.find((c) => c.name === 'moderators')!.id;
+  ids.lounge = deep.channels.find((c) => c.name === 'Lounge')!.id;
+  ids.dm = w.conversations.find((c) => c.type === 'direct' && c.memberIds.includes(ids.demo) && c.memberIds.includes(ids.ayla))!.id;
+  ids.group = w.conversations.find((c) => c.name === 'Weekend plans')!.id;
   for (const name of ['demo', 'ayla', 'kerem', 'mert', 'selin']) tokens[name] = (await svc.signIn(name)).accessToken;
   tokens.outsider = (await svc.control.post('/users', { username: 'outsider' })).data.accessToken;
 });
-afterAll(async () => {
-  await Promise.all(open.map((c) => c.stop().catch(() => undefined)));
-  await svc.close();
+// Connections left open by a failed test would change presence and audiences for the next ones.
+afterEach(async () => {
+  await Promise.all(open.splice(0).map((c) => c.stop().catch(() => undefined)));
 });
+afterAll(() => svc.close());
 
 describe('hub protocol', () => {
   it('negotiates, completes the handshake and answers invocations', async () => {
@@ -102,10 +106,20 @@ describe('events reach exactly their audience', () => {
     await Promise.all([demo.stop(), ayla.stop(), kerem.stop()]);
   });
 
-  it('a channel message reaches the members who see the channel, and a mention notifies', async () => {
+  it('a channel message reaches the connections that joined the channel, and a mention notifies the user', async () => {
     const conns = Object.fromEntries(['demo', 'ayla', 'kerem', 'outsider'].map((n) => [n, connect(tokens[n])]));
-    await Promise.all(Object.values(conns).map((c) => c.start()));
+    // kerem also has a second window that opened the server but no channel: it hears the server's messages too, so
+    // unread marks of channels not on screen move live.
+    const keremServerOnly = connect(tokens.kerem);
+    await Promise.all([...Object.values(conns), keremServerOnly].map((c) => c.start()));
+    for (const name of ['demo', 'ayla', 'kerem']) {
+      await conns[name].invoke('JoinServer', ids.deep);
+      await conns[name].invoke('JoinChannel', ids.general);
+    }
+    await conns.ayla.invoke('JoinChannel', ids.moderators);
+    await keremServerOnly.invoke('JoinServer', ids.deep);
     const messages = Object.fromEntries(Object.entries(conns).map(([n, c]) => [n, record(c, 'NewMessage')]));
+    const serverOnlyMessages = record(keremServerOnly, 'NewMessage');
     const notes = { ayla: record(conns.ayla, 'NotificationCreated'), kerem: record(conns.kerem, 'NotificationCreated') };
     const counts = record(conns.ayla, 'NotificationCountsUpdated');
     const demoApi = svc.client(tokens.demo);
@@ -116,14 +130,70 @@ describe('events reach exactly their audience', () => {
     expect(notes.ayla[0]).toMatchObject({ type: 'user_tagged', channelId: ids.general, messageId: sent.data.id, actor: { userId: ids.demo } });
     await until(() => counts.length > 0);
     expect(counts.at(-1)).toMatchObject({ unreadCount: expect.any(Number), channelTagCounts: expect.arrayContaining([{ channelId: ids.general, count: expect.any(Number) }]) });
-    // The moderators' channel is hidden from kerem; the outsider is in no shared server.
+    // The moderators' channel is hidden from kerem (he cannot even join it); the outsider is in no shared server.
+    await expect(conns.kerem.invoke('JoinChannel', ids.moderators)).rejects.toThrow();
     await demoApi.post(`/channels/${ids.moderators}/messages`, { content: 'mods only' });
     await until(() => messages.ayla.length === 2);
     await settle();
     expect(messages.kerem).toHaveLength(1);
+    expect(serverOnlyMessages.map((m) => m.id)).toEqual([sent.data.id]);
     expect(messages.outsider).toEqual([]);
     expect(notes.kerem).toEqual([]);
-    await Promise.all(Object.values(conns).map((c) => c.stop()));
+  });
+
+  it('each event reaches exactly the connections that joined its group, and personal events every connection', async () => {
+    // Four windows of ayla: one that joined nothing, one with Deep Circuit open, one also showing #general,
+    // one showing the direct conversation with demo.
+    const windows = { bare: connect(tokens.ayla), server: connect(tokens.ayla), channel: connect(tokens.ayla), conversation: connect(tokens.ayla) };
+    const actor = connect(tokens.demo);
+    await Promise.all([...Object.values(windows), actor].map((c) => c.start()));
+    await windows.server.invoke('JoinServer', ids.deep);
+    await windows.channel.invoke('JoinServer', ids.deep);
+    await windows.channel.invoke('JoinChannel', ids.general);
+    await windows.conversation.invoke('JoinConversation', ids.dm);
+    const events = [
+      'NewMessage', 'MessageReactionUpdated', 'TypingStarted', 'ServerUpdated', 'ChannelLayoutChanged', 'VoiceStateChanged',
+      'ConversationMessageCreated', 'ConversationVoiceStateChanged', 'NotificationCreated', 'ConversationUpdated',
+      'ServerMuteStateChanged', 'ServerRemoved',
+    ];
+    const seen = Object.fromEntries(Object.entries(windows).map(([w, c]) => [w, Object.fromEntries(events.map((e) => [e, record(c, e)]))]));
+
+    const demoApi = svc.client(tokens.demo);
+    const sent = await demoApi.post(`/channels/${ids.general}/messages`, { content: 'audience check' });
+    await demoApi.put(`/channels/${ids.general}/messages/${sent.data.id}/reactions/me`, { unicodeEmoji: '👋' });
+    await actor.invoke('StartTyping', ids.general);
+    await demoApi.patch(`/servers/${ids.deep}`, { name: 'Deep Circuit' });
+    await demoApi.post(`/servers/${ids.deep}/channels`, { name: 'audience', type: 'text' });
+    await demoApi.post(`/channels/${ids.lounge}/voice/join`);
+    // Moving to the conversation's call leaves Lounge: a second VoiceStateChanged.
+    await demoApi.post(`/conversations/${ids.dm}/voice/join`);
+    await demoApi.post(`/conversations/${ids.dm}/voice/leave`);
+    await demoApi.post(`/conversations/${ids.dm}/messages`, { content: 'audience check' });
+    await demoApi.patch(`/conversations/${ids.group}`, { name: 'Weekend plans' });
+    await demoApi.put(`/servers/${ids.deep}/members/${ids.ayla}/mute`, { isMuted: true });
+    await demoApi.put(`/servers/${ids.deep}/members/${ids.ayla}/mute`, { isMuted: false });
+    const scratch = (await svc.control.post('/servers', { name: 'Scratch', ownerUsername: 'demo', memberIds: [ids.ayla] })).data.server.id;
+    await demoApi.delete(`/servers/${scratch}`);
+
+    // [event, bare, server, channel, conversation]
+    const expected: [string, number, number, number, number][] = [
+      ['NewMessage', 0, 1, 1, 0],
+      ['MessageReactionUpdated', 0, 1, 1, 0],
+      ['TypingStarted', 0, 0, 1, 0],
+      ['ServerUpdated', 0, 1, 1, 0],
+      ['ChannelLayoutChanged', 0, 1, 1, 0],
+      ['VoiceStateChanged', 0, 2, 2, 0],
+      ['ConversationMessageCreated', 0, 0, 0, 1],
+      ['ConversationVoiceStateChanged', 0, 0, 0, 2],
+      ['NotificationCreated', 1, 1, 1, 1],
+      ['ConversationUpdated', 1, 1, 1, 1],
+      ['ServerMuteStateChanged', 2, 2, 2, 2],
+      ['ServerRemoved', 1, 1, 1, 1],
+    ];
+    const got = () => expected.map(([event]) => [event, ...Object.keys(windows).map((w) => seen[w][event].length)]);
+    await until(() => JSON.stringify(got()) === JSON.stringify(expected), 5000).catch(() => undefined);
+    await settle();
+    expect(got()).toEqual(expected);
   });
 
   it('pushes any event to a user through the control interface', async () => {

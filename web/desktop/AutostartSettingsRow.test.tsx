@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import en from '../core/i18n/locales/en/settings';
-import { useToastStore } from '../ui/toast/toastStore';
+import { useToastStore } from '../core/toast/toastStore';
 import { AutostartSettingsRow } from './AutostartSettingsRow';
 import { isAutostartEnabled, setAutostartEnabled } from './autostart';
 import { installFakeBridge, type FakeBridge } from './testing/fakeBridge';

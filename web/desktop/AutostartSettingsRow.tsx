@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { describeError } from '../core/api/errors';
 import { useI18n } from '../core/i18n';
-import { toast as appToasts } from '../ui/toast/toastStore';
+import { toast as appToasts } from '../core/toast/toastStore';
 import { isDesktopHost } from './bridge';
 import { isAutostartEnabled, setAutostartEnabled } from './autostart';
 import './autostartSettingsRow.css';

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { BrandMark } from '../ui/common/BrandMark';
 import { isDesktopHost, invoke, listen, WINDOW_RESIZED_EVENT } from './bridge';
 import './desktopTitleBar.css';
 
@@ -13,16 +14,6 @@ async function readMaximized(): Promise<boolean | null> {
   } catch {
     return null;
   }
-}
-
-export function BrandMark() {
-  return (
-    <span className="desktop-titlebar-mark" aria-hidden="true">
-      <span className="desktop-titlebar-mark-orbit desktop-titlebar-mark-orbit-a" />
-      <span className="desktop-titlebar-mark-orbit desktop-titlebar-mark-orbit-b" />
-      <span className="desktop-titlebar-mark-core" />
-    </span>
-  );
 }
 
 export function DesktopTitleBar() {

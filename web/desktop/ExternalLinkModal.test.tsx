@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { useToastStore } from '../ui/toast/toastStore';
+import { useToastStore } from '../core/toast/toastStore';
 import { requestExternalLinkOpen, useExternalLinkStore } from './externalLinks';
 import { ExternalLinkModal } from './ExternalLinkModal';
 import { installFakeBridge, type FakeBridge } from './testing/fakeBridge';

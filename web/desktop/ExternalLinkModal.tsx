@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useI18n } from '../core/i18n';
 import { Dialog } from '../ui/common/Dialog';
-import { error as errorToast } from '../ui/toast/toastStore';
+import { error as errorToast } from '../core/toast/toastStore';
 import { openExternalUrl, useExternalLinkStore } from './externalLinks';
 import './externalLinkModal.css';
 

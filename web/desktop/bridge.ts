@@ -23,7 +23,6 @@ interface HostBridge {
 declare global {
   interface Window {
     __VESMARO_BRIDGE__?: HostBridge;
-    __VESMARO_CONFIG__?: { serviceOrigin?: string; webOrigin?: string; version?: string; platform?: string };
   }
 }
 

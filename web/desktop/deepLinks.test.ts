@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useAuthStore } from '../core/session/authStore';
-import { exchangeHandoffCode } from '../core/session/handoff';
+import { exchangeHandoffCode, useAuthStore } from '../core/session';
 import {
   createDeepLinkHandlers,
   firstDeepLink,
@@ -12,7 +11,7 @@ import {
 } from './deepLinks';
 import { installFakeBridge } from './testing/fakeBridge';
 
-vi.mock('../core/session/handoff', () => ({ exchangeHandoffCode: vi.fn() }));
+vi.mock('../core/session/signIn', () => ({ exchangeHandoffCode: vi.fn() }));
 
 describe('parseDeepLink', () => {
   it.each([
@@ -58,13 +57,16 @@ describe('deep link intake', () => {
     onBootstrapFailed: vi.fn(),
   });
 
-  it('reads and clears the hand-off code from the document address', () => {
-    window.history.replaceState(null, '', '/?code=%20c1%20&invite=i1&keep=1');
-    expect(readStartupAddress()).toEqual({ handoffCode: 'c1', inviteCode: 'i1' });
+  it.each([
+    ['/?code=%20c1%20&invite=i1&keep=1', { handoffCode: 'c1', inviteCode: 'i1' }, '/?keep=1'],
+    ['/?code=%20h1%20&invite=&tab=2#top', { handoffCode: 'h1', inviteCode: null }, '/?tab=2#top'],
+  ])('reads and clears the hand-off code from the document address %s', (address, found, left) => {
+    window.history.replaceState(null, '', address);
+    expect(readStartupAddress()).toEqual(found);
     const h = handlers();
     startDeepLinkIntake(h)();
-    expect(h.exchangeHandoff).toHaveBeenCalledWith('c1', 'i1');
-    expect(window.location.search).toBe('?keep=1');
+    expect(h.exchangeHandoff).toHaveBeenCalledWith(found.handoffCode, found.inviteCode);
+    expect(`${window.location.pathname}${window.location.search}${window.location.hash}`).toBe(left);
   });
 
   it('keeps a lone invite from the address as pending and never listens outside the host', () => {

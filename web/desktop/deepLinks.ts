@@ -1,7 +1,6 @@
 import { create } from 'zustand';
 import { t } from '../core/i18n';
-import { useAuthStore } from '../core/session/authStore';
-import { exchangeHandoffCode } from '../core/session/handoff';
+import { exchangeHandoffCode, useAuthStore } from '../core/session';
 import { isDesktopHost, invoke, listen } from './bridge';
 
 export interface DeepLinkResult {

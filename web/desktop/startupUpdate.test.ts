@@ -12,7 +12,7 @@ import {
   type StartupUpdateState,
 } from './startupUpdate';
 import type { AppUpdateProgressPayload } from './updater';
-import { installTestBridge, type TestBridge } from './updaterTestBridge';
+import { installFakeBridge, type FakeBridge } from './testing/fakeBridge';
 
 const EVENT = 'vesmaro://updater-progress';
 const MB = 1024 * 1024;
@@ -92,10 +92,10 @@ describe('applyUpdaterProgress', () => {
 });
 
 describe('start-up update flow', () => {
-  let bridge: TestBridge;
+  let bridge: FakeBridge;
 
   beforeEach(() => {
-    bridge = installTestBridge();
+    bridge = installFakeBridge();
     useStartupUpdateStore.getState().replace(initialStartupUpdate(true));
   });
 
@@ -122,19 +122,19 @@ describe('start-up update flow', () => {
     startStartupUpdate();
     await flush();
     expect(startupUpdateState()).toMatchObject({ phase: 'idle', detail: 'kept' });
-    expect(bridge.invocations).toEqual([]);
+    expect(bridge.commands()).toEqual([]);
   });
 
   it.each([
     ['no newer release', () => Promise.resolve(null)],
     ['a failed check', () => Promise.reject('Güncelleme kontrolü zaman aşımına uğradı.')],
   ])('gives way on %s', async (_name, reply) => {
-    bridge.answer('check_for_app_update', reply);
+    bridge.handle('check_for_app_update', reply);
     startStartupUpdate();
     expect(startupUpdateState().phase).toBe('checking');
     await flush();
     expect(startupUpdateState()).toEqual(idleStartupUpdate());
-    expect(bridge.invocations).toEqual(['check_for_app_update']);
+    expect(bridge.commands()).toEqual(['check_for_app_update']);
   });
 
   it.each([
@@ -142,8 +142,8 @@ describe('start-up update flow', () => {
     [null, 'A new release was found. Download is starting...'],
     ['   ', 'A new release was found. Download is starting...'],
   ])('installs a found release (notes %j)', async (notes, detail) => {
-    bridge.answer('check_for_app_update', async () => ({ version: '0.1.3', currentVersion: '0.1.2', notes, pubDate: null }));
-    bridge.answer('install_app_update', () => new Promise(() => {}));
+    bridge.handle('check_for_app_update', async () => ({ version: '0.1.3', currentVersion: '0.1.2', notes, pubDate: null }));
+    bridge.handle('install_app_update', () => new Promise(() => {}));
     startStartupUpdate();
     await flush();
     expect(startupUpdateState()).toEqual({
@@ -154,13 +154,13 @@ describe('start-up update flow', () => {
       downloadedBytes: 0,
       totalBytes: null,
     });
-    expect(bridge.invocations).toEqual(['check_for_app_update', 'install_app_update']);
+    expect(bridge.commands()).toEqual(['check_for_app_update', 'install_app_update']);
   });
 
   it('shows the download and blocks with "error" when the installation fails', async () => {
     const install = deferred<unknown>();
-    bridge.answer('check_for_app_update', async () => ({ version: '0.1.3', currentVersion: '0.1.2', notes: null, pubDate: null }));
-    bridge.answer('install_app_update', () => install.promise);
+    bridge.handle('check_for_app_update', async () => ({ version: '0.1.3', currentVersion: '0.1.2', notes: null, pubDate: null }));
+    bridge.handle('install_app_update', () => install.promise);
     startStartupUpdate();
     await flush();
     bridge.emit(EVENT, payload('started', { downloadedBytes: 0 }));
@@ -181,22 +181,22 @@ describe('start-up update flow', () => {
 
   it('ignores what a superseded run receives', async () => {
     const firstCheck = deferred<unknown>();
-    bridge.answer('check_for_app_update', () => firstCheck.promise);
+    bridge.handle('check_for_app_update', () => firstCheck.promise);
     startStartupUpdate();
     await flush();
-    bridge.answer('check_for_app_update', () => Promise.resolve(null));
+    bridge.handle('check_for_app_update', () => Promise.resolve(null));
     retryStartupUpdate();
     await flush();
     expect(startupUpdateState().phase).toBe('idle');
     firstCheck.resolve({ version: '0.1.3', currentVersion: '0.1.2', notes: null, pubDate: null });
     await flush();
     expect(startupUpdateState().phase).toBe('idle');
-    expect(bridge.invocations).toEqual(['check_for_app_update', 'check_for_app_update']);
+    expect(bridge.commands()).toEqual(['check_for_app_update', 'check_for_app_update']);
     expect(bridge.listenerCount(EVENT)).toBe(1);
   });
 
   it('stops listening when stopped', async () => {
-    bridge.answer('check_for_app_update', () => new Promise(() => {}));
+    bridge.handle('check_for_app_update', () => new Promise(() => {}));
     startStartupUpdate();
     await flush();
     expect(bridge.listenerCount(EVENT)).toBe(1);

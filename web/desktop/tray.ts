@@ -1,10 +1,9 @@
 // Keeps the tray menu in step with the session and hands the tray's choices to the page.
+import { isPresence, type Presence } from '../core/presence/values';
 import { invoke, isDesktopHost, listen, type Unlisten } from './bridge';
 
 export const TRAY_ACTION_EVENT = 'vesmaro://tray-action';
 
-export type Presence = 'online' | 'idle' | 'dnd' | 'offline';
-const PRESENCES: readonly string[] = ['online', 'idle', 'dnd', 'offline'];
 
 export interface TrayActionPayload {
   kind: 'logout' | 'setPresence';
@@ -37,8 +36,8 @@ export function handleTrayAction(payload: unknown, handlers: TrayActionHandlers)
   const { kind, presence } = payload as { kind?: unknown; presence?: unknown };
   if (kind === 'logout') {
     void handlers.signOut();
-  } else if (kind === 'setPresence' && typeof presence === 'string' && PRESENCES.includes(presence)) {
-    void handlers.setPresence(presence as Presence);
+  } else if (kind === 'setPresence' && isPresence(presence)) {
+    void handlers.setPresence(presence);
   }
 }
 

@@ -6,7 +6,7 @@ import {
   UPDATER_DESKTOP_ONLY,
   type AppUpdateProgressPayload,
 } from './updater';
-import { installTestBridge } from './updaterTestBridge';
+import { installFakeBridge } from './testing/fakeBridge';
 
 const info = { version: '0.1.3', currentVersion: '0.1.2', notes: null, pubDate: null };
 
@@ -26,21 +26,21 @@ describe('updater calls', () => {
     ['a newer release', info, info],
     ['no newer release', null, null],
   ])('check answers %s', async (_name, reply, expected) => {
-    const bridge = installTestBridge();
-    bridge.answer('check_for_app_update', async () => reply);
+    const bridge = installFakeBridge();
+    bridge.handle('check_for_app_update', async () => reply);
     await expect(checkForAppUpdate()).resolves.toEqual(expected);
-    expect(bridge.invocations).toEqual(['check_for_app_update']);
+    expect(bridge.commands()).toEqual(['check_for_app_update']);
   });
 
   it('passes the host failure text on', async () => {
-    const bridge = installTestBridge();
-    bridge.answer('install_app_update', () => Promise.reject('Güncelleme indirilemedi veya kurulamadı.'));
+    const bridge = installFakeBridge();
+    bridge.handle('install_app_update', () => Promise.reject('Güncelleme indirilemedi veya kurulamadı.'));
     await expect(installAppUpdate()).rejects.toBe('Güncelleme indirilemedi veya kurulamadı.');
-    expect(bridge.invocations).toEqual(['install_app_update']);
+    expect(bridge.commands()).toEqual(['install_app_update']);
   });
 
   it('delivers progress payloads until unlistened', async () => {
-    const bridge = installTestBridge();
+    const bridge = installFakeBridge();
     const seen: AppUpdateProgressPayload[] = [];
     const unlisten = await listenUpdaterProgress((p) => seen.push(p));
     const payload: AppUpdateProgressPayload = {

@@ -26,10 +26,12 @@ beforeEach(() => {
 
 afterEach(cleanup);
 
-// The root restores the session once per page, so each case loads the modules afresh.
+// Start-up restores the session once per page, so each case loads the modules afresh.
 async function renderRoot() {
+  const { startApp } = await import('./start');
   const { App } = await import('./App');
-  const { useWorkspaceStore } = await import('./workspace/workspaceStore');
+  startApp();
+  const { useWorkspaceStore } = await import('../core/workspace/workspaceStore');
   const { useAuthStore } = await import('../core/session');
   render(<App />);
   return { useWorkspaceStore, useAuthStore };

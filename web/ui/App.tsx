@@ -2,6 +2,7 @@ import { useEffect } from 'react';
 import { t, useI18n } from '../core/i18n';
 import { setPresence, usePresenceStore } from '../core/presence/presence';
 import { useAuthStore } from '../core/session';
+import { error as showError } from '../core/toast/toastStore';
 import { DesktopTitleBar } from '../desktop/DesktopTitleBar';
 import { createDeepLinkHandlers, startDeepLinkIntake } from '../desktop/deepLinks';
 import { ExternalLinkModal } from '../desktop/ExternalLinkModal';
@@ -10,21 +11,9 @@ import { LoginScreen } from './login/LoginScreen';
 import { WorkspacePage } from './shell/WorkspacePage';
 import { StartupUpdateScreen, useStartupUpdate } from './startup-update/StartupUpdateScreen';
 import { ToastStack } from './toast/ToastStack';
-import { error as showError } from './toast/toastStore';
-// Loaded with the root so that sign-out resets the workspace selection.
-import './workspace/workspaceStore';
 
-let restored = false;
-
-/** Restores the stored session before the first paint, once per page. */
-function restoreSessionOnce() {
-  if (restored) return;
-  restored = true;
-  useAuthStore.getState().initFromStorage();
-}
-
+/** The root view; the session it shows was restored by startApp before its first render. */
 export function App() {
-  restoreSessionOnce();
   const { locale } = useI18n();
   const isAuthenticated = useAuthStore((state) => state.isAuthenticated);
   const updating = useStartupUpdate();

@@ -1,9 +1,11 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { ApiError } from './errors.ts';
+import type { Service } from './service.ts';
 
 export const JSON_BODY_LIMIT = 1024 * 1024;
 
 export interface RequestContext {
+  svc: Service;
   req: IncomingMessage;
   res: ServerResponse;
   method: string;
@@ -24,8 +26,13 @@ export interface RouteOptions {
   rawBody?: boolean;
 }
 
+export type Method = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
+
+/** One row of a route table: method, path pattern (":name" segments are parameters), handler, options. */
+export type RouteEntry = readonly [Method, string, Handler, RouteOptions?];
+
 interface Route {
-  method: string;
+  method: Method;
   segments: string[];
   handler: Handler;
   options: RouteOptions;
@@ -36,28 +43,18 @@ interface Route {
 export const HANDLED = Symbol('handled');
 
 export class Router {
-  private routes: Route[] = [];
+  private routes: Route[];
 
-  add(method: string, pattern: string, handler: Handler, options: RouteOptions = {}): void {
-    const segments = pattern.split('/').filter(Boolean);
-    this.routes.push({
-      method,
-      segments,
-      handler,
-      options,
-      literalCount: segments.filter((s) => !s.startsWith(':')).length,
+  constructor(table: readonly RouteEntry[]) {
+    this.routes = table.map(([method, pattern, handler, options = {}]) => {
+      const segments = pattern.split('/').filter(Boolean);
+      return { method, segments, handler, options, literalCount: segments.filter((s) => !s.startsWith(':')).length };
     });
   }
 
-  list(): { method: string; pattern: string }[] {
+  list(): { method: Method; pattern: string }[] {
     return this.routes.map((r) => ({ method: r.method, pattern: '/' + r.segments.join('/') }));
   }
-
-  get(p: string, h: Handler, o?: RouteOptions) { this.add('GET', p, h, o); }
-  post(p: string, h: Handler, o?: RouteOptions) { this.add('POST', p, h, o); }
-  put(p: string, h: Handler, o?: RouteOptions) { this.add('PUT', p, h, o); }
-  patch(p: string, h: Handler, o?: RouteOptions) { this.add('PATCH', p, h, o); }
-  delete(p: string, h: Handler, o?: RouteOptions) { this.add('DELETE', p, h, o); }
 
   /** Best match (most literal segments) for the path; `methodMismatch` when only other methods match. */
   match(method: string, path: string):
@@ -143,6 +140,11 @@ export function sendJson(res: ServerResponse, status: number, body: unknown): vo
   const text = JSON.stringify(body);
   res.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8', 'Content-Length': Buffer.byteLength(text) });
   res.end(text);
+}
+
+/** The token of an `Authorization: Bearer …` header, or null. */
+export function bearerToken(header: string | string[] | undefined): string | null {
+  return typeof header === 'string' && /^bearer /i.test(header) ? header.slice(7).trim() : null;
 }
 
 const LOOPBACK_ORIGIN = /^https?:\/\/(127\.0\.0\.1|localhost|\[::1\])(:\d+)?$/;

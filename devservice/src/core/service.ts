@@ -2,9 +2,10 @@ import { randomBytes } from 'node:crypto';
 import type { IncomingMessage } from 'node:http';
 import { uuidFromCounter, secretToken } from './ids.ts';
 import { signJwt, verifyJwt } from './jwt.ts';
-import { ApiError, unauthorized } from './errors.ts';
+import { platformBanned, unauthorized } from './errors.ts';
+import { bearerToken } from './http.ts';
+import { idleHub, type EventHub } from './realtime.ts';
 import { emptyState, saveObjects, saveStateFile, type Member, type State, type User } from './state.ts';
-import type { Hub } from '../hub/hub.ts';
 
 export interface ServiceConfig {
   control: boolean;
@@ -17,30 +18,21 @@ export interface ServiceConfig {
   uploadLimitBytes: number;
   uploadPolicySeconds: number;
   hubPingMs: number;
-  /** Address handed out in voice grants; no media server runs here. */
+  /**
+   * Address handed out in voice grants. Empty: the media stand-in starts beside the service and its
+   * address is used.
+   */
   livekitUrl: string;
   livekitApiKey: string;
-  livekitApiSecret: Buffer;
+  /** Signs and verifies room tokens. */
+  livekitApiSecret: string;
   jwtSecret: Buffer;
 }
 
-export interface Fault {
-  id: number;
-  method: string | null;
-  path: string;
-  prefix: boolean;
-  remaining: number;
-  status: number;
-  body: unknown;
-}
-
-export interface Delay {
-  id: number;
-  method: string | null;
-  path: string;
-  prefix: boolean;
-  ms: number;
-  remaining: number | null;
+/** What the service's logic needs from the media server of the voice rooms. */
+export interface MediaRooms {
+  /** Removes an identity from a room, telling its client; false when it was not there. */
+  removeParticipant(room: string, identity: string): boolean;
 }
 
 export interface VoiceSession {
@@ -48,24 +40,6 @@ export interface VoiceSession {
   roomId: string;
   serverId: string | null;
   joinedAt: string;
-}
-
-export interface RequestLogEntry {
-  at: string;
-  method: string;
-  path: string;
-  query: string;
-  status: number;
-  userId: string | null;
-  body: unknown;
-}
-
-export interface HubLogEntry {
-  at: string;
-  userId: string;
-  connectionId: string;
-  target: string;
-  arguments: unknown[];
 }
 
 export function defaultConfig(overrides: Partial<ServiceConfig> = {}): ServiceConfig {
@@ -80,9 +54,9 @@ export function defaultConfig(overrides: Partial<ServiceConfig> = {}): ServiceCo
     uploadLimitBytes: 25 * 1024 * 1024,
     uploadPolicySeconds: 15 * 60,
     hubPingMs: 10_000,
-    livekitUrl: process.env.VESMARO_DEVSERVICE_LIVEKIT_URL ?? 'ws://127.0.0.1:7880',
+    livekitUrl: process.env.VESMARO_DEVSERVICE_LIVEKIT_URL ?? '',
     livekitApiKey: 'devkey',
-    livekitApiSecret: process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET ? Buffer.from(process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET) : randomBytes(32),
+    livekitApiSecret: process.env.VESMARO_DEVSERVICE_LIVEKIT_SECRET || randomBytes(32).toString('base64url'),
     jwtSecret: envSecret ? Buffer.from(envSecret, 'utf8') : randomBytes(32),
     ...overrides,
   };
@@ -91,11 +65,7 @@ export function defaultConfig(overrides: Partial<ServiceConfig> = {}): ServiceCo
 export class Service {
   state: State = emptyState();
   origin = '';
-  hub!: Hub;
-  faults: Fault[] = [];
-  delays: Delay[] = [];
-  requestLog: RequestLogEntry[] = [];
-  hubLog: HubLogEntry[] = [];
+  hub: EventHub = idleHub;
   /** Access tokens carry the generation they were issued in; expiring tokens starts a new one. */
   tokenGeneration = 0;
   /** Hand-off codes live only in memory: they are short-lived by design. */
@@ -105,16 +75,13 @@ export class Service {
   storageReady = true;
   /** Who is in which voice room; rooms are not kept across restarts. */
   voice = new Map<string, VoiceSession>();
-  private ruleSeq = 0;
+  /** The media server of the voice rooms, when this process runs one (installed at start-up). */
+  media: MediaRooms | null = null;
   private persistTimer: NodeJS.Timeout | null = null;
   /** Object keys already written beside the data file. */
   writtenObjects = new Set<string>();
 
   constructor(readonly config: ServiceConfig) {}
-
-  nextRuleId(): number {
-    return ++this.ruleSeq;
-  }
 
   nextId(): string {
     this.state.counter += 1;
@@ -159,12 +126,20 @@ export class Service {
   }
 
   authenticate(req: IncomingMessage): User {
-    const header = req.headers.authorization;
-    const token = typeof header === 'string' && /^bearer /i.test(header) ? header.slice(7).trim() : null;
-    const user = this.userFromToken(token);
+    const user = this.userFromToken(bearerToken(req.headers.authorization));
     if (!user) throw unauthorized();
     if (user.platformBanned) throw platformBanned();
     return user;
+  }
+
+  /** Back to an empty world: state, codes, stored files and voice rooms (connections are the hub's to drop). */
+  clear(): void {
+    this.state = emptyState();
+    this.handoffCodes.clear();
+    this.objects.clear();
+    this.voice.clear();
+    this.writtenObjects.clear();
+    this.storageReady = true;
   }
 
   /** Schedules a write of the data file (when one is configured). */
@@ -181,6 +156,3 @@ export class Service {
     saveObjects(this.config.dataFile, this.objects, this.writtenObjects);
   }
 }
-
-export const platformBanned = () =>
-  new ApiError(403, 'auth.platform_banned', 'This account is restricted platform-wide.');

@@ -53,3 +53,12 @@ export function isTimedOut(svc: Service, serverId: string, userId: string): bool
   const m = svc.member(serverId, userId);
   return !!m?.timedOutUntil && Date.parse(m.timedOutUntil) > Date.now();
 }
+
+/** Writing needs `SendMessages`, no text mute and no running time-out. */
+export function requireWritableChannel(svc: Service, channel: Channel, userId: string): void {
+  if (!hasChannelPermission(svc, channel, userId, 'SendMessages')) throw operationForbidden();
+  const member = svc.member(channel.serverId, userId)!;
+  if (member.isTextMuted || isTimedOut(svc, channel.serverId, userId)) {
+    throw forbidden('messages.send_blocked', 'Your ability to send messages is restricted.');
+  }
+}

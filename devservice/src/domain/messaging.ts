@@ -1,9 +1,9 @@
 import type { Service } from '../core/service.ts';
-import { badRequest, notFound } from '../core/errors.ts';
+import { badRequest, conflict, notFound } from '../core/errors.ts';
 import type { Attachment, LinkPreview, Message, StoredReaction } from '../core/state.ts';
 import { abs, messageView, reactionView } from './views.ts';
-import type { Body } from './validate.ts';
-import { takeUpload } from '../routes/uploads.ts';
+import { objectBody, optionalString, type Body } from './validate.ts';
+import { takeUpload } from './uploads.ts';
 import { fixturePreview } from './linkPreviews.ts';
 
 export const MAX_CONTENT = 4000;
@@ -169,6 +169,12 @@ export function readReactionKey(svc: Service, source: Record<string, unknown>): 
   throw badRequest('messages.request_invalid', 'Name a reaction with customEmojiId or unicodeEmoji.');
 }
 
+/** The reaction key of a removal: from the body, else from the query. */
+export function readReactionKeyFromRequest(svc: Service, body: unknown, query: URLSearchParams): ReactionKey {
+  const b = body && typeof body === 'object' ? (body as Record<string, unknown>) : {};
+  return readReactionKey(svc, b.customEmojiId || b.unicodeEmoji ? b : Object.fromEntries(query));
+}
+
 export function setReaction(m: Message, key: ReactionKey, userId: string, present: boolean): void {
   let r = m.reactions.find((x) => x.key === key.key);
   if (present) {
@@ -205,4 +211,14 @@ export function plainText(svc: Service, content: string): string {
     .replace(MENTION_ROLE, (_, id) => `@${svc.state.roles[id]?.name ?? 'role'}`)
     .replace(MENTION_USER, (_, id) => `@${svc.state.users[id]?.displayName ?? 'user'}`)
     .slice(0, 300);
+}
+
+/** A report of someone else's message, once per user. */
+export function reportMessage(svc: Service, m: Message, userId: string, body: unknown): void {
+  if (m.authorId === userId) throw badRequest('messages.self_report_forbidden', 'You cannot report your own message.');
+  const reason = optionalString(objectBody(body), 'reason', 'messages.report_reason_too_long', 100_000)?.trim() || null;
+  if (reason && reason.length > 500) throw badRequest('messages.report_reason_too_long', 'The reason must be 500 characters or fewer.', { max: 500 });
+  const key = `${m.id}:${userId}`;
+  if (svc.state.reports[key]) throw conflict('messages.report_already_exists', 'You have already reported this message.');
+  svc.state.reports[key] = { reason, createdAt: svc.now() };
 }

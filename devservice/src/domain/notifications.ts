@@ -1,6 +1,7 @@
 import type { Service } from '../core/service.ts';
 import type { Notification } from '../core/state.ts';
 import { notificationView } from './views.ts';
+import { toUsers } from './events.ts';
 
 /** Notification types that put a tag badge on their channel. */
 const TAG_TYPES = new Set(['user_tagged', 'role_tagged', 'reply_received']);
@@ -25,7 +26,7 @@ export function channelTagCounts(svc: Service, userId: string): { channelId: str
 }
 
 export function pushCounts(svc: Service, userId: string): void {
-  svc.hub.send({ users: [userId] }, 'NotificationCountsUpdated', {
+  toUsers(svc, [userId], 'NotificationCountsUpdated', {
     unreadCount: unreadCount(svc, userId),
     channelTagCounts: channelTagCounts(svc, userId),
   });
@@ -49,7 +50,7 @@ export function notify(svc: Service, input: NewNotification): Notification {
     ...input,
   };
   svc.state.notifications[n.id] = n;
-  svc.hub.send({ users: [n.userId] }, 'NotificationCreated', notificationView(svc, n));
+  toUsers(svc, [n.userId], 'NotificationCreated', notificationView(svc, n));
   pushCounts(svc, n.userId);
   return n;
 }

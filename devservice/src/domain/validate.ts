@@ -23,6 +23,14 @@ export function requiredString(body: Body, key: string, code = 'request.invalid'
   return v;
 }
 
+/** A trimmed, non-empty `name` of at most `max` characters. */
+export function readName(body: Body, code: string, max = 100): string {
+  const name = (optionalString(body, 'name', code, 1000) ?? '').trim();
+  if (!name) throw badRequest(code, 'The name cannot be empty.');
+  if (name.length > max) throw badRequest(code, 'The name is too long.', { max });
+  return name;
+}
+
 export function optionalBoolean(body: Body, key: string, code = 'request.invalid'): boolean | undefined {
   const v = body[key];
   if (v === undefined || v === null) return undefined;

@@ -12,7 +12,7 @@ export function abs(svc: Service, url: string | null | undefined): string | null
 
 /** What others see: the chosen status while connected, else offline (seeded users may simulate one). */
 export function presenceOf(svc: Service, user: User): Presence {
-  if (svc.hub?.isOnline(user.id)) return user.status === 'offline' ? 'offline' : user.status;
+  if (svc.hub.isOnline(user.id)) return user.status === 'offline' ? 'offline' : user.status;
   return user.simulatedPresence ?? 'offline';
 }
 

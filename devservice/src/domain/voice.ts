@@ -1,8 +1,7 @@
 import type { Service, VoiceSession } from '../core/service.ts';
-import { signJwt } from '../core/jwt.ts';
+import { mintRoomToken } from '../media/tokens.ts';
 import { abs } from './views.ts';
-import { serverGroup } from '../hub/hub.ts';
-import { serverMemberIds } from './events.ts';
+import { toConversation, toServer } from './events.ts';
 
 export function participantsOf(svc: Service, scope: VoiceSession['scope'], roomId: string) {
   const out: { userId: string; displayName: string; avatarUrl: string | null }[] = [];
@@ -18,16 +17,17 @@ function announce(svc: Service, session: VoiceSession, userId: string, action: '
   const u = svc.state.users[userId];
   const base = { action, userId, displayName: u?.displayName ?? userId, avatarUrl: abs(svc, u?.avatarUrl) };
   if (session.scope === 'channel') {
-    const serverId = session.serverId!;
-    svc.hub.send({ users: serverMemberIds(svc, serverId), groups: [serverGroup(serverId)] }, 'VoiceStateChanged', { ...base, channelId: session.roomId, serverId });
+    toServer(svc, session.serverId!, 'VoiceStateChanged', { ...base, channelId: session.roomId, serverId: session.serverId });
   } else {
     const c = svc.state.conversations[session.roomId];
-    svc.hub.send({ users: c?.memberIds ?? [userId] }, 'ConversationVoiceStateChanged', { ...base, conversationId: session.roomId });
+    if (c) toConversation(svc, c, 'ConversationVoiceStateChanged', { ...base, conversationId: session.roomId });
   }
 }
 
-/** Ends the user's voice session, if any. */
-export function leaveVoice(svc: Service, userId: string): VoiceSession | null {
+/** The media room of a voice session: `channel:<id>` or `conversation:<id>`. */
+export const mediaRoomOf = (session: Pick<VoiceSession, 'scope' | 'roomId'>) => `${session.scope}:${session.roomId}`;
+
+function endSession(svc: Service, userId: string): VoiceSession | null {
   const session = svc.voice.get(userId);
   if (!session) return null;
   svc.voice.delete(userId);
@@ -35,8 +35,33 @@ export function leaveVoice(svc: Service, userId: string): VoiceSession | null {
   return session;
 }
 
-/** Puts the user into a room (leaving any other one) and returns the grant. */
-export function joinVoice(
+/** Ends the user's voice session, if any, and takes them out of its media room. */
+export function leaveVoice(svc: Service, userId: string): VoiceSession | null {
+  const session = endSession(svc, userId);
+  if (session) svc.media?.removeParticipant(mediaRoomOf(session), userId);
+  return session;
+}
+
+/** Whether the user may enter a media room now: only with a voice session there (else the refusal). */
+export function mediaAdmission(svc: Service, room: string, userId: string): string | null {
+  const session = svc.voice.get(userId);
+  return session && mediaRoomOf(session) === room ? null : 'not in this voice room';
+}
+
+/**
+ * The media server saw the user leave a room (or drop out of it): the voice session ends too,
+ * unless the user is in another room by now.
+ */
+export function mediaParticipantLeft(svc: Service, room: string, userId: string): void {
+  const session = svc.voice.get(userId);
+  if (session && mediaRoomOf(session) === room) endSession(svc, userId);
+}
+
+/**
+ * Puts the user into a room and returns the grant. A session in another room ends here without
+ * touching its media room: the client leaves that one itself (also after a moderator's move).
+ */
+export async function joinVoice(
   svc: Service,
   userId: string,
   scope: VoiceSession['scope'],
@@ -48,27 +73,23 @@ export function joinVoice(
   const already = current && current.scope === scope && current.roomId === roomId;
   const participants = participantsOf(svc, scope, roomId).filter((p) => p.userId !== userId);
   if (!already) {
-    leaveVoice(svc, userId);
+    endSession(svc, userId);
     const session: VoiceSession = { scope, roomId, serverId, joinedAt: svc.now() };
     svc.voice.set(userId, session);
     announce(svc, session, userId, 'joined');
   }
   const user = svc.state.users[userId];
-  const now = Math.floor(Date.now() / 1000);
-  const room = `${scope}:${roomId}`;
-  const token = signJwt(
-    {
-      sub: userId,
-      username: user?.username ?? userId,
-      iss: svc.config.livekitApiKey,
-      name: user?.displayName ?? userId,
-      iat: now,
-      nbf: now,
-      exp: now + 6 * 3600,
-      video: { room, roomJoin: true, canPublish: caps.canPublishMicrophone || caps.canShareScreen, canSubscribe: true, canPublishData: true },
-    },
-    svc.config.livekitApiSecret,
-  );
+  const sources: ('microphone' | 'screen_share' | 'screen_share_audio')[] = [];
+  if (caps.canPublishMicrophone) sources.push('microphone');
+  if (caps.canShareScreen) sources.push('screen_share', 'screen_share_audio');
+  const token = await mintRoomToken(svc.config.livekitApiKey, svc.config.livekitApiSecret, {
+    identity: userId,
+    name: user?.displayName ?? userId,
+    room: mediaRoomOf({ scope, roomId }),
+    canPublish: sources.length > 0,
+    canPublishSources: sources,
+    ttl: '6h',
+  });
   return { token, url: svc.config.livekitUrl, participants, ...caps };
 }
 

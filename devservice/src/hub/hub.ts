@@ -2,10 +2,11 @@ import type { IncomingMessage, Server as HttpServer } from 'node:http';
 import type { Duplex } from 'node:stream';
 import { WebSocketServer, type WebSocket, type RawData } from 'ws';
 import { randomBytes } from 'node:crypto';
-import type { Service } from '../core/service.ts';
-import { allowedOrigin } from '../core/http.ts';
-import { frame, MessageType, splitRecords, type HubInvocation } from './protocol.ts';
+import { allowedOrigin, bearerToken } from '../core/http.ts';
 import { ApiError } from '../core/errors.ts';
+import type { Audience, EventHub, EventPayload } from '../core/realtime.ts';
+import { userGroup } from '../domain/groups.ts';
+import { frame, MessageType, splitRecords, type HubInvocation } from './protocol.ts';
 
 export const HUB_PATH = '/hubs/chat';
 
@@ -23,19 +24,16 @@ export interface Connection {
 
 export type HubMethod = (conn: Connection, args: unknown[]) => unknown | Promise<unknown>;
 
-export interface SendTarget {
-  users?: Iterable<string>;
-  groups?: Iterable<string>;
-  /** Only connections whose user passes this test receive the event. */
-  filter?: (userId: string) => boolean;
+export interface HubOptions {
+  /** The user id behind an access token, or null when the token is not valid or the account may not connect. */
+  authenticate(token: string | null): string | null;
+  /** Interval of the service's pings; connections silent for 60 s are dropped. */
+  pingMs: number;
+  /** Told of every invocation a client sends. */
+  onInvocation?(conn: Connection, target: string, args: unknown[]): void;
 }
 
-export const userGroup = (id: string) => `user:${id}`;
-export const serverGroup = (id: string) => `server:${id}`;
-export const channelGroup = (id: string) => `channel:${id}`;
-export const conversationGroup = (id: string) => `conversation:${id}`;
-
-export class Hub {
+export class Hub implements EventHub {
   private wss = new WebSocketServer({ noServer: true, maxPayload: 1024 * 1024 });
   private connections = new Map<string, Connection>();
   private groups = new Map<string, Set<Connection>>();
@@ -45,8 +43,8 @@ export class Hub {
   /** Called when a user's first connection opens or last one closes. */
   onPresence: (userId: string, online: boolean) => void = () => {};
 
-  constructor(private svc: Service) {
-    this.pingTimer = setInterval(() => this.pingAll(), svc.config.hubPingMs);
+  constructor(private options: HubOptions) {
+    this.pingTimer = setInterval(() => this.pingAll(), options.pingMs);
     this.pingTimer.unref();
   }
 
@@ -63,14 +61,12 @@ export class Hub {
     return this.connections.size;
   }
 
-  /** POST /hubs/chat/negotiate */
-  negotiate(req: IncomingMessage): unknown {
-    const user = this.svc.authenticate(req);
+  /** The answer to `POST /hubs/chat/negotiate` of an authenticated user. */
+  negotiate(userId: string, query: URLSearchParams): unknown {
     const connectionId = randomBytes(16).toString('base64url');
     const connectionToken = randomBytes(24).toString('base64url');
-    this.pending.set(connectionToken, { userId: user.id, expiresAt: Date.now() + 60_000 });
-    const url = new URL(req.url ?? '/', 'http://local');
-    const version = url.searchParams.get('negotiateVersion') === '1' ? 1 : 0;
+    this.pending.set(connectionToken, { userId, expiresAt: Date.now() + 60_000 });
+    const version = query.get('negotiateVersion') === '1' ? 1 : 0;
     const body: Record<string, unknown> = {
       connectionId,
       negotiateVersion: version,
@@ -93,19 +89,15 @@ export class Hub {
     };
     if (url.pathname !== HUB_PATH) return refuse(404, 'Not Found');
     if (req.headers.origin && !allowedOrigin(req.headers.origin)) return refuse(403, 'Forbidden');
-    const header = req.headers.authorization;
-    const token =
-      url.searchParams.get('access_token') ??
-      (typeof header === 'string' && /^bearer /i.test(header) ? header.slice(7).trim() : null);
-    const user = this.svc.userFromToken(token);
-    if (!user || user.platformBanned) return refuse(401, 'Unauthorized');
+    const userId = this.options.authenticate(url.searchParams.get('access_token') ?? bearerToken(req.headers.authorization));
+    if (!userId) return refuse(401, 'Unauthorized');
     const id = url.searchParams.get('id');
     if (id) {
       const p = this.pending.get(id);
       this.pending.delete(id);
-      if (!p || p.expiresAt < Date.now() || p.userId !== user.id) return refuse(404, 'Not Found');
+      if (!p || p.expiresAt < Date.now() || p.userId !== userId) return refuse(404, 'Not Found');
     }
-    this.wss.handleUpgrade(req, socket, head, (ws) => this.accept(ws, user.id));
+    this.wss.handleUpgrade(req, socket, head, (ws) => this.accept(ws, userId));
   }
 
   private accept(ws: WebSocket, userId: string): void {
@@ -185,8 +177,7 @@ export class Hub {
 
   private async invoke(conn: Connection, inv: HubInvocation): Promise<void> {
     const args = Array.isArray(inv.arguments) ? inv.arguments : [];
-    this.svc.hubLog.push({ at: this.svc.now(), userId: conn.userId, connectionId: conn.id, target: inv.target, arguments: args });
-    if (this.svc.hubLog.length > 5000) this.svc.hubLog.splice(0, this.svc.hubLog.length - 5000);
+    this.options.onInvocation?.(conn, inv.target, args);
     const method = this.methods.get(inv.target);
     let result: unknown = null;
     let error: string | null = null;
@@ -234,7 +225,7 @@ export class Hub {
    * Sends one event to the union of the targets' connections, each connection once. A payload function
    * builds the payload per receiving user (reaction flags differ per viewer).
    */
-  send(target: SendTarget, event: string, payload: unknown | ((userId: string) => unknown)): number {
+  send(target: Audience, event: string, payload: EventPayload): number {
     const conns = new Set<Connection>();
     for (const g of target.groups ?? []) for (const c of this.groups.get(g) ?? []) conns.add(c);
     for (const u of target.users ?? []) for (const c of this.groups.get(userGroup(u)) ?? []) conns.add(c);
@@ -258,10 +249,6 @@ export class Hub {
       }
     }
     return sent;
-  }
-
-  toUsers(users: Iterable<string>, event: string, payload: unknown): number {
-    return this.send({ users }, event, payload);
   }
 
   /** Ends connections (all, or one user's) with a close message. */

@@ -1,10 +1,12 @@
 import type { Service } from '../core/service.ts';
-import { broadcastPresence } from '../domain/events.ts';
-import { leaveVoice } from '../domain/voice.ts';
-
-const VOICE_GRACE_MS = 30_000;
+import { broadcastPresence, toChannel, toConversation } from '../domain/events.ts';
+import { channelGroup, conversationGroup, serverGroup } from '../domain/groups.ts';
 import { hasChannelPermission } from '../domain/permissions.ts';
-import { channelGroup, conversationGroup, HubError, serverGroup, type Connection } from './hub.ts';
+import { leaveVoice } from '../domain/voice.ts';
+import { HubError, type Connection, type Hub } from './hub.ts';
+
+/** A client that lost its hub for good is taken out of voice this long after; a quick reconnect keeps it in. */
+const VOICE_GRACE_MS = 30_000;
 
 function idArg(args: unknown[]): string {
   const id = args[0];
@@ -12,8 +14,8 @@ function idArg(args: unknown[]): string {
   return id;
 }
 
-export function registerHubMethods(svc: Service): void {
-  const hub = svc.hub;
+/** The client methods of the hub: group bookkeeping, typing and ping; plus presence on connect and disconnect. */
+export function registerHubMethods(hub: Hub, svc: Service): void {
   const channelFor = (conn: Connection, id: string) => {
     const channel = svc.state.channels[id];
     if (!channel || !svc.member(channel.serverId, conn.userId) || !hasChannelPermission(svc, channel, conn.userId, 'ViewChannel')) {
@@ -26,6 +28,10 @@ export function registerHubMethods(svc: Service): void {
     if (!c || !c.memberIds.includes(conn.userId)) throw new HubError('Conversation not found.');
     return c;
   };
+  const typingEntry = (userId: string) => {
+    const user = svc.state.users[userId];
+    return { userId: user.id, username: user.username, displayName: user.displayName };
+  };
 
   hub.register('Ping', () => null);
   hub.register('JoinServer', (conn, args) => {
@@ -34,42 +40,23 @@ export function registerHubMethods(svc: Service): void {
     hub.joinGroup(conn, serverGroup(id));
   });
   hub.register('LeaveServer', (conn, args) => hub.leaveGroup(conn, serverGroup(idArg(args))));
-  hub.register('JoinChannel', (conn, args) => {
-    const channel = channelFor(conn, idArg(args));
-    hub.joinGroup(conn, channelGroup(channel.id));
-  });
+  hub.register('JoinChannel', (conn, args) => hub.joinGroup(conn, channelGroup(channelFor(conn, idArg(args)).id)));
   hub.register('LeaveChannel', (conn, args) => hub.leaveGroup(conn, channelGroup(idArg(args))));
-  hub.register('JoinConversation', (conn, args) => {
-    const c = conversationFor(conn, idArg(args));
-    hub.joinGroup(conn, conversationGroup(c.id));
-  });
+  hub.register('JoinConversation', (conn, args) => hub.joinGroup(conn, conversationGroup(conversationFor(conn, idArg(args)).id)));
   hub.register('LeaveConversation', (conn, args) => hub.leaveGroup(conn, conversationGroup(idArg(args))));
   hub.register('StartTyping', (conn, args) => {
     const channel = channelFor(conn, idArg(args));
     if (!hasChannelPermission(svc, channel, conn.userId, 'SendMessages')) throw new HubError('You cannot write in this channel.');
-    const user = svc.state.users[conn.userId];
-    hub.send({ groups: [channelGroup(channel.id)], filter: (uid) => uid !== conn.userId }, 'TypingStarted', {
-      channelId: channel.id,
-      userId: user.id,
-      username: user.username,
-      displayName: user.displayName,
-    });
+    toChannel(svc, channel, 'TypingStarted', { channelId: channel.id, ...typingEntry(conn.userId) }, conn.userId);
   });
   hub.register('StartConversationTyping', (conn, args) => {
     const c = conversationFor(conn, idArg(args));
-    const user = svc.state.users[conn.userId];
-    hub.send({ groups: [conversationGroup(c.id)], filter: (uid) => uid !== conn.userId }, 'ConversationTypingStarted', {
-      conversationId: c.id,
-      userId: user.id,
-      username: user.username,
-      displayName: user.displayName,
-    });
+    toConversation(svc, c, 'ConversationTypingStarted', { conversationId: c.id, ...typingEntry(conn.userId) }, conn.userId);
   });
 
   hub.onPresence = (userId, online) => {
     const user = svc.state.users[userId];
     if (user) broadcastPresence(svc, user);
-    // A client that lost its hub for good is taken out of voice; a quick reconnect keeps it in.
     if (!online) {
       setTimeout(() => {
         if (!hub.isOnline(userId)) leaveVoice(svc, userId);

@@ -1,28 +1,34 @@
-import type { Router } from '../core/http.ts';
-import type { Service } from '../core/service.ts';
-import { registerAuthRoutes } from './auth.ts';
-import { registerStorageRoutes } from './uploads.ts';
-import { registerUserRoutes } from './users.ts';
-import { registerServerRoutes } from './servers.ts';
-import { registerMemberRoutes } from './members.ts';
-import { registerChannelMessageRoutes } from './channelMessages.ts';
-import { registerConversationRoutes } from './conversations.ts';
-import { registerFriendRoutes } from './friends.ts';
-import { registerNotificationRoutes } from './notifications.ts';
-import { registerInviteRoutes } from './invites.ts';
-import { registerExtraRoutes } from './extras.ts';
+import type { RouteEntry } from '../core/http.ts';
+import { authRoutes } from './auth.ts';
+import { channelMessageRoutes } from './channelMessages.ts';
+import { channelRoutes } from './channels.ts';
+import { conversationRoutes } from './conversations.ts';
+import { emojiRoutes } from './emojis.ts';
+import { friendRoutes } from './friends.ts';
+import { inviteRoutes } from './invites.ts';
+import { linkPreviewRoutes } from './linkPreviews.ts';
+import { memberRoutes } from './members.ts';
+import { notificationRoutes } from './notifications.ts';
+import { serverRoutes } from './servers.ts';
+import { storageRoutes } from './storage.ts';
+import { userRoutes } from './users.ts';
 
-export function registerRoutes(r: Router, svc: Service): void {
-  r.get('/api/health', () => ({ ok: true }), { public: true });
-  registerAuthRoutes(r, svc);
-  registerStorageRoutes(r, svc);
-  registerUserRoutes(r, svc);
-  registerServerRoutes(r, svc);
-  registerMemberRoutes(r, svc);
-  registerChannelMessageRoutes(r, svc);
-  registerConversationRoutes(r, svc);
-  registerFriendRoutes(r, svc);
-  registerNotificationRoutes(r, svc);
-  registerInviteRoutes(r, svc);
-  registerExtraRoutes(r, svc);
-}
+const health = () => ({ ok: true });
+
+/** Every REST route of the service (and the storage endpoint), file by file. */
+export const ROUTES: RouteEntry[] = [
+  ['GET', '/api/health', health, { public: true }],
+  ...authRoutes,
+  ...storageRoutes,
+  ...userRoutes,
+  ...serverRoutes,
+  ...channelRoutes,
+  ...emojiRoutes,
+  ...memberRoutes,
+  ...inviteRoutes,
+  ...channelMessageRoutes,
+  ...conversationRoutes,
+  ...friendRoutes,
+  ...notificationRoutes,
+  ...linkPreviewRoutes,
+];

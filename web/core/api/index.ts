@@ -3,7 +3,7 @@ export { describeError, errorPayload, errorStatus, type ApiErrorBody } from './e
 export * from './records';
 export { path, query } from './request';
 export { authApi, type RegisterInput } from './modules/auth';
-export { legalApi, type LegalDocument } from './modules/legal';
+export { legalApi, type LegalDocument, type LegalSection } from './modules/legal';
 export * from './modules/servers';
 export { inviteApi } from './modules/invites';
 export { userApi, type UserChanges } from './modules/users';

@@ -75,11 +75,15 @@ describe('loading', () => {
     expect(state.pushToTalkRegistrationStatus).toBe('idle');
   });
 
-  it('keeps the defaults and says why for an item of another version', () => {
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    localStorage.setItem(PREFERENCES_STORAGE_KEY, JSON.stringify({ state: { localePreference: 'en' }, version: 1 }));
+  it.each([
+    ['of another version', { state: { localePreference: 'en' }, version: 1 }],
+    ['without a version', { state: { localePreference: 'en' } }],
+  ])('keeps the defaults and says why for an item %s, and leaves the item alone', (_name, item) => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    localStorage.setItem(PREFERENCES_STORAGE_KEY, JSON.stringify(item));
     expect(createPreferencesStore().getState().localePreference).toBe('system');
-    expect(warn).toHaveBeenCalledWith(expect.stringContaining("couldn't be migrated since no migrate function was provided"));
+    expect(error).toHaveBeenCalledWith(expect.stringContaining("couldn't be migrated since no migrate function was provided"));
+    expect(JSON.parse(localStorage.getItem(PREFERENCES_STORAGE_KEY)!)).toEqual(item);
   });
 });
 

@@ -1,4 +1,5 @@
 import { createStore, useStore } from 'zustand';
+import { persist, type PersistStorage, type StorageValue } from 'zustand/middleware';
 
 // Per-device choices, kept in local storage under one item. Nothing here is
 // sent to the service and signing out leaves it alone.
@@ -155,37 +156,12 @@ function normaliseStored(stored: Record<string, unknown>): PersistedPreferences 
   };
 }
 
-function storage(): Storage | null {
+function localStorageOrNull(): Storage | null {
   try {
     return typeof window !== 'undefined' && window.localStorage ? window.localStorage : null;
   } catch {
     return null;
   }
-}
-
-export function loadStoredPreferences(): PersistedPreferences {
-  const defaults = pickPersisted(DEFAULT_PREFERENCES);
-  const store = storage();
-  if (!store) return defaults;
-  let raw: string | null;
-  try {
-    raw = store.getItem(PREFERENCES_STORAGE_KEY);
-  } catch {
-    return defaults;
-  }
-  if (raw === null) return defaults;
-  let parsed: unknown;
-  try {
-    parsed = JSON.parse(raw);
-  } catch {
-    return defaults;
-  }
-  if (!isPlainObject(parsed)) return defaults;
-  if (parsed.version !== STORAGE_VERSION) {
-    console.warn("[preferences] State loaded from storage couldn't be migrated since no migrate function was provided");
-    return defaults;
-  }
-  return isPlainObject(parsed.state) ? normaliseStored(parsed.state) : defaults;
 }
 
 function pickPersisted(state: PersistedPreferences): PersistedPreferences {
@@ -194,61 +170,98 @@ function pickPersisted(state: PersistedPreferences): PersistedPreferences {
   return picked as unknown as PersistedPreferences;
 }
 
-function writePreferences(state: PersistedPreferences): void {
-  const store = storage();
-  if (!store) {
-    console.warn('[preferences] local storage unavailable; preferences kept in memory only');
-    return;
-  }
-  try {
-    store.setItem(PREFERENCES_STORAGE_KEY, JSON.stringify({ state: pickPersisted(state), version: STORAGE_VERSION }));
-  } catch (error) {
-    console.warn('[preferences] could not write preferences', error);
-  }
-}
+/**
+ * The item as the persist middleware reads and writes it: JSON text of `{ state, version }`. Text that
+ * does not parse reads as no item; an object without a version counts as an unknown version. Without
+ * usable storage, or when it refuses a write, the store keeps working in memory and says so in the log.
+ */
+const preferencesStorage: PersistStorage<PersistedPreferences> = {
+  getItem: (name) => {
+    let parsed: unknown;
+    try {
+      const raw = localStorageOrNull()?.getItem(name) ?? null;
+      if (raw === null) return null;
+      parsed = JSON.parse(raw);
+    } catch {
+      return null;
+    }
+    if (!isPlainObject(parsed)) return null;
+    return typeof parsed.version === 'number'
+      ? (parsed as unknown as StorageValue<PersistedPreferences>)
+      : { state: parsed.state as PersistedPreferences, version: Number.NaN };
+  },
+  setItem: (name, value) => {
+    const storage = localStorageOrNull();
+    if (!storage) {
+      console.warn('[preferences] local storage unavailable; preferences kept in memory only');
+      return;
+    }
+    try {
+      storage.setItem(name, JSON.stringify(value));
+    } catch (error) {
+      console.warn('[preferences] could not write preferences', error);
+    }
+  },
+  removeItem: (name) => {
+    try {
+      localStorageOrNull()?.removeItem(name);
+    } catch {
+      // nothing stored to remove
+    }
+  },
+};
 
 // ---- the store --------------------------------------------------------------
 
 export function createPreferencesStore() {
-  const store = createStore<PreferencesStore>()((set) => ({
-    ...DEFAULT_PREFERENCES,
-    ...loadStoredPreferences(),
-    setLocalePreference: (localePreference) => set({ localePreference }),
-    setMicDeviceId: (micDeviceId) => set({ micDeviceId }),
-    setOutputDeviceId: (outputDeviceId) => set({ outputDeviceId }),
-    setNoiseSuppressionEnabled: (noiseSuppressionEnabled) => set({ noiseSuppressionEnabled }),
-    setInputGain: (inputGain) => set({ inputGain }),
-    setOutputVolume: (outputVolume) => set({ outputVolume }),
-    setMemberLocallyMuted: (serverId, userId, muted) =>
-      set((state) => {
-        const current = state.localMutedUsersByServer[serverId] ?? [];
-        const present = current.includes(userId);
-        if (muted === present) return {};
-        const next = muted ? [...current, userId] : current.filter((id) => id !== userId);
-        const map = { ...state.localMutedUsersByServer };
-        if (next.length > 0) map[serverId] = next;
-        else delete map[serverId];
-        return { localMutedUsersByServer: map };
+  return createStore<PreferencesStore>()(
+    persist<PreferencesStore, [], [], PersistedPreferences>(
+      (set) => ({
+        ...DEFAULT_PREFERENCES,
+        setLocalePreference: (localePreference) => set({ localePreference }),
+        setMicDeviceId: (micDeviceId) => set({ micDeviceId }),
+        setOutputDeviceId: (outputDeviceId) => set({ outputDeviceId }),
+        setNoiseSuppressionEnabled: (noiseSuppressionEnabled) => set({ noiseSuppressionEnabled }),
+        setInputGain: (inputGain) => set({ inputGain }),
+        setOutputVolume: (outputVolume) => set({ outputVolume }),
+        setMemberLocallyMuted: (serverId, userId, muted) =>
+          set((state) => {
+            const current = state.localMutedUsersByServer[serverId] ?? [];
+            const present = current.includes(userId);
+            if (muted === present) return {};
+            const next = muted ? [...current, userId] : current.filter((id) => id !== userId);
+            const map = { ...state.localMutedUsersByServer };
+            if (next.length > 0) map[serverId] = next;
+            else delete map[serverId];
+            return { localMutedUsersByServer: map };
+          }),
+        setMemberVolume: (serverId, userId, volume) =>
+          set((state) => {
+            const clamped = clampMemberVolume(volume);
+            const inner = { ...(state.memberVolumesByServer[serverId] ?? {}) };
+            if (clamped === 100) delete inner[userId];
+            else inner[userId] = clamped;
+            const map = { ...state.memberVolumesByServer };
+            if (Object.keys(inner).length > 0) map[serverId] = inner;
+            else delete map[serverId];
+            return { memberVolumesByServer: map };
+          }),
+        setVoiceActivationMode: (voiceActivationMode) => set({ voiceActivationMode }),
+        setPushToTalkShortcut: (pushToTalkShortcut) => set({ pushToTalkShortcut }),
+        setPushToTalkRegistrationState: (pushToTalkRegistrationStatus, pushToTalkRegistrationError = null) =>
+          set({ pushToTalkRegistrationStatus, pushToTalkRegistrationError }),
       }),
-    setMemberVolume: (serverId, userId, volume) =>
-      set((state) => {
-        const clamped = clampMemberVolume(volume);
-        const inner = { ...(state.memberVolumesByServer[serverId] ?? {}) };
-        if (clamped === 100) delete inner[userId];
-        else inner[userId] = clamped;
-        const map = { ...state.memberVolumesByServer };
-        if (Object.keys(inner).length > 0) map[serverId] = inner;
-        else delete map[serverId];
-        return { memberVolumesByServer: map };
-      }),
-    setVoiceActivationMode: (voiceActivationMode) => set({ voiceActivationMode }),
-    setPushToTalkShortcut: (pushToTalkShortcut) => set({ pushToTalkShortcut }),
-    setPushToTalkRegistrationState: (pushToTalkRegistrationStatus, pushToTalkRegistrationError = null) =>
-      set({ pushToTalkRegistrationStatus, pushToTalkRegistrationError }),
-  }));
-  // Every action ends in a write of the persisted fields.
-  store.subscribe((state) => writePreferences(state));
-  return store;
+      {
+        name: PREFERENCES_STORAGE_KEY,
+        version: STORAGE_VERSION,
+        storage: preferencesStorage,
+        // Every action ends in a write of the ten persisted fields; the registration outcome never leaves memory.
+        partialize: pickPersisted,
+        // Read at creation (storage answers at once); each stored field is checked on its own.
+        merge: (stored, current) => ({ ...current, ...normaliseStored(isPlainObject(stored) ? stored : {}) }),
+      },
+    ),
+  );
 }
 
 export const preferencesStore = createPreferencesStore();

@@ -4,12 +4,12 @@ import { tokenExpiringIn } from '../testing/httpServer';
 import { useAuthStore } from '../session';
 import {
   effectivePresence,
-  normalizePresence,
   readPresencePreference,
   setHubStatusSource,
   setPresence,
   usePresenceStore,
 } from './presence';
+import { normalizePresence } from './values';
 
 describe('presence values', () => {
   it.each([
@@ -66,14 +66,5 @@ describe('setPresence', () => {
     await expect(setPresence('idle')).rejects.toBeTruthy();
     expect(usePresenceStore.getState().preference).toBe('idle');
     expect(useAuthStore.getState().user?.status).toBe('idle');
-  });
-
-  it('is reset by sign-out, so the next user starts online', async () => {
-    storeTokens(tokenExpiringIn(600), 'refresh-1');
-    useAuthStore.getState().initFromStorage();
-    usePresenceStore.getState().setPreference('dnd');
-    await useAuthStore.getState().logout();
-    expect(localStorage.getItem('presencePreference')).toBeNull();
-    expect(usePresenceStore.getState().preference).toBe('online');
   });
 });

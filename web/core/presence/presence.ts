@@ -1,8 +1,8 @@
 import { create } from 'zustand';
 import { userApi } from '../api';
-import { isPresenceStatus as isPresence, registerSignOutStep, useAuthStore, type PresenceStatus } from '../session';
+import { useAuthStore } from '../session';
+import { isPresence, type Presence } from './values';
 
-export type Presence = PresenceStatus;
 export type HubStatus = 'disconnected' | 'connecting' | 'connected' | 'reconnecting' | 'error';
 
 export const PRESENCE_PREFERENCE_KEY = 'presencePreference';
@@ -14,11 +14,6 @@ export function readPresencePreference(): Presence {
   } catch {
     return 'online';
   }
-}
-
-/** Another user's status before it is shown: anything unknown is offline. */
-export function normalizePresence(value: unknown): Presence {
-  return isPresence(value) ? value : 'offline';
 }
 
 export function effectivePresence(hubStatus: HubStatus, preference: Presence): Presence {
@@ -50,8 +45,6 @@ export const usePresenceStore = create<PresenceStore>()((set) => ({
     set({ preference: 'online' });
   },
 }));
-
-registerSignOutStep('presence', () => usePresenceStore.getState().reset());
 
 // The realtime hub reports its status here once it exists; until then the service is only reached over
 // REST and the user's choice is published as it is.

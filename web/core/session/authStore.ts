@@ -1,6 +1,6 @@
 import { create } from 'zustand';
 import { stopRealtime } from './realtime';
-import { LEAVE_STEPS, RESET_STEPS, runSignOutSteps } from './signOut';
+import { runSignOutSteps, signOutSteps } from './signOut';
 import { clearSession, readStoredUserText, readStoredValue, ACCESS_TOKEN_KEY, writeSessionItems, writeStoredUser } from './storage';
 import { normaliseUser, type UserRecord } from './types';
 
@@ -36,10 +36,11 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
   },
 
   logout: async () => {
-    await runSignOutSteps(LEAVE_STEPS);
+    const steps = signOutSteps();
+    await runSignOutSteps(steps.leave);
     await stopRealtime();
     clearSession();
-    await runSignOutSteps(RESET_STEPS);
+    await runSignOutSteps(steps.reset);
     set({ user: null, isAuthenticated: false });
   },
 

@@ -1,9 +1,8 @@
 export * from './session';
 export { useAuthStore, type AuthStore } from './authStore';
 export { registerRealtimeControl, type RealtimeControl } from './realtime';
-export { registerSignOutStep, LEAVE_STEPS, RESET_STEPS, type SignOutStepName } from './signOut';
-export { registerAccount, requiredLegalDocuments, signIn } from './signIn';
-export { exchangeHandoffCode, readHandoffParams, takeHandoffParamsFromAddress, type HandoffOutcome } from './handoff';
+export { setSignOutSteps, type SignOutStep, type SignOutSteps } from './signOut';
+export { exchangeHandoffCode, registerAccount, signIn, type HandoffOutcome } from './signIn';
 export { ACCESS_TOKEN_KEY, REFRESH_TOKEN_KEY, USER_KEY, VOICE_RESUME_KEY } from './storage';
 export * from './types';
 export { refreshTokenStore, setRefreshTokenStore, type RefreshTokenStore } from './refreshTokenStore';

@@ -1,7 +1,7 @@
 // The session has to stop and restart the realtime hub (expiry, revocation,
 // refresh with a restart wish, sign-out), but the hub module builds on the
-// session, not the other way round. The hub module registers its two
-// operations here when it loads; until then there is no connection to stop.
+// session, not the other way round. The start-up module installs the hub's two
+// operations here; until then there is no connection to stop.
 
 export interface RealtimeControl {
   stop: () => Promise<void> | void;
@@ -18,21 +18,20 @@ export function registerRealtimeControl(next: RealtimeControl): () => void {
   };
 }
 
-/** Stops the hub; failures are logged and swallowed, as every caller ignores them. */
-export async function stopRealtime(): Promise<void> {
+/** Runs one of the hub's operations; failures are logged and swallowed, as every caller ignores them. */
+async function runControl(operation: keyof RealtimeControl): Promise<void> {
   if (!control) return;
   try {
-    await control.stop();
+    await control[operation]();
   } catch (error) {
-    console.warn('[signalr] stop failed', error);
+    console.warn(`[signalr] ${operation} failed`, error);
   }
 }
 
-export async function restartRealtime(): Promise<void> {
-  if (!control) return;
-  try {
-    await control.restart();
-  } catch (error) {
-    console.warn('[signalr] restart failed', error);
-  }
+export function stopRealtime(): Promise<void> {
+  return runControl('stop');
+}
+
+export function restartRealtime(): Promise<void> {
+  return runControl('restart');
 }

@@ -3,11 +3,10 @@ import { preferencesStore } from '../preferences/store';
 import { TEST_USER, storeTokens, storedTokens, useServiceHarness } from '../testing/harness';
 import { makeToken, tokenExpiringIn } from '../testing/httpServer';
 import { useAuthStore } from './authStore';
-import { exchangeHandoffCode, takeHandoffParamsFromAddress } from './handoff';
 import { authorizedFetch, currentUserId, isTokenExpiring, readTokenExpiry, storeSession } from './session';
-import { registerSignOutStep, type SignOutStepName } from './signOut';
+import { setSignOutSteps } from './signOut';
 import { VOICE_RESUME_KEY } from './storage';
-import { requiredLegalDocuments, signIn } from './signIn';
+import { exchangeHandoffCode, registerAccount, signIn } from './signIn';
 import { describeError } from '../api/errors';
 
 const harness = useServiceHarness();
@@ -166,8 +165,8 @@ describe('session store', () => {
 });
 
 describe('sign-out', () => {
-  const removers: (() => void)[] = [];
-  afterEach(() => removers.splice(0).forEach((remove) => remove()));
+  let removeSteps = () => {};
+  afterEach(() => removeSteps());
 
   it('leaves voice, stops the hub, clears storage, then resets stores in order, even past a failing step', async () => {
     useAuthStore.getState().setAuth({ ...TEST_USER }, 'a1', 'r1');
@@ -175,20 +174,18 @@ describe('sign-out', () => {
     preferencesStore.getState().setInputGain(150);
     const order: string[] = [];
     harness.stopRealtime.mockImplementation(() => order.push('stopRealtime'));
-    const record = (name: SignOutStepName, fail = false) =>
-      removers.push(
-        registerSignOutStep(name, async () => {
-          order.push(`${name}${localStorage.getItem('accessToken') ? '' : ' (cleared)'}`);
-          if (fail) throw new Error(`${name} failed`);
-        }),
-      );
-    vi.spyOn(console, 'warn').mockImplementation(() => {});
-    // registered out of order on purpose
-    record('workspace');
-    record('presence', true);
-    record('servers');
-    record('voiceSession', true);
-    record('voice');
+    const step = (name: string, fail = false) => ({
+      name,
+      run: async () => {
+        order.push(`${name}${localStorage.getItem('accessToken') ? '' : ' (cleared)'}`);
+        if (fail) throw new Error(`${name} failed`);
+      },
+    });
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    removeSteps = setSignOutSteps({
+      leave: [step('voiceSession', true)],
+      reset: [step('presence', true), step('servers'), step('voice'), step('workspace')],
+    });
 
     await useAuthStore.getState().logout();
 
@@ -204,19 +201,12 @@ describe('sign-out', () => {
     expect(storedTokens()).toEqual({ accessToken: null, refreshToken: null, user: null });
     expect(sessionStorage.getItem(VOICE_RESUME_KEY)).toBeNull();
     expect(preferencesStore.getState().inputGain).toBe(150);
+    expect(warn).toHaveBeenCalledWith('[auth] sign-out step presence failed', expect.any(Error));
     preferencesStore.getState().setInputGain(100);
   });
 });
 
 describe('desktop hand-off', () => {
-  afterEach(() => window.history.replaceState(null, '', '/'));
-
-  it('takes code and invite out of the address and keeps the rest', () => {
-    window.history.replaceState(null, '', '/?code=%20h1%20&invite=&tab=2#top');
-    expect(takeHandoffParamsFromAddress()).toEqual({ code: 'h1', invite: null });
-    expect(`${window.location.pathname}${window.location.search}${window.location.hash}`).toBe('/?tab=2#top');
-  });
-
   it('exchanges a code once while pending or after success, and forgets a failed one', async () => {
     preferencesStore.getState().setLocalePreference('en');
     let accept = false;
@@ -274,17 +264,18 @@ describe('sign-in and registration', () => {
     expect(storedTokens()).toMatchObject({ accessToken: 'a-s', refreshToken: 'r-s' });
   });
 
-  it('accepts exactly the documents the catalogue requires', () => {
-    expect(
-      requiredLegalDocuments([
-        { slug: 'terms', version: '3', requiredForRegistration: true, title: 'Terms' },
-        { slug: 'newsletter', version: '1', requiredForRegistration: false },
-        { slug: 'privacy', version: '2', requiredForRegistration: true },
-        { slug: 'cookies', version: '1' },
-      ]),
-    ).toEqual([
-      { slug: 'terms', version: '3' },
-      { slug: 'privacy', version: '2' },
+  it('registers with the trimmed display name, left out when empty, and stores the session', async () => {
+    harness.server.setHandler(() => ({ body: { accessToken: 'a-r', refreshToken: 'r-r', user: TEST_USER } }));
+    const input = { username: 'ada', email: 'ada@example.test', password: 'long enough', acceptedLegalDocuments: [{ slug: 'terms', version: 'v1' }] };
+
+    await registerAccount({ ...input, displayName: '  Ada  ' });
+    await registerAccount({ ...input, displayName: '   ' });
+
+    expect(harness.server.requestsTo('/auth/register').map((r) => r.body)).toEqual([
+      { ...input, displayName: 'Ada' },
+      input,
     ]);
+    expect(useAuthStore.getState().isAuthenticated).toBe(true);
+    expect(storedTokens()).toMatchObject({ accessToken: 'a-r', refreshToken: 'r-r' });
   });
 });

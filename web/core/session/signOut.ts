@@ -1,53 +1,45 @@
-// Sign-out touches stores that build on the session (voice, presence, messages,
-// servers, ...). Each of those modules registers its step here under a fixed
-// name; sign-out runs the registered steps in the order below.
+// Sign-out drives modules that build on the session (the voice room, the stores of servers, messages,
+// presence, ...), which the session itself does not know. The start-up module hands it their steps,
+// already in order; sign-out runs them around its own (stop the hub, clear the stored session).
 
-/** Runs before the hub stops and the stored session is cleared. */
-export const LEAVE_STEPS = ['voiceSession'] as const;
+export interface SignOutStep {
+  /** Names the step in the log line of a failure. */
+  name: string;
+  run: () => Promise<void> | void;
+}
 
-/** Store resets, after the stored session is cleared, in this order. */
-export const RESET_STEPS = [
-  'presence',
-  'channelMessages',
-  'connection',
-  'servers',
-  'readState',
-  'voice',
-  'social',
-  'conversations',
-  'workspace',
-] as const;
+export interface SignOutSteps {
+  /** Before the hub stops and the stored session is cleared: leaving the voice room. */
+  leave: readonly SignOutStep[];
+  /** After the stored session is cleared, in this order: the resets of the stores that live for the session. */
+  reset: readonly SignOutStep[];
+}
 
-export type SignOutStepName = (typeof LEAVE_STEPS)[number] | (typeof RESET_STEPS)[number];
-export type SignOutStep = () => Promise<void> | void;
+const NO_STEPS: SignOutSteps = { leave: [], reset: [] };
+let installed: SignOutSteps = NO_STEPS;
 
-const steps = new Map<SignOutStepName, SignOutStep>();
-
-/** Registers (or replaces) the step of that name; returns a function that removes it. */
-export function registerSignOutStep(name: SignOutStepName, step: SignOutStep): () => void {
-  steps.set(name, step);
+/** Installs the steps (replacing any before); returns a function that removes them again. */
+export function setSignOutSteps(steps: SignOutSteps): () => void {
+  installed = steps;
   return () => {
-    if (steps.get(name) === step) steps.delete(name);
+    if (installed === steps) installed = NO_STEPS;
   };
 }
 
-export function registeredSignOutSteps(): SignOutStepName[] {
-  return [...LEAVE_STEPS, ...RESET_STEPS].filter((name) => steps.has(name));
+export function signOutSteps(): SignOutSteps {
+  return installed;
 }
 
 /**
- * Runs the registered steps of the given names in order, each awaited. A step
- * that fails is logged and the rest still run: a broken voice leave must not
- * keep the user signed in.
+ * Runs the steps in order, each awaited. A step that fails is logged and the rest still run: a broken
+ * voice leave must not keep the user signed in.
  */
-export async function runSignOutSteps(names: readonly SignOutStepName[]): Promise<void> {
-  for (const name of names) {
-    const step = steps.get(name);
-    if (!step) continue;
+export async function runSignOutSteps(steps: readonly SignOutStep[]): Promise<void> {
+  for (const step of steps) {
     try {
-      await step();
+      await step.run();
     } catch (error) {
-      console.warn(`[auth] sign-out step ${name} failed`, error);
+      console.warn(`[auth] sign-out step ${step.name} failed`, error);
     }
   }
 }

@@ -1,4 +1,4 @@
-export type PresenceStatus = 'online' | 'idle' | 'dnd' | 'offline';
+import { normalizePresence, type Presence } from '../presence/values';
 
 export interface UserRecord {
   id: string;
@@ -6,7 +6,7 @@ export interface UserRecord {
   displayName: string;
   email: string;
   avatarUrl: string | null;
-  status: PresenceStatus;
+  status: Presence;
   isPlatformAdmin: boolean;
   allowDirectMessagesFromNonFriends: boolean;
 }
@@ -16,12 +16,6 @@ export interface SessionRecord {
   accessToken: string;
   refreshToken: string;
   user: UserRecord;
-}
-
-const PRESENCE_VALUES: readonly PresenceStatus[] = ['online', 'idle', 'dnd', 'offline'];
-
-export function isPresenceStatus(value: unknown): value is PresenceStatus {
-  return typeof value === 'string' && (PRESENCE_VALUES as readonly string[]).includes(value);
 }
 
 /** Fills missing or mistyped fields of a stored or received user record with the defaults. */
@@ -34,7 +28,7 @@ export function normaliseUser(raw: Record<string, unknown>): UserRecord {
     displayName: text(raw.displayName),
     email: text(raw.email),
     avatarUrl: typeof raw.avatarUrl === 'string' ? raw.avatarUrl : null,
-    status: isPresenceStatus(raw.status) ? raw.status : 'offline',
+    status: normalizePresence(raw.status),
     isPlatformAdmin: typeof raw.isPlatformAdmin === 'boolean' ? raw.isPlatformAdmin : false,
     allowDirectMessagesFromNonFriends:
       typeof raw.allowDirectMessagesFromNonFriends === 'boolean' ? raw.allowDirectMessagesFromNonFriends : true,

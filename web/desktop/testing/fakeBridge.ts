@@ -1,8 +1,14 @@
-/** A stand-in for the host bridge in unit tests: commands answer from a table, events can be pushed. */
+/**
+ * A stand-in for the host bridge in unit tests: commands answer from a table (a handler may return a
+ * value, throw, or return a promise that rejects or never settles), every call is recorded, and events
+ * can be pushed to the page's listeners.
+ */
 type Handler = (args: Record<string, unknown> | undefined) => unknown;
 
 export interface FakeBridge {
   calls: { command: string; args: Record<string, unknown> | undefined }[];
+  /** The names of the commands called so far, in order. */
+  commands(): string[];
   handle(command: string, handler: Handler): void;
   emit(event: string, payload: unknown): void;
   listenerCount(event: string): number;
@@ -34,8 +40,11 @@ export function installFakeBridge(): FakeBridge {
   (window as unknown as Record<string, unknown>).__VESMARO_BRIDGE__ = bridge;
   return {
     calls,
+    commands: () => calls.map((call) => call.command),
     handle: (command, handler) => handlers.set(command, handler),
-    emit: (event, payload) => listeners.get(event)?.forEach((handler) => handler({ payload })),
+    emit: (event, payload) => {
+      for (const handler of [...(listeners.get(event) ?? [])]) handler({ payload });
+    },
     listenerCount: (event) => listeners.get(event)?.size ?? 0,
     remove: () => {
       delete (window as unknown as Record<string, unknown>).__VESMARO_BRIDGE__;

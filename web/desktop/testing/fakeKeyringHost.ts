@@ -1,5 +1,6 @@
-// A stand-in for the desktop host's bridge that answers the three keyring commands from memory. Each
-// command can be slowed down, so tests can let calls overtake each other the way a worker pool would.
+// A stand-in for the desktop host that answers the three keyring commands from memory. Each command can
+// be slowed down, so tests can let calls overtake each other the way a worker pool would.
+import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 export const UNAVAILABLE_TEXT = 'Sistem anahtarlığına ulaşılamadı.';
 
@@ -13,39 +14,35 @@ export interface FakeKeyringHost {
 }
 
 export function fakeKeyringHost(initial: string | null = null): FakeKeyringHost {
+  let bridge: FakeBridge | null = null;
   const host: FakeKeyringHost = {
     item: initial,
     available: true,
     delays: {},
     calls: [],
     install() {
-      window.__VESMARO_BRIDGE__ = {
-        invoke: async (command, args) => {
+      const installed = installFakeBridge();
+      bridge = installed;
+      const answer = (command: string, act: (args: Record<string, unknown> | undefined) => unknown) =>
+        installed.handle(command, async (args) => {
           host.calls.push(command);
           await new Promise((resolve) => setTimeout(resolve, host.delays[command] ?? 0));
           if (!host.available) throw UNAVAILABLE_TEXT;
-          switch (command) {
-            case 'secret_get':
-              return host.item;
-            case 'secret_set':
-              host.item = String((args as { value: unknown }).value);
-              return null;
-            case 'secret_delete':
-              host.item = null;
-              return null;
-            default:
-              throw `unexpected command ${command}`;
-          }
-        },
-        listen: async () => () => {},
-        Channel: class {
-          readonly id = 1;
-          constructor(public onmessage: (message: unknown) => void) {}
-        },
-      };
+          return act(args);
+        });
+      answer('secret_get', () => host.item);
+      answer('secret_set', (args) => {
+        host.item = String(args?.value);
+        return null;
+      });
+      answer('secret_delete', () => {
+        host.item = null;
+        return null;
+      });
     },
     uninstall() {
-      delete window.__VESMARO_BRIDGE__;
+      bridge?.remove();
+      bridge = null;
     },
   };
   return host;

@@ -1,7 +1,7 @@
 import { useId } from 'react';
 import { formatDate, useI18n } from '../../core/i18n';
 import { Dialog } from '../common/Dialog';
-import type { LegalDocument } from './agreements';
+import type { LegalDocument } from '../../core/api';
 
 export function LegalReader({ document: doc, onClose }: { document: LegalDocument; onClose: () => void }) {
   const { t, locale } = useI18n();

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { AxiosError, type AxiosResponse } from 'axios';
 import { useAuthStore } from '../../core/session';
-import type { LegalDocument } from './agreements';
+import type { LegalDocument } from '../../core/api';
 
 const api = vi.hoisted(() => ({
   login: vi.fn(),
@@ -10,14 +10,12 @@ const api = vi.hoisted(() => ({
   getCatalog: vi.fn(),
 }));
 
-vi.mock('../../core/api', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../../core/api')>();
-  return {
-    ...actual,
-    authApi: { ...actual.authApi, login: api.login, register: api.register },
-    legalApi: { getCatalog: api.getCatalog },
-  };
+vi.mock('../../core/api/modules/auth', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../../core/api/modules/auth')>();
+  return { ...actual, authApi: { ...actual.authApi, login: api.login, register: api.register } };
 });
+
+vi.mock('../../core/api/modules/legal', () => ({ legalApi: { getCatalog: api.getCatalog } }));
 
 const { LoginScreen } = await import('./LoginScreen');
 

@@ -5,8 +5,8 @@ import {
   registrationGate,
   requiredDocuments,
   setAccepted,
-  type LegalDocument,
 } from './agreements';
+import type { LegalDocument } from '../../core/api';
 import { initialLoginForm, loginFormReducer, needsCatalog, type LoginFormAction, type LoginFormState } from './loginForm';
 
 function doc(slug: string, version: string, required = true): LegalDocument {
@@ -61,7 +61,8 @@ describe('agreements', () => {
   });
 
   it('sends one entry per required document at its current version', () => {
-    const gate = registrationGate([terms, newsletter, privacy], false, { terms: 'v1', privacy: 'v3', newsletter: 'v1' });
+    const unflagged = { ...doc('cookies', 'v1'), requiredForRegistration: undefined as unknown as boolean };
+    const gate = registrationGate([terms, newsletter, privacy, unflagged], false, { terms: 'v1', privacy: 'v3', newsletter: 'v1', cookies: 'v1' });
     expect(gate).toEqual({
       kind: 'ready',
       acceptedLegalDocuments: [

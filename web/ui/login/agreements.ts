@@ -1,27 +1,7 @@
-export interface LegalSection {
-  title: string;
-  paragraphs?: string[];
-  bullets?: string[];
-}
-
-export interface LegalDocument {
-  slug: string;
-  version: string;
-  title: string;
-  summary: string;
-  eyebrow: string;
-  updatedAt: string;
-  requiredForRegistration: boolean;
-  sections: LegalSection[];
-}
+import type { LegalDocument, LegalDocumentRef } from '../../core/api';
 
 /** Accepted version of each document, by slug. */
 export type AcceptedVersions = Readonly<Record<string, string>>;
-
-export interface AcceptedDocument {
-  slug: string;
-  version: string;
-}
 
 export function requiredDocuments(documents: readonly LegalDocument[]): LegalDocument[] {
   return documents.filter((doc) => doc.requiredForRegistration === true);
@@ -42,7 +22,7 @@ export function setAccepted(accepted: AcceptedVersions, doc: LegalDocument, tick
 export type RegistrationGate =
   | { kind: 'loading' }
   | { kind: 'missingAcceptance' }
-  | { kind: 'ready'; acceptedLegalDocuments: AcceptedDocument[] };
+  | { kind: 'ready'; acceptedLegalDocuments: LegalDocumentRef[] };
 
 /** Whether registration may be sent with the agreements as they stand. */
 export function registrationGate(

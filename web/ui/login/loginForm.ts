@@ -1,4 +1,5 @@
-import { setAccepted, type AcceptedVersions, type LegalDocument } from './agreements';
+import type { LegalDocument } from '../../core/api';
+import { setAccepted, type AcceptedVersions } from './agreements';
 import { normalizeUsernameInput, type LoginField, type LoginMode, type LoginValues } from './formRules';
 
 export interface LoginFormState {

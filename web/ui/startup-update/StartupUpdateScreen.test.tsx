@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { stopStartupUpdate, useStartupUpdateStore, type StartupUpdateState } from '../../desktop/startupUpdate';
-import { installTestBridge } from '../../desktop/updaterTestBridge';
+import { installFakeBridge } from '../../desktop/testing/fakeBridge';
 import { StartupUpdateScreen, progressBarWidth } from './StartupUpdateScreen';
 
 const base: StartupUpdateState = {
@@ -56,13 +56,13 @@ describe('StartupUpdateScreen', () => {
   });
 
   it('retries the flow from "error"', async () => {
-    const bridge = installTestBridge();
-    bridge.answer('check_for_app_update', () => Promise.resolve(null));
+    const bridge = installFakeBridge();
+    bridge.handle('check_for_app_update', () => Promise.resolve(null));
     show({ phase: 'error', version: '0.1.3' });
     await act(async () => {
       fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
     });
-    expect(bridge.invocations).toEqual(['check_for_app_update']);
+    expect(bridge.commands()).toEqual(['check_for_app_update']);
     expect(useStartupUpdateStore.getState().phase).toBe('idle');
   });
 });

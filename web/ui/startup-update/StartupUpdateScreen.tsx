@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
 import { useI18n } from '../../core/i18n';
+import { BrandMark } from '../common/BrandMark';
 import {
   retryStartupUpdate,
   startStartupUpdate,
@@ -45,11 +46,7 @@ export function StartupUpdateScreen() {
   return (
     <section className="startup-update" data-phase={phase} aria-labelledby="startup-update-title">
       <div className="startup-update-panel">
-        <div className="desktop-titlebar-mark startup-update-mark" aria-hidden="true">
-          <span className="desktop-titlebar-mark-core" />
-          <span className="desktop-titlebar-mark-orbit desktop-titlebar-mark-orbit-a" />
-          <span className="desktop-titlebar-mark-orbit desktop-titlebar-mark-orbit-b" />
-        </div>
+        <BrandMark className="startup-update-mark" />
         <h1 id="startup-update-title" className="startup-update-title">
           {title}
         </h1>

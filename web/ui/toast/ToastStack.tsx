@@ -1,4 +1,4 @@
-import { useToastStore, type ToastType } from './toastStore';
+import { useToastStore, type ToastType } from '../../core/toast/toastStore';
 
 const ICON_TEXT: Record<ToastType, string> = { success: 'OK', error: '!', info: 'i' };
 

@@ -1,12 +1,22 @@
 import { api } from '../client';
 import { answer } from '../request';
 
+export interface LegalSection {
+  title: string;
+  paragraphs?: string[];
+  bullets?: string[];
+}
+
+/** A document of the legal catalogue, shown and accepted at registration. */
 export interface LegalDocument {
   slug: string;
   version: string;
-  title?: string;
-  requiredForRegistration?: boolean;
-  [field: string]: unknown;
+  title: string;
+  summary: string;
+  eyebrow: string;
+  updatedAt: string;
+  requiredForRegistration: boolean;
+  sections: LegalSection[];
 }
 
 export const legalApi = {

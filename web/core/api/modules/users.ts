@@ -1,10 +1,11 @@
 import { api } from '../client';
 import type { JsonRecord, UploadFileInfo, UploadSession } from '../records';
 import { answer, path } from '../request';
-import type { PresenceStatus, UserRecord } from '../../session/types';
+import type { Presence } from '../../presence/values';
+import type { UserRecord } from '../../session/types';
 
 export interface UserChanges {
-  status?: PresenceStatus;
+  status?: Presence;
   displayName?: string;
   allowDirectMessagesFromNonFriends?: boolean;
 }

@@ -1,0 +1,184 @@
+// A bare page around the unmodified livekit-client, bundled for the media stand-in's browser test.
+// It joins the way the voice engine does (dynacast, the microphone options) and
+// exposes a few operations and readings to the test on `window.voiceTest`.
+import {
+  LocalVideoTrack,
+  Room,
+  RoomEvent,
+  Track,
+  createLocalAudioTrack,
+  type RemoteTrack,
+  type RemoteTrackPublication,
+} from 'livekit-client';
+
+export interface TrackReading {
+  source: string;
+  kind: string;
+  muted: boolean;
+  subscribed: boolean;
+}
+
+export interface InboundReading {
+  source: string;
+  kind: string;
+  packetsReceived: number;
+  audioLevel: number;
+  totalAudioEnergy: number;
+  framesDecoded: number;
+  frameWidth: number;
+}
+
+const log: string[] = [];
+let room: Room | null = null;
+const playback = new Map<string, HTMLMediaElement>();
+
+function sourceName(publication: RemoteTrackPublication): string {
+  return String(publication.source);
+}
+
+async function join(url: string, token: string): Promise<void> {
+  // The voice engine mixes through Web Audio; Chromium measures a receiver's audio level
+  // (inbound-rtp audioLevel, totalAudioEnergy) only when it plays out through a media element.
+  room = new Room({ dynacast: true, webAudioMix: false });
+  room
+    .on(RoomEvent.ParticipantConnected, (p) => log.push(`connected ${p.identity}`))
+    .on(RoomEvent.ParticipantDisconnected, (p) => log.push(`disconnected ${p.identity}`))
+    .on(RoomEvent.TrackMuted, (pub, p) => log.push(`muted ${p.identity} ${pub.source}`))
+    .on(RoomEvent.TrackUnmuted, (pub, p) => log.push(`unmuted ${p.identity} ${pub.source}`))
+    .on(RoomEvent.TrackSubscribed, (track: RemoteTrack, pub, p) => {
+      log.push(`subscribed ${p.identity} ${pub.source}`);
+      if (track.kind === Track.Kind.Audio) playback.set(pub.trackSid, track.attach());
+    })
+    .on(RoomEvent.TrackUnsubscribed, (track: RemoteTrack, pub, p) => {
+      log.push(`unsubscribed ${p.identity} ${pub.source}`);
+      track.detach();
+      playback.delete(pub.trackSid);
+    })
+    .on(RoomEvent.ActiveSpeakersChanged, (speakers) => log.push(`speakers ${speakers.map((s) => s.identity).join(',')}`))
+    .on(RoomEvent.Disconnected, (reason) => log.push(`room disconnected ${reason ?? ''}`));
+  await room.connect(url, token);
+  await room.startAudio();
+}
+
+function current(): Room {
+  if (!room) throw new Error('not joined');
+  return room;
+}
+
+async function publishMicrophone(): Promise<void> {
+  const track = await createLocalAudioTrack({
+    autoGainControl: false,
+    sampleRate: 48000,
+    channelCount: 1,
+    echoCancellation: true,
+    noiseSuppression: false,
+    voiceIsolation: false,
+  });
+  await current().localParticipant.publishTrack(track.mediaStreamTrack, {
+    dtx: true,
+    name: 'microphone',
+    source: Track.Source.Microphone,
+    stopMicTrackOnMute: true,
+  });
+}
+
+/**
+ * A display stream drawn on a canvas, with a tone as its sound: headless Chromium has no screen
+ * to pick. Published as the screen-share and screen-share audio sources, as a shared tab would be.
+ */
+async function shareScreen(): Promise<void> {
+  const canvas = document.createElement('canvas');
+  canvas.width = 1280;
+  canvas.height = 720;
+  const ctx = canvas.getContext('2d')!;
+  let frame = 0;
+  const draw = () => {
+    frame += 1;
+    ctx.fillStyle = `hsl(${(frame * 3) % 360} 60% 40%)`;
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    ctx.fillStyle = '#fff';
+    ctx.font = '64px sans-serif';
+    ctx.fillText(`frame ${frame}`, 80, 200);
+  };
+  draw();
+  setInterval(draw, 33);
+  const [video] = canvas.captureStream(30).getVideoTracks();
+  const track = new LocalVideoTrack(video, undefined, true);
+  await current().localParticipant.publishTrack(track, {
+    source: Track.Source.ScreenShare,
+    screenShareEncoding: { maxBitrate: 5_000_000, maxFramerate: 30 },
+  });
+  const audio = new AudioContext();
+  const tone = audio.createOscillator();
+  const sink = audio.createMediaStreamDestination();
+  tone.connect(sink);
+  tone.start();
+  await current().localParticipant.publishTrack(sink.stream.getAudioTracks()[0], {
+    source: Track.Source.ScreenShareAudio,
+    dtx: false,
+  });
+}
+
+async function stopScreenShare(): Promise<void> {
+  for (const source of [Track.Source.ScreenShare, Track.Source.ScreenShareAudio]) {
+    const pub = current().localParticipant.getTrackPublication(source);
+    if (pub?.track) await current().localParticipant.unpublishTrack(pub.track, true);
+  }
+}
+
+export interface RemoteReading {
+  speaking: boolean;
+  tracks: TrackReading[];
+}
+
+function remote(): Record<string, RemoteReading> {
+  const out: Record<string, RemoteReading> = {};
+  for (const p of current().remoteParticipants.values()) {
+    out[p.identity] = {
+      speaking: p.isSpeaking,
+      tracks: [...p.trackPublications.values()].map((pub) => ({
+        source: sourceName(pub),
+        kind: pub.kind,
+        muted: pub.isMuted,
+        subscribed: pub.isSubscribed,
+      })),
+    };
+  }
+  return out;
+}
+
+async function inbound(identity: string): Promise<InboundReading[]> {
+  const p = current().remoteParticipants.get(identity);
+  if (!p) return [];
+  const readings: InboundReading[] = [];
+  for (const pub of p.trackPublications.values()) {
+    const receiver = pub.track?.receiver;
+    if (!receiver) continue;
+    const report = await receiver.getStats();
+    report.forEach((s) => {
+      if (s.type !== 'inbound-rtp') return;
+      readings.push({
+        source: sourceName(pub),
+        kind: s.kind,
+        packetsReceived: s.packetsReceived ?? 0,
+        audioLevel: s.audioLevel ?? 0,
+        totalAudioEnergy: s.totalAudioEnergy ?? 0,
+        framesDecoded: s.framesDecoded ?? 0,
+        frameWidth: s.frameWidth ?? 0,
+      });
+    });
+  }
+  return readings;
+}
+
+async function setMicrophoneMuted(muted: boolean): Promise<void> {
+  await current().localParticipant.setMicrophoneEnabled(!muted);
+}
+
+async function leave(): Promise<void> {
+  await current().disconnect();
+}
+
+Object.assign(window, {
+  voiceTest: { join, publishMicrophone, shareScreen, stopScreenShare, setMicrophoneMuted, leave, remote, inbound, log },
+});

@@ -1,0 +1,69 @@
+// Which part of the front end may import which. Run by `npm run check:boundaries` (and by ./test):
+//
+//   core        session, REST, realtime, stores, presence, i18n, preferences: imports none of the others
+//   ui/common   widgets shared by every view (dialog, brand mark): imports only core
+//   desktop     host adapters and the few host-feature views: core, ui/common
+//   voice       voice store, engine and views: core, ui/common, desktop
+//   ui          every other view, and the start-up module ui/start.ts: anything above
+//
+// Stores live outside web/ui: views reach them through core (or voice and desktop for their own).
+// Only main.tsx (and tests) import the start-up module. Type-only imports follow the same directions; cycles
+// are forbidden where every link is a value import.
+
+/** A rule that forbids imports from the modules matching `from` to those matching `to`. */
+function forbid(name, comment, from, to) {
+  return { name, comment, severity: 'error', from, to };
+}
+
+const VIEWS_AND_ADAPTERS = '^(ui|voice|desktop)/';
+
+/** @type {import('dependency-cruiser').IConfiguration} */
+module.exports = {
+  forbidden: [
+    forbid('core-stays-inner', 'web/core builds on nothing of the views, the voice part or the host adapters.', { path: '^core/' }, { path: VIEWS_AND_ADAPTERS }),
+    forbid(
+      'common-widgets-use-only-core',
+      'ui/common holds widgets that desktop and voice views share; they import core and each other only.',
+      { path: '^ui/common/' },
+      { path: VIEWS_AND_ADAPTERS, pathNot: '^ui/common/' },
+    ),
+    forbid(
+      'desktop-below-views',
+      'Host adapters and host-feature views use core and the shared widgets, never other views or voice.',
+      { path: '^desktop/' },
+      { path: '^(ui|voice)/', pathNot: '^ui/common/' },
+    ),
+    forbid(
+      'voice-below-views',
+      'The voice part uses core, the shared widgets and the host adapters; the shell places its views.',
+      { path: '^voice/' },
+      { path: '^ui/', pathNot: '^ui/common/' },
+    ),
+    forbid('stores-outside-views', 'Views reach stores through web/core; a store is never defined inside web/ui.', { path: '^ui/' }, { path: 'node_modules/zustand/' }),
+    forbid(
+      'one-start-up-module',
+      'ui/start.ts wires the app; only the entry module (and tests) import it.',
+      { pathNot: '^main\\.tsx$|\\.test\\.tsx?$' },
+      { path: '^ui/start\\.ts$' },
+    ),
+    forbid('no-value-cycles', 'No circle of value imports between modules.', {}, {
+      circular: true,
+      dependencyTypesNot: ['type-only'],
+      viaOnly: { dependencyTypesNot: ['type-only'] },
+    }),
+    forbid(
+      'shipped-code-without-test-helpers',
+      'Test files and test helpers (testing/ folders) are imported by tests only.',
+      { pathNot: '(\\.test\\.tsx?$|/testing/)' },
+      { path: '(\\.test\\.tsx?$|/testing/)' },
+    ),
+    forbid('resolvable', 'Every import resolves to a file or a package.', {}, { couldNotResolve: true }),
+    forbid('declared-packages', 'Packages are declared in web/package.json.', {}, { dependencyTypes: ['npm-no-pkg', 'npm-unknown'] }),
+  ],
+  options: {
+    doNotFollow: { path: 'node_modules' },
+    exclude: { path: '^(dist|node_modules)/' },
+    tsPreCompilationDeps: true,
+    tsConfig: { fileName: 'tsconfig.json' },
+  },
+};
