@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "bridge_support.h"
 #include "lib/bridge/bridge.h"
+#include "lib/bridge/page_script.h"
 
 using namespace vesmaro::bridge;
 
@@ -288,4 +292,134 @@ TEST(Bridge, ScriptsEscapeWhatTheyCarry) {
   EXPECT_NE(script.find(R"("\");alert(1);//</script>)"), std::string::npos) << script;
   std::string invalid = event_script("e", std::string("\xff\xfe", 2));
   EXPECT_NE(invalid.find("__deliverEvent"), std::string::npos);
+}
+
+TEST(Bridge, ShortCallsAnswerWhileEveryWorkerThreadWouldBeBusyWithLongOnes) {
+  Fixture f;  // two worker threads
+  std::mutex mutex;
+  std::condition_variable released_cv;
+  bool released = false;
+  std::atomic<int> waiting{0};
+  f.bridge->command("long", Run::Blocking, [&](Call&) -> Json {
+    ++waiting;
+    std::unique_lock lock(mutex);
+    released_cv.wait(lock, [&] { return released; });
+    return "long done";
+  });
+  f.bridge->command("short", Run::Worker, [](Call&) -> Json { return "short done"; });
+
+  // Four long calls open (a save dialog, two uploads, a keyring prompt), more than the worker pool has.
+  std::vector<std::optional<Outcome>> long_answers(4);
+  for (auto& answer : long_answers) {
+    f.bridge->handle(R"({"command":"long"})", kOrigin, [&answer](const Outcome& o) { answer = o; });
+  }
+  ASSERT_TRUE(f.loop.run_until([&] { return waiting == 4; })) << "the long calls did not all start";
+  EXPECT_EQ(f.invoke("short").value, "short done");
+
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  released_cv.notify_all();
+  ASSERT_TRUE(f.loop.run_until([&] {
+    return std::all_of(long_answers.begin(), long_answers.end(), [](const auto& a) { return a.has_value(); });
+  }));
+  for (const auto& answer : long_answers) EXPECT_EQ(answer->value, "long done");
+}
+
+TEST(WorkerPool, GrowsForConcurrentJobsAndShrinksWhenIdle) {
+  WorkerPool pool(8, std::chrono::milliseconds(50));
+  std::atomic<int> running{0}, done{0};
+  std::atomic<bool> go{false};
+  for (int i = 0; i < 5; ++i) {
+    pool.run([&] {
+      ++running;
+      while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++done;
+    });
+  }
+  for (int i = 0; i < 2000 && running < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(running, 5) << "jobs waited for each other";
+  EXPECT_EQ(pool.threads(), 5u);
+  go = true;
+  for (int i = 0; i < 2000 && (done < 5 || pool.threads() > 0); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(done, 5);
+  EXPECT_EQ(pool.threads(), 0u) << "idle threads stayed";
+  pool.run([&] { ++done; });  // a pool that shrank to nothing starts again
+  for (int i = 0; i < 2000 && done < 6; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(done, 6);
+}
+
+TEST(Bridge, EventsWithoutAListenerWaitForTheFirstPageThatListens) {
+  Fixture f;
+  f.bridge->emit_when_listened("deep-link://new-url", Json::array({"vesmaro://invite/A"}));
+  f.bridge->emit("deep-link://new-url", Json::array({"vesmaro://invite/lost"}));  // plain emit: dropped
+  f.loop.run_pending();
+  EXPECT_TRUE(f.scripts.empty());
+
+  // The page reloads before it listens; the link still waits.
+  f.bridge->page_started();
+  f.bridge->emit_when_listened("deep-link://new-url", Json::array({"vesmaro://invite/B"}));
+  f.loop.run_pending();
+  ASSERT_TRUE(f.invoke("plugin:event|listen", {{"event", "deep-link://new-url"}, {"handler", 3}}).ok);
+  f.loop.run_pending();
+  ASSERT_EQ(f.scripts.size(), 2u);
+  EXPECT_NE(f.scripts[0].find(R"(["vesmaro://invite/A"])"), std::string::npos) << f.scripts[0];
+  EXPECT_NE(f.scripts[1].find(R"(["vesmaro://invite/B"])"), std::string::npos) << f.scripts[1];
+
+  // Delivered once: a second listener (or a later page) does not get them again; a listened event goes at once.
+  ASSERT_TRUE(f.invoke("plugin:event|listen", {{"event", "deep-link://new-url"}, {"handler", 4}}).ok);
+  f.bridge->emit_when_listened("deep-link://new-url", Json::array({"vesmaro://invite/C"}));
+  f.loop.run_pending();
+  ASSERT_EQ(f.scripts.size(), 3u);
+  EXPECT_NE(f.scripts[2].find("invite/C"), std::string::npos);
+
+  // Only the newest payloads wait.
+  f.bridge->page_started();
+  for (std::size_t i = 0; i < Bridge::kHeldPayloads + 5; ++i) f.bridge->emit_when_listened("e", static_cast<int>(i));
+  f.loop.run_pending();
+  f.scripts.clear();
+  ASSERT_TRUE(f.invoke("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).ok);
+  f.loop.run_pending();
+  ASSERT_EQ(f.scripts.size(), Bridge::kHeldPayloads);
+  EXPECT_NE(f.scripts.front().find("(\"e\",5)"), std::string::npos) << f.scripts.front();
+}
+
+TEST(Bridge, AnswersOnlyMessagesThatCarryThePageToken) {
+  FakeMainLoop loop;
+  Settings s;
+  s.grants = main_window_grants();
+  s.allowed_origins = {kOrigin};
+  s.page_token = new_page_token();
+  ASSERT_EQ(s.page_token.size(), 32u);
+  EXPECT_NE(s.page_token, new_page_token());
+  Bridge bridge(s, [&loop](std::function<void()> t) { loop.post(std::move(t)); });
+  auto call = [&](const Json& message) {
+    std::optional<Outcome> got;
+    bridge.handle(message.dump(), kOrigin, [&](const Outcome& o) { got = o; });
+    loop.run_until([&] { return got.has_value(); });
+    return got.value_or(Outcome::failure("no answer"));
+  };
+  const Json listen_args = {{"event", "x"}, {"handler", 1}};
+  EXPECT_TRUE(call({{"command", "plugin:event|listen"}, {"args", listen_args}, {"token", s.page_token}}).ok);
+  for (const Json& token : {Json(), Json("0123"), Json(42), Json(s.page_token + "x")}) {
+    Json message = {{"command", "plugin:event|listen"}, {"args", listen_args}};
+    if (!token.is_null()) message["token"] = token;
+    Outcome o = call(message);
+    EXPECT_FALSE(o.ok) << token.dump();
+    EXPECT_NE(text(o).find("main frame"), std::string::npos) << text(o);
+  }
+  // The page script sends the token it was made with.
+  const std::string script = bridge_script(s.page_token);
+  EXPECT_NE(script.find("var token = \"" + s.page_token + "\";"), std::string::npos);
+  EXPECT_NE(script.find("token: token"), std::string::npos);
+}
+
+TEST(Bridge, PageStartHooksRunForEveryNewDocument) {
+  Fixture f;
+  int started = 0;
+  f.bridge->on_page_started([&] { ++started; });
+  f.bridge->page_started();
+  f.bridge->page_started();
+  EXPECT_EQ(started, 2);
 }

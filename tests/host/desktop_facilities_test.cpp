@@ -112,13 +112,39 @@ TEST(DeepLinkFacility, AnswersTheStartLinksAndSendsLaterOnes) {
   }
 
   Host host;
+  auto deliver = desktop::register_deep_link_facility(*host.bridge, {"vesmaro://invite/START"});
   host.listen("deep-link://new-url");
-  desktop::deliver_deep_links(*host.bridge, {"https://x.test/", "mailto:a@b.test"});
-  desktop::deliver_deep_links(*host.bridge, {"VESMARO://auth?code=k1", "file:///etc/passwd", "vesmaro://invite/Z"});
+  deliver({"https://x.test/", "mailto:a@b.test"});
+  deliver({"VESMARO://auth?code=k1", "file:///etc/passwd", "vesmaro://invite/Z"});
   host.loop.run_pending();
   ASSERT_EQ(host.scripts.size(), 1u);
   EXPECT_EQ(host.scripts[0],
             bridge::event_script("deep-link://new-url", Json::array({"VESMARO://auth?code=k1", "vesmaro://invite/Z"})));
+  // The links of the latest launch are the current ones.
+  EXPECT_EQ(host.invoke("plugin:deep-link|get_current").value,
+            Json::array({"VESMARO://auth?code=k1", "vesmaro://invite/Z"}));
+}
+
+TEST(DeepLinkFacility, ALinkThatArrivesWhileThePageLoadsWaitsForItsListener) {
+  Host host;
+  auto deliver = desktop::register_deep_link_facility(*host.bridge, {});
+  deliver({"vesmaro://invite/EARLY"});  // before the first page listens
+  host.loop.run_pending();
+  EXPECT_TRUE(host.scripts.empty());
+  EXPECT_EQ(host.invoke("plugin:deep-link|get_current").value, Json::array({"vesmaro://invite/EARLY"}));
+  host.listen("deep-link://new-url");
+  host.loop.run_pending();
+  ASSERT_EQ(host.scripts.size(), 1u);
+  EXPECT_NE(host.scripts[0].find("invite/EARLY"), std::string::npos);
+
+  host.bridge->page_started();  // a reload: the listener is gone until the new page listens again
+  deliver({"vesmaro://auth?code=k2"});
+  host.loop.run_pending();
+  EXPECT_EQ(host.scripts.size(), 1u);
+  host.listen("deep-link://new-url");
+  host.loop.run_pending();
+  ASSERT_EQ(host.scripts.size(), 2u);
+  EXPECT_EQ(host.scripts[1], bridge::event_script("deep-link://new-url", Json::array({"vesmaro://auth?code=k2"})));
 }
 
 TEST(AutostartFacility, WritesReadsAndRemovesTheEntry) {
@@ -190,7 +216,7 @@ TEST(GlobalShortcutFacility, RegistersSendsPressesOnTheChannelAndReleases) {
   EXPECT_TRUE(service->grabbed.empty());
 }
 
-TEST(GlobalShortcutFacility, APageThatReloadedLosesTheShortcutsOfTheOldOne) {
+TEST(GlobalShortcutFacility, GrabsEndWhenTheNextPageStartsLoading) {
   Host host;
   auto service = std::make_shared<FakeShortcuts>();
   desktop::register_global_shortcut_facility(*host.bridge, service);
@@ -198,12 +224,13 @@ TEST(GlobalShortcutFacility, APageThatReloadedLosesTheShortcutsOfTheOldOne) {
   ASSERT_TRUE(
       host.invoke("plugin:global-shortcut|register", {{"shortcuts", {"Alt+Shift+V", "F8"}}, {"handler", channel}}).ok);
   host.bridge->page_started();
+  EXPECT_TRUE(service->grabbed.empty()) << "the old page's keys stay grabbed while the new one loads";
   ASSERT_TRUE(host.invoke("plugin:global-shortcut|register", {{"shortcuts", {"F8"}}, {"handler", channel}}).ok);
   EXPECT_FALSE(service->has("Alt+Shift+V"));
   EXPECT_TRUE(service->has("F8"));
   host.bridge->page_started();
-  ASSERT_TRUE(host.invoke("plugin:global-shortcut|unregister", {{"shortcuts", Json::array()}}).ok);
   EXPECT_TRUE(service->grabbed.empty());
+  ASSERT_TRUE(host.invoke("plugin:global-shortcut|unregister", {{"shortcuts", Json::array()}}).ok);
 }
 
 }  // namespace

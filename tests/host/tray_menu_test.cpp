@@ -128,13 +128,14 @@ struct FakeHost : TrayHost {
   Menu menu;
   bool window_exists = true;
   std::optional<bool> visible = true;
+  std::optional<bool> minimized = false;
   std::vector<std::string> calls;
   bool emit_fails = false;
   void show_main_window() override { calls.push_back("show"); }
   void hide_main_window() override { calls.push_back("hide"); }
-  std::optional<bool> main_window_visible(bool& exists) override {
-    exists = window_exists;
-    return visible;
+  std::optional<WindowState> main_window_state() override {
+    if (!window_exists) return std::nullopt;
+    return WindowState{visible, minimized};
   }
   void emit_event(const std::string& event, const std::string& payload) override {
     calls.push_back("emit " + event + " " + payload);
@@ -184,18 +185,23 @@ TEST(TrayIcon, PrimaryClickTogglesTheWindow) {
   struct Case {
     bool exists;
     std::optional<bool> visible;
+    std::optional<bool> minimized;
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {true, true, {"hide"}},
-      {true, false, {"show"}},
-      {true, std::nullopt, {"show"}},
-      {false, std::nullopt, {}},
+      {true, true, false, {"hide"}},
+      {true, false, false, {"show"}},
+      {true, std::nullopt, false, {"show"}},
+      {true, true, true, {"show"}},  // minimised: it comes back instead of hiding
+      {true, false, true, {"show"}},
+      {true, true, std::nullopt, {"hide"}},
+      {false, std::nullopt, std::nullopt, {}},
   };
   for (const auto& c : cases) {
     FakeHost host;
     host.window_exists = c.exists;
     host.visible = c.visible;
+    host.minimized = c.minimized;
     handle_primary_click(host);
     EXPECT_EQ(host.calls, c.calls);
   }

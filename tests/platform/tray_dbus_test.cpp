@@ -170,10 +170,7 @@ struct RecordingHost : tray::TrayHost {
   std::vector<std::string> calls;
   void show_main_window() override { calls.push_back("show"), visible = true; }
   void hide_main_window() override { calls.push_back("hide"), visible = false; }
-  std::optional<bool> main_window_visible(bool& exists) override {
-    exists = true;
-    return visible;
-  }
+  std::optional<tray::WindowState> main_window_state() override { return tray::WindowState{visible, false}; }
   void emit_event(const std::string& event, const std::string& payload) override {
     calls.push_back(event + " " + payload);
   }
@@ -320,4 +317,45 @@ TEST_F(TrayOverDbus, DisabledEntriesDoNothingAndTheIconTogglesTheWindow) {
   click(id_of("Uygulamayı kapat"));
   EXPECT_EQ(host_.calls.back(), "exit 0");
 }
+}  // namespace
+
+namespace {
+
+// Warnings the host writes through GLib, captured for one test.
+class CapturedWarnings {
+ public:
+  CapturedWarnings() {
+    handler_ = g_log_set_handler(
+        nullptr, G_LOG_LEVEL_WARNING,
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+          static_cast<CapturedWarnings*>(self)->lines.emplace_back(message);
+        },
+        this);
+  }
+  ~CapturedWarnings() { g_log_remove_handler(nullptr, handler_); }
+  std::vector<std::string> lines;
+
+ private:
+  guint handler_ = 0;
+};
+
+TEST(TrayWithoutWatcher, SaysOnceThatNoPanelShowsTheIcon) {
+  CapturedWarnings warnings;
+  StatusNotifierTray tray("vesmaro", "Vesmaro", platform::TrayIconImage{1, 1, {255, 0, 0, 0}},
+                          vesmaro::tray::tray_menu_layout(), {});
+  std::string error;
+  ASSERT_TRUE(tray.start(error)) << error;
+  iterate_until([&] { return !warnings.lines.empty(); });
+  ASSERT_EQ(warnings.lines.size(), 1u);
+  EXPECT_NE(warnings.lines[0].find("no StatusNotifierWatcher"), std::string::npos) << warnings.lines[0];
+  EXPECT_NE(warnings.lines[0].find("launch Vesmaro again"), std::string::npos) << warnings.lines[0];
+  {
+    FakeWatcher watcher;  // a panel comes and goes
+    iterate_until([&] { return !watcher.registered.empty(); });
+    EXPECT_EQ(watcher.registered.size(), 1u);
+  }
+  for (int i = 0; i < 200; ++i) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+  EXPECT_EQ(warnings.lines.size(), 1u);
+}
+
 }  // namespace

@@ -95,21 +95,18 @@ Channel Call::channel(std::string_view key) const {
 }
 
 Bridge::Bridge(Settings settings, Post post)
-    : settings_(std::move(settings)), post_(std::move(post)), outlet_(std::make_shared<Outlet>()) {
+    : settings_(std::move(settings)),
+      post_(std::move(post)),
+      outlet_(std::make_shared<Outlet>()),
+      workers_(settings_.workers),
+      blocking_(settings_.blocking_workers, std::chrono::seconds(30)) {
   outlet_->post = post_;
   outlet_->bridge = this;
   register_event_operations();
 }
 
-Bridge::~Bridge() {
-  outlet_->alive = false;
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  for (auto& t : threads_) t.join();
-}
+// The pools (members) finish their jobs and join after this; answers for pages are no longer delivered.
+Bridge::~Bridge() { outlet_->alive = false; }
 
 void Bridge::add(std::string name, Entry entry) { entries_[std::move(name)] = std::move(entry); }
 
@@ -141,6 +138,12 @@ void Bridge::handle(std::string_view message, std::string_view origin, ReplyFn r
   Json parsed = Json::parse(message, nullptr, false);
   if (parsed.is_discarded()) return refuse("malformed bridge message: not valid JSON");
   if (!parsed.is_object()) return refuse("malformed bridge message: expected an object with `command` and `args`");
+  if (!settings_.page_token.empty()) {
+    auto token = parsed.find("token");
+    if (token == parsed.end() || !token->is_string() || token->get_ref<const std::string&>() != settings_.page_token) {
+      return refuse("the bridge answers only the main frame of the app's own pages");
+    }
+  }
   auto cmd = parsed.find("command");
   if (cmd == parsed.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
     return refuse("malformed bridge message: `command` must be a non-empty string");
@@ -185,36 +188,16 @@ void Bridge::handle(std::string_view message, std::string_view origin, ReplyFn r
   auto call = std::make_shared<Call>(*this, name, std::move(call_args), page_);
   auto body = entry.body;
   auto outlet = outlet_;
-  run_worker([call, body, outlet, reply = std::move(reply)] {
+  (entry.run == Run::Blocking ? blocking_ : workers_).run([call, body, outlet, reply = std::move(reply)] {
     Outcome outcome = run_body([&] { return body(*call); }, call->command());
     outlet->post([reply, outcome = std::move(outcome)] { reply(outcome); });
   });
 }
 
-void Bridge::run_worker(std::function<void()> job) {
-  std::lock_guard lock(mutex_);
-  jobs_.push_back(std::move(job));
-  if (threads_.size() < std::max(1u, settings_.workers)) {
-    threads_.emplace_back([this] {
-      for (;;) {
-        std::function<void()> next;
-        {
-          std::unique_lock lk(mutex_);
-          wake_.wait(lk, [this] { return stopping_ || !jobs_.empty(); });
-          if (jobs_.empty()) return;  // stopping and nothing left
-          next = std::move(jobs_.front());
-          jobs_.pop_front();
-        }
-        next();
-      }
-    });
-  }
-  wake_.notify_one();
-}
-
 void Bridge::page_started() {
   ++page_;
   listeners_.clear();
+  for (const auto& hook : page_hooks_) hook();
 }
 
 bool Bridge::has_listener(const std::string& event) const {
@@ -226,6 +209,18 @@ void Bridge::emit(std::string event, Json payload) {
   auto outlet = outlet_;
   post_([outlet, event = std::move(event), payload = std::move(payload)] {
     if (outlet->alive) outlet->bridge->deliver_event(event, payload);
+  });
+}
+
+void Bridge::emit_when_listened(std::string event, Json payload) {
+  auto outlet = outlet_;
+  post_([outlet, event = std::move(event), payload = std::move(payload)] {
+    if (!outlet->alive) return;
+    Bridge& bridge = *outlet->bridge;
+    if (bridge.has_listener(event)) return bridge.deliver_event(event, payload);
+    auto& held = bridge.held_[event];
+    held.push_back(payload);
+    if (held.size() > kHeldPayloads) held.pop_front();
   });
 }
 
@@ -250,6 +245,14 @@ void Bridge::register_event_operations() {
     auto name = event_name(call);
     auto id = call.arg<std::int64_t>("handler");
     listeners_[name].insert(static_cast<std::uint64_t>(id));
+    // Payloads that waited for a listener follow the answer to this call.
+    if (auto held = held_.extract(name)) {
+      auto outlet = outlet_;
+      post_([outlet, name, payloads = std::move(held.mapped())] {
+        if (!outlet->alive) return;
+        for (const auto& payload : payloads) outlet->bridge->deliver_event(name, payload);
+      });
+    }
     return id;
   });
   facility("event", "unlisten", Run::Main, [this, event_name](Call& call) -> Json {

@@ -8,25 +8,28 @@
 // Registering (on the main thread, before the window loads its page):
 //
 //   bridge.command("sync_tray_menu_state", bridge::Run::Main, [](bridge::Call& call) -> bridge::Json {
-//     bool signedIn = call.arg<bool>("isAuthenticated");          // throws ArgumentError -> argument error
-//     auto presence = call.optionalArg<std::string>("presencePreference");
+//     bool signed_in = call.arg<bool>("isAuthenticated");         // throws ArgumentError -> argument error
+//     auto presence = call.optional_arg<std::string>("presencePreference");
 //     ...
 //     return nullptr;                                              // the page receives null
 //   });
-//   bridge.command("upload_presigned_post", bridge::Run::Worker, [](bridge::Call& call) -> bridge::Json {
+//   bridge.command("upload_presigned_post", bridge::Run::Blocking, [](bridge::Call& call) -> bridge::Json {
 //     auto bytes = call.arg<std::vector<std::uint8_t>>("fileBytes");
 //     if (!sent) throw bridge::Failure("Dosya yüklenemedi.");      // the page's promise rejects with this text
 //     return nullptr;
 //   });
 //   bridge.facility("global-shortcut", "register", bridge::Run::Main, handler);  // "plugin:global-shortcut|register"
-//   bridge.commandDeferred("download_attachment_to_path", [](bridge::Call& call, bridge::Reply reply) {
+//   bridge.command_deferred("pick_something", [](bridge::Call& call, bridge::Reply reply) {
 //     // runs on the main thread; complete `reply` later, from any thread, exactly once
 //   });
 //
 // Where bodies run:
 //   Run::Main    at once on the main thread (window, tray and menu work; quick bookkeeping).
-//   Run::Worker  on the bridge's worker pool (network, files, anything that may block). The answer is
-//                marshalled back to the main thread before it reaches the page.
+//   Run::Worker  on the bridge's worker pool of four threads: short calls that may block briefly (a D-Bus
+//                question, a small file, starting a program). The answer is marshalled back to the main
+//                thread before it reaches the page.
+//   Run::Blocking on a pool that grows with the calls in flight: work that may take minutes (dialogs,
+//                transfers, update downloads, keyring prompts), so that it never holds up the short calls.
 //   Deferred     on the main thread, finishing later through the Reply it is given (GTK dialogs, portals).
 // Read every argument before doing anything: an argument error then leaves nothing half done. A deferred
 // body's Call lives only while the body runs: copy the arguments (and channels) it needs later.
@@ -36,11 +39,13 @@
 //
 // Talking to pages from a body, from any thread:
 //   call.bridge().emit("vesmaro://tray-action", payload);   // every page listener of that event
+//   call.bridge().emit_when_listened(event, payload);       // or, with none yet, the first page that listens
 //   bridge::Channel ch = call.channel("handler");          // a channel object the page passed as an argument
 //   ch.send(message);                                       // delivered to that page's channel callback
 //   call.bridge().post([] { ... });                         // run something on the main thread
 //
-// The call check: a registered command passes; "plugin:<facility>|<op>" passes only when the window's grant
+// The call check: the message must come from the main frame of one of the app's own pages (the page script
+// carries the bridge's page token, which frames cannot read); then a registered command passes; "plugin:<facility>|<op>" passes only when the window's grant
 // list holds it (then, when no platform layer offers it, the call fails with "not supported on this
 // platform"); anything else is refused and nothing runs.
 
@@ -65,6 +70,7 @@
 #include "lib/bridge/args.h"
 #include "lib/bridge/failure.h"
 #include "lib/bridge/grants.h"
+#include "lib/bridge/worker_pool.h"
 
 namespace vesmaro::bridge {
 
@@ -77,7 +83,7 @@ struct Outcome {
   static Outcome failure(Json v) { return {false, std::move(v)}; }
 };
 
-enum class Run { Main, Worker };
+enum class Run { Main, Worker, Blocking };
 
 class Bridge;
 class Call;
@@ -149,7 +155,10 @@ struct Settings {
   GrantList grants;                       // of the window that calls
   std::set<std::string> allowed_origins;  // e.g. "vesmaro-app://localhost"
   std::size_t max_message_bytes = 256u << 20;
-  unsigned workers = 4;
+  unsigned workers = 4;            // Run::Worker
+  unsigned blocking_workers = 64;  // Run::Blocking, at the most at once
+  // Messages must carry this token (the page script sends it); empty: not checked.
+  std::string page_token;
 };
 
 class Bridge {
@@ -175,10 +184,15 @@ class Bridge {
   void handle(std::string_view message, std::string_view origin, ReplyFn reply);
   // Main thread: the window started a new document; listeners and channels of the old one are gone.
   void page_started();
+  // Main thread: `hook` runs (on the main thread) whenever a new document starts.
+  void on_page_started(std::function<void()> hook) { page_hooks_.push_back(std::move(hook)); }
   void set_evaluate(Evaluate evaluate) { evaluate_ = std::move(evaluate); }
 
   // Any thread.
   void emit(std::string event, Json payload);
+  // Like emit, but while no page listens to `event` the payload waits (the newest kHeldPayloads of each
+  // event) and goes to the first page that listens, also across a reload.
+  void emit_when_listened(std::string event, Json payload);
   void post(std::function<void()> task) { post_(std::move(task)); }
 
   std::uint64_t page() const { return page_; }
@@ -193,7 +207,6 @@ class Bridge {
     DeferredHandler deferred_body;
   };
   void add(std::string name, Entry entry);
-  void run_worker(std::function<void()> job);
   void register_event_operations();
   void deliver_event(const std::string& event, const Json& payload);
   void deliver_channel(std::uint64_t page, std::uint64_t channel, const Json& message);
@@ -206,14 +219,16 @@ class Bridge {
   Evaluate evaluate_;
   std::map<std::string, Entry, std::less<>> entries_;
   std::map<std::string, std::set<std::uint64_t>> listeners_;  // event -> listener ids (main thread)
+  std::map<std::string, std::deque<Json>> held_;              // event -> payloads nobody listened to yet
+  std::vector<std::function<void()>> page_hooks_;
   std::uint64_t page_ = 1;
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  bool stopping_ = false;
   std::shared_ptr<Outlet> outlet_;
+  WorkerPool workers_;
+  WorkerPool blocking_;
+
+ public:
+  static constexpr std::size_t kHeldPayloads = 32;
 };
 
 // Page-side scripts: delivery of an event or a channel message to the injected bridge object.

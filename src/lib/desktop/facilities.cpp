@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -59,20 +60,20 @@ bool is_deep_link(const std::string& text) {
   });
 }
 
-void register_deep_link_facility(bridge::Bridge& bridge, std::vector<std::string> start_links) {
+DeepLinkSink register_deep_link_facility(bridge::Bridge& bridge, std::vector<std::string> start_links) {
   std::erase_if(start_links, [](const std::string& link) { return !is_deep_link(link); });
-  bridge.facility("deep-link", "get_current", Run::Main, [links = std::move(start_links)](Call&) -> Json {
-    if (links.empty()) return nullptr;
-    return links;
+  auto current = std::make_shared<std::vector<std::string>>(std::move(start_links));
+  bridge.facility("deep-link", "get_current", Run::Main, [current](Call&) -> Json {
+    if (current->empty()) return nullptr;
+    return *current;
   });
-}
-
-void deliver_deep_links(bridge::Bridge& bridge, const std::vector<std::string>& links) {
-  Json ours = Json::array();
-  for (const auto& link : links) {
-    if (is_deep_link(link)) ours.push_back(link);
-  }
-  if (!ours.empty()) bridge.emit(kDeepLinkEvent, std::move(ours));
+  return [&bridge, current](const std::vector<std::string>& links) {
+    std::vector<std::string> ours;
+    std::copy_if(links.begin(), links.end(), std::back_inserter(ours), is_deep_link);
+    if (ours.empty()) return;
+    *current = ours;
+    bridge.emit_when_listened(kDeepLinkEvent, ours);
+  };
 }
 
 void register_autostart_facility(bridge::Bridge& bridge, std::shared_ptr<const Autostart> autostart) {
@@ -99,26 +100,18 @@ void register_autostart_facility(bridge::Bridge& bridge, std::shared_ptr<const A
 void register_global_shortcut_facility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service) {
   struct State {
     std::uint64_t next_id = 0;
-    std::map<std::string, std::uint64_t> page_of;  // shortcut -> the page that registered it
+    std::set<std::string> held;  // grabbed for the current page
   };
   auto state = std::make_shared<State>();
-  // A page that reloaded cannot release what it held, and its channels are gone: its shortcuts are
-  // released as soon as the new page calls the facility.
-  auto release_stale = [service, state](const Call& call) {
-    const std::uint64_t page = call.bridge().page();
-    for (auto it = state->page_of.begin(); it != state->page_of.end();) {
-      if (it->second != page) {
-        service->remove(it->first);
-        it = state->page_of.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  };
-  bridge.facility("global-shortcut", "register", Run::Main, [service, state, release_stale](Call& call) -> Json {
+  // A page that reloads cannot release what it held, and its channels are gone: its grabs end as soon as
+  // the next document starts, so the keys go back to the other applications at once.
+  bridge.on_page_started([service, state] {
+    for (const auto& shortcut : state->held) service->remove(shortcut);
+    state->held.clear();
+  });
+  bridge.facility("global-shortcut", "register", Run::Main, [service, state](Call& call) -> Json {
     const auto shortcuts = call.arg<std::vector<std::string>>("shortcuts");
     const bridge::Channel channel = call.channel("handler");
-    release_stale(call);
     // All or nothing: a shortcut that cannot be grabbed releases the ones this call newly took. One that is
     // registered already only gets this call's channel.
     std::vector<std::string> added;
@@ -132,22 +125,21 @@ void register_global_shortcut_facility(bridge::Bridge& bridge, std::shared_ptr<S
       } catch (const std::exception& error) {
         for (const auto& taken : added) {
           service->remove(taken);
-          state->page_of.erase(taken);
+          state->held.erase(taken);
         }
         throw Failure(error.what());
       }
-      state->page_of[shortcut] = call.bridge().page();
+      state->held.insert(shortcut);
       if (!existed) added.push_back(shortcut);
     }
     return nullptr;
   });
-  bridge.facility("global-shortcut", "unregister", Run::Main, [service, state, release_stale](Call& call) -> Json {
+  bridge.facility("global-shortcut", "unregister", Run::Main, [service, state](Call& call) -> Json {
     const auto shortcuts = call.arg<std::vector<std::string>>("shortcuts");
-    release_stale(call);
     // Releasing what is not registered is no error: the page forgets its shortcut before releasing it.
     for (const auto& shortcut : shortcuts) {
       service->remove(shortcut);
-      state->page_of.erase(shortcut);
+      state->held.erase(shortcut);
     }
     return nullptr;
   });

@@ -10,15 +10,15 @@ void register_refresh_token_commands(bridge::Bridge& bridge, std::shared_ptr<Sec
   using bridge::Json;
   using bridge::Run;
 
-  bridge.command("secret_get", Run::Worker, [commands](Call&) -> Json {
+  bridge.command("secret_get", Run::Blocking, [commands](Call&) -> Json {
     auto token = commands->get();
     return token ? Json(*token) : Json(nullptr);
   });
-  bridge.command("secret_set", Run::Worker, [commands](Call& call) -> Json {
+  bridge.command("secret_set", Run::Blocking, [commands](Call& call) -> Json {
     commands->set(call.arg<std::string>("value"));
     return nullptr;
   });
-  bridge.command("secret_delete", Run::Worker, [commands](Call&) -> Json {
+  bridge.command("secret_delete", Run::Blocking, [commands](Call&) -> Json {
     commands->remove();
     return nullptr;
   });

@@ -34,7 +34,7 @@ std::vector<std::uint8_t> read_file_bytes(const bridge::Call& call) {
 
 void register_transfer_commands(bridge::Bridge& bridge, SaveDialog& dialog, links::UrlOpener& opener,
                                 const TransferSettings& settings) {
-  bridge.command("upload_presigned_post", bridge::Run::Worker, [&settings](bridge::Call& call) -> bridge::Json {
+  bridge.command("upload_presigned_post", bridge::Run::Blocking, [&settings](bridge::Call& call) -> bridge::Json {
     auto url = call.arg<std::string>("url");
     auto fields = call.arg<std::map<std::string, std::string>>("fields");
     auto file_name = call.arg<std::string>("fileName");
@@ -42,7 +42,7 @@ void register_transfer_commands(bridge::Bridge& bridge, SaveDialog& dialog, link
     upload_presigned_post(PresignedPost{url, {fields.begin(), fields.end()}, file_name, bytes}, settings);
     return nullptr;
   });
-  bridge.command("download_attachment_to_path", bridge::Run::Worker,
+  bridge.command("download_attachment_to_path", bridge::Run::Blocking,
                  [&dialog, &settings](bridge::Call& call) -> bridge::Json {
                    auto url = call.arg<std::string>("url");
                    auto file_name = call.arg<std::string>("fileName");

@@ -12,8 +12,9 @@ namespace vesmaro::transfer {
 // compact form the front end sends). Throws bridge::ArgumentError for anything else.
 std::vector<std::uint8_t> read_file_bytes(const bridge::Call& call);
 
-// Registers upload_presigned_post, download_attachment_to_path and open_external_url. They run on the
-// bridge's worker pool; the dialog and the opener must stay alive as long as the bridge.
+// Registers upload_presigned_post and download_attachment_to_path (on the blocking pool: a transfer or a
+// dialog may take minutes) and open_external_url (worker pool). The dialog and the opener must stay alive
+// as long as the bridge.
 void register_transfer_commands(bridge::Bridge& bridge, SaveDialog& dialog, links::UrlOpener& opener,
                                 const TransferSettings& settings = default_transfer_settings());
 

@@ -112,10 +112,9 @@ void handle_menu_event(TrayHost& host, std::string_view id) {
 }
 
 void handle_primary_click(TrayHost& host) {
-  bool exists = false;
-  std::optional<bool> visible = host.main_window_visible(exists);
-  if (!exists) return;
-  if (visible.value_or(false)) {
+  std::optional<WindowState> window = host.main_window_state();
+  if (!window) return;
+  if (window->visible.value_or(false) && !window->minimized.value_or(false)) {
     host.hide_main_window();
   } else {
     host.show_main_window();

@@ -19,10 +19,10 @@ void register_update_commands(bridge::Bridge& bridge, app::Settings settings,
   auto run = [](auto command, const UpdateCommandContext& context) -> bridge::Json {
     return bridge::Json::parse(command(context).dump());
   };
-  bridge.command("check_for_app_update", bridge::Run::Worker, [=](bridge::Call& call) -> bridge::Json {
+  bridge.command("check_for_app_update", bridge::Run::Blocking, [=](bridge::Call& call) -> bridge::Json {
     return run(check_for_app_update, context_for(call.bridge()));
   });
-  bridge.command("install_app_update", bridge::Run::Worker, [=](bridge::Call& call) -> bridge::Json {
+  bridge.command("install_app_update", bridge::Run::Blocking, [=](bridge::Call& call) -> bridge::Json {
     return run(install_app_update, context_for(call.bridge()));
   });
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/main_window.h"
 
+#include <gdk/gdkx.h>
+
 #include "lib/bridge/page_script.h"
 
 namespace vesmaro::platform {
@@ -233,7 +235,21 @@ void MainWindow::toggle_maximize() {
   if (gtk_window_is_maximized(window_)) gtk_window_unmaximize(window_);
   else gtk_window_maximize(window_);
 }
-void MainWindow::set_focus() { gtk_window_present(window_); }
+void MainWindow::set_focus() {
+  // Window managers refuse focus to a request without a recent time stamp (there is no input event when the
+  // tray, a notification or another launch asks); on X11 the server's current time is recent.
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (native && GDK_IS_X11_WINDOW(native)) {
+    gtk_window_present_with_time(window_, gdk_x11_get_server_time(native));
+  } else {
+    gtk_window_present(window_);
+  }
+}
+
+void MainWindow::present_for_launch(const std::string& startup_id) {
+  if (!startup_id.empty()) gtk_window_set_startup_id(window_, startup_id.c_str());
+  app::show_main_window(this);
+}
 void MainWindow::request_close() { hide(); }
 void MainWindow::start_dragging() {
   // The system moves the window from the pointer press that started the drag.

@@ -14,6 +14,8 @@ class MainWindow : public app::Window {
   WebKitWebView* view() const { return view_; }
   void load();
   void evaluate(const std::string& script);
+  // Shows, restores and focuses the window for a later launch, in the name of its startup id (if any).
+  void present_for_launch(const std::string& startup_id);
 
   void show() override;
   void hide() override;

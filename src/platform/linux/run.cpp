@@ -108,10 +108,11 @@ int run(int argc, char** argv) {
   gtk_init(&argc, &argv);
 
   // Scripts injected into every page, and the policy that names their digests.
+  const std::string page_token = bridge::new_page_token();
   host.injected_scripts = {
       bridge::config_script(
           {host.settings.service_origin, host.settings.web_origin, host.settings.identity.version, "linux"}),
-      bridge::bridge_script(),
+      bridge::bridge_script(page_token),
       desktop::notification_page_script(),
   };
   policy::Inputs policy_inputs{host.settings.service_origin, {}, host.options.development};
@@ -121,6 +122,7 @@ int run(int argc, char** argv) {
   bridge::Settings bridge_settings;
   bridge_settings.grants = bridge::main_window_grants();
   bridge_settings.allowed_origins = {app::kAppOrigin};
+  bridge_settings.page_token = page_token;
   host.bridge = std::make_unique<bridge::Bridge>(bridge_settings, post_to_main);
   app::register_window_facility(*host.bridge, [] { return static_cast<app::Window*>(host.window.get()); });
   app::register_app_facility(*host.bridge, host.settings.identity, host_version());

@@ -77,10 +77,9 @@ void TrayAdapter::hide_main_window() {
   if (host_.window) host_.window->hide();
 }
 
-std::optional<bool> TrayAdapter::main_window_visible(bool& window_exists) {
-  window_exists = host_.window != nullptr;
-  if (!window_exists) return std::nullopt;
-  return host_.window->is_visible();
+std::optional<tray::WindowState> TrayAdapter::main_window_state() {
+  if (!host_.window) return std::nullopt;
+  return tray::WindowState{host_.window->is_visible(), host_.window->is_minimized()};
 }
 
 void TrayAdapter::emit_event(const std::string& event, const std::string& payload_json) {

@@ -18,7 +18,7 @@ class TrayAdapter final : public tray::TrayHost {
 
   void show_main_window() override;
   void hide_main_window() override;
-  std::optional<bool> main_window_visible(bool& window_exists) override;
+  std::optional<tray::WindowState> main_window_state() override;
   void emit_event(const std::string& event, const std::string& payload_json) override;
   void request_exit(int code) override;
   const tray::TrayMenuState* menu_state() override { return state_.get(); }

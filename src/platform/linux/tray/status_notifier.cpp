@@ -200,12 +200,21 @@ bool StatusNotifierTray::start(std::string& error) {
     g_clear_error(&err);
   }
   watcher_watch_ = g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                  on_watcher_appeared, nullptr, this, nullptr);
+                                                  on_watcher_appeared, on_watcher_vanished, this, nullptr);
   return true;
 }
 
 void StatusNotifierTray::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
   static_cast<StatusNotifierTray*>(self)->register_with_watcher();
+}
+
+// Without a watcher no panel shows the icon (stock GNOME has none); say so once, and how to get back in.
+void StatusNotifierTray::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self) {
+  auto* tray = static_cast<StatusNotifierTray*>(self);
+  if (tray->told_no_watcher_) return;
+  tray->told_no_watcher_ = true;
+  g_warning("tray: no StatusNotifierWatcher on the session bus, so no panel shows the tray icon; "
+            "launch Vesmaro again to bring its window back");
 }
 
 void StatusNotifierTray::register_with_watcher() {
