@@ -1,12 +1,15 @@
-// Upload of a 25 MB file into the local service's storage: through the desktop bridge (both encodings of
-// the bytes) against curl posting the same file. Prints wall time and peak resident memory.
+// Upload of a 25 MB file into the local service's storage: through the desktop bridge (the streamed path
+// the composer uses, and both inline encodings of the bytes) against curl posting the same file. Prints
+// wall time and peak resident memory, and one line for the composer's path:
+//   shipped: <ratio>x curl, host peak <MB> MB        (goals: at most 2x and 64 MB)
 //
 //   npx tsx bench/upload.mts [--mb 25] [--runs 3]
 //
 // Needs a built app (scripts/build.sh). Memory is the high-water mark of each process during the upload
 // alone (reset through /proc/<pid>/clear_refs just before it starts), so the page's own copy of the test
 // file is not counted.
-import { spawnSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -80,6 +83,10 @@ async function firstTextChannel(origin: string, token: string): Promise<string> 
   throw new Error('the demo world has no text channel');
 }
 
+// curl runs as a child the event loop waits for without blocking: the service answering it lives in this
+// same process.
+const run = promisify(execFile);
+
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function main() {
@@ -111,12 +118,12 @@ async function main() {
       const s = await newSession();
       const args = Object.entries(s.fields).flatMap(([k, v]) => ['-F', `${k}=${v}`]);
       const started = performance.now();
-      const run = spawnSync('/usr/bin/time', ['-f', '%M', 'curl', '-sS', '-o', '/dev/null', '-w', '%{http_code}', ...args, '-F', `file=@${file}`, s.uploadUrl], {
+      const done = await run('/usr/bin/time', ['-f', '%M', 'curl', '-sS', '-o', '/dev/null', '-w', '%{http_code}', ...args, '-F', `file=@${file}`, s.uploadUrl], {
         encoding: 'utf8',
       });
       curl.wallMs.push(performance.now() - started);
-      if (run.stdout.trim() !== '204') throw new Error(`curl upload answered ${run.stdout} ${run.stderr}`);
-      curl.hostKb.push(Number(run.stderr.trim().split('\n').pop()));
+      if (done.stdout.trim() !== '204') throw new Error(`curl upload answered ${done.stdout} ${done.stderr}`);
+      curl.hostKb.push(Number(done.stderr.trim().split('\n').pop()));
       if (Number(await stored(s)) !== SIZE) throw new Error('curl upload not stored');
     }
     figures.push(curl);
@@ -132,8 +139,9 @@ async function main() {
         for (let i = 0; i < size; i++) bytes[i] = (i * 31 + (i >> 8)) & 0xff;
         window.__benchFile = new File([bytes], 'bench.bin', { type: 'application/octet-stream' });
       `, [SIZE]);
-      for (const encoding of ['numbers', 'base64'] as const) {
-        const fig: Figure = { label: `bridge, fileBytes as ${encoding}`, wallMs: [], hostKb: [], webKb: [] };
+      for (const encoding of ['stream', 'base64', 'numbers'] as const) {
+        const label = encoding === 'stream' ? 'bridge, file streamed (composer)' : `bridge, fileBytes as ${encoding}`;
+        const fig: Figure = { label, wallMs: [], hostKb: [], webKb: [] };
         for (let r = 0; r < RUNS; r++) {
           const s = await newSession();
           const hostBase = status(hostPid, 'VmRSS');
@@ -150,9 +158,19 @@ async function main() {
                reader.onerror = () => reject(reader.error);
                if (as === 'base64') reader.readAsDataURL(file); else reader.readAsArrayBuffer(file);
              });
+             // The composer's path (web/desktop/transfer.ts): the file's body to the host, then the token.
+             const stage = async () => {
+               const response = await fetch('/.host/staged-file', { method: 'POST', body: file });
+               if (!response.ok) throw new Error('staging answered ' + response.status);
+               return { staged: (await response.json()).token };
+             };
              (async () => {
-               const raw = await read(encoding);
-               const fileBytes = encoding === 'base64' ? raw.slice(raw.indexOf(',') + 1) : Array.from(new Uint8Array(raw));
+               let fileBytes;
+               if (encoding === 'stream') fileBytes = await stage();
+               else {
+                 const raw = await read(encoding);
+                 fileBytes = encoding === 'base64' ? raw.slice(raw.indexOf(',') + 1) : Array.from(new Uint8Array(raw));
+               }
                await window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', {
                  url: session.uploadUrl, fields: session.fields, fileName: file.name, fileBytes });
              })().then(() => done({ ok: true, ms: performance.now() - started }),
@@ -191,6 +209,10 @@ async function main() {
     );
   }
   console.log('host peak for curl is its whole resident peak; for the app the growth over its resident size before the upload');
+  const shipped = figures.find((f) => f.label.includes('composer'))!;
+  console.log(
+    `shipped: ${(median(shipped.wallMs) / floor).toFixed(2)}x curl, host peak ${(median(shipped.hostKb) / 1024).toFixed(0)} MB`,
+  );
 }
 
 main().catch((e) => {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge_support.h"
+#include "lib/app/media_permission.h"
 #include "lib/app/settings.h"
 #include "lib/app/window.h"
 
@@ -24,10 +25,42 @@ TEST(Arguments, FlagsMatchWholeArgumentsCaseSensitively) {
       {{"--automation=1", "--Dev"}, false, false, false},
   };
   for (const auto& c : cases) {
-    auto o = app::parse_arguments(c.args);
+    auto o = app::parse_arguments(c.args, true);
     EXPECT_EQ(o.hidden, c.hidden) << ::testing::PrintToString(c.args);
     EXPECT_EQ(o.automation, c.automation) << ::testing::PrintToString(c.args);
     EXPECT_EQ(o.development, c.development) << ::testing::PrintToString(c.args);
+    // A release build takes only --hidden.
+    auto release = app::parse_arguments(c.args, false);
+    EXPECT_EQ(release.hidden, c.hidden);
+    EXPECT_FALSE(release.automation || release.development) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(Settings, AReleaseBuildTakesNoOriginFromTheEnvironment) {
+  auto env = [](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == "VESMARO_SERVICE_ORIGIN") return std::string("https://elsewhere.example");
+    return std::nullopt;
+  };
+  EXPECT_EQ(app::resolve_settings(env, [](const std::string&) {}, false).service_origin, VESMARO_SERVICE_ORIGIN);
+  EXPECT_EQ(app::resolve_settings(env, [](const std::string&) {}, true).service_origin, "https://elsewhere.example");
+}
+
+TEST(Settings, TheDevelopmentServerMustBeOnThisMachine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://127.0.0.1:5199", "http://127.0.0.1:5199"},
+      {"https://localhost:5173/", "https://localhost:5173"},
+      {"http://[::1]:5173", "http://[::1]:5173"},
+      {"https://dev.example.com", app::kDevServerUrl},
+      {"http://192.168.1.20:5173", app::kDevServerUrl},
+      {"not a url", app::kDevServerUrl},
+  };
+  for (const auto& [value, expected] : cases) {
+    bool warned = false;
+    auto got = app::development_server(
+        [&](const char*) -> std::optional<std::string> { return std::string(value); },
+        [&](const std::string&) { warned = true; });
+    EXPECT_EQ(got, expected) << value;
+    EXPECT_EQ(warned, std::string(expected) != value && std::string(expected) + "/" != value) << value;
   }
 }
 
@@ -54,7 +87,7 @@ TEST(Settings, ServiceOriginOverride) {
           if (std::string(name) == "VESMARO_SERVICE_ORIGIN" && c.value) return std::string(c.value);
           return std::nullopt;
         },
-        [&](const std::string&) { warned = true; });
+        [&](const std::string&) { warned = true; }, true);
     EXPECT_EQ(s.service_origin, c.origin) << (c.value ? c.value : "(unset)");
     EXPECT_EQ(warned, c.warned) << (c.value ? c.value : "(unset)");
   }
@@ -152,4 +185,30 @@ TEST(MainWindow, FacilityOperations) {
   exists = false;
   EXPECT_FALSE(invoke("plugin:window|show").ok);
   EXPECT_EQ(invoke("plugin:window|get_all_windows").value, Json::array());
+}
+
+TEST(MediaPermission, OwnPageGetsMicrophoneDisplayAndDeviceListButNeverTheCamera) {
+  using app::MediaRequest;
+  struct Case {
+    bool own_page;
+    MediaRequest request;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {true, {.microphone = true}, true},
+      {true, {.display = true}, true},
+      {true, {.microphone = true, .display = true}, true},
+      {true, {.device_list = true}, true},
+      {true, {.camera = true}, false},
+      {true, {.microphone = true, .camera = true}, false},
+      {true, {}, false},
+      {false, {.microphone = true}, false},
+      {false, {.display = true}, false},
+      {false, {.device_list = true}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::allow_media_request(c.own_page, c.request), c.allowed)
+        << "own=" << c.own_page << " mic=" << c.request.microphone << " cam=" << c.request.camera
+        << " display=" << c.request.display << " devices=" << c.request.device_list;
+  }
 }

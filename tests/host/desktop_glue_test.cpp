@@ -67,6 +67,13 @@ TEST_F(AutostartTest, EnableWritesAnEntryThatLaunchesHiddenAndDisableRemovesIt) 
   autostart.disable();  // removing a missing entry is no error
 }
 
+TEST_F(AutostartTest, AnExecutablePathWithALineBreakIsRefusedAndWritesNothing) {
+  Autostart autostart(dir_ / "autostart", "app", "App", "/opt/app\nX-Injected=true/app");
+  EXPECT_THROW(autostart.enable(), std::exception);
+  EXPECT_FALSE(fs::exists(dir_ / "autostart" / "app.desktop"));
+  EXPECT_FALSE(fs::exists(dir_ / "autostart" / "app.desktop.tmp"));
+}
+
 TEST_F(AutostartTest, AnEntryTurnedOffByTheDesktopCountsAsDisabled) {
   Autostart autostart(dir_, "app", "App", "/usr/bin/app");
   fs::create_directories(dir_);
@@ -79,6 +86,12 @@ TEST(DesktopExecQuote, QuotesAndEscapes) {
   EXPECT_EQ(vesmaro::desktop::desktop_exec_quote("/a b/c"), "\"/a b/c\"");
   EXPECT_EQ(vesmaro::desktop::desktop_exec_quote("/a$b"), "\"/a\\\\$b\"");
   EXPECT_EQ(vesmaro::desktop::desktop_exec_quote("/100%/x"), "/100%%/x");
+  // One backslash: escaped inside the quotes (\\), then each of those once more for the entry's string value.
+  EXPECT_EQ(vesmaro::desktop::desktop_exec_quote(R"(/opt/a\b/vesmaro)"), R"("/opt/a\\\\b/vesmaro")");
+  EXPECT_EQ(vesmaro::desktop::desktop_exec_quote(R"(/o"p`t)"), R"("/o\\"p\\`t")");
+  for (const char* bad : {"/opt/a\nExec=/bin/evil", "/opt/a\rb", "/opt/\x7f"}) {
+    EXPECT_THROW(vesmaro::desktop::desktop_exec_quote(bad), std::invalid_argument) << bad;
+  }
 }
 
 TEST(AutostartDefaultDir, FollowsXdgConfigHome) {

@@ -87,6 +87,7 @@ class LocalServer {
     }
   }
   int port() const { return port_; }
+  X509* certificate() const { return certificate_ ? certificate_->cert : nullptr; }
   std::string origin(const std::string& host = "127.0.0.1") const {
     return std::string(certificate_ ? "https" : "http") + "://" + host + ":" + std::to_string(port_);
   }

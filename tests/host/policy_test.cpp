@@ -101,3 +101,18 @@ TEST(Policy, LoopbackOrigins) {
                         "http://10.0.0.1", "nonsense"})
     EXPECT_FALSE(is_loopback_origin(o)) << o;
 }
+
+TEST(Policy, LogLinesNameOnlyTheOriginOfAnAddress) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://storage.example:9000/bucket/a.png?X-Amz-Signature=s3cr3t&X-Amz-Credential=k",
+       "https://storage.example:9000"},
+      {"HTTP://Example.COM/private/path#frag", "http://example.com"},
+      {"https://user:password@example.com/x", "https:"},
+      {"about:blank", "about:"},
+      {"data:text/html,<script>secret</script>", "data:"},
+      {"javascript:alert(document.cookie)", "javascript:"},
+      {"not an address at all", "(not an address)"},
+      {"", "(not an address)"},
+  };
+  for (const auto& [url, expected] : cases) EXPECT_EQ(vesmaro::policy::origin_for_log(url), expected) << url;
+}

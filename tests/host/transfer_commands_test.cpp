@@ -35,6 +35,7 @@ struct Fixture {
   std::unique_ptr<bridge::Bridge> bridge;
   Cancelling dialog;
   Recording opener;
+  transfer::StagedFiles staged;
   std::vector<std::shared_ptr<Entry>> entries;
   std::unique_ptr<tray::TrayMenuState> state;
   bool tray_ready = true;
@@ -46,7 +47,7 @@ struct Fixture {
     s.workers = 2;
     bridge = std::make_unique<bridge::Bridge>(s, [this](std::function<void()> t) { loop.post(std::move(t)); });
     bridge->set_evaluate([](const std::string&) {});
-    transfer::register_transfer_commands(*bridge, dialog, opener);
+    transfer::register_transfer_commands(*bridge, dialog, opener, staged);
     for (int i = 0; i < 6; ++i) entries.push_back(std::make_shared<Entry>());
     state = std::make_unique<tray::TrayMenuState>(entries[0], entries[1], entries[2], entries[3], entries[4],
                                                   entries[5], [](const std::string&) {});
@@ -99,6 +100,62 @@ TEST(TransferCommands, UploadTakesTheBytesAsNumbersOrBase64) {
                                    5));
   EXPECT_EQ(stored[1], stored[0]);
   EXPECT_EQ(stored[2], "");
+}
+
+TEST(TransferCommands, UploadTakesAStagedFileOnceByItsToken) {
+  vesmaro::testing::LocalServer server;
+  std::vector<std::string> stored;
+  server.http().Post("/store", [&](const httplib::Request& req, httplib::Response& res) {
+    stored.push_back(req.get_file_value("file").content);
+    res.status = 204;
+  });
+  Fixture f;
+  // The file arrives in pieces, as the page's stream delivers it; larger than any one read of libcurl's.
+  std::string content;
+  for (int i = 0; i < 300000; ++i) content += static_cast<char>((i * 31 + (i >> 8)) & 0xff);
+  transfer::StagedFile file = f.staged.create();
+  for (std::size_t at = 0; at < content.size(); at += 70000) {
+    const std::string piece = content.substr(at, 70000);
+    file.append({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+  }
+  const std::string token = f.staged.keep(std::move(file));
+  EXPECT_EQ(token.size(), 32u);
+  auto upload = [&](const Json& bytes) {
+    return f.invoke("upload_presigned_post", {{"url", server.origin() + "/store"},
+                                              {"fields", {{"key", "k"}}},
+                                              {"fileName", "big.bin"},
+                                              {"fileBytes", bytes}});
+  };
+  auto outcome = upload({{"staged", token}});
+  ASSERT_TRUE(outcome.ok) << outcome.value.dump();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_TRUE(stored[0] == content) << "stored " << stored[0].size() << " bytes of " << content.size();
+
+  // One use per token; unknown tokens and other shapes are refused before anything is sent.
+  for (const Json& bytes : {Json{{"staged", token}}, Json{{"staged", "0123456789abcdef0123456789abcdef"}},
+                            Json{{"staged", 7}}, Json{{"token", token}}}) {
+    EXPECT_FALSE(upload(bytes).ok) << bytes.dump();
+  }
+  EXPECT_EQ(stored.size(), 1u);
+}
+
+TEST(StagedFiles, OnlyTheNewestFilesWaitAndEachIsTakenOnce) {
+  transfer::StagedFiles staged;
+  std::vector<std::string> tokens;
+  for (std::size_t i = 0; i <= transfer::StagedFiles::kMaxWaiting; ++i) {
+    transfer::StagedFile file = staged.create();
+    const std::uint8_t byte = static_cast<std::uint8_t>(i);
+    file.append({&byte, 1});
+    tokens.push_back(staged.keep(std::move(file)));
+  }
+  EXPECT_FALSE(staged.take(tokens[0])) << "the oldest gives way to a new one";
+  auto last = staged.take(tokens.back());
+  ASSERT_TRUE(last);
+  std::uint8_t got[4] = {};
+  EXPECT_EQ(last->read_at(0, got), 1u);
+  EXPECT_EQ(got[0], transfer::StagedFiles::kMaxWaiting);
+  EXPECT_FALSE(staged.take(tokens.back()));
+  EXPECT_TRUE(staged.take(tokens[1]));
 }
 
 TEST(TransferCommands, FailuresReachThePageAsPlainTexts) {

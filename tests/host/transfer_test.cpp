@@ -308,3 +308,75 @@ TEST_F(DownloadTest, BodyThatBreaksOffIsAReadFailure) {
   EXPECT_FALSE(std::filesystem::exists(dialog.answer));
 }
 }  // namespace
+
+namespace {
+
+TEST(DesktopProxy, ProxyUrisBecomeWhatLibcurlTakes) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"direct://", ""},
+      {"http://proxy.lan:3128", "http://proxy.lan:3128"},
+      {"https://proxy.lan:443", "https://proxy.lan:443"},
+      {"socks://proxy.lan:1080", "socks5h://proxy.lan:1080"},
+      {"socks5://proxy.lan:1080", "socks5h://proxy.lan:1080"},
+      {"socks4://proxy.lan:1080", "socks4a://proxy.lan:1080"},
+      {"ftp://proxy.lan", std::nullopt},
+      {"http://", std::nullopt},
+  };
+  for (const auto& [uri, expected] : cases) EXPECT_EQ(vesmaro::transfer::curl_proxy_for(uri), expected) << uri;
+}
+
+TEST(DesktopProxy, UploadsGoThroughTheProxyTheDesktopNamesForTheAddress) {
+  LocalServer proxy;  // an HTTP proxy receives the request with the whole address as its target
+  proxy.http().Post(R"(.*)", [&proxy](const httplib::Request& req, httplib::Response& res) {
+    proxy.capture(req);
+    res.status = 204;
+  });
+  std::vector<std::string> asked;
+  TransferSettings settings;
+  settings.proxy = [&](const std::string& url) -> std::optional<std::string> {
+    asked.push_back(url);
+    if (url.find("direct.test") != std::string::npos) return std::string();
+    return proxy.origin();
+  };
+  auto bytes = bytes_of("through the proxy");
+  vesmaro::transfer::upload_presigned_post({"http://storage.test/store?x=1", {{"key", "k"}}, "p.txt", bytes},
+                                           settings);
+  auto requests = proxy.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "http://storage.test/store");
+  ASSERT_EQ(requests[0].parts.size(), 2u);
+  EXPECT_EQ(asked, std::vector<std::string>{"http://storage.test/store?x=1"});
+
+  // "direct://": no proxy, not even one from the environment; the name does not resolve here.
+  ::setenv("http_proxy", proxy.origin().c_str(), 1);
+  EXPECT_EQ(failure_of([&] {
+              vesmaro::transfer::upload_presigned_post({"http://direct.test/store", {}, "p.txt", bytes}, settings);
+            }),
+            "Dosya depolama servisine güvenli bağlantı kurulamadı.");
+  ::unsetenv("http_proxy");
+  EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UploadPresignedPost, AnAnswerCutOffAfterASuccessStatusIsAFailure) {
+  LocalServer server;
+  // The storage reads the whole file, says 200 with a 1000-byte answer, and the connection breaks after 10.
+  server.http().Post("/store", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 200;
+    res.set_content_provider(1000, "application/xml", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;
+      sink.write("<PostRespo", 10);
+      return true;
+    });
+  });
+  auto bytes = bytes_of("the file");
+  EXPECT_EQ(failure_of([&] {
+              vesmaro::transfer::upload_presigned_post({server.origin() + "/store", {{"key", "k"}}, "a.txt", bytes});
+            }),
+            "Dosya depolama servisine güvenli bağlantı kurulamadı.");
+}
+
+}  // namespace

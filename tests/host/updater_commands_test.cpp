@@ -33,10 +33,12 @@ struct ReleaseServer {
   std::mutex mutex;
   std::map<std::string, File> files;
   std::vector<std::string> user_agents;
+  std::vector<std::string> paths;
   LoopbackServer server{[this](httplib::Server& s) {
     s.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex);
       user_agents.push_back(req.get_header_value("User-Agent"));
+      paths.push_back(req.path);
       auto it = files.find(req.path);
       if (it == files.end()) {
         res.status = 404;
@@ -323,7 +325,7 @@ TEST_F(UpdateCommandsTest, InstallReplacesTheExecutableAndRestarts) {
     events_.clear();
     restarted_.clear();
     server_.put("/pkg", {c.package, 200, c.mode});
-    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), trusted->sign(c.package, c.legacy))});
+    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), trusted->sign_release(c.package, "0.1.3", "linux-x86_64", c.legacy))});
 
     EXPECT_EQ(install_app_update(context_).dump(), "null");
 
@@ -362,7 +364,7 @@ TEST_F(UpdateCommandsTest, FailedInstallLeavesTheExecutableUntouched) {
                                   "ELF",
                                   4) +
                               random_bytes(200000, 9);
-  const std::string good = trusted->sign(package);
+  const std::string good = trusted->sign_release(package, "0.1.3", "linux-x86_64");
   auto tamper_trusted_comment = [](std::string sig) {
     auto pos = sig.find("\ntrusted comment: ");
     sig.insert(pos + 18, "x");
@@ -373,23 +375,35 @@ TEST_F(UpdateCommandsTest, FailedInstallLeavesTheExecutableUntouched) {
     ReleaseServer::File file;
     std::string signature;
     const char* cause;
+    std::string url = "";  // of the package; empty: the test server's
   };
   const Case cases[] = {
-      {"signature of other bytes", {package}, trusted->sign(package + "!"), "signature does not match the package"},
+      {"signature of other bytes", {package}, trusted->sign_release(package + "!", "0.1.3", "linux-x86_64"),
+       "signature does not match the package"},
+      // An old package, signed in its day, served under a newer version: a downgrade, and after the restart
+      // the same "newer" release again.
+      {"signed for an older version", {package}, trusted->sign_release(package, "0.1.1", "linux-x86_64"),
+       "signed for version 0.1.1, not for 0.1.3"},
+      {"signed for another platform", {package}, trusted->sign_release(package, "0.1.3", "darwin-aarch64"),
+       "signed for platform darwin-aarch64, not for linux-x86_64"},
+      {"signed without naming a release", {package}, trusted->sign(package), "signed for version nothing"},
+      {"package over plain http away from loopback", {package}, good, "is not https", "http://example.test/pkg"},
       {"truncated download", {package, 200, ReleaseServer::Mode::Truncated}, good, ""},
       {"truncated package", {package.substr(0, package.size() - 10)}, good, "signature does not match the package"},
-      {"signed by another key", {package}, other->sign(package), "does not match the public key"},
+      {"signed by another key", {package}, other->sign_release(package, "0.1.3", "linux-x86_64"),
+       "does not match the public key"},
       {"tampered trusted comment", {package}, tamper_trusted_comment(good), "trusted comment signature"},
       {"unreadable signature", {package}, "garbage", "signature is not valid base64"},
       {"package missing", {package, 404}, good, "server answered HTTP 404"},
-      {"signed, but not an executable", {"#!/bin/sh\n"}, trusted->sign("#!/bin/sh\n"), "not an executable"},
+      {"signed, but not an executable", {"#!/bin/sh\n"}, trusted->sign_release("#!/bin/sh\n", "0.1.3", "linux-x86_64"),
+       "not an executable"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     events_.clear();
     warnings_.clear();
     server_.put("/pkg", c.file);
-    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), c.signature)});
+    server_.put("/latest.json", {manifest("0.1.3", c.url.empty() ? server_.url("/pkg") : c.url, c.signature)});
 
     EXPECT_EQ(failure_of(install_app_update), kInstallFailed);
 
@@ -403,6 +417,37 @@ TEST_F(UpdateCommandsTest, FailedInstallLeavesTheExecutableUntouched) {
     EXPECT_EQ(warnings_[0].rfind("updater download/install failed: ", 0), 0u);
     EXPECT_NE(warnings_[0].find(c.cause), std::string::npos) << warnings_[0];
   }
+}
+
+TEST_F(UpdateCommandsTest, AReleaseThatCannotBeInstalledHereGivesWayBeforeTheDownload) {
+  const std::string package = std::string("\x7f" "ELF", 4) + random_bytes(1000, 3);
+  server_.put("/pkg", {package});
+  server_.put("/latest.json",
+              {manifest("0.1.3", server_.url("/pkg"), trusted->sign_release(package, "0.1.3", "linux-x86_64"))});
+  // Nobody, not even the superuser, makes files in a process's /proc folder.
+  context_.config.executable = "/proc/self/vesmaro";
+
+  EXPECT_EQ(failure_of(check_for_app_update), kNotInstallable);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(warnings_[0].rfind("updater check failed: cannot write to /proc/self", 0), 0u) << warnings_[0];
+  EXPECT_EQ(failure_of(install_app_update), kNotInstallable);
+  EXPECT_TRUE(events_.empty());
+  for (const auto& path : server_.paths) EXPECT_NE(path, "/pkg") << "the package was downloaded";
+
+  // Without a newer release there is nothing to install and nothing to say.
+  server_.put("/latest.json", {manifest("0.1.2", server_.url("/pkg"), "s")});
+  EXPECT_EQ(check_for_app_update(context_).dump(), "null");
+}
+
+TEST(UpdaterConfig, OnlyADevelopmentBuildTakesTheManifestFromTheEnvironment) {
+  vesmaro::app::Settings settings;
+  settings.update_endpoint = "";
+  settings.web_origin = "https://vesmaro.example/";
+  ::setenv("VESMARO_UPDATE_ENDPOINT", "http://127.0.0.1:9/other.json", 1);
+  EXPECT_EQ(build_time_config(settings, false).endpoint, "https://vesmaro.example/downloads/desktop/latest.json");
+  EXPECT_EQ(build_time_config(settings, true).endpoint, "http://127.0.0.1:9/other.json");
+  ::unsetenv("VESMARO_UPDATE_ENDPOINT");
+  EXPECT_EQ(build_time_config(settings, true).endpoint, "https://vesmaro.example/downloads/desktop/latest.json");
 }
 
 TEST(ReplaceFileTest, MissingTargetIsAnError) {

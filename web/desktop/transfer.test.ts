@@ -16,7 +16,30 @@ describe('in the desktop host', () => {
   });
   afterEach(() => {
     bridge.remove();
-    setFileBytesEncoding('base64');
+    setFileBytesEncoding('stream');
+    vi.unstubAllGlobals();
+  });
+
+  it('streams the file to the host first and names it by the token the host answered', async () => {
+    const posted: { url: string; method?: string; body: unknown }[] = [];
+    vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
+      posted.push({ url, method: init?.method, body: init?.body });
+      return new Response(JSON.stringify({ token: 'f00d' }), { status: 200 });
+    });
+    bridge.handle('upload_presigned_post', () => null);
+    const file = new File([bytes], 'a.png', { type: 'image/png' });
+    await uploadToPresignedPost(session, file);
+    // The file itself is the body: the browser streams it, nothing reads it into the page's memory.
+    expect(posted).toEqual([{ url: '/.host/staged-file', method: 'POST', body: file }]);
+    expect(bridge.calls[0].args).toMatchObject({ url: session.uploadUrl, fileName: 'a.png', fileBytes: { staged: 'f00d' } });
+  });
+
+  it('fails with the one message when the host does not take the file', async () => {
+    vi.stubGlobal('fetch', async () => new Response('{"error":"write"}', { status: 507 }));
+    await expect(uploadToPresignedPost(session, new File([bytes], 'a.png'))).rejects.toThrow(
+      new Error('Dosya depolama servisine güvenli bağlantı kurulamadı.'),
+    );
+    expect(bridge.calls).toHaveLength(0);
   });
 
   it.each([
@@ -35,6 +58,7 @@ describe('in the desktop host', () => {
   });
 
   it('replaces whatever the host answered with one message', async () => {
+    setFileBytesEncoding('base64');
     bridge.handle('upload_presigned_post', () => {
       throw 'Dosya boyutu izin verilen sınırı aşıyor.';
     });

@@ -2,14 +2,16 @@
 
 #include <cctype>
 
+#include "lib/policy/policy.h"
+
 namespace vesmaro::app {
 
-Options parse_arguments(const std::vector<std::string>& args) {
+Options parse_arguments(const std::vector<std::string>& args, bool development_build) {
   Options o;
   for (const auto& a : args) {
     if (a == "--hidden") o.hidden = true;
-    else if (a == "--automation") o.automation = true;
-    else if (a == "--dev") o.development = true;
+    else if (a == "--automation") o.automation = development_build;
+    else if (a == "--dev") o.development = development_build;
   }
   return o;
 }
@@ -30,8 +32,10 @@ std::optional<std::string> normalize_http_origin(const std::string& text) {
   return scheme + authority;
 }
 
-Settings resolve_settings(const Env& env, const std::function<void(const std::string&)>& warn) {
+Settings resolve_settings(const Env& env, const std::function<void(const std::string&)>& warn,
+                          bool development_build) {
   Settings s;
+  if (!development_build) return s;
   if (auto v = env("VESMARO_SERVICE_ORIGIN"); v && !v->empty()) {
     if (auto origin = normalize_http_origin(*v)) s.service_origin = *origin;
     else warn("ignoring VESMARO_SERVICE_ORIGIN: not an http(s) origin: " + *v);
@@ -41,8 +45,9 @@ Settings resolve_settings(const Env& env, const std::function<void(const std::st
 
 std::string development_server(const Env& env, const std::function<void(const std::string&)>& warn) {
   if (auto v = env("VESMARO_DEV_URL"); v && !v->empty()) {
-    if (auto origin = normalize_http_origin(*v)) return *origin;
-    warn("ignoring VESMARO_DEV_URL: not an http(s) origin: " + *v);
+    auto origin = normalize_http_origin(*v);
+    if (origin && policy::is_loopback_origin(*origin)) return *origin;
+    warn("ignoring VESMARO_DEV_URL: not an http(s) origin on this machine: " + *v);
   }
   return kDevServerUrl;
 }

@@ -32,6 +32,7 @@ class Autostart {
 };
 
 // Quotes one argument for the Exec key of a desktop entry (and doubles '%' so no field code is read).
+// Throws std::invalid_argument for a line break or another control character, which no entry can hold.
 std::string desktop_exec_quote(const std::string& argument);
 
 }  // namespace vesmaro::desktop

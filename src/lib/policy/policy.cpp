@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -81,6 +82,19 @@ constexpr const char* kDevLocalConnect =
 bool is_loopback_origin(std::string_view origin) {
   auto o = parse_origin(origin);
   return o && loopback_host(o->host);
+}
+
+std::string origin_for_log(std::string_view url) {
+  if (auto o = parse_origin(url)) return o->scheme + "://" + o->host + (o->port.empty() ? "" : ":" + o->port);
+  const auto colon = url.find(':');
+  if (colon != std::string_view::npos && colon > 0) {
+    const std::string_view scheme = url.substr(0, colon);
+    const bool plain = std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+      return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+    });
+    if (plain && std::isalpha(static_cast<unsigned char>(scheme.front()))) return std::string(scheme) + ":";
+  }
+  return "(not an address)";
 }
 
 std::string content_policy(const Inputs& in) {

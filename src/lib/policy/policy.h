@@ -22,4 +22,9 @@ std::string script_digest_source(std::string_view script);
 // True for origins on loopback (localhost, 127.0.0.0/8, [::1]).
 bool is_loopback_origin(std::string_view origin);
 
+// What a log line may say about an address: its origin ("https://storage.example:9000"), never the path
+// or query (presigned links carry their signatures there); for an address without a host its scheme
+// ("blob:", "about:"); "(not an address)" for anything else.
+std::string origin_for_log(std::string_view url);
+
 }  // namespace vesmaro::policy

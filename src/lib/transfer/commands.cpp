@@ -9,6 +9,18 @@ namespace vesmaro::transfer {
 
 namespace {
 constexpr const char* kBytesExpected = "a list of byte values (0-255) or base64 text";
+constexpr const char* kStagedExpected = "the token of a file staged for this call";
+
+// {"staged": token}: the file the page streamed to the host, taken once.
+std::optional<StagedFile> take_staged_file(const bridge::Call& call, StagedFiles& staged) {
+  const bridge::Json* value = bridge::args::find(call.args(), "fileBytes");
+  if (!value || !value->is_object()) return std::nullopt;
+  const auto token = value->find("staged");
+  if (token == value->end() || !token->is_string()) bridge::args::fail(call.command(), "fileBytes", kStagedExpected, value);
+  auto file = staged.take(token->get<std::string>());
+  if (!file) bridge::args::fail(call.command(), "fileBytes", kStagedExpected, value);
+  return file;
+}
 }  // namespace
 
 std::vector<std::uint8_t> read_file_bytes(const bridge::Call& call) {
@@ -33,20 +45,26 @@ std::vector<std::uint8_t> read_file_bytes(const bridge::Call& call) {
 }
 
 void register_transfer_commands(bridge::Bridge& bridge, SaveDialog& dialog, links::UrlOpener& opener,
-                                const TransferSettings& settings) {
-  bridge.command("upload_presigned_post", bridge::Run::Blocking, [&settings](bridge::Call& call) -> bridge::Json {
-    auto url = call.arg<std::string>("url");
-    auto fields = call.arg<std::map<std::string, std::string>>("fields");
-    auto file_name = call.arg<std::string>("fileName");
-    auto bytes = read_file_bytes(call);
-    upload_presigned_post(PresignedPost{url, {fields.begin(), fields.end()}, file_name, bytes}, settings);
-    return nullptr;
-  });
+                                StagedFiles& staged, TransferSettings transfer_settings) {
+  auto settings = std::make_shared<const TransferSettings>(std::move(transfer_settings));
+  bridge.command("upload_presigned_post", bridge::Run::Blocking,
+                 [settings, &staged](bridge::Call& call) -> bridge::Json {
+                   auto url = call.arg<std::string>("url");
+                   auto fields = call.arg<std::map<std::string, std::string>>("fields");
+                   auto file_name = call.arg<std::string>("fileName");
+                   std::optional<StagedFile> file = take_staged_file(call, staged);
+                   std::vector<std::uint8_t> bytes;
+                   if (!file) bytes = read_file_bytes(call);
+                   PresignedPost post{url, {fields.begin(), fields.end()}, file_name, bytes};
+                   if (file) post.staged_file = &*file;
+                   upload_presigned_post(post, *settings);
+                   return nullptr;
+                 });
   bridge.command("download_attachment_to_path", bridge::Run::Blocking,
-                 [&dialog, &settings](bridge::Call& call) -> bridge::Json {
+                 [&dialog, settings](bridge::Call& call) -> bridge::Json {
                    auto url = call.arg<std::string>("url");
                    auto file_name = call.arg<std::string>("fileName");
-                   auto saved = download_attachment_to_path(url, file_name, dialog, settings);
+                   auto saved = download_attachment_to_path(url, file_name, dialog, *settings);
                    return saved ? bridge::Json(*saved) : bridge::Json(nullptr);
                  });
   bridge.command("open_external_url", bridge::Run::Worker, [&opener](bridge::Call& call) -> bridge::Json {

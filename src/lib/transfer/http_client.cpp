@@ -28,7 +28,7 @@ int abort_when_cancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
 void cancel_all_transfers() { cancelled = true; }
 
 const TransferSettings& default_transfer_settings() {
-  static const TransferSettings settings{VESMARO_ALLOW_UNTRUSTED_LOCAL_TLS != 0, {}, {}};
+  static const TransferSettings settings{VESMARO_ALLOW_UNTRUSTED_LOCAL_TLS != 0, {}, {}, {}};
   return settings;
 }
 
@@ -69,6 +69,7 @@ std::unique_ptr<HttpClient> build_local_aware_http_client(const std::string& url
   if (!settings.ca_file.empty()) set(curl_easy_setopt(c, CURLOPT_CAINFO, settings.ca_file.c_str()));
   for (const auto& entry : settings.resolve) client->resolve_ = curl_slist_append(client->resolve_, entry.c_str());
   if (client->resolve_) set(curl_easy_setopt(c, CURLOPT_RESOLVE, client->resolve_));
+  set(apply_proxy(c, settings.proxy, url) ? CURLE_OK : CURLE_FAILED_INIT);
 
   if (skips_certificate_verification(url, settings)) {
     client->verifies_ = false;

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-typedef void CURL;
+#include "lib/transfer/proxy.h"
+
 struct curl_slist;
 
 namespace vesmaro::transfer {
@@ -16,6 +17,8 @@ struct TransferSettings {
   std::vector<std::string> resolve;
   // Certificate bundle to trust instead of the system's (empty: the system's).
   std::string ca_file;
+  // The desktop's proxy settings (none: libcurl's environment variables).
+  ProxyResolver proxy;
 };
 
 // The settings this build runs with (allowUntrustedLocalTls comes from the build configuration).
@@ -24,8 +27,8 @@ const TransferSettings& default_transfer_settings();
 // Whether the exception for untrusted local certificates applies to this URL under these settings.
 bool skips_certificate_verification(const std::string& url, const TransferSettings& settings);
 
-// One configured libcurl handle: proxy settings from the environment, certificate verification on,
-// no time limit, http and https only.
+// One configured libcurl handle: the desktop's proxy for this address (else the environment's),
+// certificate verification on, no time limit, http and https only.
 class HttpClient {
  public:
   ~HttpClient();

@@ -31,23 +31,34 @@ size_t skip_space(std::string_view s, size_t i) {
   return i;
 }
 
-// Streams the caller's bytes into the request without copying them.
+// Streams the caller's bytes (or the staged file) into the request without copying them whole.
 struct ByteSource {
   std::span<const std::uint8_t> bytes;
+  const StagedFile* file = nullptr;
   size_t offset = 0;
+  size_t size() const { return file ? static_cast<size_t>(file->size()) : bytes.size(); }
 };
 
 size_t read_bytes(char* buffer, size_t size, size_t count, void* arg) {
   auto* source = static_cast<ByteSource*>(arg);
-  size_t n = std::min(size * count, source->bytes.size() - source->offset);
-  std::memcpy(buffer, source->bytes.data() + source->offset, n);
+  size_t n = std::min(size * count, source->size() - source->offset);
+  if (source->file) {
+    try {
+      n = source->file->read_at(source->offset, {reinterpret_cast<std::uint8_t*>(buffer), n});
+    } catch (const std::exception&) {
+      return CURL_READFUNC_ABORT;
+    }
+    if (n == 0 && source->offset < source->size()) return CURL_READFUNC_ABORT;  // the file shrank
+  } else {
+    std::memcpy(buffer, source->bytes.data() + source->offset, n);
+  }
   source->offset += n;
   return n;
 }
 
 int seek_bytes(void* arg, curl_off_t offset, int origin) {
   auto* source = static_cast<ByteSource*>(arg);
-  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > source->bytes.size()) {
+  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > source->size()) {
     return CURL_SEEKFUNC_FAIL;
   }
   source->offset = static_cast<size_t>(offset);
@@ -122,11 +133,11 @@ void upload_presigned_post(const PresignedPost& request, const TransferSettings&
       throw bridge::Failure("Yükleme istemcisi hazırlanamadı.");
     }
   }
-  ByteSource source{request.file_bytes, 0};
+  ByteSource source{request.file_bytes, request.staged_file, 0};
   curl_mimepart* file = curl_mime_addpart(form.get());
   bool ok = file && curl_mime_name(file, "file") == CURLE_OK &&
             curl_mime_filename(file, request.file_name.c_str()) == CURLE_OK &&
-            curl_mime_data_cb(file, static_cast<curl_off_t>(source.bytes.size()), read_bytes, seek_bytes, nullptr,
+            curl_mime_data_cb(file, static_cast<curl_off_t>(source.size()), read_bytes, seek_bytes, nullptr,
                               &source) == CURLE_OK;
   if (ok && content_type) ok = curl_mime_type(file, content_type->c_str()) == CURLE_OK;
   if (!ok) throw bridge::Failure("Dosya türü yükleme isteğine eklenemedi.");
@@ -142,9 +153,13 @@ void upload_presigned_post(const PresignedPost& request, const TransferSettings&
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   // A service may answer (413 above all) before it has read the whole body and close the
-  // connection; the answer it gave still counts.
-  if (rc != CURLE_OK && status == 0) throw bridge::Failure("Dosya depolama servisine güvenli bağlantı kurulamadı.");
-  if (status >= 200 && status <= 299) return;
+  // connection; the refusal it gave still counts. A success counts only for a transfer that completed: a
+  // connection cut after the status line may have lost the rest of the answer.
+  const bool success = status >= 200 && status <= 299;
+  if (rc != CURLE_OK && (status == 0 || success)) {
+    throw bridge::Failure("Dosya depolama servisine güvenli bağlantı kurulamadı.");
+  }
+  if (success) return;
   if (status == 413) throw bridge::Failure("Dosya boyutu izin verilen sınırı aşıyor.");
   if (status == 404) throw bridge::Failure("Dosya depolama alanı hazır değil.");
   throw bridge::Failure("Dosya yüklenemedi (" + std::to_string(status) + ").");

@@ -73,11 +73,22 @@ static std::optional<Release> look_up_release(Updater& updater, const UpdateComm
   }
 }
 
+// Before anything is downloaded: the new executable must be able to take the old one's place.
+static void ensure_installable(const Updater& updater, const UpdateCommandContext& context, const std::string& what) {
+  try {
+    updater.ensure_installable();
+  } catch (const std::exception& e) {
+    warn(context, what + " failed: " + e.what());
+    throw bridge::Failure(kNotInstallable);
+  }
+}
+
 OrderedJson check_for_app_update(const UpdateCommandContext& context) {
   Updater updater = build_updater(context);
   const std::optional<Release> release =
       look_up_release(updater, context, "updater check", kCheckTimedOut, kCheckFailed);
   if (!release) return nullptr;
+  ensure_installable(updater, context, "updater check");
   return update_info(*release, context.config.current_version);
 }
 
@@ -86,6 +97,7 @@ OrderedJson install_app_update(const UpdateCommandContext& context) {
   const std::optional<Release> release =
       look_up_release(updater, context, "updater install lookup", kLookupTimedOut, kLookupFailed);
   if (!release) throw bridge::Failure(kNoUpdate);
+  ensure_installable(updater, context, "updater install");
 
   auto emit = [&](const OrderedJson& payload) {
     if (context.emit_progress) context.emit_progress(payload);

@@ -20,6 +20,8 @@ inline constexpr const char* kNoUpdate = "Şu anda yeni bir güncelleme bulunama
 inline constexpr const char* kLookupFailed = "Güncelleme bilgisi alınamadı.";
 inline constexpr const char* kLookupTimedOut = "Güncelleme bilgisi alınırken zaman aşımı oluştu.";
 inline constexpr const char* kInstallFailed = "Güncelleme indirilemedi veya kurulamadı.";
+// A newer release exists but the application's folder does not take the new executable.
+inline constexpr const char* kNotInstallable = "Güncelleme kurulamıyor: uygulamanın klasörüne yazılamıyor.";
 
 inline constexpr const char* kProgressEvent = "vesmaro://updater-progress";
 
@@ -37,7 +39,8 @@ struct UpdateCommandContext {
 // Builds a checker from the configuration, or fails with kConfigUnreadable after a warning.
 Updater build_updater(const UpdateCommandContext& context);
 
-// AppUpdateInfo of a newer release, or null. Throws bridge::Failure.
+// AppUpdateInfo of a newer release, or null. Throws bridge::Failure; kNotInstallable when a newer release
+// exists that could not be installed here, so the start-up screen gives way instead of failing later.
 nlohmann::ordered_json check_for_app_update(const UpdateCommandContext& context);
 
 // Downloads, verifies and installs the newer release, then restarts. Returns only by throwing

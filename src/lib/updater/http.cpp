@@ -98,6 +98,8 @@ std::string http_get(const HttpRequest& request, const ChunkHandler& on_chunk) {
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   if (!request.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
+  if (!request.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
+  if (!transfer::apply_proxy(c, request.proxy, request.url)) throw UpdateError("proxy settings were refused");
   if (request.timeout) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   } else {

@@ -5,17 +5,18 @@
 namespace vesmaro::updater {
 
 void register_update_commands(bridge::Bridge& bridge, app::Settings settings,
-                              std::function<void(const std::string&)> warn) {
-  auto context_for = [settings, warn](bridge::Bridge& b) {
+                              std::function<void(const std::string&)> warn, transfer::ProxyResolver proxy) {
+  auto context_for = [settings, warn, proxy](bridge::Bridge& b) {
     UpdateCommandContext context;
     context.config = build_time_config(settings);
+    context.config.proxy = proxy;
     context.warn = warn;
     context.emit_progress = [&b](const nlohmann::ordered_json& payload) {
       b.emit(kProgressEvent, bridge::Json::parse(payload.dump()));
     };
     return context;
   };
-  // The answers keep their key order on the way to the page.
+  // The bridge's JSON type carries the answers to the page.
   auto run = [](auto command, const UpdateCommandContext& context) -> bridge::Json {
     return bridge::Json::parse(command(context).dump());
   };

@@ -27,7 +27,7 @@ std::string user_agent(const UpdaterConfig& config) { return "Vesmaro/" + config
 
 }  // namespace
 
-UpdaterConfig build_time_config(const app::Settings& settings) {
+UpdaterConfig build_time_config(const app::Settings& settings, bool development_build) {
   UpdaterConfig config;
   std::string endpoint = settings.update_endpoint;
   if (endpoint.empty()) {
@@ -35,8 +35,8 @@ UpdaterConfig build_time_config(const app::Settings& settings) {
     while (!origin.empty() && origin.back() == '/') origin.pop_back();
     endpoint = origin + "/downloads/desktop/latest.json";
   }
-  if (const char* override_endpoint = std::getenv("VESMARO_UPDATE_ENDPOINT"); override_endpoint && *override_endpoint)
-    endpoint = override_endpoint;
+  const char* override_endpoint = std::getenv("VESMARO_UPDATE_ENDPOINT");
+  if (development_build && override_endpoint && *override_endpoint) endpoint = override_endpoint;
   config.endpoint = endpoint;
   config.public_key = settings.update_public_key;
   config.current_version = settings.identity.version;
@@ -54,16 +54,41 @@ Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {
   current_ = *current;
 }
 
+std::string release_trusted_comment(std::string_view version, std::string_view platform, std::string_view time) {
+  return "vesmaro version:" + std::string(version) + " platform:" + std::string(platform) + " time:" + std::string(time);
+}
+
+void check_release_binding(std::string_view comment, std::string_view version, std::string_view platform) {
+  std::vector<std::string_view> versions, platforms;
+  while (!comment.empty()) {
+    const std::size_t space = comment.find(' ');
+    const std::string_view word = comment.substr(0, space);
+    if (word.rfind("version:", 0) == 0) versions.push_back(word.substr(8));
+    if (word.rfind("platform:", 0) == 0) platforms.push_back(word.substr(9));
+    comment.remove_prefix(space == std::string_view::npos ? comment.size() : space + 1);
+  }
+  auto named = [](const std::vector<std::string_view>& words) {
+    return words.empty() ? std::string("nothing") : std::string(words.front());
+  };
+  if (versions.size() != 1 || versions[0] != version) {
+    throw UpdateError("the package was signed for version " + named(versions) + ", not for " + std::string(version));
+  }
+  if (platforms.size() != 1 || platforms[0] != platform) {
+    throw UpdateError("the package was signed for platform " + named(platforms) + ", not for " + std::string(platform));
+  }
+}
+
 std::optional<Release> Updater::check() const {
-  HttpRequest request{config_.endpoint, "application/json", user_agent(config_), config_.check_timeout,
-                      kMaxManifestBytes};
+  HttpRequest request{config_.endpoint,  "application/json", user_agent(config_), config_.check_timeout,
+                      kMaxManifestBytes, config_.proxy,      config_.ca_file};
   Release release = parse_manifest(http_get(request), config_.platform, config_.bundle_type);
   if (!(release.semver > current_)) return std::nullopt;
   return release;
 }
 
 std::string Updater::download(const Release& release, const ProgressHandler& on_progress) const {
-  HttpRequest request{release.url, "application/octet-stream", user_agent(config_), std::nullopt, kMaxPackageBytes};
+  HttpRequest request{release.url,     "application/octet-stream", user_agent(config_), std::nullopt,
+                      kMaxPackageBytes, config_.proxy,              config_.ca_file};
   std::uint64_t downloaded = 0;
   bool first = true;
   return http_get(request, [&](std::string_view chunk, std::optional<std::uint64_t> total) {
@@ -74,7 +99,23 @@ std::string Updater::download(const Release& release, const ProgressHandler& on_
 }
 
 void Updater::verify(const Release& release, const std::string& package) const {
-  verify_minisign(key_, MinisignSignature::parse(release.signature), package);
+  const MinisignSignature signature = MinisignSignature::parse(release.signature);
+  verify_minisign(key_, signature, package);
+  check_release_binding(signature.trusted_comment, release.version, config_.platform);
+}
+
+void Updater::ensure_installable() const {
+  std::filesystem::path target = config_.executable.empty() ? running_executable() : config_.executable;
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  // A file made and removed there is the one sure answer (permissions, read-only mounts, ACLs).
+  std::string pattern = (dir / ("." + target.filename().string() + ".probe-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) throw UpdateError(errno_text(("cannot write to " + dir.string()).c_str()));
+  ::close(fd);
+  ::unlink(name.data());
 }
 
 std::filesystem::path Updater::install(const Release& release, const std::string& package) const {

@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 #include <libsoup/soup.h>
 
+#include <memory>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "lib/assets/assets.h"
 #include "platform/linux/host.h"
@@ -80,12 +83,82 @@ void relay(Host& host, WebKitURISchemeRequest* request) {
   }).detach();
 }
 
+// A file's body streamed in by the page: read in pieces on the main loop into a staged file, so neither the
+// host nor the page holds the whole file; the answer names the token a transfer command takes it by.
+struct Staging {
+  WebKitURISchemeRequest* request;
+  GInputStream* body;
+  transfer::StagedFiles* files;
+  transfer::StagedFile file;
+  std::string policy;
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(256 * 1024);
+
+  ~Staging() {
+    g_object_unref(body);
+    g_object_unref(request);
+  }
+};
+
+void answer_json(WebKitURISchemeRequest* request, int status, const std::string& json, const std::string& policy) {
+  finish(request, Answer{status, "application/json", json, false}, policy);
+}
+
+void read_staged_piece(Staging* staging);
+
+void on_staged_piece(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Staging> staging(static_cast<Staging*>(data));
+  GError* error = nullptr;
+  const gssize n = g_input_stream_read_finish(staging->body, result, &error);
+  if (n < 0) {
+    g_warning("the page's file could not be read: %s", error ? error->message : "unknown error");
+    g_clear_error(&error);
+    return answer_json(staging->request, 500, R"({"error":"read"})", staging->policy);
+  }
+  try {
+    if (n == 0) {
+      const std::string token = staging->files->keep(std::move(staging->file));
+      return answer_json(staging->request, 200, R"({"token":")" + token + R"("})", staging->policy);
+    }
+    staging->file.append({staging->buffer.data(), static_cast<std::size_t>(n)});
+  } catch (const std::exception& e) {
+    g_warning("the page's file could not be staged: %s", e.what());
+    return answer_json(staging->request, 507, R"({"error":"write"})", staging->policy);
+  }
+  read_staged_piece(staging.release());
+}
+
+void read_staged_piece(Staging* staging) {
+  g_input_stream_read_async(staging->body, staging->buffer.data(), staging->buffer.size(), G_PRIORITY_DEFAULT,
+                            nullptr, on_staged_piece, staging);
+}
+
+void stage_file(Host& host, WebKitURISchemeRequest* request) {
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) body = g_memory_input_stream_new();  // an empty file
+  transfer::StagedFile file;
+  try {
+    file = host.staged_files.create();
+  } catch (const std::exception& e) {
+    g_warning("%s", e.what());
+    g_object_unref(body);
+    return answer_json(request, 507, R"({"error":"write"})", host.policy);
+  }
+  read_staged_piece(new Staging{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), body, &host.staged_files,
+                                std::move(file), host.policy});
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   Host& host = *static_cast<Host*>(data);
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   std::string origin = app::kAppOrigin;
   if (uri.compare(0, origin.size(), origin) != 0 || (uri.size() > origin.size() && uri[origin.size()] != '/')) {
     return fail(request, "unknown address " + uri);
+  }
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const char* request_path = webkit_uri_scheme_request_get_path(request);
+  if (method && std::string_view(method) == "POST") {
+    if (request_path && std::string_view(request_path) == transfer::kStagedFilePath) return stage_file(host, request);
+    return answer_json(request, 405, R"({"error":"method"})", host.policy);
   }
   if (host.options.development) return relay(host, request);
   static const assets::Table table(assets::embedded_table());

@@ -3,6 +3,7 @@
 #include "lib/updater/register.h"
 #include "platform/linux/facility_adapters.h"
 #include "platform/linux/host.h"
+#include "platform/linux/proxy_settings.h"
 #include "platform/linux/secret_store_libsecret.h"
 
 namespace vesmaro::platform {
@@ -15,8 +16,9 @@ void register_facilities(Host& host) {
   secrets::register_refresh_token_commands(*host.bridge, make_libsecret_store(host.settings.identity.identifier));
   register_transfers(host);
   register_tray_commands(host);
-  updater::register_update_commands(*host.bridge, host.settings,
-                                    [](const std::string& text) { g_warning("%s", text.c_str()); });
+  updater::register_update_commands(
+      *host.bridge, host.settings, [](const std::string& text) { g_warning("%s", text.c_str()); },
+      desktop_proxy_resolver());
 }
 
 bool setup_step(Host& host) { return setup_tray(host); }

@@ -12,6 +12,7 @@
 #include "lib/app/settings.h"
 #include "lib/app/window.h"
 #include "lib/bridge/bridge.h"
+#include "lib/transfer/staged_files.h"
 
 namespace vesmaro::platform {
 
@@ -33,6 +34,7 @@ struct Host {
 
   std::unique_ptr<SingleInstance> instance;  // receives the links of later launches; null when alone
   std::unique_ptr<GtkSaveDialog> save_dialog;
+  transfer::StagedFiles staged_files;  // files the page streamed in for the next transfer command
   std::unique_ptr<TrayAdapter> tray;  // built by the setup step
 
   Host();
@@ -45,7 +47,8 @@ void post_to_main(std::function<void()> task);
 // Unminimize, show and focus the window `main` when it exists.
 void show_main_window(Host& host);
 
-// Registers the custom scheme that serves the embedded front end (or proxies the development server).
+// Registers the custom scheme that serves the embedded front end (or proxies the development server) and
+// takes the files the page streams in for a transfer (POST kStagedFilePath).
 void register_app_scheme(Host& host, WebKitWebContext* context);
 
 // Extension points for the host's facilities (one line per facility in facilities.cpp).

@@ -2,7 +2,10 @@
 
 #include <gdk/gdkx.h>
 
+#include "lib/app/media_permission.h"
 #include "lib/bridge/page_script.h"
+#include "lib/policy/policy.h"
+#include "platform/linux/app_icon.h"
 
 namespace vesmaro::platform {
 
@@ -82,7 +85,10 @@ MainWindow::MainWindow(Host& host) : host_(host) {
   gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window_)), "main-window");
   gtk_window_set_resizable(window_, TRUE);
   gtk_window_set_position(window_, GTK_WIN_POS_NONE);
-  gtk_window_set_icon_name(window_, "vesmaro");
+  // The icon travels with the executable (no icon theme needs to know the application).
+  GdkPixbuf* icon = draw_app_icon(64);
+  gtk_window_set_icon(window_, icon);
+  g_object_unref(icon);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -128,12 +134,12 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    g_warning("refused a new window for %s", target.c_str());
+    g_warning("refused a new window for %s", policy::origin_for_log(target).c_str());
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   if (!self->allowed_document(target, true)) {
-    g_warning("refused navigation to %s", target.c_str());
+    g_warning("refused navigation to %s", policy::origin_for_log(target).c_str());
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -181,13 +187,23 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* valu
   return TRUE;
 }
 
-// The app's own pages may use the microphone, screen capture and device lists (voice rooms); nothing else
-// is granted, and nothing to any other origin.
+// Capture for the app's own page only (app::allow_media_request); every other request is refused.
 gboolean MainWindow::on_permission(WebKitWebView*, WebKitPermissionRequest* request, MainWindow* self) {
-  bool own_page = origin_of(webkit_web_view_get_uri(self->view_)) == app::kAppOrigin;
-  bool media = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
-  if (own_page && media) webkit_permission_request_allow(request);
-  else webkit_permission_request_deny(request);
+  const bool own_page = origin_of(webkit_web_view_get_uri(self->view_)) == app::kAppOrigin;
+  app::MediaRequest media;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* capture = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    media.display = webkit_user_media_permission_is_for_display_device(capture);
+    media.microphone = webkit_user_media_permission_is_for_audio_device(capture);
+    media.camera = !media.display && webkit_user_media_permission_is_for_video_device(capture);
+  } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    media.device_list = true;
+  }
+  if (app::allow_media_request(own_page, media)) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
   return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include "lib/transfer/commands.h"
 #include "platform/linux/facility_adapters.h"
 #include "platform/linux/main_window.h"
+#include "platform/linux/proxy_settings.h"
 #include "platform/linux/save_dialog.h"
 
 namespace vesmaro::platform {
@@ -10,7 +11,10 @@ namespace vesmaro::platform {
 void register_transfers(Host& host) {
   host.save_dialog = std::make_unique<GtkSaveDialog>(
       post_to_main, [&host]() -> GtkWindow* { return host.window ? host.window->gtk() : nullptr; });
-  transfer::register_transfer_commands(*host.bridge, *host.save_dialog, links::system_url_opener());
+  transfer::TransferSettings settings = transfer::default_transfer_settings();
+  settings.proxy = desktop_proxy_resolver();
+  transfer::register_transfer_commands(*host.bridge, *host.save_dialog, links::system_url_opener(),
+                                       host.staged_files, std::move(settings));
 }
 
 }  // namespace vesmaro::platform

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <thread>
 
-#include "lib/assets/assets.h"
 #include "lib/transfer/http_client.h"
 #include "lib/tray/commands.h"
+#include "platform/linux/app_icon.h"
 #include "platform/linux/facility_adapters.h"
 #include "platform/linux/main_window.h"
 
@@ -19,53 +19,25 @@ namespace vesmaro::platform {
 
 namespace {
 
-// The tray shows the application's icon: the embedded favicon drawn at 32 px, or a plain accent disc
-// when it cannot be drawn.
+// The tray shows the application's icon at 32 px, as ARGB rows.
 TrayIconImage tray_icon() {
   constexpr int kSize = 32;
   TrayIconImage icon{kSize, kSize, std::vector<unsigned char>(kSize * kSize * 4)};
-  GdkPixbuf* pixbuf = nullptr;
-  assets::Table table(assets::embedded_table());
-  if (const assets::Entry* entry = table.find("/favicon.svg")) {
-    if (auto svg = assets::decompress(*entry)) {
-      GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-      gdk_pixbuf_loader_set_size(loader, kSize, kSize);
-      bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg->data()), svg->size(), nullptr);
-      ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-      GdkPixbuf* drawn = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-      if (drawn && gdk_pixbuf_get_width(drawn) == kSize && gdk_pixbuf_get_height(drawn) == kSize)
-        pixbuf = GDK_PIXBUF(g_object_ref(drawn));
-      g_object_unref(loader);
-    }
-  }
-  if (pixbuf) {
-    int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const guchar* px = gdk_pixbuf_read_pixels(pixbuf);
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        const guchar* p = px + y * stride + x * channels;
-        unsigned char* out = &icon.argb[(y * kSize + x) * 4];
-        out[0] = channels == 4 ? p[3] : 255;
-        out[1] = p[0];
-        out[2] = p[1];
-        out[3] = p[2];
-      }
-    }
-    g_object_unref(pixbuf);
-    return icon;
-  }
+  GdkPixbuf* pixbuf = draw_app_icon(kSize);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* px = gdk_pixbuf_read_pixels(pixbuf);
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
-      double d = std::hypot(x + 0.5 - kSize / 2.0, y + 0.5 - kSize / 2.0);
-      double alpha = std::clamp(kSize / 2.0 - 1 - d, 0.0, 1.0);
+      const guchar* p = px + y * stride + x * channels;
       unsigned char* out = &icon.argb[(y * kSize + x) * 4];
-      out[0] = static_cast<unsigned char>(alpha * 255);
-      out[1] = 0x3f;
-      out[2] = 0xd0;
-      out[3] = 0xc9;
+      out[0] = channels == 4 ? p[3] : 255;
+      out[1] = p[0];
+      out[2] = p[1];
+      out[3] = p[2];
     }
   }
+  g_object_unref(pixbuf);
   return icon;
 }
 
