@@ -78,6 +78,20 @@ suite_boundaries() {
   record boundaries "$p" "$f"
 }
 
+# The type check of the front end and of the local service: one check per project.
+suite_types() {
+  echo "=== types"
+  local p=0 f=0 dir
+  for dir in web devservice; do
+    if (cd "$root/$dir" && npx tsc --noEmit -p .) >"$out/types-$dir.log" 2>&1; then
+      p=$((p + 1))
+    else
+      f=$((f + 1)); echo "type errors in $dir:"; head -n 30 "$out/types-$dir.log"
+    fi
+  done
+  record types "$p" "$f"
+}
+
 suite_web() { run_vitest web "$root/web"; }
 suite_devservice() { [[ -d "$root/devservice/src" ]] && run_vitest devservice "$root/devservice"; }
 suite_e2e_browser() { [[ -f "$root/tests/e2e/vitest.browser.config.ts" ]] && run_vitest e2e-browser "$root/tests/e2e" --config vitest.browser.config.ts; }
@@ -87,7 +101,7 @@ suite_e2e_desktop() {
 }
 
 suites=("$@")
-((${#suites[@]})) || suites=(host style boundaries web devservice e2e_browser e2e_desktop)
+((${#suites[@]})) || suites=(host style boundaries types web devservice e2e_browser e2e_desktop)
 for s in "${suites[@]}"; do "suite_${s//-/_}"; done
 
 echo

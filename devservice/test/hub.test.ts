@@ -136,7 +136,7 @@ describe('events reach exactly their audience', () => {
     await until(() => messages.ayla.length === 2);
     await settle();
     expect(messages.kerem).toHaveLength(1);
-    expect(serverOnlyMessages.map((m) => m.id)).toEqual([sent.data.id]);
+    expect(serverOnlyMessages.map((m) => (m as { id: string }).id)).toEqual([sent.data.id]);
     expect(messages.outsider).toEqual([]);
     expect(notes.kerem).toEqual([]);
   });

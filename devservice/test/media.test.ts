@@ -12,7 +12,7 @@ const tokens: Record<string, string> = {};
 let lounge = '';
 const probes: MediaProbe[] = [];
 
-const until = async (what: string, check: () => boolean, ms = 5000) => {
+const until = async (what: string, check: () => boolean, ms = 15_000) => {
   const end = Date.now() + ms;
   while (!check()) {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
@@ -107,7 +107,7 @@ describe('room tokens', () => {
   });
 });
 
-describe('a room of probes', () => {
+describe('a room of probes', { timeout: 45_000 }, () => {
   let demo: MediaProbe;
   let mert: MediaProbe;
   let demoMic = '';

@@ -1,4 +1,7 @@
+import type { NotificationTarget } from '../core/notifications/openTarget';
 import { createChannel, isDesktopHost, invoke, listen, WINDOW_FOCUS_CHANGED_EVENT } from './bridge';
+
+export type { NotificationTarget };
 
 export const NOTIFICATION_ACTION_TYPE_ID = 'vesmaro-notification-actions';
 export const NOTIFICATION_ACTION_ID = 'open-notification';
@@ -21,16 +24,6 @@ export interface DesktopNotificationRecord {
   messageId?: string | null;
   conversationId?: string | null;
   conversationMessageId?: string | null;
-}
-
-export interface NotificationTarget {
-  notificationId: string;
-  friendshipId: string | null;
-  serverId: string | null;
-  channelId: string | null;
-  messageId: string | null;
-  conversationId: string | null;
-  conversationMessageId: string | null;
 }
 
 interface AttentionState {

@@ -18,13 +18,18 @@ const user = { id: 'u1', username: 'alex', displayName: 'Alex', email: 'a@exampl
 
 beforeEach(() => {
   vi.resetModules();
+  // A restored session starts the realtime hub: let it knock on a closed port, not on a running service.
+  window.__VESMARO_CONFIG__ = { serviceOrigin: 'http://127.0.0.1:9' };
   localStorage.clear();
   getAll.mockReset();
   exchangeHandoff.mockReset();
   window.history.replaceState(null, '', '/');
 });
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  delete window.__VESMARO_CONFIG__;
+});
 
 // Start-up restores the session once per page, so each case loads the modules afresh.
 async function renderRoot() {

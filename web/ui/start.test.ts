@@ -1,5 +1,13 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useConversationStore } from '../core/conversations/conversationStore';
+import { useChannelMessageStore } from '../core/messages/channelMessageStore';
+import { hubGroups, joinServer, useConnectionStore } from '../core/realtime';
+import { useLocalService } from '../core/testing/localService';
+import { until } from '../core/testing/until';
 import { usePresenceStore } from '../core/presence/presence';
+import { useReadStateStore } from '../core/readState/readStateStore';
+import { useServerStore } from '../core/servers/serverStore';
+import { useSocialStore } from '../core/social/socialStore';
 import { useAuthStore } from '../core/session';
 import { localStorageRefreshTokens, refreshTokenStore, setRefreshTokenStore } from '../core/session/refreshTokenStore';
 import { setSignOutSteps } from '../core/session/signOut';
@@ -9,7 +17,17 @@ import { startApp } from './start';
 
 const user = { id: 'u1', username: 'ada', displayName: 'Ada', email: 'ada@example.test', avatarUrl: null, status: 'online' };
 
-afterEach(() => {
+const svc = useLocalService();
+
+beforeEach(() => {
+  for (const level of ['warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => {});
+  // A session restored from made-up tokens starts the hub too: let it knock on a closed port, not on a service.
+  window.__VESMARO_CONFIG__ = { serviceOrigin: 'http://127.0.0.1:9' };
+});
+
+afterEach(async () => {
+  await useAuthStore.getState().logout();
+  vi.restoreAllMocks();
   setSignOutSteps({ leave: [], reset: [] });
   setRefreshTokenStore(localStorageRefreshTokens);
   useAuthStore.setState({ user: null, isAuthenticated: false });
@@ -40,6 +58,27 @@ describe('start-up', () => {
     }
   });
 
+  it('makes sign-out empty every chat store, so the next user sees nothing of the last one', async () => {
+    localStorage.setItem('user', JSON.stringify(user));
+    localStorage.setItem('accessToken', 'a.b.c');
+    startApp();
+    useServerStore.getState().setActiveChannel('c1');
+    useServerStore.getState().updateMemberStatus('u1', 'dnd');
+    useChannelMessageStore.getState().setLoading('c1', true);
+    useReadStateStore.getState().incrementFromMessage('c1', 'm1', '2026-01-01T00:00:00Z');
+    useSocialStore.getState().setSearchQuery('ay');
+    useConversationStore.getState().setActiveConversation('k1');
+
+    await useAuthStore.getState().logout();
+
+    expect(useServerStore.getState()).toMatchObject({ activeChannelId: null });
+    expect(useServerStore.getState().memberStatuses.size).toBe(0);
+    expect(useChannelMessageStore.getState().loading.size).toBe(0);
+    expect(useReadStateStore.getState().counts.size).toBe(0);
+    expect(useSocialStore.getState().searchQuery).toBe('');
+    expect(useConversationStore.getState().activeConversationId).toBeNull();
+  });
+
   it('makes sign-out reset the presence and the workspace, so the next user starts online', async () => {
     localStorage.setItem('user', JSON.stringify(user));
     localStorage.setItem('accessToken', 'a.b.c');
@@ -54,5 +93,20 @@ describe('start-up', () => {
     expect(usePresenceStore.getState().preference).toBe('online');
     expect(useWorkspaceStore.getState()).toMatchObject({ activeWorkspace: 'server', selectedConversationId: null });
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
+  });
+
+  it('runs the realtime hub while signed in; sign-out stops it and resets the connection', async () => {
+    window.__VESMARO_CONFIG__ = { serviceOrigin: svc.origin };
+    startApp();
+    const session = await svc.session('demo');
+    useAuthStore.getState().setAuth(session.user as never, session.accessToken, session.refreshToken);
+    await until(() => useConnectionStore.getState().status === 'connected');
+    const world = await svc.world();
+    await joinServer(world.servers[0].id);
+
+    await useAuthStore.getState().logout();
+    expect(useConnectionStore.getState()).toMatchObject({ status: 'disconnected', latencyMs: null, typing: {} });
+    expect(hubGroups().desiredServerIds).toEqual([]);
+    await vi.waitFor(async () => expect((await svc.control<{ count: number }>('GET', 'hub/connections')).count).toBe(0));
   });
 });

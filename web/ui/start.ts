@@ -1,13 +1,33 @@
 // The start-up of the front end and the one place that wires its parts together: the host adapters,
-// the steps sign-out runs, the stored session. main.tsx calls startApp() once and then renders the root
-// view; no module registers itself anywhere by being imported.
+// the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
+// renders the root view; no module registers itself anywhere by being imported.
 import { t } from '../core/i18n';
-import { usePresenceStore } from '../core/presence/presence';
-import { setSignOutSteps, useAuthStore, type SignOutSteps } from '../core/session';
+import { useConversationStore } from '../core/conversations/conversationStore';
+import { useChannelMessageStore } from '../core/messages/channelMessageStore';
+import { openNotificationTarget } from '../core/notifications/openTarget';
+import { setHubStatusSource, usePresenceStore } from '../core/presence/presence';
+import {
+  catchUpAfterReconnect,
+  registerHubEvents,
+  restartSignalR,
+  setHubEventRegistration,
+  setRealtimeLinks,
+  setResumeStep,
+  startSignalR,
+  stopSignalR,
+  useConnectionStore,
+} from '../core/realtime';
+import { useReadStateStore } from '../core/readState/readStateStore';
+import { setVoiceSnapshotSink } from '../core/servers/serverLoad';
+import { useServerStore } from '../core/servers/serverStore';
+import { useSocialStore } from '../core/social/socialStore';
+import { registerRealtimeControl, setSignOutSteps, useAuthStore, type SignOutSteps } from '../core/session';
 import { toast } from '../core/toast/toastStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
-import { ensureNotificationBridge } from '../desktop/notificationBridge';
+import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
+import { realtimeVoice } from '../voice/realtimeVoice';
+import { useVoiceStore } from '../voice/voiceStore';
 import { installInputGuards } from './shell/inputGuards';
 
 /**
@@ -22,9 +42,57 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
   leave: [],
   reset: [
     { name: 'presence', run: () => usePresenceStore.getState().reset() },
+    { name: 'channel messages', run: () => useChannelMessageStore.getState().reset() },
+    { name: 'connection', run: () => useConnectionStore.getState().reset() },
+    { name: 'servers', run: () => useServerStore.getState().reset() },
+    { name: 'read state', run: () => useReadStateStore.getState().reset() },
+    { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
+    { name: 'social', run: () => useSocialStore.getState().reset() },
+    { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
   ],
 };
+
+/**
+ * The realtime hub: its events reach the stores, the voice store and the desktop notifications; what it
+ * missed while away is fetched once it is back; the session stops and restarts it, presence reads its state.
+ */
+function wireRealtime(): void {
+  setHubEventRegistration(registerHubEvents);
+  setResumeStep(() => void catchUpAfterReconnect());
+  setRealtimeLinks({ voice: realtimeVoice, showDesktopNotification });
+  setVoiceSnapshotSink((channelIds, participants) => useVoiceStore.getState().setChannelParticipantsSnapshot(channelIds, participants));
+  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR });
+  setHubStatusSource(() => useConnectionStore.getState().status);
+}
+
+let stopFollowing: (() => void) | null = null;
+
+/**
+ * While signed in: the hub runs (sign-out stops it among its own steps) and an activated desktop notification
+ * opens its target.
+ */
+function followSession(): void {
+  stopFollowing?.();
+  let stopClicks: (() => void) | null = null;
+  const apply = (signedIn: boolean) => {
+    if (signedIn && !stopClicks) {
+      stopClicks = onDesktopNotificationClick((target) => void openNotificationTarget(target));
+      void startSignalR();
+    } else if (!signedIn && stopClicks) {
+      stopClicks();
+      stopClicks = null;
+    }
+  };
+  const unsubscribe = useAuthStore.subscribe((state, previous) => {
+    if (state.isAuthenticated !== previous.isAuthenticated) apply(state.isAuthenticated);
+  });
+  apply(useAuthStore.getState().isAuthenticated);
+  stopFollowing = () => {
+    unsubscribe();
+    stopClicks?.();
+  };
+}
 
 /** Wires the app and restores the stored session, before the root view first renders. */
 export function startApp(): void {
@@ -32,6 +100,8 @@ export function startApp(): void {
   // The desktop host keeps the refresh token in the system keyring: installed before the session is read.
   installKeyringRefreshTokens(() => toast.info(t(KEYRING_UNAVAILABLE_MESSAGE_KEY)));
   setSignOutSteps(SIGN_OUT_STEPS);
+  wireRealtime();
   void ensureNotificationBridge();
+  followSession();
   useAuthStore.getState().initFromStorage();
 }

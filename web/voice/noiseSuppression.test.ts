@@ -153,7 +153,7 @@ beforeEach(async () => {
   preferencesStore.getState().setNoiseSuppressionEnabled(true);
 });
 
-const bypassLines = () => warn.mock.calls.filter((call) => call[0] === BYPASS);
+const bypassLines = () => warn.mock.calls.filter((call: unknown[]) => call[0] === BYPASS);
 
 afterEach(() => {
   teardownNoiseSuppression();

@@ -37,7 +37,13 @@ export async function startChromium(): Promise<BrowserSession> {
  * storage, language and window size, pointed at the given service through the injected
  * configuration. A restart closes the context and opens a new one on the same storage.
  */
-export async function launchBrowserApp(browser: Browser, appOrigin: string, options: LaunchOptions): Promise<AppDriver> {
+export async function launchBrowserApp(
+  browser: Browser,
+  appOrigin: string,
+  options: LaunchOptions,
+  /** Runs on every new context before its page opens (routes, for example `controlRealtime`). */
+  prepare?: (context: BrowserContext) => Promise<void>,
+): Promise<AppDriver> {
   const locale = options.locale === 'tr' ? 'tr-TR' : 'en-US';
   const viewport = { width: options.width ?? 1280, height: options.height ?? 800 };
   let context: BrowserContext;
@@ -51,6 +57,7 @@ export async function launchBrowserApp(browser: Browser, appOrigin: string, opti
       },
       [options.serviceOrigin, appOrigin] as const,
     );
+    await prepare?.(context);
     page = await context.newPage();
     page.setDefaultTimeout(10_000);
     await page.goto(appOrigin + '/');

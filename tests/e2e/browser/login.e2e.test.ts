@@ -1,28 +1,15 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { join } from 'node:path';
 import { loginScenarios, sel, text } from '../scenarios/loginScenarios';
 import type { AppDriver, AppLocale } from '../scenarios/driver';
-import { ensureWebBuild } from '../support/buildWeb';
-import { screenshotDir, webDist } from '../support/paths';
-import { startTestService, type RunningService } from '../support/service';
-import { serveStatic, type StaticSite } from '../support/staticServer';
-import { launchBrowserApp, startChromium, type BrowserSession } from './launchBrowserApp';
+import { screenshotDir } from '../support/paths';
+import { useAppHarness } from './appHarness';
+import { launchBrowserApp } from './launchBrowserApp';
 
-let service: RunningService;
-let site: StaticSite;
-let chromium: BrowserSession;
-
-beforeAll(async () => {
-  ensureWebBuild();
-  [service, site, chromium] = await Promise.all([startTestService(), serveStatic(webDist), startChromium()]);
-});
-
-afterAll(async () => {
-  await Promise.all([service?.close(), site?.close(), chromium?.close()]);
-});
+const harness = useAppHarness();
 
 async function withApp(locale: AppLocale | undefined, run: (app: AppDriver) => Promise<void>, size?: { width: number; height: number }) {
-  const app = await launchBrowserApp(chromium.browser, site.origin, { serviceOrigin: service.origin, locale, ...size });
+  const app = await launchBrowserApp(harness.chromium.browser, harness.site.origin, { serviceOrigin: harness.service.origin, locale, ...size });
   try {
     await run(app);
   } finally {

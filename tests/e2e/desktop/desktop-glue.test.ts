@@ -1,27 +1,14 @@
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { type DesktopApp, launchDesktopApp, repoRoot, stopDisplay } from './launch';
+import { appEnvironment, type DesktopApp, launchDesktopApp, repoRoot, stopDisplay } from './launch';
 
 const SERVICE = 'http://127.0.0.1:4999';
 const binary = process.env.VESMARO_APP_BINARY ?? join(repoRoot, 'build', 'vesmaro');
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 afterAll(() => stopDisplay());
-
-/** The environment of the running app: its display, session bus and user folders. */
-function appEnvironment(app: DesktopApp): Record<string, string> {
-  const pid = app.appPid();
-  if (!pid) throw new Error('the app process was not found');
-  const env: Record<string, string> = {};
-  for (const entry of readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0')) {
-    const at = entry.indexOf('=');
-    if (at > 0) env[entry.slice(0, at)] = entry.slice(at + 1);
-  }
-  return env;
-}
 
 async function waitFor<T>(read: () => Promise<T>, done: (value: T) => boolean, what: string): Promise<T> {
   const deadline = Date.now() + 10_000;

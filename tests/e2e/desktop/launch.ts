@@ -287,3 +287,15 @@ export class DesktopApp {
 export function launchDesktopApp(options: LaunchOptions = {}): Promise<DesktopApp> {
   return DesktopApp.launch(options);
 }
+
+/** The environment of a running app: its display, session bus and user folders (for tools that talk to them). */
+export function appEnvironment(app: DesktopApp): Record<string, string> {
+  const pid = app.appPid();
+  if (!pid) throw new Error('the app process was not found');
+  const env: Record<string, string> = {};
+  for (const entry of readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0')) {
+    const at = entry.indexOf('=');
+    if (at > 0) env[entry.slice(0, at)] = entry.slice(at + 1);
+  }
+  return env;
+}

@@ -1,5 +1,6 @@
 // Notification records as the client keeps them, and the tolerant readers of
 // the service's notification answers.
+import { isCount } from '../api/fields';
 
 export type NotificationFamily =
   | 'channelTag'
@@ -109,6 +110,11 @@ function isRawNotification(value: unknown): value is RawNotification {
   return typeof value === 'object' && value !== null && typeof (value as { id?: unknown }).id === 'string';
 }
 
+/** One raw notification (a hub event's payload); null when it is not a record with an id. */
+export function readNotification(raw: unknown): NotificationRecord | null {
+  return isRawNotification(raw) ? mapNotification(raw) : null;
+}
+
 /** A bare list, or a list under `notifications`; anything else is empty. */
 export function mapNotificationList(answer: unknown): NotificationRecord[] {
   const list = Array.isArray(answer)
@@ -119,7 +125,6 @@ export function mapNotificationList(answer: unknown): NotificationRecord[] {
   return list.filter(isRawNotification).map(mapNotification);
 }
 
-const isCount = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 
 export function normalizeChannelTagCounts(answer: unknown): ChannelTagCounts {
   if (Array.isArray(answer)) {

@@ -2,8 +2,11 @@ import { describe, expect, it } from 'vitest';
 import { storeTokens, TEST_USER, useServiceHarness } from '../testing/harness';
 import { tokenExpiringIn } from '../testing/httpServer';
 import { useAuthStore } from '../session';
+import { useServerStore } from '../servers/serverStore';
 import {
   effectivePresence,
+  presenceAppearance,
+  publishPresence,
   readPresencePreference,
   setHubStatusSource,
   setPresence,
@@ -28,7 +31,9 @@ describe('presence values', () => {
     expect(normalizePresence(undefined)).toBe('offline');
     expect(effectivePresence('disconnected', 'dnd')).toBe('offline');
     expect(effectivePresence('error', 'online')).toBe('offline');
-    expect(effectivePresence('reconnecting', 'dnd')).toBe('dnd');
+    expect(effectivePresence('connecting', 'dnd')).toBe('dnd');
+    expect(presenceAppearance('idle')).toEqual({ labelKey: 'presence.idle', color: '#f6c760' });
+    expect(presenceAppearance('busy')).toEqual({ labelKey: 'presence.offline', color: '#8e97ab' });
   });
 });
 
@@ -57,6 +62,22 @@ describe('setPresence', () => {
     expect(localStorage.getItem('presencePreference')).toBe('dnd');
     expect(harness.server.requestsTo('/users/me').map((r) => [r.method, r.body])).toEqual([['PATCH', { status: 'offline' }]]);
     expect(useAuthStore.getState().user?.status).toBe('offline');
+    expect(useServerStore.getState().memberStatuses.get(TEST_USER.id)).toBe('offline');
+  });
+
+  it('publishes the stored preference once the hub is up, not the effective presence, and shows it in member lists', async () => {
+    storeTokens(tokenExpiringIn(600), 'refresh-1');
+    useAuthStore.getState().initFromStorage();
+    usePresenceStore.getState().setPreference('dnd');
+    harness.server.setHandler(() => ({ status: 503, body: {} }));
+    setHubStatusSource(() => 'disconnected');
+    try {
+      await publishPresence();
+    } finally {
+      setHubStatusSource(() => 'connected');
+    }
+    expect(harness.server.requestsTo('/users/me').map((r) => [r.method, r.body])).toEqual([['PATCH', { status: 'dnd' }]]);
+    expect(useServerStore.getState().memberStatuses.get(TEST_USER.id)).toBe('dnd');
   });
 
   it('rejects when the service refuses and keeps the local change', async () => {

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { serverApi } from '../../core/api';
 import { useI18n } from '../../core/i18n';
+import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useAuthStore } from '../../core/session';
 import { EmptyState } from './EmptyState';
 import { LoadingCard } from './LoadingCard';
@@ -13,6 +14,9 @@ export function WorkspacePage() {
   const user = useAuthStore((state) => state.user);
   const [boot, setBoot] = useState<Boot>({ phase: 'booting' });
   const [signingOut, setSigningOut] = useState(false);
+
+  // The notification center belongs to the signed-in page: emptied when the page goes away (sign-out).
+  useEffect(() => () => useNotificationStore.getState().reset(), []);
 
   useEffect(() => {
     let live = true;

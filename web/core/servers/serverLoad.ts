@@ -1,0 +1,122 @@
+// Loading one server's whole structure in one operation, reloading it when a hub event says it changed,
+// and paging the member directory.
+import { failureSummary } from '../api/errors';
+import { serverApi } from '../api/modules/servers';
+import type { VoiceStateEntry } from '../api/records';
+import { isFields, idText, textOr, textOrNull } from '../api/fields';
+import { readReadStates } from '../readState/records';
+import { participantFromService, type VoiceParticipant } from '../voice/participant';
+import { useReadStateStore } from '../readState/readStateStore';
+import {
+  readCategories,
+  readChannels,
+  readCommands,
+  readMemberDirectoryPage,
+  readMembers,
+  readRoles,
+  readServer,
+  type Channel,
+} from './records';
+import { firstTextChannelId, useServerStore } from './serverStore';
+
+/** Receives who is in each voice channel of a loaded server (the voice store's snapshot action). */
+export type VoiceSnapshotSink = (voiceChannelIds: string[], participants: Record<string, VoiceParticipant[]>) => void;
+
+let voiceSink: VoiceSnapshotSink = () => {};
+
+/** The start-up module hands the voice store's snapshot action here. */
+export function setVoiceSnapshotSink(sink: VoiceSnapshotSink): void {
+  voiceSink = sink;
+}
+
+function voiceParticipantsByChannel(raw: unknown): Record<string, VoiceParticipant[]> {
+  const out: Record<string, VoiceParticipant[]> = {};
+  if (!Array.isArray(raw)) return out;
+  for (const entry of raw as VoiceStateEntry[]) {
+    const channelId = isFields(entry) ? idText(entry.channelId) : undefined;
+    if (!channelId || !Array.isArray(entry.participants)) continue;
+    out[channelId] = entry.participants.flatMap((p) => {
+      const userId = isFields(p) ? idText(p.userId) : undefined;
+      return userId ? [participantFromService({ userId, displayName: textOr(p.displayName), avatarUrl: textOrNull(p.avatarUrl) })] : [];
+    });
+  }
+  return out;
+}
+
+const idsOfType = (channels: readonly Channel[], type: Channel['type']) =>
+  channels.filter((channel) => channel.type === type).map((channel) => channel.id);
+
+/**
+ * Loads a server's structure with nine requests at once and stores it only when all succeed; a failure
+ * reaches the caller with nothing stored. Resolves with the server's channels.
+ */
+export async function loadServerSnapshot(serverId: string): Promise<Channel[]> {
+  const [server, categories, channels, members, directory, readStates, roles, commands, voiceState] = await Promise.all([
+    serverApi.getServer<unknown>(serverId),
+    serverApi.getChannelCategories<unknown>(serverId),
+    serverApi.getChannels<unknown>(serverId),
+    serverApi.getMembers<unknown>(serverId),
+    serverApi.getMemberDirectoryPage<unknown>(serverId),
+    serverApi.getChannelReadStates<unknown>(serverId),
+    serverApi.getRoles<unknown>(serverId),
+    serverApi.getCommands<unknown>(serverId),
+    serverApi.getVoiceState(serverId),
+  ]);
+  const store = useServerStore.getState();
+  const readServerRecord = readServer(server);
+  if (readServerRecord) store.updateServer(readServerRecord);
+  const channelList = readChannels(channels, serverId);
+  store.setCategories(serverId, readCategories(categories, serverId));
+  store.setChannels(serverId, channelList);
+  store.setMembers(serverId, readMembers(members));
+  store.setMemberDirectoryPage(serverId, readMemberDirectoryPage(directory));
+  store.setRoles(serverId, readRoles(roles));
+  store.setCommands(serverId, readCommands(commands));
+  useReadStateStore.getState().setServerSnapshots(idsOfType(channelList, 'text'), readReadStates(readStates));
+  voiceSink(idsOfType(channelList, 'voice'), voiceParticipantsByChannel(voiceState));
+  return channelList;
+}
+
+/**
+ * Makes the active ids fit the server's loaded channels: the active text channel becomes the first text
+ * channel when it is not one of them; an active channel that no longer exists does too. With `repairUnset`
+ * an unset active channel is repaired as well (opening a server from the navigation).
+ */
+export function repairActiveChannels(channels: readonly Channel[], repairUnset: boolean): void {
+  const store = useServerStore.getState();
+  const first = firstTextChannelId(channels);
+  const textIds = new Set(idsOfType(channels, 'text'));
+  if (!store.activeTextChannelId || !textIds.has(store.activeTextChannelId)) store.setActiveTextChannel(first);
+  const active = store.activeChannelId;
+  if (active ? !channels.some((channel) => channel.id === active) : repairUnset) store.setActiveChannel(first);
+}
+
+/**
+ * Reloads a server after a hub event changed its layout, roles, members or settings. Failures are logged and
+ * otherwise ignored: the store keeps what it had.
+ */
+export async function reloadServer(serverId: string): Promise<void> {
+  const known = () => useServerStore.getState().servers.some((server) => server.id === serverId);
+  // A server that left the list meanwhile (removed, left) is not brought back by a late event.
+  if (!known()) return;
+  try {
+    const channels = await loadServerSnapshot(serverId);
+    if (useServerStore.getState().activeServerId === serverId) repairActiveChannels(channels, false);
+  } catch (error) {
+    console.warn(`[servers] reload of ${serverId} failed:`, failureSummary(error));
+  }
+}
+
+/** Loads the next directory page after the stored cursor; nothing when a page is loading or none is left. */
+export async function loadMoreMembers(serverId: string): Promise<void> {
+  const state = useServerStore.getState().memberDirectoryState[serverId];
+  if (!state || state.loading || !state.nextCursor) return;
+  const store = useServerStore.getState();
+  store.setMemberDirectoryLoading(serverId, true);
+  try {
+    const page = await serverApi.getMemberDirectoryPage<unknown>(serverId, { cursor: state.nextCursor });
+    useServerStore.getState().appendMemberDirectoryPage(serverId, readMemberDirectoryPage(page));
+  } finally {
+    useServerStore.getState().setMemberDirectoryLoading(serverId, false);
+  }
+}
