@@ -41,24 +41,26 @@ TEST(Settings, AReleaseBuildTakesNoOriginFromTheEnvironment) {
     if (std::string(name) == "VESMARO_SERVICE_ORIGIN") return std::string("https://elsewhere.example");
     return std::nullopt;
   };
-  EXPECT_EQ(app::resolve_settings(env, [](const std::string&) {}, false).service_origin, VESMARO_SERVICE_ORIGIN);
-  EXPECT_EQ(app::resolve_settings(env, [](const std::string&) {}, true).service_origin, "https://elsewhere.example");
+  EXPECT_EQ(app::resolve_settings(
+                env, [](const std::string&) {}, false)
+                .service_origin,
+            VESMARO_SERVICE_ORIGIN);
+  EXPECT_EQ(app::resolve_settings(
+                env, [](const std::string&) {}, true)
+                .service_origin,
+            "https://elsewhere.example");
 }
 
 TEST(Settings, TheDevelopmentServerMustBeOnThisMachine) {
   const std::pair<const char*, const char*> cases[] = {
-      {"http://127.0.0.1:5199", "http://127.0.0.1:5199"},
-      {"https://localhost:5173/", "https://localhost:5173"},
-      {"http://[::1]:5173", "http://[::1]:5173"},
-      {"https://dev.example.com", app::kDevServerUrl},
-      {"http://192.168.1.20:5173", app::kDevServerUrl},
-      {"not a url", app::kDevServerUrl},
+      {"http://127.0.0.1:5199", "http://127.0.0.1:5199"}, {"https://localhost:5173/", "https://localhost:5173"},
+      {"http://[::1]:5173", "http://[::1]:5173"},         {"https://dev.example.com", app::kDevServerUrl},
+      {"http://192.168.1.20:5173", app::kDevServerUrl},   {"not a url", app::kDevServerUrl},
   };
   for (const auto& [value, expected] : cases) {
     bool warned = false;
-    auto got = app::development_server(
-        [&](const char*) -> std::optional<std::string> { return std::string(value); },
-        [&](const std::string&) { warned = true; });
+    auto got = app::development_server([&](const char*) -> std::optional<std::string> { return std::string(value); },
+                                       [&](const std::string&) { warned = true; });
     EXPECT_EQ(got, expected) << value;
     EXPECT_EQ(warned, std::string(expected) != value && std::string(expected) + "/" != value) << value;
   }

@@ -342,7 +342,8 @@ TEST(WorkerPool, GrowsForConcurrentJobsAndShrinksWhenIdle) {
   EXPECT_EQ(running, 5) << "jobs waited for each other";
   EXPECT_EQ(pool.threads(), 5u);
   go = true;
-  for (int i = 0; i < 2000 && (done < 5 || pool.threads() > 0); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 2000 && (done < 5 || pool.threads() > 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(done, 5);
   EXPECT_EQ(pool.threads(), 0u) << "idle threads stayed";
   pool.run([&] { ++done; });  // a pool that shrank to nothing starts again

@@ -339,8 +339,7 @@ TEST(DesktopProxy, UploadsGoThroughTheProxyTheDesktopNamesForTheAddress) {
     return proxy.origin();
   };
   auto bytes = bytes_of("through the proxy");
-  vesmaro::transfer::upload_presigned_post({"http://storage.test/store?x=1", {{"key", "k"}}, "p.txt", bytes},
-                                           settings);
+  vesmaro::transfer::upload_presigned_post({"http://storage.test/store?x=1", {{"key", "k"}}, "p.txt", bytes}, settings);
   auto requests = proxy.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "http://storage.test/store");

@@ -189,13 +189,9 @@ TEST(TrayIcon, PrimaryClickTogglesTheWindow) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {true, true, false, {"hide"}},
-      {true, false, false, {"show"}},
-      {true, std::nullopt, false, {"show"}},
+      {true, true, false, {"hide"}}, {true, false, false, {"show"}},       {true, std::nullopt, false, {"show"}},
       {true, true, true, {"show"}},  // minimised: it comes back instead of hiding
-      {true, false, true, {"show"}},
-      {true, true, std::nullopt, {"hide"}},
-      {false, std::nullopt, std::nullopt, {}},
+      {true, false, true, {"show"}}, {true, true, std::nullopt, {"hide"}}, {false, std::nullopt, std::nullopt, {}},
   };
   for (const auto& c : cases) {
     FakeHost host;

@@ -52,14 +52,17 @@ TEST(UpdateBridgeTest, CommandsAnswerThePageAndReportProgress) {
     return got.value_or(bridge::Outcome::failure("no answer"));
   };
 
-  manifest = Json{{"version", "0.1.3"}, {"url", server.url("/pkg")}, {"signature", key.sign_release(package, "0.1.3")}}.dump();
+  manifest =
+      Json{{"version", "0.1.3"}, {"url", server.url("/pkg")}, {"signature", key.sign_release(package, "0.1.3")}}.dump();
   auto checked = invoke("check_for_app_update");
   ASSERT_TRUE(checked.ok) << checked.value.dump();
   EXPECT_EQ(checked.value,
             (Json{{"version", "0.1.3"}, {"currentVersion", "0.1.2"}, {"notes", nullptr}, {"pubDate", nullptr}}));
 
   // A package signed for other bytes: the page hears "error" and the call fails with the fixed text.
-  manifest = Json{{"version", "0.1.3"}, {"url", server.url("/pkg")}, {"signature", key.sign_release(package + "x", "0.1.3")}}.dump();
+  manifest =
+      Json{{"version", "0.1.3"}, {"url", server.url("/pkg")}, {"signature", key.sign_release(package + "x", "0.1.3")}}
+          .dump();
   ASSERT_TRUE(invoke("plugin:event|listen", {{"event", "vesmaro://updater-progress"}, {"handler", 3}}).ok);
   auto installed = invoke("install_app_update");
   EXPECT_FALSE(installed.ok);

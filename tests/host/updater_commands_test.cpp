@@ -325,7 +325,8 @@ TEST_F(UpdateCommandsTest, InstallReplacesTheExecutableAndRestarts) {
     events_.clear();
     restarted_.clear();
     server_.put("/pkg", {c.package, 200, c.mode});
-    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), trusted->sign_release(c.package, "0.1.3", "linux-x86_64", c.legacy))});
+    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"),
+                                          trusted->sign_release(c.package, "0.1.3", "linux-x86_64", c.legacy))});
 
     EXPECT_EQ(install_app_update(context_).dump(), "null");
 
@@ -378,24 +379,34 @@ TEST_F(UpdateCommandsTest, FailedInstallLeavesTheExecutableUntouched) {
     std::string url = "";  // of the package; empty: the test server's
   };
   const Case cases[] = {
-      {"signature of other bytes", {package}, trusted->sign_release(package + "!", "0.1.3", "linux-x86_64"),
+      {"signature of other bytes",
+       {package},
+       trusted->sign_release(package + "!", "0.1.3", "linux-x86_64"),
        "signature does not match the package"},
       // An old package, signed in its day, served under a newer version: a downgrade, and after the restart
       // the same "newer" release again.
-      {"signed for an older version", {package}, trusted->sign_release(package, "0.1.1", "linux-x86_64"),
+      {"signed for an older version",
+       {package},
+       trusted->sign_release(package, "0.1.1", "linux-x86_64"),
        "signed for version 0.1.1, not for 0.1.3"},
-      {"signed for another platform", {package}, trusted->sign_release(package, "0.1.3", "darwin-aarch64"),
+      {"signed for another platform",
+       {package},
+       trusted->sign_release(package, "0.1.3", "darwin-aarch64"),
        "signed for platform darwin-aarch64, not for linux-x86_64"},
       {"signed without naming a release", {package}, trusted->sign(package), "signed for version nothing"},
       {"package over plain http away from loopback", {package}, good, "is not https", "http://example.test/pkg"},
       {"truncated download", {package, 200, ReleaseServer::Mode::Truncated}, good, ""},
       {"truncated package", {package.substr(0, package.size() - 10)}, good, "signature does not match the package"},
-      {"signed by another key", {package}, other->sign_release(package, "0.1.3", "linux-x86_64"),
+      {"signed by another key",
+       {package},
+       other->sign_release(package, "0.1.3", "linux-x86_64"),
        "does not match the public key"},
       {"tampered trusted comment", {package}, tamper_trusted_comment(good), "trusted comment signature"},
       {"unreadable signature", {package}, "garbage", "signature is not valid base64"},
       {"package missing", {package, 404}, good, "server answered HTTP 404"},
-      {"signed, but not an executable", {"#!/bin/sh\n"}, trusted->sign_release("#!/bin/sh\n", "0.1.3", "linux-x86_64"),
+      {"signed, but not an executable",
+       {"#!/bin/sh\n"},
+       trusted->sign_release("#!/bin/sh\n", "0.1.3", "linux-x86_64"),
        "not an executable"},
   };
   for (const auto& c : cases) {
@@ -420,7 +431,11 @@ TEST_F(UpdateCommandsTest, FailedInstallLeavesTheExecutableUntouched) {
 }
 
 TEST_F(UpdateCommandsTest, AReleaseThatCannotBeInstalledHereGivesWayBeforeTheDownload) {
-  const std::string package = std::string("\x7f" "ELF", 4) + random_bytes(1000, 3);
+  const std::string package = std::string(
+                                  "\x7f"
+                                  "ELF",
+                                  4) +
+                              random_bytes(1000, 3);
   server_.put("/pkg", {package});
   server_.put("/latest.json",
               {manifest("0.1.3", server_.url("/pkg"), trusted->sign_release(package, "0.1.3", "linux-x86_64"))});

@@ -37,15 +37,15 @@ std::string failure_of(const HttpRequest& request) {
 
 TEST(UpdaterHttp, FollowsRedirectsToHttpsButNeverToHttp) {
   LocalServer plain;
-  plain.http().Get("/latest.json", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("{}", "application/json");
-  });
+  plain.http().Get("/latest.json",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
   LocalServer tls(true);
   tls.http().Get("/to-http", [&](const httplib::Request&, httplib::Response& res) {
     res.set_redirect(plain.origin() + "/latest.json");
   });
   tls.http().Get("/to-https", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/final"); });
-  tls.http().Get("/final", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  tls.http().Get("/final",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
   const std::string ca = certificate_file(tls.certificate());
 
   HttpRequest request;

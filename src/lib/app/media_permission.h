@@ -6,8 +6,8 @@ namespace vesmaro::app {
 struct MediaRequest {
   bool microphone = false;
   bool camera = false;
-  bool display = false;       // screen or window capture
-  bool device_list = false;   // enumerating devices with their labels
+  bool display = false;      // screen or window capture
+  bool device_list = false;  // enumerating devices with their labels
 };
 
 // The app's own page may use the microphone (voice rooms), capture the display (screen sharing) and list

@@ -32,8 +32,7 @@ std::optional<std::string> normalize_http_origin(const std::string& text) {
   return scheme + authority;
 }
 
-Settings resolve_settings(const Env& env, const std::function<void(const std::string&)>& warn,
-                          bool development_build) {
+Settings resolve_settings(const Env& env, const std::function<void(const std::string&)>& warn, bool development_build) {
   Settings s;
   if (!development_build) return s;
   if (auto v = env("VESMARO_SERVICE_ORIGIN"); v && !v->empty()) {

@@ -45,9 +45,9 @@
 //   call.bridge().post([] { ... });                         // run something on the main thread
 //
 // The call check: the message must come from the main frame of one of the app's own pages (the page script
-// carries the bridge's page token, which frames cannot read); then a registered command passes; "plugin:<facility>|<op>" passes only when the window's grant
-// list holds it (then, when no platform layer offers it, the call fails with "not supported on this
-// platform"); anything else is refused and nothing runs.
+// carries the bridge's page token, which frames cannot read); then a registered command passes;
+// "plugin:<facility>|<op>" passes only when the window's grant list holds it (then, when no platform layer offers it,
+// the call fails with "not supported on this platform"); anything else is refused and nothing runs.
 
 #include <atomic>
 #include <condition_variable>

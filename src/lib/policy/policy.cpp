@@ -89,9 +89,8 @@ std::string origin_for_log(std::string_view url) {
   const auto colon = url.find(':');
   if (colon != std::string_view::npos && colon > 0) {
     const std::string_view scheme = url.substr(0, colon);
-    const bool plain = std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
-      return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-    });
+    const bool plain = std::all_of(scheme.begin(), scheme.end(),
+                                   [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
     if (plain && std::isalpha(static_cast<unsigned char>(scheme.front()))) return std::string(scheme) + ":";
   }
   return "(not an address)";

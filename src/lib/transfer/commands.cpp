@@ -16,7 +16,8 @@ std::optional<StagedFile> take_staged_file(const bridge::Call& call, StagedFiles
   const bridge::Json* value = bridge::args::find(call.args(), "fileBytes");
   if (!value || !value->is_object()) return std::nullopt;
   const auto token = value->find("staged");
-  if (token == value->end() || !token->is_string()) bridge::args::fail(call.command(), "fileBytes", kStagedExpected, value);
+  if (token == value->end() || !token->is_string())
+    bridge::args::fail(call.command(), "fileBytes", kStagedExpected, value);
   auto file = staged.take(token->get<std::string>());
   if (!file) bridge::args::fail(call.command(), "fileBytes", kStagedExpected, value);
   return file;

@@ -137,8 +137,8 @@ void upload_presigned_post(const PresignedPost& request, const TransferSettings&
   curl_mimepart* file = curl_mime_addpart(form.get());
   bool ok = file && curl_mime_name(file, "file") == CURLE_OK &&
             curl_mime_filename(file, request.file_name.c_str()) == CURLE_OK &&
-            curl_mime_data_cb(file, static_cast<curl_off_t>(source.size()), read_bytes, seek_bytes, nullptr,
-                              &source) == CURLE_OK;
+            curl_mime_data_cb(file, static_cast<curl_off_t>(source.size()), read_bytes, seek_bytes, nullptr, &source) ==
+                CURLE_OK;
   if (ok && content_type) ok = curl_mime_type(file, content_type->c_str()) == CURLE_OK;
   if (!ok) throw bridge::Failure("Dosya türü yükleme isteğine eklenemedi.");
 

@@ -55,7 +55,8 @@ Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {
 }
 
 std::string release_trusted_comment(std::string_view version, std::string_view platform, std::string_view time) {
-  return "vesmaro version:" + std::string(version) + " platform:" + std::string(platform) + " time:" + std::string(time);
+  return "vesmaro version:" + std::string(version) + " platform:" + std::string(platform) +
+         " time:" + std::string(time);
 }
 
 void check_release_binding(std::string_view comment, std::string_view version, std::string_view platform) {
@@ -87,8 +88,9 @@ std::optional<Release> Updater::check() const {
 }
 
 std::string Updater::download(const Release& release, const ProgressHandler& on_progress) const {
-  HttpRequest request{release.url,     "application/octet-stream", user_agent(config_), std::nullopt,
-                      kMaxPackageBytes, config_.proxy,              config_.ca_file};
+  HttpRequest request{release.url,    "application/octet-stream", user_agent(config_),
+                      std::nullopt,   kMaxPackageBytes,           config_.proxy,
+                      config_.ca_file};
   std::uint64_t downloaded = 0;
   bool first = true;
   return http_get(request, [&](std::string_view chunk, std::optional<std::uint64_t> total) {

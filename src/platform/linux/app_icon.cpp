@@ -22,7 +22,8 @@ GdkPixbuf* draw_favicon(int size) {
   GdkPixbuf* drawn = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   GdkPixbuf* result = nullptr;
   if (drawn && gdk_pixbuf_get_width(drawn) == size && gdk_pixbuf_get_height(drawn) == size) {
-    result = gdk_pixbuf_get_has_alpha(drawn) ? GDK_PIXBUF(g_object_ref(drawn)) : gdk_pixbuf_add_alpha(drawn, FALSE, 0, 0, 0);
+    result =
+        gdk_pixbuf_get_has_alpha(drawn) ? GDK_PIXBUF(g_object_ref(drawn)) : gdk_pixbuf_add_alpha(drawn, FALSE, 0, 0, 0);
   }
   g_object_unref(loader);
   return result;

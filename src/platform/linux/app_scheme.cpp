@@ -128,8 +128,8 @@ void on_staged_piece(GObject*, GAsyncResult* result, gpointer data) {
 }
 
 void read_staged_piece(Staging* staging) {
-  g_input_stream_read_async(staging->body, staging->buffer.data(), staging->buffer.size(), G_PRIORITY_DEFAULT,
-                            nullptr, on_staged_piece, staging);
+  g_input_stream_read_async(staging->body, staging->buffer.data(), staging->buffer.size(), G_PRIORITY_DEFAULT, nullptr,
+                            on_staged_piece, staging);
 }
 
 void stage_file(Host& host, WebKitURISchemeRequest* request) {

@@ -26,8 +26,7 @@ std::string launch_startup_id() {
 std::optional<int> hand_off_to_running_instance(Host& host) {
   host.instance = std::make_unique<SingleInstance>(host.settings.identity.identifier + ".instance");
   switch (host.instance->role()) {
-    case SingleInstance::Role::Primary:
-      return std::nullopt;
+    case SingleInstance::Role::Primary: return std::nullopt;
     case SingleInstance::Role::Alone:
       g_warning("running without a single-instance hand-off: %s", host.instance->problem().c_str());
       host.instance.reset();

@@ -35,7 +35,7 @@ struct Host {
   std::unique_ptr<SingleInstance> instance;  // receives the links of later launches; null when alone
   std::unique_ptr<GtkSaveDialog> save_dialog;
   transfer::StagedFiles staged_files;  // files the page streamed in for the next transfer command
-  std::unique_ptr<TrayAdapter> tray;  // built by the setup step
+  std::unique_ptr<TrayAdapter> tray;   // built by the setup step
 
   Host();
   ~Host();

@@ -13,8 +13,8 @@ void register_transfers(Host& host) {
       post_to_main, [&host]() -> GtkWindow* { return host.window ? host.window->gtk() : nullptr; });
   transfer::TransferSettings settings = transfer::default_transfer_settings();
   settings.proxy = desktop_proxy_resolver();
-  transfer::register_transfer_commands(*host.bridge, *host.save_dialog, links::system_url_opener(),
-                                       host.staged_files, std::move(settings));
+  transfer::register_transfer_commands(*host.bridge, *host.save_dialog, links::system_url_opener(), host.staged_files,
+                                       std::move(settings));
 }
 
 }  // namespace vesmaro::platform

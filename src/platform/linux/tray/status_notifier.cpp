@@ -213,8 +213,9 @@ void StatusNotifierTray::on_watcher_vanished(GDBusConnection*, const gchar*, gpo
   auto* tray = static_cast<StatusNotifierTray*>(self);
   if (tray->told_no_watcher_) return;
   tray->told_no_watcher_ = true;
-  g_warning("tray: no StatusNotifierWatcher on the session bus, so no panel shows the tray icon; "
-            "launch Vesmaro again to bring its window back");
+  g_warning(
+      "tray: no StatusNotifierWatcher on the session bus, so no panel shows the tray icon; "
+      "launch Vesmaro again to bring its window back");
 }
 
 void StatusNotifierTray::register_with_watcher() {
