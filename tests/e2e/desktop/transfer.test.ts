@@ -108,15 +108,19 @@ describe('attachments and links in the running app', () => {
   const newSession = (fileName: string, contentType: string, size: number) =>
     api<UploadSession>(service.origin, `/channels/${channelId}/messages/attachments/upload-session`, token, { fileName, contentType, size });
 
-  it.each(['numbers', 'base64'] as const)('uploads into the storage through the bridge (bytes as %s) and saves it back', async (encoding) => {
+  it.each(['stream', 'numbers', 'base64'] as const)('uploads into the storage through the bridge (bytes as %s) and saves it back', async (encoding) => {
     const bytes = Array.from({ length: 70_000 }, (_, i) => (i * 7 + (i >> 9)) & 0xff);
     const session = await newSession('rapor.bin', 'application/octet-stream', bytes.length);
     const upload = await app.session.executeAsync<{ ok: boolean; error?: unknown }>(
       `const [session, bytes, encoding, done] = arguments;
        let fileBytes = bytes;
        if (encoding === 'base64') { let s = ''; for (const b of bytes) s += String.fromCharCode(b); fileBytes = btoa(s); }
-       window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', { url: session.uploadUrl, fields: session.fields, fileName: 'rapor.bin', fileBytes })
-         .then(() => done({ ok: true }), (error) => done({ ok: false, error }));`,
+       // The composer's way: the file's body to the host's own address, then its one-time token.
+       const staged = encoding !== 'stream' ? Promise.resolve(fileBytes)
+         : fetch('/.host/staged-file', { method: 'POST', body: new Blob([new Uint8Array(bytes)]) })
+             .then((r) => r.json()).then((answer) => ({ staged: answer.token }));
+       staged.then((fileBytes) => window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', { url: session.uploadUrl, fields: session.fields, fileName: 'rapor.bin', fileBytes }))
+         .then(() => done({ ok: true }), (error) => done({ ok: false, error: String(error) }));`,
       [session, bytes, encoding],
     );
     expect(upload).toEqual({ ok: true });
