@@ -59,7 +59,8 @@ TEST(Settings, TheDevelopmentServerMustBeOnThisMachine) {
   };
   for (const auto& [value, expected] : cases) {
     bool warned = false;
-    auto got = app::development_server([&](const char*) -> std::optional<std::string> { return std::string(value); },
+    const std::string given = value;  // older clang cannot capture a structured binding
+    auto got = app::development_server([&](const char*) -> std::optional<std::string> { return given; },
                                        [&](const std::string&) { warned = true; });
     EXPECT_EQ(got, expected) << value;
     EXPECT_EQ(warned, std::string(expected) != value && std::string(expected) + "/" != value) << value;

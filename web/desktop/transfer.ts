@@ -30,7 +30,9 @@ export type FileBytesEncoding = 'stream' | 'base64' | 'numbers';
 /** Where on the app's own origin the host takes a file's body for the next transfer command. */
 const STAGED_FILE_PATH = '/.host/staged-file';
 
-let fileBytesEncoding: FileBytesEncoding = 'stream';
+// base64 until the streamed form has been seen to work through the desktop web view (the page crashed
+// posting a body to the app's own scheme).
+let fileBytesEncoding: FileBytesEncoding = 'base64';
 
 export function setFileBytesEncoding(encoding: FileBytesEncoding): void {
   fileBytesEncoding = encoding;
