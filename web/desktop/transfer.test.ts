@@ -16,11 +16,12 @@ describe('in the desktop host', () => {
   });
   afterEach(() => {
     bridge.remove();
-    setFileBytesEncoding('stream');
+    setFileBytesEncoding('base64');
     vi.unstubAllGlobals();
   });
 
   it('streams the file to the host first and names it by the token the host answered', async () => {
+    setFileBytesEncoding('stream');
     const posted: { url: string; method?: string; body: unknown }[] = [];
     vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
       posted.push({ url, method: init?.method, body: init?.body });
@@ -35,6 +36,7 @@ describe('in the desktop host', () => {
   });
 
   it('fails with the one message when the host does not take the file', async () => {
+    setFileBytesEncoding('stream');
     vi.stubGlobal('fetch', async () => new Response('{"error":"write"}', { status: 507 }));
     await expect(uploadToPresignedPost(session, new File([bytes], 'a.png'))).rejects.toThrow(
       new Error('Dosya depolama servisine güvenli bağlantı kurulamadı.'),
