@@ -14,6 +14,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['**/*.test.ts', '**/*.test.tsx'],
+    // Dates are formatted in the machine's zone; tests fix it so they read the same everywhere.
+    env: { TZ: 'UTC' },
     exclude: ['node_modules/**', 'dist/**'],
   },
 });

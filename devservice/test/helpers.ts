@@ -52,3 +52,35 @@ export interface World {
 export async function world(svc: TestService): Promise<World> {
   return (await svc.control.get('/world')).data;
 }
+
+/**
+ * Real ids of the demo world for every path parameter a route may name (records the routes cannot find stay
+ * "unknown"), with demo's access token: for tests that call every route.
+ */
+export async function routeFixture(svc: TestService): Promise<{ token: string; ids: Record<string, string> }> {
+  const w = await world(svc);
+  const deep = w.servers.find((s) => s.name === 'Deep Circuit')!;
+  const general = deep.channels.find((c) => c.name === 'general')!;
+  const token = (await svc.signIn('demo')).accessToken;
+  const page = (await svc.client(token).get(`/channels/${general.id}/messages`)).data.messages;
+  const message = page.find((m: { attachments: unknown[] }) => m.attachments.length > 0) ?? page[0];
+  const kerem = w.users.find((u) => u.username === 'kerem')!.id;
+  return {
+    token,
+    ids: {
+      serverId: deep.id,
+      channelId: general.id,
+      categoryId: general.categoryId!,
+      roleId: deep.roles.find((r) => !r.isSystemDefault)!.id,
+      userId: kerem,
+      targetUserId: kerem,
+      messageId: message.id,
+      attachmentId: message.attachments[0]?.id ?? 'none',
+      conversationId: w.conversations[0].id,
+      friendshipId: 'unknown',
+      inviteId: 'unknown',
+      emojiId: 'unknown',
+      code: 'deepcircuit',
+    },
+  };
+}

@@ -33,6 +33,21 @@ beforeAll(async () => {
   await as.demo.put(`/servers/${ids.deep}/members/${ids.selin}/timeout`, { durationMinutes: 30, untilUtc: null, reason: null });
   await as.demo.put(`/servers/${ids.deep}/members/${ids.kerem}/text-mute`, { isTextMuted: true });
   await as.nora.post('/friends/blocks', { targetUserId: ids.demo });
+  // A direct message demo wrote to selin before selin blocked demo.
+  const selinDm = (await as.demo.post(`/conversations/direct/${ids.selin}`)).data.id;
+  ids.selinDm = selinDm;
+  ids.selinDmMessage = (await as.demo.post(`/conversations/${selinDm}/messages`, { content: 'before the block' })).data.id;
+  await as.selin.post('/friends/blocks', { targetUserId: ids.demo });
+  // jonas sits in Lounge (demo world); Gaming is closed to plain members and Backstage is hidden from everyone but the owner.
+  ids.gaming = deep.channels.find((c) => c.name === 'Gaming')!.id;
+  await as.demo.put(`/servers/${ids.deep}/channels/${ids.gaming}/permissions`, {
+    overrides: [{ targetType: 'Everyone', allowPermissions: [], denyPermissions: ['Connect'] }],
+  });
+  ids.backstage = (await as.demo.post(`/servers/${ids.deep}/channels`, { name: 'Backstage', type: 'voice' })).data.id;
+  await as.demo.put(`/servers/${ids.deep}/channels/${ids.backstage}/permissions`, {
+    overrides: [{ targetType: 'Everyone', allowPermissions: [], denyPermissions: ['ViewChannel'] }],
+  });
+  as.mert = svc.client((await svc.signIn('mert')).accessToken);
 });
 afterAll(() => svc.close());
 
@@ -69,6 +84,13 @@ const cases: [string, () => Promise<{ status: number; data: any }>, number, stri
   ['bad member directory cursor', () => as.demo.get(`/servers/${ids.deep}/members/directory`, { params: { cursor: 'garbage' } }), 400, 'moderation.member_list_cursor_invalid'],
   ['timeout with neither length nor end', () => as.demo.put(`/servers/${ids.deep}/members/${ids.kerem}/timeout`, { durationMinutes: null, untilUtc: null, reason: null }), 400, 'moderation.timeout_duration_invalid'],
   ['moving a member who is not in voice', () => as.demo.put(`/servers/${ids.deep}/members/${ids.kerem}/voice-channel`, { channelId: ids.lounge }), 400, 'moderation.move_target_member_not_in_voice'],
+  ['editing a direct message after the other person blocked you', () => as.demo.patch(`/conversations/${ids.selinDm}/messages/${ids.selinDmMessage}`, { content: 'after' }), 403, 'messages.direct_message_blocked'],
+  ['moving a member into a voice channel they may not connect to', () => as.demo.put(`/servers/${ids.deep}/members/${ids.jonas}/voice-channel`, { channelId: ids.gaming }), 400, 'moderation.move_target_channel_invalid'],
+  ['moving a member into a voice channel they cannot see', () => as.demo.put(`/servers/${ids.deep}/members/${ids.jonas}/voice-channel`, { channelId: ids.backstage }), 400, 'moderation.move_target_channel_invalid'],
+  ['a moderator moving into a voice channel hidden from the moderator', () => as.mert.put(`/servers/${ids.deep}/members/${ids.jonas}/voice-channel`, { channelId: ids.backstage }), 404, 'moderation.move_target_channel_not_found'],
+  ['unbanning someone who is not banned', () => as.demo.delete(`/servers/${ids.deep}/members/${ids.kerem}/ban`), 404, 'moderation.ban_not_found'],
+  ['an emoji name with other characters', () => as.demo.post(`/servers/${ids.deep}/emojis`, { name: 'no spaces!', objectKey: 'x' }), 400, 'moderation.emoji_name_invalid'],
+  ['an emoji name the server already has', () => as.demo.post(`/servers/${ids.deep}/emojis`, { name: 'vesmaro', objectKey: 'x' }), 409, 'moderation.emoji_name_taken'],
   ['moving into a text channel', () => as.demo.put(`/servers/${ids.deep}/members/${ids.kerem}/voice-channel`, { channelId: ids.general }), 400, 'moderation.move_target_channel_invalid'],
 ];
 

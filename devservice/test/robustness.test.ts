@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { AxiosInstance } from 'axios';
-import { startTestService, world, type TestService } from './helpers.ts';
+import { routeFixture, startTestService, type TestService } from './helpers.ts';
 
 /** Every route that reads a body, with real ids in its path, fed bodies of the wrong shape: never a 5xx or a crash. */
 let svc: TestService;
@@ -9,27 +9,9 @@ const ids: Record<string, string> = {};
 
 beforeAll(async () => {
   svc = await startTestService('demo');
-  const w = await world(svc);
-  const deep = w.servers.find((s) => s.name === 'Deep Circuit')!;
-  const general = deep.channels.find((c) => c.name === 'general')!;
-  api = svc.client((await svc.signIn('demo')).accessToken);
-  const page = (await api.get(`/channels/${general.id}/messages`)).data.messages;
-  const message = page.find((m: any) => m.attachments.length > 0) ?? page[0];
-  Object.assign(ids, {
-    serverId: deep.id,
-    channelId: general.id,
-    categoryId: general.categoryId!,
-    roleId: deep.roles.find((r) => !r.isSystemDefault)!.id,
-    userId: w.users.find((u) => u.username === 'kerem')!.id,
-    targetUserId: w.users.find((u) => u.username === 'kerem')!.id,
-    messageId: message.id,
-    attachmentId: message.attachments[0]?.id ?? 'none',
-    conversationId: w.conversations[0].id,
-    friendshipId: 'unknown',
-    inviteId: 'unknown',
-    emojiId: 'unknown',
-    code: 'deepcircuit',
-  });
+  const fixture = await routeFixture(svc);
+  api = svc.client(fixture.token);
+  Object.assign(ids, fixture.ids);
 });
 afterAll(() => svc.close());
 
@@ -51,5 +33,20 @@ describe('bad input never breaks the service', () => {
     }
     expect(failures).toEqual([]);
     expect((await api.get('/health')).status).toBe(200);
+  });
+});
+
+describe('ordinary input of unusual shape', () => {
+  it('takes a link whose path ends in a bare percent sign when sending, editing and previewing', async () => {
+    const url = 'https://en.wikipedia.org/wiki/100%';
+    const sent = await api.post(`/channels/${ids.channelId}/messages`, { content: `see ${url}` });
+    expect(sent.status).toBe(200);
+    expect(sent.data.linkPreview).toMatchObject({ url, siteName: 'Wikipedia', title: '100%' });
+    const edited = await api.patch(`/channels/${ids.channelId}/messages/${sent.data.id}`, { content: `${url} and %zz` });
+    expect(edited.status).toBe(200);
+    expect(edited.data.linkPreview?.url).toBe(url);
+    const preview = await api.post('/link-previews/resolve', { url: 'https://en.wikipedia.org/wiki/%E0%A4%A' });
+    expect(preview.status).toBe(200);
+    expect(preview.data.title).toBe('%E0%A4%A');
   });
 });

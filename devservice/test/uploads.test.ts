@@ -63,6 +63,50 @@ describe('storage endpoint', () => {
   });
 });
 
+describe('images for avatars, icons, backgrounds and emojis', () => {
+  const PNG = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
+  const JPEG = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 0x10]);
+  const GIF = Buffer.from('GIF89a\x01\x00', 'latin1');
+  const WEBP = Buffer.concat([Buffer.from('RIFF'), Buffer.alloc(4), Buffer.from('WEBPVP8 ')]);
+  const HTML = Buffer.from('<html><script>alert(1)</script></html>');
+  let deepId = '';
+  let emojiCount = 0;
+  beforeAll(async () => {
+    deepId = (await world(svc)).servers.find((s) => s.name === 'Deep Circuit')!.id;
+  });
+
+  const targets = [
+    { name: 'an avatar', session: () => '/users/me/avatar/upload-session', complete: () => '/users/me/avatar/complete', body: (objectKey: string) => ({ objectKey }) },
+    { name: 'an icon', session: () => `/servers/${deepId}/icon/upload-session`, complete: () => `/servers/${deepId}/icon/complete`, body: (objectKey: string) => ({ objectKey }) },
+    { name: 'a background', session: () => `/servers/${deepId}/background/upload-session`, complete: () => `/servers/${deepId}/background/complete`, body: (objectKey: string) => ({ objectKey }) },
+    { name: 'an emoji', session: () => `/servers/${deepId}/emojis/upload-session`, complete: () => `/servers/${deepId}/emojis`, body: (objectKey: string) => ({ objectKey, name: `pic_${++emojiCount}` }) },
+  ];
+
+  async function offer(target: (typeof targets)[number], data: Buffer, contentType: string) {
+    const s = await api.post(target.session(), { fileName: 'pic', contentType, size: data.length });
+    expect(s.status, JSON.stringify(s.data)).toBe(200);
+    expect((await uploadFile(s.data, data, 'pic', contentType)).status).toBe(204);
+    return api.post(target.complete(), target.body(s.data.objectKey));
+  }
+
+  it.each(targets)('$name takes only bytes that are an image of the declared type', async (target) => {
+    for (const [data, type] of [[PNG, 'image/png'], [JPEG, 'image/jpeg'], [GIF, 'image/gif'], [WEBP, 'image/webp']] as const) {
+      expect((await offer(target, data, type)).status, type).toBe(200);
+    }
+    for (const [data, type] of [[HTML, 'image/png'], [JPEG, 'image/png'], [PNG, 'image/gif'], [Buffer.alloc(0), 'image/webp']] as const) {
+      const refused = await offer(target, data, type);
+      expect([refused.status, refused.data.code], `${type} holding ${data.subarray(0, 4).toString('hex')}`).toEqual([400, 'moderation.server_media_invalid']);
+    }
+  });
+
+  it('refuses an upload session for an image type it cannot check', async () => {
+    for (const contentType of ['image/svg+xml', 'text/html', 'image/']) {
+      const res = await api.post('/users/me/avatar/upload-session', { fileName: 'x', contentType, size: 10 });
+      expect([res.status, res.data.code], contentType).toEqual([400, 'moderation.server_media_invalid']);
+    }
+  });
+});
+
 describe('message streams for load runs', () => {
   it('posts the requested number of messages at a rate', async () => {
     const w = await world(svc);

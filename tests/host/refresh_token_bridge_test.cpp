@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include "bridge_support.h"
 #include "lib/bridge/bridge.h"
 #include "lib/secrets/refresh_token_bridge.h"
@@ -76,4 +79,42 @@ TEST(RefreshTokenBridge, BadArgumentsAndKeyringFailuresReject) {
     EXPECT_NE(outcome.value.get<std::string>().find(c.rejection), std::string::npos) << outcome.value.dump();
     EXPECT_EQ(f.store->items.at("refresh-token"), "kept");
   }
+}
+
+namespace {
+// The host's quit, as far as the keyring is concerned: one main-loop turn at a time.
+bool settle(Fixture& f, std::chrono::milliseconds limit) {
+  return vesmaro::secrets::settle_keyring_calls(
+      *f.bridge, [&] { f.loop.run_until([] { return false; }, std::chrono::milliseconds(5)); },
+      std::chrono::milliseconds(50), limit);
+}
+}  // namespace
+
+TEST(RefreshTokenBridge, QuittingWaitsForAKeyringWriteStillRunning) {
+  Fixture f;
+  EXPECT_TRUE(settle(f, std::chrono::seconds(3)));  // nothing pending: at once
+
+  f.store->delay = std::chrono::milliseconds(300);
+  std::optional<Outcome> answer;
+  f.bridge->handle(Json{{"command", "secret_set"}, {"args", {{"value", "rt-rotated"}}}}.dump(), "vesmaro-app://localhost",
+                   [&](const Outcome& outcome) { answer = outcome; });
+  EXPECT_TRUE(vesmaro::secrets::keyring_calls_pending(*f.bridge));
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(settle(f, std::chrono::seconds(3)));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->ok);
+  EXPECT_EQ(f.store->items["refresh-token"], "rt-rotated");
+  EXPECT_FALSE(vesmaro::secrets::keyring_calls_pending(*f.bridge));
+}
+
+TEST(RefreshTokenBridge, QuittingGivesUpOnAKeyringThatDoesNotAnswer) {
+  Fixture f;
+  f.store->delay = std::chrono::milliseconds(700);
+  f.bridge->handle(Json{{"command", "secret_set"}, {"args", {{"value", "rt"}}}}.dump(), "vesmaro-app://localhost",
+                   [](const Outcome&) {});
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(settle(f, std::chrono::milliseconds(100)));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
 }

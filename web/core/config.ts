@@ -1,6 +1,7 @@
 // Build-time settings of the front end. Inside the desktop host the host injects
 // window.__VESMARO_CONFIG__ before any page script; a plain browser build takes the
-// Vite environment, and local development falls back to the stand-in service.
+// Vite environment, and only a development build falls back to the local stand-in service
+// (plain http on loopback). A production build that names no service shows an error instead.
 
 export interface InjectedConfig {
   serviceOrigin?: string;
@@ -32,8 +33,34 @@ function withoutTrailingSlash(origin: string): string {
   return origin.replace(/\/+$/, '');
 }
 
+/** True in a development build (the Vite dev server, tests); false in a production build. */
+function developmentBuild(): boolean {
+  return import.meta.env?.DEV === true;
+}
+
+function configuredServiceOrigin(): string | undefined {
+  const given = injected()?.serviceOrigin;
+  return typeof given === 'string' && given.trim() !== '' ? given.trim() : envValue('VITE_SERVICE_ORIGIN');
+}
+
+/** Thrown when a production build names no service: it never falls back to plain http. */
+export class MissingServiceOriginError extends Error {
+  constructor() {
+    super('this build names no service origin');
+    this.name = 'MissingServiceOriginError';
+  }
+}
+
+/** What keeps the front end from working at all, or null: the root view shows it instead of the app. */
+export function configurationProblem(): 'serviceOriginMissing' | null {
+  return configuredServiceOrigin() === undefined && !developmentBuild() ? 'serviceOriginMissing' : null;
+}
+
 export function serviceOrigin(): string {
-  return withoutTrailingSlash(injected()?.serviceOrigin ?? envValue('VITE_SERVICE_ORIGIN') ?? DEFAULT_SERVICE_ORIGIN);
+  const configured = configuredServiceOrigin();
+  if (configured !== undefined) return withoutTrailingSlash(configured);
+  if (!developmentBuild()) throw new MissingServiceOriginError();
+  return DEFAULT_SERVICE_ORIGIN;
 }
 
 export function webOrigin(): string {

@@ -49,13 +49,13 @@ function ExternalLinkDialog() {
       className="external-link-dialog"
     >
       <div className="dialog-head">
-        <span className="external-link-kicker">{t('externalLink.modal.kicker')}</span>
-        <h2 id="external-link-title" className="external-link-title">
+        <span className="kicker">{t('externalLink.modal.kicker')}</span>
+        <h2 id="external-link-title" className="dialog-title">
           {t('externalLink.modal.title')}
         </h2>
       </div>
       <div className="dialog-body">
-        <p id="external-link-body" className="external-link-text">
+        <p id="external-link-body" className="dialog-text">
           {t('externalLink.modal.body')}
         </p>
         <div className="external-link-card">

@@ -135,13 +135,14 @@ describe('deep link handlers on top of the session', () => {
     ['signs in and joins the invite of the link', { outcome: 'signedIn' } as const, 'inv', ['inv'], []],
     ['shows why the exchange failed', { outcome: 'failed', message: 'Kod geçersiz', error: null } as const, 'inv', [], ['Kod geçersiz']],
     ['does nothing for a code already being exchanged', { outcome: 'skipped' } as const, 'inv', [], []],
+    ['leaves the invite to the account switch when the code is for another account', { outcome: 'choiceNeeded' } as const, 'inv', [], []],
   ])('a hand-off code: %s', async (_name, result, invite, joined, errors) => {
     exchange.mockResolvedValue(result);
     const joinInvite = vi.fn((code: string) => code);
     const showError = vi.fn();
     useAuthStore.setState({ isAuthenticated: result.outcome === 'signedIn' });
     createDeepLinkHandlers({ joinInvite, showError }).exchangeHandoff('k1', invite);
-    await vi.waitFor(() => expect(exchange).toHaveBeenCalledWith('k1'));
+    await vi.waitFor(() => expect(exchange).toHaveBeenCalledWith('k1', invite));
     await Promise.resolve();
     expect(joinInvite.mock.calls.map(([code]) => code)).toEqual(joined);
     expect(showError.mock.calls.map(([message]) => message)).toEqual(errors);

@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { warnFailure } from '../core/diagnostics';
 import { t } from '../core/i18n';
 import { exchangeHandoffCode, useAuthStore } from '../core/session';
 import { isDesktopHost, invoke, listen } from './bridge';
@@ -145,7 +146,9 @@ export function createDeepLinkHandlers(wiring: DeepLinkWiring): DeepLinkHandlers
   };
   return {
     exchangeHandoff: (code, inviteCode) => {
-      void exchangeHandoffCode(code).then((result) => {
+      // A code for another account than the one in use waits for the person's choice (the account switch
+      // dialog), and so does its invite.
+      void exchangeHandoffCode(code, inviteCode).then((result) => {
         if (result.outcome === 'failed') wiring.showError(result.message);
         else if (result.outcome === 'signedIn' && inviteCode) joinOrKeep(inviteCode);
       });
@@ -153,7 +156,7 @@ export function createDeepLinkHandlers(wiring: DeepLinkWiring): DeepLinkHandlers
     receiveInvite: joinOrKeep,
     keepPendingInvite: (code) => usePendingInviteStore.getState().setPendingInvite(code),
     onBootstrapFailed: (error) => {
-      console.warn('[app] deep link bootstrap failed', error);
+      warnFailure('[app] deep link bootstrap failed', error);
       wiring.showError(t('app.updater.deepLinkFailed'));
     },
   };

@@ -1,5 +1,6 @@
 // Links that leave the app: checked, confirmed in ExternalLinkModal, then opened outside the web view.
 import { create } from 'zustand';
+import { isHttpUrl, linkHost } from '../core/urls';
 import { invoke, isDesktopHost } from './bridge';
 
 export interface PendingLink {
@@ -23,25 +24,7 @@ export const useExternalLinkStore = create<ExternalLinkState>()((set) => ({
 export const ONLY_HTTP_LINKS = 'Yalnızca http veya https bağlantıları açılabilir.';
 export const POPUP_BLOCKED = 'Bağlantı açılamadı. Tarayıcı açılır pencereleri engelliyor olabilir.';
 
-function parseAbsolute(text: string): URL | null {
-  try {
-    return new URL(text);
-  } catch {
-    return null;
-  }
-}
-
-export function isHttpUrl(text: string): boolean {
-  const url = parseAbsolute(text);
-  return url !== null && (url.protocol === 'http:' || url.protocol === 'https:');
-}
-
-/** The link's host name without a leading "www." label, or null when the text is not a URL. */
-export function linkHost(text: string): string | null {
-  const url = parseAbsolute(text);
-  if (!url) return null;
-  return url.hostname.replace(/^www\./i, '');
-}
+export { isHttpUrl, linkHost };
 
 /** Asks the user before leaving the app; anything but an http or https link is ignored. */
 export function requestExternalLinkOpen(url: string, options?: { title?: string | null }): void {

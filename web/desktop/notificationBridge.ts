@@ -1,3 +1,4 @@
+import { warnFailure } from '../core/diagnostics';
 import type { NotificationTarget } from '../core/notifications/openTarget';
 import { createChannel, isDesktopHost, invoke, listen, WINDOW_FOCUS_CHANGED_EVENT } from './bridge';
 
@@ -158,7 +159,7 @@ export async function ensureNotificationBridge(): Promise<void> {
     if (!isDesktopHost()) return;
     await setUpHostSide();
   } catch (error) {
-    console.warn('[notifications] bootstrap failed', error);
+    warnFailure('[notifications] bootstrap failed', error);
   }
 }
 

@@ -1,4 +1,5 @@
 // Keeps the tray menu in step with the session and hands the tray's choices to the page.
+import { warnFailure } from '../core/diagnostics';
 import { isPresence, type Presence } from '../core/presence/values';
 import { invoke, isDesktopHost, listen, type Unlisten } from './bridge';
 
@@ -44,6 +45,6 @@ export function handleTrayAction(payload: unknown, handlers: TrayActionHandlers)
 /** Syncs the menu and logs a failure the way the root view wants it. */
 export function syncTrayMenuQuietly(isAuthenticated: boolean, presencePreference: string): Promise<void> {
   return syncTrayMenu(isAuthenticated, presencePreference).catch((error: unknown) => {
-    console.warn('[app] tray menu sync failed', error);
+    warnFailure('[app] tray menu sync failed', error);
   });
 }

@@ -1,13 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { useLocalService } from '../core/testing/localService';
 
-const getAll = vi.hoisted(() => vi.fn());
 const exchangeHandoff = vi.hoisted(() => vi.fn());
-
-vi.mock('../core/api', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../core/api')>();
-  return { ...actual, serverApi: { ...actual.serverApi, getAll } };
-});
 
 vi.mock('../core/api/modules/auth', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../core/api/modules/auth')>();
@@ -18,18 +13,12 @@ const user = { id: 'u1', username: 'alex', displayName: 'Alex', email: 'a@exampl
 
 beforeEach(() => {
   vi.resetModules();
-  // A restored session starts the realtime hub: let it knock on a closed port, not on a running service.
-  window.__VESMARO_CONFIG__ = { serviceOrigin: 'http://127.0.0.1:9' };
   localStorage.clear();
-  getAll.mockReset();
   exchangeHandoff.mockReset();
   window.history.replaceState(null, '', '/');
 });
 
-afterEach(() => {
-  cleanup();
-  delete window.__VESMARO_CONFIG__;
-});
+afterEach(cleanup);
 
 // Start-up restores the session once per page, so each case loads the modules afresh.
 async function renderRoot() {
@@ -44,6 +33,14 @@ async function renderRoot() {
 
 // Each case imports the whole app afresh, which can take seconds on a loaded machine.
 describe('root view', { timeout: 30_000 }, () => {
+  // A signed-in page boots: let its requests knock on a closed port, not on a running service.
+  beforeEach(() => {
+    window.__VESMARO_CONFIG__ = { serviceOrigin: 'http://127.0.0.1:9' };
+  });
+  afterEach(() => {
+    delete window.__VESMARO_CONFIG__;
+  });
+
   it('shows the login stage without a stored session', async () => {
     await renderRoot();
     expect(document.querySelector('main')?.className).toBe('login-stage');
@@ -56,52 +53,29 @@ describe('root view', { timeout: 30_000 }, () => {
     expect(document.querySelector('main')?.className).toBe('login-stage');
   });
 
-  it('restores a stored session on first render: loading card, then the workspace', async () => {
-    localStorage.setItem('user', JSON.stringify(user));
-    localStorage.setItem('accessToken', 'a.b.c');
-    localStorage.setItem('refreshToken', 'r');
-    let answer: (servers: unknown[]) => void = () => undefined;
-    getAll.mockReturnValue(new Promise((resolve) => (answer = resolve)));
-    await renderRoot();
-    expect(document.querySelector('main')?.className).toBe('app-stage');
-    expect(screen.getByText('Preparing the control layer')).toBeTruthy();
-    await act(async () => answer([]));
-    expect(screen.getByText('You do not have a workspace yet')).toBeTruthy();
-    expect(screen.queryByText('Preparing the control layer')).toBeNull();
-  });
-
-  it('opens the workspace even when the server list fails', async () => {
-    localStorage.setItem('user', JSON.stringify(user));
-    localStorage.setItem('accessToken', 'a.b.c');
-    getAll.mockRejectedValue(new Error('offline'));
-    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    await renderRoot();
-    expect(await screen.findByText('You do not have a workspace yet')).toBeTruthy();
-  });
-
-  it('signs out back to the login stage and resets the workspace', async () => {
-    localStorage.setItem('user', JSON.stringify(user));
-    localStorage.setItem('accessToken', 'a.b.c');
-    localStorage.setItem('refreshToken', 'r');
-    getAll.mockResolvedValue([{ id: 's1' }]);
-    const { useWorkspaceStore, useAuthStore } = await renderRoot();
-    await screen.findByText('Waiting for channel selection');
-    useWorkspaceStore.getState().setActiveWorkspace('friends');
-    fireEvent.click(screen.getByRole('button', { name: 'Çıkış yap' }));
-    await waitFor(() => expect(document.querySelector('main')?.className).toBe('login-stage'));
-    expect(localStorage.getItem('accessToken')).toBeNull();
-    expect(useAuthStore.getState().user).toBeNull();
-    expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
-  });
-
   it('signs in with a hand-off code from the start address and removes it from the address', async () => {
     window.history.replaceState(null, '', '/?code=%20h1%20&invite=inv9&keep=1');
     exchangeHandoff.mockResolvedValue({ accessToken: 'a.b.c', refreshToken: 'r', user });
-    getAll.mockResolvedValue([]);
     await renderRoot();
     expect(window.location.search).toBe('?keep=1');
     await waitFor(() => expect(document.querySelector('main')?.className).toBe('app-stage'));
     expect(exchangeHandoff).toHaveBeenCalledWith('h1');
+    expect(document.querySelector('[role="dialog"]')).toBeNull();
+  });
+
+  it('says what is missing instead of the app when a production build names no service', async () => {
+    vi.stubEnv('DEV', false);
+    vi.stubEnv('VITE_SERVICE_ORIGIN', '');
+    delete window.__VESMARO_CONFIG__;
+    window.history.replaceState(null, '', '/?code=h1');
+    try {
+      await renderRoot();
+      expect(screen.getByRole('alert').textContent).toContain('This build cannot connect');
+      expect(screen.queryByRole('button', { name: 'Sign in' })).toBeNull();
+      expect(exchangeHandoff).not.toHaveBeenCalled();
+    } finally {
+      vi.unstubAllEnvs();
+    }
   });
 
   it('reports a failed hand-off in an error toast and stays signed out', async () => {
@@ -110,6 +84,57 @@ describe('root view', { timeout: 30_000 }, () => {
     await renderRoot();
     expect(await screen.findByText('Desktop session handoff could not be completed')).toBeTruthy();
     expect(document.querySelector('main')?.className).toBe('login-stage');
+  });
+});
+
+// Signed in against the local service's demo world.
+describe('root view signed in', { timeout: 60_000 }, () => {
+  const service = useLocalService();
+
+  async function storeSession(username: string) {
+    const session = await service.session(username);
+    localStorage.setItem('user', JSON.stringify(session.user));
+    localStorage.setItem('accessToken', session.accessToken);
+    localStorage.setItem('refreshToken', session.refreshToken);
+  }
+
+  afterEach(() => service.control('DELETE', 'faults'));
+
+  it('restores a stored session on first render: loading card, then the workspace on the first server', async () => {
+    await storeSession('demo');
+    await service.control('POST', 'delays', { path: '/api/servers', method: 'GET', ms: 400, count: 1 });
+    await renderRoot();
+    expect(document.querySelector('main')?.className).toBe('app-stage');
+    expect(screen.getByText('Preparing the control layer')).toBeTruthy();
+    expect(await screen.findByRole('button', { name: 'Deep Circuit menu' }, { timeout: 15_000 })).toBeTruthy();
+    expect(screen.queryByText('Preparing the control layer')).toBeNull();
+    await service.control('DELETE', 'delays');
+  });
+
+  it('opens an empty workspace without the hub when the server list fails, and boots again after Reconnect', async () => {
+    await storeSession('demo');
+    await service.control('POST', 'faults', { path: '/api/servers', method: 'GET', status: 500 });
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    await renderRoot();
+    expect(await screen.findByText('You do not have a workspace yet', undefined, { timeout: 15_000 })).toBeTruthy();
+    expect(screen.getByText('Connection lost')).toBeTruthy();
+    const { hubConnectionState } = await import('../core/realtime/hub');
+    expect(hubConnectionState()).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Reconnect' }));
+    expect(await screen.findByRole('button', { name: 'Deep Circuit menu' }, { timeout: 15_000 })).toBeTruthy();
+    expect(screen.queryByText('Connection lost')).toBeNull();
+  });
+
+  it('signs out back to the login stage and resets the workspace', async () => {
+    await storeSession('demo');
+    const { useWorkspaceStore, useAuthStore } = await renderRoot();
+    await screen.findByRole('button', { name: 'Deep Circuit menu' }, { timeout: 15_000 });
+    useWorkspaceStore.getState().setActiveWorkspace('friends');
+    fireEvent.click(screen.getByRole('button', { name: 'Çıkış yap' }));
+    await waitFor(() => expect(document.querySelector('main')?.className).toBe('login-stage'));
+    expect(localStorage.getItem('accessToken')).toBeNull();
+    expect(useAuthStore.getState().user).toBeNull();
+    expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
   });
 });
 

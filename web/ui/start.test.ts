@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
-import { hubGroups, joinServer, useConnectionStore } from '../core/realtime';
+import { hubGroups, joinServer, startSignalR, useConnectionStore } from '../core/realtime';
 import { useLocalService } from '../core/testing/localService';
 import { until } from '../core/testing/until';
 import { usePresenceStore } from '../core/presence/presence';
@@ -21,7 +21,7 @@ const svc = useLocalService();
 
 beforeEach(() => {
   for (const level of ['warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => {});
-  // A session restored from made-up tokens starts the hub too: let it knock on a closed port, not on a service.
+  // Requests of a session restored from made-up tokens knock on a closed port, not on a service.
   window.__VESMARO_CONFIG__ = { serviceOrigin: 'http://127.0.0.1:9' };
 });
 
@@ -95,11 +95,14 @@ describe('start-up', () => {
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
   });
 
-  it('runs the realtime hub while signed in; sign-out stops it and resets the connection', async () => {
+  it('sign-out stops the hub the workspace started and resets the connection', async () => {
     window.__VESMARO_CONFIG__ = { serviceOrigin: svc.origin };
     startApp();
     const session = await svc.session('demo');
     useAuthStore.getState().setAuth(session.user as never, session.accessToken, session.refreshToken);
+    // Signing in alone starts nothing: the workspace page's boot starts the hub once the server list is in.
+    expect(useConnectionStore.getState().status).toBe('disconnected');
+    void startSignalR();
     await until(() => useConnectionStore.getState().status === 'connected');
     const world = await svc.world();
     await joinServer(world.servers[0].id);

@@ -8,12 +8,12 @@ import { openNotificationTarget } from '../core/notifications/openTarget';
 import { setHubStatusSource, usePresenceStore } from '../core/presence/presence';
 import {
   catchUpAfterReconnect,
+  markConnectionLost,
   registerHubEvents,
   restartSignalR,
   setHubEventRegistration,
   setRealtimeLinks,
   setResumeStep,
-  startSignalR,
   stopSignalR,
   useConnectionStore,
 } from '../core/realtime';
@@ -21,7 +21,14 @@ import { useReadStateStore } from '../core/readState/readStateStore';
 import { setVoiceSnapshotSink } from '../core/servers/serverLoad';
 import { useServerStore } from '../core/servers/serverStore';
 import { useSocialStore } from '../core/social/socialStore';
-import { registerRealtimeControl, setSignOutSteps, useAuthStore, type SignOutSteps } from '../core/session';
+import {
+  followOtherTabs,
+  registerRealtimeControl,
+  setSignOutSteps,
+  useAccountSwitchStore,
+  useAuthStore,
+  type SignOutSteps,
+} from '../core/session';
 import { toast } from '../core/toast/toastStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
@@ -29,13 +36,15 @@ import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotifi
 import { realtimeVoice } from '../voice/realtimeVoice';
 import { useVoiceStore } from '../voice/voiceStore';
 import { installInputGuards } from './shell/inputGuards';
+import { forgetAccessUrls } from './timeline/attachmentAccess';
 
 /**
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, read state, voice, social, conversations, workspace. A store that lives
- * for the session puts its `reset` at its place in that order. The notification store is not here: the
+ * messages, connection, servers, read state, voice, social, conversations, workspace, the fetched attachment
+ * addresses, then the account switch a hand-off link may have offered. A store that lives for the session puts
+ * its `reset` at its place in that order. The notification store is not here: the
  * workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
@@ -50,6 +59,9 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
+    { name: 'attachment addresses', run: forgetAccessUrls },
+    // An account switch offered to the account that signs out is forgotten with it.
+    { name: 'accountSwitch', run: () => useAccountSwitchStore.getState().reset() },
   ],
 };
 
@@ -62,15 +74,15 @@ function wireRealtime(): void {
   setResumeStep(() => void catchUpAfterReconnect());
   setRealtimeLinks({ voice: realtimeVoice, showDesktopNotification });
   setVoiceSnapshotSink((channelIds, participants) => useVoiceStore.getState().setChannelParticipantsSnapshot(channelIds, participants));
-  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR });
+  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR, unreachable: markConnectionLost });
   setHubStatusSource(() => useConnectionStore.getState().status);
 }
 
 let stopFollowing: (() => void) | null = null;
 
 /**
- * While signed in: the hub runs (sign-out stops it among its own steps) and an activated desktop notification
- * opens its target.
+ * While signed in, an activated desktop notification opens its target. The hub is started by the
+ * workspace page's boot once the server list is in (sign-out stops it among its own steps).
  */
 function followSession(): void {
   stopFollowing?.();
@@ -78,7 +90,6 @@ function followSession(): void {
   const apply = (signedIn: boolean) => {
     if (signedIn && !stopClicks) {
       stopClicks = onDesktopNotificationClick((target) => void openNotificationTarget(target));
-      void startSignalR();
     } else if (!signedIn && stopClicks) {
       stopClicks();
       stopClicks = null;
@@ -94,6 +105,8 @@ function followSession(): void {
   };
 }
 
+let stopFollowingTabs: () => void = () => {};
+
 /** Wires the app and restores the stored session, before the root view first renders. */
 export function startApp(): void {
   installInputGuards();
@@ -104,4 +117,7 @@ export function startApp(): void {
   void ensureNotificationBridge();
   followSession();
   useAuthStore.getState().initFromStorage();
+  // Another browser tab that signs out or into another account: this one follows.
+  stopFollowingTabs();
+  stopFollowingTabs = followOtherTabs();
 }

@@ -1,5 +1,6 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { ApiError } from './errors.ts';
+import { parseClientJson } from './json.ts';
 import type { Service } from './service.ts';
 
 export const JSON_BODY_LIMIT = 1024 * 1024;
@@ -124,7 +125,7 @@ export async function readJsonBody(req: IncomingMessage): Promise<unknown> {
   const raw = await readRawBody(req, JSON_BODY_LIMIT);
   if (raw.length === 0) return undefined;
   try {
-    return JSON.parse(raw.toString('utf8'));
+    return parseClientJson(raw.toString('utf8'));
   } catch {
     throw new ApiError(400, 'request.invalid_json', 'The request body is not valid JSON.');
   }

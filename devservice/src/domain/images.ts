@@ -37,3 +37,20 @@ export function hexColor(hex: string): [number, number, number] {
   const n = parseInt(hex.replace('#', ''), 16);
   return [(n >> 16) & 255, (n >> 8) & 255, n & 255];
 }
+
+/** Image types an avatar, icon, background or emoji may have, each recognised by its first bytes. */
+const IMAGE_SIGNATURES: Record<string, (bytes: Buffer) => boolean> = {
+  'image/png': (b) => b.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])),
+  'image/jpeg': (b) => b.length >= 3 && b[0] === 0xff && b[1] === 0xd8 && b[2] === 0xff,
+  'image/gif': (b) => ['GIF87a', 'GIF89a'].includes(b.subarray(0, 6).toString('latin1')),
+  'image/webp': (b) => b.subarray(0, 4).toString('latin1') === 'RIFF' && b.subarray(8, 12).toString('latin1') === 'WEBP',
+  'image/avif': (b) => b.subarray(4, 8).toString('latin1') === 'ftyp' && ['avif', 'avis'].includes(b.subarray(8, 12).toString('latin1')),
+};
+
+export const ACCEPTED_IMAGE_TYPES = Object.keys(IMAGE_SIGNATURES);
+
+/** True when the bytes are an image of the declared type (by its signature). */
+export function isImageOfType(bytes: Buffer, contentType: string): boolean {
+  const matches = IMAGE_SIGNATURES[contentType.toLowerCase()];
+  return matches !== undefined && matches(bytes);
+}

@@ -13,6 +13,15 @@ export function isLoopbackHost(host: string): boolean {
   return host === '127.0.0.1' || host === 'localhost' || host === '[::1]' || host === '::1';
 }
 
+/** A path segment as readable text; malformed percent-encoding (`/wiki/100%`) is an ordinary address and stays as written. */
+function decodePathSegment(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    return segment;
+  }
+}
+
 export function fixturePreview(url: string): LinkPreview | null {
   let parsed: URL;
   try {
@@ -22,7 +31,7 @@ export function fixturePreview(url: string): LinkPreview | null {
   }
   const entry = FIXTURE[parsed.hostname.toLowerCase()];
   if (!entry) return null;
-  const segment = decodeURIComponent(parsed.pathname.split('/').filter(Boolean).pop() ?? '');
+  const segment = decodePathSegment(parsed.pathname.split('/').filter(Boolean).pop() ?? '');
   const title = segment ? segment.replace(/[-_]+/g, ' ').replace(/^\w/, (c) => c.toUpperCase()) : entry.title;
   return { url, ...entry, title };
 }

@@ -3,6 +3,7 @@ import { badRequest } from '../core/errors.ts';
 import { secretToken } from '../core/ids.ts';
 import type { Upload } from '../core/state.ts';
 import { objectBody, optionalNumber, optionalString } from './validate.ts';
+import { ACCEPTED_IMAGE_TYPES, isImageOfType } from './images.ts';
 
 const SAFE_NAME = /[^A-Za-z0-9._-]+/g;
 
@@ -26,8 +27,8 @@ export function createUploadSession(
       maxBytes: svc.config.uploadLimitBytes,
     });
   }
-  if (purpose !== 'attachment' && !contentType.startsWith('image/')) {
-    throw badRequest('moderation.server_media_invalid', 'Only images are accepted here.');
+  if (purpose !== 'attachment' && !ACCEPTED_IMAGE_TYPES.includes(contentType.toLowerCase())) {
+    throw badRequest('moderation.server_media_invalid', 'Only PNG, JPEG, GIF, WebP and AVIF images are accepted here.', { accepted: ACCEPTED_IMAGE_TYPES.join(', ') });
   }
   const objectKey = `${purpose}/${svc.nextId()}/${fileName.replace(SAFE_NAME, '_')}`;
   const policy = secretToken(24);
@@ -60,6 +61,18 @@ export function takeUpload(svc: Service, objectKey: unknown, purpose: Upload['pu
   if (!upload || upload.purpose !== purpose || upload.ownerId !== ownerId || upload.scopeId !== scopeId || !upload.stored || upload.consumed) {
     throw badRequest(code, 'The upload is invalid.');
   }
+  return upload;
+}
+
+/**
+ * An upload that an avatar, icon, background or emoji takes: as `takeUpload`, and the stored bytes must be an
+ * image of the declared type, so a file that only claims to be one is refused.
+ */
+export function takeImageUpload(svc: Service, objectKey: unknown, purpose: Exclude<Upload['purpose'], 'attachment'>, ownerId: string, scopeId: string | null): Upload {
+  const code = 'moderation.server_media_invalid';
+  const upload = takeUpload(svc, objectKey, purpose, ownerId, scopeId, code);
+  const bytes = svc.objects.get(upload.objectKey);
+  if (!bytes || !isImageOfType(bytes, upload.contentType)) throw badRequest(code, 'The file is not an image of the declared type.');
   return upload;
 }
 

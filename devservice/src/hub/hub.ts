@@ -7,6 +7,7 @@ import { ApiError } from '../core/errors.ts';
 import type { Audience, EventHub, EventPayload } from '../core/realtime.ts';
 import { userGroup } from '../domain/groups.ts';
 import { frame, MessageType, splitRecords, type HubInvocation } from './protocol.ts';
+import { parseClientJson } from '../core/json.ts';
 
 export const HUB_PATH = '/hubs/chat';
 
@@ -128,7 +129,7 @@ export class Hub implements EventHub {
     for (const record of records) {
       let msg: any;
       try {
-        msg = JSON.parse(record);
+        msg = parseClientJson(record);
       } catch {
         this.close(conn, 'Invalid JSON record.', false);
         return;

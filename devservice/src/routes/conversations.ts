@@ -124,6 +124,8 @@ function editMessage({ svc, userId, params, body }: RequestContext) {
   const c = conversationOf(svc, params.conversationId, userId);
   const m = requireMessage(svc, c.id, params.messageId);
   if (m.authorId !== userId) throw operationForbidden();
+  // An edit writes to the other person like a new message: a block or their privacy setting refuses it too.
+  requireWritableConversation(svc, c, userId);
   const b = objectBody(body, 'messages.request_invalid');
   const input = readMessageInput(svc, { content: b.content, suppressLinkPreview: b.suppressLinkPreview }, c.id, userId, false);
   m.content = input.content;

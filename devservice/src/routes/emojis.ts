@@ -1,13 +1,13 @@
 import type { RequestContext, RouteEntry } from '../core/http.ts';
 import type { Service } from '../core/service.ts';
-import { badRequest, notFound } from '../core/errors.ts';
+import { badRequest, conflict, notFound } from '../core/errors.ts';
 import type { Emoji } from '../core/state.ts';
 import { objectBody, optionalBoolean, optionalString } from '../domain/validate.ts';
 import { abs } from '../domain/views.ts';
 import { requireServer, requireServerPermission } from '../domain/access.ts';
 import { hasServerPermission } from '../domain/permissions.ts';
 import { serverChanged } from '../domain/events.ts';
-import { createUploadSession, objectPath, takeUpload } from '../domain/uploads.ts';
+import { createUploadSession, objectPath, takeImageUpload } from '../domain/uploads.ts';
 
 const BASE = '/api/servers/:serverId/emojis';
 const EMOJI_NAME = /^[a-z0-9_]{2,32}$/;
@@ -22,9 +22,13 @@ const emojiView = (svc: Service, e: Emoji, isExternal = false) => ({
   createdAt: e.createdAt,
 });
 
-function readEmojiName(b: Record<string, unknown>): string {
-  const name = (optionalString(b, 'name', 'moderation.server_media_invalid', 64) ?? '').trim().toLowerCase();
-  if (!EMOJI_NAME.test(name)) throw badRequest('moderation.server_media_invalid', 'Emoji names use 2 to 32 letters, digits or _.');
+/** A valid name that no other emoji of the server has. */
+function readEmojiName(svc: Service, serverId: string, b: Record<string, unknown>, renamedId: string | null = null): string {
+  const name = (optionalString(b, 'name', 'moderation.emoji_name_invalid', 64) ?? '').trim().toLowerCase();
+  if (!EMOJI_NAME.test(name)) throw badRequest('moderation.emoji_name_invalid', 'Emoji names use 2 to 32 letters, digits or _.');
+  if (Object.values(svc.state.emojis).some((e) => e.serverId === serverId && e.name === name && e.id !== renamedId)) {
+    throw conflict('moderation.emoji_name_taken', 'An emoji with this name exists.');
+  }
   return name;
 }
 
@@ -52,9 +56,8 @@ function createEmojiUploadSession({ svc, userId, params, body }: RequestContext)
 function createEmoji({ svc, userId, params, body }: RequestContext) {
   const server = requireServerPermission(svc, params.serverId, userId, 'ManageCustomEmoji');
   const b = objectBody(body);
-  const name = readEmojiName(b);
-  if (Object.values(svc.state.emojis).some((e) => e.serverId === server.id && e.name === name)) throw badRequest('moderation.server_media_invalid', 'An emoji with this name exists.');
-  const upload = takeUpload(svc, b.objectKey, 'emoji', userId, server.id, 'moderation.server_media_invalid');
+  const name = readEmojiName(svc, server.id, b);
+  const upload = takeImageUpload(svc, b.objectKey, 'emoji', userId, server.id);
   upload.consumed = true;
   const emoji: Emoji = { id: svc.nextId(), serverId: server.id, name, imageUrl: objectPath(upload.objectKey), isAnimated: optionalBoolean(b, 'isAnimated') ?? upload.contentType === 'image/gif', createdAt: svc.now() };
   svc.state.emojis[emoji.id] = emoji;
@@ -65,7 +68,7 @@ function createEmoji({ svc, userId, params, body }: RequestContext) {
 function updateEmoji({ svc, userId, params, body }: RequestContext) {
   requireServerPermission(svc, params.serverId, userId, 'ManageCustomEmoji');
   const e = requireEmoji(svc, params.serverId, params.emojiId);
-  e.name = readEmojiName(objectBody(body));
+  e.name = readEmojiName(svc, params.serverId, objectBody(body), e.id);
   serverChanged(svc, params.serverId);
   return emojiView(svc, e);
 }

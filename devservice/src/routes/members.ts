@@ -5,7 +5,7 @@ import type { Member } from '../core/state.ts';
 import { intQuery, objectBody, optionalBoolean, optionalNumber, optionalString, stringList } from '../domain/validate.ts';
 import { memberView, roleView } from '../domain/views.ts';
 import { operationForbidden, requireServer, requireServerPermission } from '../domain/access.ts';
-import { canEditRole, canModerate, hasServerPermission, isPermission, memberRank, serverRoles, type Permission } from '../domain/permissions.ts';
+import { canEditRole, canModerate, hasChannelPermission, hasServerPermission, isPermission, memberRank, serverRoles, type Permission } from '../domain/permissions.ts';
 import { membersChanged, rolesChanged, toUsers } from '../domain/events.ts';
 import { addRole, serverMembers } from '../domain/structure.ts';
 import { removeMembership } from '../domain/removal.ts';
@@ -153,7 +153,7 @@ function applyMemberBan({ svc, userId, params, body }: RequestContext) {
 function clearMemberBan({ svc, userId, params }: RequestContext) {
   requireServerPermission(svc, params.serverId, userId, 'BanMembers');
   const active = Object.values(svc.state.bans).filter((b) => b.serverId === params.serverId && b.userId === params.userId && b.isActive);
-  if (active.length === 0) throw notFound('moderation.member_not_found', 'No active ban for this user.');
+  if (active.length === 0) throw notFound('moderation.ban_not_found', 'This user is not banned from the server.');
   for (const b of active) {
     b.isActive = false;
     b.liftedAt = svc.now();
@@ -172,8 +172,15 @@ function moveMemberVoiceChannel({ svc, userId, params, body }: RequestContext) {
   }
   const channelId = optionalString(objectBody(body), 'channelId');
   const channel = channelId ? svc.state.channels[channelId] : undefined;
-  if (!channel || channel.serverId !== server.id) throw notFound('moderation.move_target_channel_not_found', 'The destination voice channel could not be found.');
+  // A channel the mover cannot see reads as unknown, like everywhere else.
+  if (!channel || channel.serverId !== server.id || !hasChannelPermission(svc, channel, userId, 'ViewChannel')) {
+    throw notFound('moderation.move_target_channel_not_found', 'The destination voice channel could not be found.');
+  }
   if (channel.type !== 'voice') throw badRequest('moderation.move_target_channel_invalid', 'The destination is not a voice channel.');
+  // The member lands where they could have joined themselves.
+  if (!hasChannelPermission(svc, channel, target.userId, 'ViewChannel') || !hasChannelPermission(svc, channel, target.userId, 'Connect')) {
+    throw badRequest('moderation.move_target_channel_invalid', 'The member may not join the destination channel.');
+  }
   const session = svc.voice.get(target.userId);
   if (!session || session.scope !== 'channel' || session.serverId !== server.id) {
     throw badRequest('moderation.move_target_member_not_in_voice', 'The member is not in voice.');
@@ -181,7 +188,10 @@ function moveMemberVoiceChannel({ svc, userId, params, body }: RequestContext) {
   log(svc, server.id, 'member_moved', userId, target.userId);
   // The member's client rejoins the target room itself; the service moves its record now.
   toUsers(svc, [target.userId], 'VoiceChannelMoveRequested', { serverId: server.id, fromChannelId: session.roomId, toChannelId: channel.id });
-  joinVoice(svc, target.userId, 'channel', channel.id, server.id, { canPublishMicrophone: !target.isMuted, canShareScreen: true });
+  joinVoice(svc, target.userId, 'channel', channel.id, server.id, {
+    canPublishMicrophone: !target.isMuted && hasChannelPermission(svc, channel, target.userId, 'Speak'),
+    canShareScreen: hasChannelPermission(svc, channel, target.userId, 'Stream'),
+  });
 }
 
 function getBans({ svc, userId, params }: RequestContext) {

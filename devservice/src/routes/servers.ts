@@ -6,7 +6,7 @@ import { operationForbidden, requireServer, requireServerPermission } from '../d
 import { createServerWithDefaults, createStarterChannels, serverChannels } from '../domain/structure.ts';
 import { channelPermissions } from '../domain/permissions.ts';
 import { serverChanged } from '../domain/events.ts';
-import { createUploadSession, objectPath, takeUpload } from '../domain/uploads.ts';
+import { createUploadSession, objectPath, takeImageUpload } from '../domain/uploads.ts';
 import { readSnapshot } from '../domain/readState.ts';
 import { deleteServer, removeMembership } from '../domain/removal.ts';
 import { participantsOf } from '../domain/voice.ts';
@@ -51,7 +51,7 @@ function serverImage(kind: 'icon' | 'background') {
     },
     complete({ svc, userId, params, body }: RequestContext) {
       const server = requireServerPermission(svc, params.serverId, userId, 'ManageServerSettings');
-      const upload = takeUpload(svc, objectBody(body).objectKey, kind, userId, server.id, 'moderation.server_media_invalid');
+      const upload = takeImageUpload(svc, objectBody(body).objectKey, kind, userId, server.id);
       upload.consumed = true;
       server[field] = objectPath(upload.objectKey);
       serverChanged(svc, server.id);

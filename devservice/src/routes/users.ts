@@ -4,7 +4,7 @@ import type { Presence } from '../core/state.ts';
 import { objectBody, optionalBoolean, optionalString } from '../domain/validate.ts';
 import { abs, presenceOf, serverView, sessionUserView, userSummary } from '../domain/views.ts';
 import { broadcastPresence, broadcastProfile } from '../domain/events.ts';
-import { createUploadSession, objectPath, takeUpload } from '../domain/uploads.ts';
+import { createUploadSession, objectPath, takeImageUpload } from '../domain/uploads.ts';
 import { acceptedFriendIds, directConversationBetween, friendshipBetween } from '../domain/social.ts';
 
 const PRESENCES: Presence[] = ['online', 'idle', 'dnd', 'offline'];
@@ -34,7 +34,7 @@ const createAvatarUploadSession = ({ svc, userId, body }: RequestContext) =>
   createUploadSession(svc, 'avatar', userId, null, body, 'moderation.server_media_invalid');
 
 function finalizeAvatarUpload({ svc, userId, body }: RequestContext) {
-  const upload = takeUpload(svc, objectBody(body).objectKey, 'avatar', userId, null, 'moderation.server_media_invalid');
+  const upload = takeImageUpload(svc, objectBody(body).objectKey, 'avatar', userId, null);
   upload.consumed = true;
   const user = svc.state.users[userId];
   user.avatarUrl = objectPath(upload.objectKey);

@@ -188,10 +188,32 @@ void Bridge::handle(std::string_view message, std::string_view origin, ReplyFn r
   auto call = std::make_shared<Call>(*this, name, std::move(call_args), page_);
   auto body = entry.body;
   auto outlet = outlet_;
-  (entry.run == Run::Blocking ? blocking_ : workers_).run([call, body, outlet, reply = std::move(reply)] {
-    Outcome outcome = run_body([&] { return body(*call); }, call->command());
-    outlet->post([reply, outcome = std::move(outcome)] { reply(outcome); });
+  {
+    std::lock_guard lock(in_flight_mutex_);
+    ++in_flight_[name];
+  }
+  // The count drops once the answer has been handed to the reply on the main thread; an answer that can no
+  // longer be delivered (the bridge is gone) drops it too.
+  auto done = std::shared_ptr<void>(nullptr, [this, outlet, name](void*) {
+    if (!outlet->alive) return;
+    std::lock_guard lock(in_flight_mutex_);
+    if (auto it = in_flight_.find(name); it != in_flight_.end() && it->second > 0 && --it->second == 0) {
+      in_flight_.erase(it);
+    }
   });
+  (entry.run == Run::Blocking ? blocking_ : workers_).run([call, body, outlet, done, reply = std::move(reply)]() mutable {
+    Outcome outcome = run_body([&] { return body(*call); }, call->command());
+    outlet->post([reply, done = std::move(done), outcome = std::move(outcome)]() mutable {
+      reply(outcome);
+      done.reset();
+    });
+  });
+}
+
+std::size_t Bridge::calls_in_flight(std::string_view command) const {
+  std::lock_guard lock(in_flight_mutex_);
+  auto it = in_flight_.find(command);
+  return it == in_flight_.end() ? 0 : it->second;
 }
 
 void Bridge::page_started() {

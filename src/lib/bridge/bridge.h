@@ -197,6 +197,9 @@ class Bridge {
 
   std::uint64_t page() const { return page_; }
   bool has_listener(const std::string& event) const;
+  // Any thread: calls of `command` on either pool whose answer has not reached the page's reply yet
+  // (queued, running, or on their way back to the main thread).
+  std::size_t calls_in_flight(std::string_view command) const;
   const Settings& settings() const { return settings_; }
 
  private:
@@ -223,6 +226,8 @@ class Bridge {
   std::vector<std::function<void()>> page_hooks_;
   std::uint64_t page_ = 1;
 
+  mutable std::mutex in_flight_mutex_;
+  std::map<std::string, std::size_t, std::less<>> in_flight_;  // pool calls per command (under in_flight_mutex_)
   std::shared_ptr<Outlet> outlet_;
   WorkerPool workers_;
   WorkerPool blocking_;

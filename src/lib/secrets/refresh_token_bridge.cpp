@@ -24,4 +24,34 @@ void register_refresh_token_commands(bridge::Bridge& bridge, std::shared_ptr<Sec
   });
 }
 
+namespace {
+constexpr const char* kKeyringCommands[] = {"secret_get", "secret_set", "secret_delete"};
+}  // namespace
+
+bool keyring_calls_pending(const bridge::Bridge& bridge) {
+  for (const char* command : kKeyringCommands) {
+    if (bridge.calls_in_flight(command) > 0) return true;
+  }
+  return false;
+}
+
+bool settle_keyring_calls(const bridge::Bridge& bridge, const std::function<void()>& turn,
+                          std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  using clock = std::chrono::steady_clock;
+  if (!keyring_calls_pending(bridge)) return true;
+  const auto deadline = clock::now() + limit;
+  auto idle_since = clock::now();
+  for (;;) {
+    const auto now = clock::now();
+    if (keyring_calls_pending(bridge)) {
+      idle_since = now;
+    } else if (now - idle_since >= quiet) {
+      // An answer may make the page send the next call of its queue; a short quiet spell lets it arrive.
+      return true;
+    }
+    if (now >= deadline) return false;
+    turn();
+  }
+}
+
 }  // namespace vesmaro::secrets

@@ -8,6 +8,7 @@
 #include "lib/bridge/page_script.h"
 #include "lib/desktop/page_scripts.h"
 #include "lib/policy/policy.h"
+#include "lib/secrets/refresh_token_bridge.h"
 #include "platform/linux/facility_adapters.h"
 #include "platform/linux/host.h"
 #include "platform/linux/main_window.h"
@@ -77,16 +78,20 @@ std::string host_version() {
          std::to_string(webkit_get_micro_version());
 }
 
-// WebKit writes local storage from its network process a little after each change. Closing the page and
-// letting the loop run briefly gives those writes time to reach the disk before the process ends, so a
-// session stored just before quitting survives the restart.
+// A keyring call the page has started (a refresh token that was just rotated) finishes first, with the page
+// still alive to send the next call of its queue, for a few seconds at most. Then: WebKit writes local storage
+// from its network process a little after each change. Closing the page and letting the loop run briefly gives
+// those writes time to reach the disk before the process ends, so a session stored just before quitting
+// survives the restart.
 void shut_down(Host& host) {
+  auto turn = [] {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10 * 1000);
+  };
+  if (!secrets::settle_keyring_calls(*host.bridge, turn)) warn("a keyring call of the page did not finish before quitting");
   host.bridge->set_evaluate({});
   host.window.reset();
   gint64 until = g_get_monotonic_time() + 1500 * 1000;
-  while (g_get_monotonic_time() < until) {
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10 * 1000);
-  }
+  while (g_get_monotonic_time() < until) turn();
   g_clear_object(&host.context);
 }
 

@@ -32,6 +32,11 @@ export async function startChromium(): Promise<BrowserSession> {
   };
 }
 
+/** The browser harness's driver, with the page for what the shared driver does not cover (pointer, keys). */
+export interface BrowserAppDriver extends AppDriver {
+  readonly page: Page;
+}
+
 /**
  * Opens the built front end (served at `appOrigin`) in a new browser context: its own
  * storage, language and window size, pointed at the given service through the injected
@@ -43,7 +48,7 @@ export async function launchBrowserApp(
   options: LaunchOptions,
   /** Runs on every new context before its page opens (routes, for example `controlRealtime`). */
   prepare?: (context: BrowserContext) => Promise<void>,
-): Promise<AppDriver> {
+): Promise<BrowserAppDriver> {
   const locale = options.locale === 'tr' ? 'tr-TR' : 'en-US';
   const viewport = { width: options.width ?? 1280, height: options.height ?? 800 };
   let context: BrowserContext;
@@ -68,8 +73,11 @@ export async function launchBrowserApp(
   const matchText = (selector: string, text: string) =>
     page.locator(selector).filter({ hasText: text }).filter({ visible: true });
 
-  const driver: AppDriver = {
+  const driver: BrowserAppDriver = {
     kind: 'browser',
+    get page() {
+      return page;
+    },
     async goto(path = '/') {
       await page.goto(appOrigin + path);
     },

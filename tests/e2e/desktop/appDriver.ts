@@ -40,8 +40,13 @@ function ensureLocales(): string {
   return localeDir;
 }
 
+/** The desktop harness's driver, with the running app for what the shared driver does not cover. */
+export interface DesktopAppDriver extends AppDriver {
+  readonly app: DesktopApp;
+}
+
 /** The scenario driver over the real desktop executable driven by WebKitWebDriver. */
-export async function launchDesktopDriver(options: LaunchOptions): Promise<AppDriver> {
+export async function launchDesktopDriver(options: LaunchOptions): Promise<DesktopAppDriver> {
   const env = { ...LANGUAGE_ENV[options.locale ?? 'en'], LOCPATH: ensureLocales() };
   const launch = () => launchDesktopApp({ serviceOrigin: options.serviceOrigin, env });
   let app: DesktopApp = await launch();
@@ -70,8 +75,11 @@ export async function launchDesktopDriver(options: LaunchOptions): Promise<AppDr
     return undefined;
   }
 
-  const driver: AppDriver = {
+  const driver: DesktopAppDriver = {
     kind: 'desktop',
+    get app() {
+      return app;
+    },
     async goto(path = '/') {
       await app.session.navigate(APP_ORIGIN + path);
       await app.waitForPage();

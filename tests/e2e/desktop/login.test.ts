@@ -1,24 +1,14 @@
-import { afterAll, beforeAll, describe, it } from 'vitest';
+import { describe, it } from 'vitest';
 import { loginScenarios } from '../scenarios/loginScenarios';
-import { startTestService, type RunningService } from '../support/service';
 import { launchDesktopDriver } from './appDriver';
-import { stopDisplay } from './launch';
+import { useDesktopRig } from './rig';
 
-let service: RunningService;
-
-beforeAll(async () => {
-  service = await startTestService();
-});
-
-afterAll(async () => {
-  await service?.close();
-  stopDisplay();
-});
+const rig = useDesktopRig();
 
 describe('login in the desktop app', () => {
   for (const scenario of loginScenarios) {
     it(scenario.name, async () => {
-      const app = await launchDesktopDriver({ serviceOrigin: service.origin, locale: scenario.locale });
+      const app = await launchDesktopDriver({ serviceOrigin: rig.service.origin, locale: scenario.locale });
       try {
         await scenario.run(app);
       } finally {

@@ -26,5 +26,6 @@ export function ensureWebBuild(): void {
   const built = newestMtime(join(webDist, 'index.html'));
   const sources = Math.max(...SOURCES.map((name) => newestMtime(join(webDir, name))));
   if (built > 0 && built >= sources) return;
-  execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], { cwd: webDir, stdio: 'inherit' });
+  // A test runner sets NODE_ENV to "test", which would make a development build of React.
+  execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], { cwd: webDir, stdio: 'inherit', env: { ...process.env, NODE_ENV: 'production' } });
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { TEST_USER, storeTokens, storedTokens, useServiceHarness } from '../testing/harness';
 import { tokenExpiringIn, type RecordedRequest, type Reply } from '../testing/httpServer';
-import { refreshSession } from '../session/session';
+import { refreshSession, runRefresh } from '../session/session';
 import { serverApi } from './modules/servers';
 import { userApi } from './modules/users';
 import { authApi } from './modules/auth';
@@ -77,8 +77,8 @@ describe('single-flight refresh and the restart wish', () => {
     storeTokens(tokenExpiringIn(3600), 'refresh-1');
     refreshingService();
 
-    const first = refreshSession();
-    const second = refreshSession({ restartRealtime: true });
+    const first = runRefresh();
+    const second = runRefresh({ restartRealtime: true });
     expect(second).toBe(first);
     await Promise.all([first, second]);
 
@@ -93,7 +93,7 @@ describe('single-flight refresh and the restart wish', () => {
   it('forgets the wish of a failed refresh and keeps the stored tokens', async () => {
     const access = tokenExpiringIn(3600);
     storeTokens(access, 'refresh-1');
-    harness.server.setHandler(() => ({ status: 401, body: { code: 'auth.refresh_token_invalid' } }));
+    harness.server.setHandler(() => ({ status: 503, body: {} }));
 
     await expect(refreshSession({ restartRealtime: true })).resolves.toBeNull();
     expect(storedTokens()).toMatchObject({ accessToken: access, refreshToken: 'refresh-1' });
@@ -193,5 +193,42 @@ describe('response step', () => {
     expect(harness.reload).toHaveBeenCalledTimes(ends ? 1 : 0);
     expect(harness.stopRealtime).toHaveBeenCalledTimes(ends ? 1 : 0);
     expect(storedTokens().accessToken === null).toBe(ends);
+  });
+});
+
+describe('a refresh the service cannot answer while curing a 401', () => {
+  it('ends the session the first time; again within a minute it keeps the session and shows the connection as lost', async () => {
+    harness.server.setHandler((r) => (r.path === '/api/auth/refresh' ? { status: 503, body: {} } : { status: 401, body: {} }));
+
+    storeTokens(tokenExpiringIn(3600), 'refresh-1');
+    void userApi.getMe();
+    await vi.waitFor(() => expect(harness.reload).toHaveBeenCalledTimes(1));
+    expect(storedTokens()).toEqual({ accessToken: null, refreshToken: null, user: null });
+
+    // Signed in again, and the service still cannot renew: no second reload.
+    const access = tokenExpiringIn(3600);
+    storeTokens(access, 'refresh-2');
+    await expect(userApi.getMe()).rejects.toMatchObject({ response: { status: 503 } });
+    expect(harness.reload).toHaveBeenCalledTimes(1);
+    expect(harness.realtimeUnreachable).toHaveBeenCalledTimes(1);
+    expect(storedTokens()).toMatchObject({ accessToken: access, refreshToken: 'refresh-2' });
+
+    // A minute later it counts as a first failure again.
+    sessionStorage.setItem('vesmaro.session.refreshOutageAt', String(Date.now() - 61_000));
+    void userApi.getMe();
+    await vi.waitFor(() => expect(harness.reload).toHaveBeenCalledTimes(2));
+    expect(refreshes()).toHaveLength(3);
+  });
+
+  it('lets a request made for a session that has since been signed out fail without ending anything', async () => {
+    storeTokens(tokenExpiringIn(3600), 'refresh-1');
+    harness.server.setHandler((r) => {
+      if (r.path !== '/api/auth/refresh') return { status: 401, body: {} };
+      localStorage.clear(); // signed out while the refresh was on its way
+      return { body: { accessToken: 'access-2', refreshToken: 'refresh-2', user: TEST_USER } };
+    });
+    await expect(userApi.getMe()).rejects.toMatchObject({ response: { status: 401 } });
+    expect(harness.reload).not.toHaveBeenCalled();
+    expect(storedTokens()).toEqual({ accessToken: null, refreshToken: null, user: null });
   });
 });

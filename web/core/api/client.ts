@@ -1,6 +1,7 @@
 import axios, { isAxiosError, type AxiosInstance, type InternalAxiosRequestConfig } from 'axios';
 import { restBase } from '../config';
-import { expireSession, getValidAccessToken, refreshSession, revokeSession } from '../session/session';
+import { reportServiceUnreachable } from '../session/realtime';
+import { expireSession, getValidAccessToken, noteRefreshOutage, revokeSession, runRefresh } from '../session/session';
 
 // The configured HTTP instance every catalogue operation goes through.
 
@@ -51,10 +52,20 @@ export function createApi(): AxiosInstance {
 
     if (status === 401 && !config.vesmaroRetried && !issuesSession(config)) {
       config.vesmaroRetried = true;
-      const session = await refreshSession({ restartRealtime: true });
-      if (!session) return expireSession();
-      config.headers.set('Authorization', `Bearer ${session.accessToken}`);
-      return instance.request(config);
+      const outcome = await runRefresh({ restartRealtime: true });
+      if (outcome.session) {
+        config.headers.set('Authorization', `Bearer ${outcome.session.accessToken}`);
+        return instance.request(config);
+      }
+      // The session this request was made for is gone already (signed out, or another account meanwhile).
+      if (outcome.kind === 'superseded') throw error;
+      // The service could not renew the session: a first time ends it, as a refused token does; a second
+      // time within a minute keeps it and shows the connection as lost, rather than reloading in a loop.
+      if (outcome.kind === 'unreachable' && noteRefreshOutage()) {
+        await reportServiceUnreachable();
+        throw outcome.error;
+      }
+      return expireSession();
     }
 
     if (isPlatformWideRevocation(status, error.response?.data)) {

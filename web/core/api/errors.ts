@@ -19,16 +19,6 @@ export function errorStatus(error: unknown): number | null {
   return isAxiosError(error) ? (error.response?.status ?? null) : null;
 }
 
-/**
- * A failure as a log line: the status and the service's error code, or the error's own message. Never the
- * request (its headers carry the bearer token).
- */
-export function failureSummary(error: unknown): string {
-  const status = errorStatus(error);
-  if (status !== null) return `status ${status}${errorPayload(error)?.code ? ` ${errorPayload(error)!.code}` : ''}`;
-  return error instanceof Error ? error.message : String(error);
-}
-
 function metadataParams(metadata: unknown): MessageParams {
   if (typeof metadata !== 'object' || metadata === null) return {};
   const params: MessageParams = {};

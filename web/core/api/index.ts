@@ -1,5 +1,5 @@
 export { api, createApi, isPlatformWideRevocation, REST_MIN_VALIDITY_SECONDS } from './client';
-export { describeError, errorPayload, errorStatus, failureSummary, type ApiErrorBody } from './errors';
+export { describeError, errorPayload, errorStatus, type ApiErrorBody } from './errors';
 export * from './records';
 export { path, query } from './request';
 export { authApi, type RegisterInput } from './modules/auth';

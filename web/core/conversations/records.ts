@@ -55,3 +55,12 @@ export function readConversationSummary(value: unknown): ConversationSummary | n
 
 export const readConversationSummaries = (raw: unknown): ConversationSummary[] =>
   readList(raw, readConversationSummary, AREA, 'conversation');
+
+/** Newest first by the last message's time, else the last change. */
+export function sortConversations(summaries: readonly ConversationSummary[]): ConversationSummary[] {
+  const time = (summary: ConversationSummary) => {
+    const ms = Date.parse(summary.lastMessageAt ?? summary.updatedAt);
+    return Number.isNaN(ms) ? 0 : ms;
+  };
+  return [...summaries].sort((a, b) => time(b) - time(a));
+}

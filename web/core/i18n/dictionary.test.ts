@@ -34,22 +34,18 @@ describe('dictionary shape', () => {
     expect(Object.keys(messages).length).toBe(total);
   });
 
-  it('has the expected number of keys in each family', () => {
+  it('has every family, each with the expected number of keys', () => {
     const expected: Record<string, number> = {
-      serverSettings: 261, social: 240, chat: 108, settings: 99, errors: 76, channelSidebar: 68,
-      moderation: 65, voice: 63, serverPermissions: 50, login: 43, app: 44, screenShare: 32, profile: 30,
+      serverSettings: 261, social: 240, chat: 108, settings: 99, errors: 79, channelSidebar: 70,
+      moderation: 65, voice: 63, app: 54, serverPermissions: 50, login: 43, screenShare: 32, profile: 30,
       notifications: 28, common: 25, members: 23, inviteModal: 18, createServer: 17, serverManage: 15,
       pushToTalk: 7, externalLink: 7, serverSidebar: 6, connection: 6, presence: 5, mentions: 5, empty: 4,
       typing: 3, signalr: 3, invite: 2,
     };
-    // A family whose file has not landed yet is simply absent; every family present must be complete.
     const actual = Object.fromEntries(Object.entries(enFamilies).map(([name, m]) => [name, Object.keys(m).length]));
-    const wanted = Object.fromEntries(Object.keys(actual).map((name) => [name, expected[name]]));
-    expect(actual).toEqual(wanted);
-    if (Object.keys(actual).length === Object.keys(expected).length) {
-      expect(Object.keys(en)).toHaveLength(1353);
-      expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(115);
-    }
+    expect(actual).toEqual(expected);
+    expect(Object.keys(en)).toHaveLength(1368);
+    expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(116);
   });
 
   it('takes the same parameters in both languages', () => {

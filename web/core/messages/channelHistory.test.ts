@@ -71,6 +71,19 @@ describe('channel history', () => {
     expect(store().loading.get(channelId)).toBe(false);
   });
 
+  it('shares a newest-page load asked for twice while it runs; a later load asks again', async () => {
+    const channelId = await freshChannel();
+    await postMany(channelId, 3);
+    await service.control('DELETE', 'requests');
+    const first = loadChannelHistory(channelId);
+    expect(loadChannelHistory(channelId)).toBe(first);
+    await first;
+    expect(contents(channelId)).toEqual(numbered(1, 3));
+    await loadChannelHistory(channelId);
+    const pages = await service.control<unknown[]>('GET', `requests?path=/api/channels/${channelId}/messages&method=GET`);
+    expect(pages).toHaveLength(2);
+  });
+
   it('loads an empty channel as an empty, finished history', async () => {
     const channelId = await freshChannel();
     await loadChannelHistory(channelId);

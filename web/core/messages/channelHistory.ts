@@ -1,6 +1,6 @@
 // A channel's history as the timeline asks for it: a pending jump loads the window around its message and
 // highlights it; otherwise (or when the jump fails) the newest page. Paging back prepends older pages.
-import { failureSummary } from '../api/errors';
+import { warnFailure } from '../diagnostics';
 import { messageApi } from '../api/modules/messages';
 import { useChannelMessageStore } from './channelMessageStore';
 import { catchUpHistory, type CatchUpOutcome } from './historyCatchUp';
@@ -37,7 +37,7 @@ async function loadJumpWindow(channelId: string, messageId: string): Promise<boo
     store.setHighlightedMessageId(messageId);
     return true;
   } catch (error) {
-    console.warn('[messages] jump context failed:', failureSummary(error));
+    warnFailure('[messages] jump context failed', error);
     return false;
   } finally {
     window.close();
@@ -47,11 +47,11 @@ async function loadJumpWindow(channelId: string, messageId: string): Promise<boo
 }
 
 /**
- * Fills a channel's timeline: the jump window when a jump to this channel is pending, else the newest page
- * of 50. Rejects when the newest page fails (the list stays as it was); `loading` is cleared at the end, and
+ * One load of a channel's timeline: the jump window when a jump to this channel is pending, else the newest
+ * page of 50. Rejects when the newest page fails (the list stays as it was); `loading` is cleared at the end, and
  * `jumpLoading` too when no jump was made (with a jump the timeline clears it once the message is on screen).
  */
-export async function loadChannelHistory(channelId: string): Promise<void> {
+async function fillChannelHistory(channelId: string): Promise<void> {
   const store = useChannelMessageStore.getState();
   const jump = store.pendingJumpTarget;
   let jumped = false;
@@ -65,6 +65,26 @@ export async function loadChannelHistory(channelId: string): Promise<void> {
   } finally {
     if (!jumped) useChannelMessageStore.getState().setJumpLoading(false);
   }
+}
+
+// Newest-page loads under way, by channel: a second request for the same page shares the first.
+const newestLoads = new Map<string, Promise<void>>();
+
+/**
+ * Fills a channel's timeline: the jump window when a jump to this channel is pending, else the newest page of
+ * 50. A newest-page load asked for while one for the channel runs shares it (opening a server fetches its
+ * first channel's messages before the timeline appears, which then asks again).
+ */
+export function loadChannelHistory(channelId: string): Promise<void> {
+  const jump = useChannelMessageStore.getState().pendingJumpTarget;
+  if (jump && jump.channelId === channelId) return fillChannelHistory(channelId);
+  const running = newestLoads.get(channelId);
+  if (running) return running;
+  const load = fillChannelHistory(channelId).finally(() => {
+    if (newestLoads.get(channelId) === load) newestLoads.delete(channelId);
+  });
+  newestLoads.set(channelId, load);
+  return load;
 }
 
 /** Pages back from the oldest loaded message; false when there was nothing to load or a load runs. */

@@ -11,6 +11,7 @@ import { loadServerSnapshot } from '../servers/serverLoad';
 import { firstTextChannelId, useServerStore } from '../servers/serverStore';
 import { useWorkspaceStore } from '../workspace/workspaceStore';
 import { markChannelRead } from './readMarks';
+import { warnFailure } from '../diagnostics';
 
 /** Where an activated notification leads; every field but the notification id may be null. */
 export interface NotificationTarget {
@@ -29,7 +30,7 @@ async function openConversation(conversationId: string): Promise<void> {
   try {
     summary = readConversationSummary(await conversationApi.getConversation<unknown>(conversationId));
   } catch (error) {
-    console.warn('[notifications] the conversation of a notification could not be opened', error);
+    warnFailure('[notifications] the conversation of a notification could not be opened', error);
     return;
   }
   if (!summary) return;
@@ -56,7 +57,7 @@ async function openServerChannel(serverId: string, channelId: string | null, mes
       return;
     }
     useServerStore.getState().setActiveServer(serverId);
-    void joinServer(serverId).catch((error: unknown) => console.warn('[notifications] joining the server group failed', error));
+    void joinServer(serverId).catch((error: unknown) => warnFailure('[notifications] joining the server group failed', error));
     const channels = await loadServerSnapshot(serverId);
     const channel = channels.find((c) => c.id === channelId) ?? channels.find((c) => c.id === firstTextChannelId(channels));
     if (!channel) {
@@ -72,7 +73,7 @@ async function openServerChannel(serverId: string, channelId: string | null, mes
     }
     store.setActiveChannel(channel.id);
   } catch (error) {
-    console.warn('[notifications] the server of a notification could not be opened', error);
+    warnFailure('[notifications] the server of a notification could not be opened', error);
     forgetJump();
   }
 }

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { useReadStateStore } from './readStateStore';
+import { totalUnread, useReadStateStore } from './readStateStore';
 
 const store = () => useReadStateStore.getState();
 /** The store's maps as plain objects. */
@@ -58,5 +58,13 @@ describe('read-state store', () => {
     });
     store().clearCount('c1');
     expect(view()).toMatchObject({ counts: { c1: 0 }, firstUnreadMessageId: { c1: 'm5' } });
+  });
+
+  it('totals the positive counts over every channel', () => {
+    store().setServerSnapshots(['a', 'b', 'c'], [snapshot('a', { unreadCount: 60 }), snapshot('b', { unreadCount: 40 })]);
+    store().incrementFromMessage('d', 'm9', '2026-01-02T10:00:00Z');
+    expect(totalUnread(store())).toBe(101);
+    store().clearCount('a');
+    expect(totalUnread(store())).toBe(41);
   });
 });

@@ -90,3 +90,10 @@ export const useReadStateStore = create<ReadStateStore>()((set) => ({
     ),
   reset: () => set(initialState()),
 }));
+
+/** The number of unread messages over all channels the store knows (the home button's badge adds it in). */
+export function totalUnread(state: Pick<ReadStateState, 'counts'>): number {
+  let total = 0;
+  for (const count of state.counts.values()) if (count > 0) total += count;
+  return total;
+}

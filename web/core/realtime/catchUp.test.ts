@@ -182,7 +182,7 @@ describe('nothing missed across a reconnect', () => {
     expect(notifications.channelTagCounts[ids.offTopic]).toBeGreaterThan(0);
   });
 
-  it('after more than a few pages were missed, the newest pages replace the history', async () => {
+  it('after more than a few pages were missed, the newest pages replace the history', { timeout: 30_000 }, async () => {
     await stopSignalR();
     await joinServer(ids.deep); // the wishes were forgotten with the stop
     await joinChannel(ids.general);
@@ -199,5 +199,5 @@ describe('nothing missed across a reconnect', () => {
     const state = useChannelMessageStore.getState();
     expect(state.hasMore.get(ids.general)).toBe(true);
     expect(state.oldestId.get(ids.general)).toBe(missed[30]);
-  }, 30_000); // 230 messages are written one by one through the service first
+  });
 });

@@ -9,6 +9,7 @@ import { useReadStateStore } from '../readState/readStateStore';
 import { reloadServer } from '../servers/serverLoad';
 import { hubGroups } from './hub';
 import { reloadFriendsOverview } from './reloads';
+import { warnFailure } from '../diagnostics';
 
 // Nothing missed across a reconnect: the service does not replay what it pushed while the connection was
 // away, so once the connection is back (and its groups joined again) the client fetches what changed: the
@@ -16,7 +17,7 @@ import { reloadFriendsOverview } from './reloads';
 // presence, unread counts), the notification center, friends and the conversation list.
 
 const settle = (what: string, work: Promise<unknown>) =>
-  work.catch((error: unknown) => console.warn(`[realtime] catch-up of ${what} failed`, error));
+  work.catch((error: unknown) => warnFailure(`[realtime] catch-up of ${what} failed`, error));
 
 /** Runs every catch-up at once; resolves when all have settled (failures are logged and otherwise ignored). */
 export async function catchUpAfterReconnect(): Promise<void> {

@@ -11,6 +11,7 @@ import { useSocialStore } from '../social/socialStore';
 import { leaveChannel, leaveServer } from './hub';
 import { realtimeLinks } from './links';
 import { reloadFriendsOverview } from './reloads';
+import { warnFailure } from '../diagnostics';
 
 // The larger effects of hub events: a profile change that reaches every store, a server the service took
 // away, and a new notification.
@@ -64,7 +65,7 @@ export function applyProfileUpdate(update: ProfileUpdate): void {
 }
 
 const quietly = (what: string, run: Promise<unknown> | undefined) =>
-  void run?.catch((error: unknown) => console.warn(`[realtime] ${what} failed`, error));
+  void run?.catch((error: unknown) => warnFailure(`[realtime] ${what} failed`, error));
 
 /** The service took the server away (removal, kick, ban, deletion): leave its voice room and groups, forget it. */
 export function leaveRemovedServer(serverId: string): void {
@@ -103,7 +104,7 @@ export function receiveNotification(notification: NotificationRecord): void {
     try {
       quietly('the desktop notification', Promise.resolve(show(notification)));
     } catch (error) {
-      console.warn('[realtime] the desktop notification failed', error);
+      warnFailure('[realtime] the desktop notification failed', error);
     }
   }
 }

@@ -18,6 +18,7 @@ import { applyProfileUpdate, leaveRemovedServer, receiveNotification } from './e
 import { realtimeLinks } from './links';
 import { reloadConversationSummary, reloadFriendsOverview } from './reloads';
 import { hideTypingIndicator, showTypingIndicator } from './typing';
+import { warnFailure } from '../diagnostics';
 
 // The 33 events the service pushes over the hub, each turned into store changes, reloads or calls into the
 // voice engine. A payload that lacks what an event needs (or is no record at all) is logged under
@@ -167,7 +168,7 @@ export const HUB_EVENT_HANDLERS = {
     void useAuthStore
       .getState()
       .logout()
-      .catch((error: unknown) => console.warn('[realtime] sign-out after a revocation failed', error));
+      .catch((error: unknown) => warnFailure('[realtime] sign-out after a revocation failed', error));
   },
   ServerMuteStateChanged(payload) {
     const fields = record(payload);
@@ -176,7 +177,7 @@ export const HUB_EVENT_HANDLERS = {
     const userId = currentUserId();
     if (userId) servers().updateMemberMute(serverId, userId, isMuted);
     const sync = realtimeLinks().voice?.syncServerVoiceMuteState;
-    if (sync) void Promise.resolve(sync(serverId, isMuted)).catch((error: unknown) => console.warn('[realtime] voice mute sync failed', error));
+    if (sync) void Promise.resolve(sync(serverId, isMuted)).catch((error: unknown) => warnFailure('[realtime] voice mute sync failed', error));
   },
   VoiceChannelMoveRequested(payload) {
     const fields = record(payload);
@@ -185,7 +186,7 @@ export const HUB_EVENT_HANDLERS = {
     const voice = realtimeLinks().voice;
     if (!voice?.joinVoiceChannel || voice.session().activeChannelId !== fromChannelId) return;
     void voice.joinVoiceChannel(toChannelId).catch((error: unknown) => {
-      console.warn('[signalr] forced voice move failed', error);
+      warnFailure('[signalr] forced voice move failed', error);
       toast.error(t('signalr.voiceMoveFailed'));
     });
   },
@@ -254,7 +255,7 @@ export const HUB_EVENT_HANDLERS = {
     if (idText(fields.actorUserId) === currentUserId()) return;
     void reloadConversationSummary(conversationId);
     const refresh = realtimeLinks().voice?.refreshConversationVoiceParticipants;
-    if (refresh) void refresh(conversationId).catch((error: unknown) => console.warn('[realtime] voice participants refresh failed', error));
+    if (refresh) void refresh(conversationId).catch((error: unknown) => warnFailure('[realtime] voice participants refresh failed', error));
     const actor = textOr(fields.actorDisplayName).trim() || t('common.unknown');
     const label = textOr(fields.conversationName).trim() || t('signalr.voicePingDefaultLabel');
     toast.info(t('signalr.voicePingInvite', { actor, label }));
@@ -275,7 +276,7 @@ export function dispatchHubEvent(event: string, payload: unknown): void {
     handler(payload);
   } catch (error) {
     if (error instanceof BadPayload) console.warn(`[realtime] dropped ${event}: ${error.message}`);
-    else console.warn(`[realtime] ${event} failed`, error);
+    else warnFailure(`[realtime] ${event} failed`, error);
   }
 }
 

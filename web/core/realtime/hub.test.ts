@@ -12,6 +12,7 @@ import {
   joinConversation,
   joinServer,
   leaveServer,
+  markConnectionLost,
   restartSignalR,
   sendTyping,
   setHubEventRegistration,
@@ -258,6 +259,26 @@ describe('losing and regaining the connection', () => {
     await new Promise((r) => setTimeout(r, 150));
     expect(received.filter((r) => (r.payload as { content?: string }).content === 'once only')).toHaveLength(1);
     expect(resumes).toBe(2);
+  });
+
+  it('a session the service could not renew shows the connection lost; Reconnect rejoins the wanted groups', async () => {
+    await joinServer(ids.deep);
+    await joinChannel(ids.general);
+    await markConnectionLost();
+    expect(status()).toBe('error');
+    expect(useConnectionStore.getState().latencyMs).toBeNull();
+    expect(hubConnectionState()).toBeNull();
+    // The service notices the closed socket a moment later.
+    const deadline = Date.now() + 5000;
+    while ((await svc.control<{ count: number }>('GET', 'hub/connections')).count !== 0) {
+      if (Date.now() > deadline) throw new Error('the service still counts the connection');
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    expect(hubGroups()).toMatchObject({ joinedServerIds: [], desiredServerIds: [ids.deep], desiredChannelId: ids.general });
+
+    await restartSignalR();
+    expect(status()).toBe('connected');
+    expect(hubGroups()).toMatchObject({ joinedServerIds: [ids.deep], joinedChannelId: ids.general });
   });
 
   it('stop forgets the wanted groups; a stop during a start leaves no connection behind', async () => {

@@ -11,6 +11,7 @@ import { getValidAccessToken, readStoredValue, refreshSession } from '../session
 import { ACCESS_TOKEN_KEY } from '../session/storage';
 import { useConnectionStore } from './connectionStore';
 import { clearTypingIndicators } from './typing';
+import { warnFailure } from '../diagnostics';
 
 // The one realtime hub connection of the page: start, automatic reconnection, stop and restart; the
 // latency probe; the groups the client wants versus the groups joined on the current connection; the
@@ -145,7 +146,7 @@ function buildConnection(): HubConnection {
         startPingLoop();
       } catch (error) {
         if (!isCurrent(connection)) return;
-        console.warn('[signalr] rejoining groups after a reconnect failed', error);
+        warnFailure('[signalr] rejoining groups after a reconnect failed', error);
         cancelPing();
         setOffline('error');
       }
@@ -169,7 +170,7 @@ function runResume(): void {
   try {
     resumeStep();
   } catch (error) {
-    console.warn('[realtime] catch-up failed', error);
+    warnFailure('[realtime] catch-up failed', error);
   }
 }
 
@@ -195,7 +196,7 @@ async function runStart(connection: HubConnection): Promise<void> {
   } catch (error) {
     if (!isCurrent(connection)) return;
     if (!isUnauthorized(error)) {
-      console.warn('[signalr] start failed', error);
+      warnFailure('[signalr] start failed', error);
       cancelPing();
       setOffline('error');
       return;
@@ -214,7 +215,7 @@ async function runStart(connection: HubConnection): Promise<void> {
     if (!isCurrent(connection)) return;
     cancelPing();
     const unauthorized = isUnauthorized(error);
-    if (!unauthorized) console.warn('[signalr] start failed after a session refresh', error);
+    if (!unauthorized) warnFailure('[signalr] start failed after a session refresh', error);
     setOffline(unauthorized ? 'disconnected' : 'error');
   }
 }
@@ -262,7 +263,7 @@ function teardownConnection(keepWantedGroups: boolean): Promise<void> {
   rt.connection = null;
   rt.pendingStart = null;
   if (!connection || connection.state === HubConnectionState.Disconnected) return Promise.resolve();
-  return connection.stop().catch((error: unknown) => console.warn('[signalr] stop failed', error));
+  return connection.stop().catch((error: unknown) => warnFailure('[signalr] stop failed', error));
 }
 
 /** Stops the connection and forgets every wanted group. */
@@ -271,6 +272,17 @@ export async function stopSignalR(): Promise<void> {
   rt.wasConnected = false;
   clearTypingIndicators();
   setOffline('disconnected');
+  setOwnMemberStatus('offline');
+  await stopping;
+}
+
+/**
+ * The service could not renew the session: the connection goes down as lost ("error", the banner's state with
+ * its Reconnect), keeping the wanted groups so that a restart rejoins them.
+ */
+export async function markConnectionLost(): Promise<void> {
+  const stopping = teardownConnection(true);
+  setOffline('error');
   setOwnMemberStatus('offline');
   await stopping;
 }
@@ -462,7 +474,7 @@ async function sendSignal(method: 'StartTyping' | 'StartConversationTyping', id:
   try {
     await connection.invoke(method, id);
   } catch (error) {
-    console.warn(`[signalr] ${method} failed`, error);
+    warnFailure(`[signalr] ${method} failed`, error);
   }
 }
 

@@ -7,6 +7,7 @@ export {
   leaveChannel,
   leaveConversation,
   leaveServer,
+  markConnectionLost,
   restartSignalR,
   sendConversationTyping,
   sendTyping,

@@ -45,6 +45,16 @@ describe('server load', () => {
     const state = store();
     const general = channels.find((channel) => channel.name === 'general')!;
     expect(state.categories[deepCircuit.id].map((c) => c.name)).toEqual(expect.arrayContaining(['Information', 'Chat', 'Voice']));
+    // Channels are kept in the order of the tree: #welcome (Information) is the first text channel.
+    expect(state.channels[deepCircuit.id].map((c) => c.name)).toEqual([
+      'welcome',
+      'announcements',
+      'general',
+      'off-topic',
+      'moderators',
+      'Lounge',
+      'Gaming',
+    ]);
     expect(state.members[deepCircuit.id].length).toBeGreaterThan(5);
     expect(state.memberDirectory[deepCircuit.id]).toHaveLength(state.members[deepCircuit.id].length);
     expect(state.memberDirectoryState[deepCircuit.id]).toEqual({ nextCursor: null, loading: false });

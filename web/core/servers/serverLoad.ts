@@ -1,10 +1,11 @@
 // Loading one server's whole structure in one operation, reloading it when a hub event says it changed,
 // and paging the member directory.
-import { failureSummary } from '../api/errors';
+import { warnFailure } from '../diagnostics';
 import { serverApi } from '../api/modules/servers';
 import type { VoiceStateEntry } from '../api/records';
 import { isFields, idText, textOr, textOrNull } from '../api/fields';
 import { readReadStates } from '../readState/records';
+import { channelsInTreeOrder } from './channelTree';
 import { participantFromService, type VoiceParticipant } from '../voice/participant';
 import { useReadStateStore } from '../readState/readStateStore';
 import {
@@ -65,8 +66,10 @@ export async function loadServerSnapshot(serverId: string): Promise<Channel[]> {
   const store = useServerStore.getState();
   const readServerRecord = readServer(server);
   if (readServerRecord) store.updateServer(readServerRecord);
-  const channelList = readChannels(channels, serverId);
-  store.setCategories(serverId, readCategories(categories, serverId));
+  // Stored in the order the channel tree shows them, so "the first text channel" is the topmost one.
+  const categoryList = readCategories(categories, serverId);
+  const channelList = channelsInTreeOrder(categoryList, readChannels(channels, serverId));
+  store.setCategories(serverId, categoryList);
   store.setChannels(serverId, channelList);
   store.setMembers(serverId, readMembers(members));
   store.setMemberDirectoryPage(serverId, readMemberDirectoryPage(directory));
@@ -103,7 +106,7 @@ export async function reloadServer(serverId: string): Promise<void> {
     const channels = await loadServerSnapshot(serverId);
     if (useServerStore.getState().activeServerId === serverId) repairActiveChannels(channels, false);
   } catch (error) {
-    console.warn(`[servers] reload of ${serverId} failed:`, failureSummary(error));
+    warnFailure(`[servers] reload of ${serverId} failed`, error);
   }
 }
 

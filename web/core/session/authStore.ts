@@ -2,7 +2,7 @@ import { create } from 'zustand';
 import { stopRealtime } from './realtime';
 import { runSignOutSteps, signOutSteps } from './signOut';
 import { clearSession, readStoredUserText, readStoredValue, ACCESS_TOKEN_KEY, writeSessionItems, writeStoredUser } from './storage';
-import { normaliseUser, type UserRecord } from './types';
+import { asSessionRecord, normaliseUser, type SessionRecord, type UserRecord } from './types';
 
 export interface AuthState {
   user: UserRecord | null;
@@ -57,3 +57,14 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
     set({ user: normaliseUser(parsed as Record<string, unknown>), isAuthenticated: true });
   },
 }));
+
+/** Writes the stored session, then tells the session store. Throws when the answer or the write fails. */
+export function storeSession(answer: SessionRecord): void {
+  const session = asSessionRecord(answer);
+  writeSessionItems(session.accessToken, session.refreshToken, session.user);
+  try {
+    useAuthStore.setState({ user: session.user, isAuthenticated: true });
+  } catch {
+    // the storage writes stand; the store catches up at the next start
+  }
+}

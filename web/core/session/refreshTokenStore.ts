@@ -11,6 +11,8 @@ export interface RefreshTokenStore {
   write(token: string): void;
   /** Forgets the token. Never throws. */
   remove(): void;
+  /** True when other documents of the origin (browser tabs) read and write the same token. */
+  readonly shared?: boolean;
 }
 
 /** A stored token read trimmed from local storage; empty or unreadable counts as absent. */
@@ -26,6 +28,7 @@ export function readLocalToken(storage: () => Storage, key: string): string | nu
 }
 
 export const localStorageRefreshTokens: RefreshTokenStore = {
+  shared: true,
   read: () => readLocalToken(() => window.localStorage, REFRESH_TOKEN_STORAGE_KEY),
   write: (token) => window.localStorage.setItem(REFRESH_TOKEN_STORAGE_KEY, token),
   remove: () => {

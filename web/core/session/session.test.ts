@@ -7,6 +7,8 @@ import { authorizedFetch, currentUserId, isTokenExpiring, readTokenExpiry, store
 import { setSignOutSteps } from './signOut';
 import { VOICE_RESUME_KEY } from './storage';
 import { exchangeHandoffCode, registerAccount, signIn } from './signIn';
+import { useAccountSwitchStore } from './accountSwitch';
+import { InvalidSessionAnswerError } from './types';
 import { describeError } from '../api/errors';
 
 const harness = useServiceHarness();
@@ -94,6 +96,18 @@ describe('authorizedFetch', () => {
     expect(response?.status).toBe(401);
     expect(harness.server.requestsTo('/auth/refresh')).toHaveLength(refreshes);
     expect(harness.server.requestsTo('/notifications/read')).toHaveLength(1);
+  });
+
+  it('sends the token to the service only: an address elsewhere is fetched without it', async () => {
+    storeTokens(tokenExpiringIn(3600), 'refresh-1');
+    harness.server.setHandler(() => ({ status: 204, body: undefined }));
+    const elsewhere = `${harness.server.origin.replace('127.0.0.1', 'localhost')}/files/1`;
+
+    const response = await authorizedFetch(elsewhere, { headers: { 'X-Kept': 'yes' } });
+
+    expect(response?.status).toBe(204);
+    expect(harness.server.requestsTo('/files/1').map((r) => r.authorization)).toEqual([null]);
+    expect(harness.server.requestsTo('/auth/refresh')).toHaveLength(0);
   });
 
   it('refreshes first when the token expires within the asked validity', async () => {
@@ -201,7 +215,7 @@ describe('sign-out', () => {
     expect(storedTokens()).toEqual({ accessToken: null, refreshToken: null, user: null });
     expect(sessionStorage.getItem(VOICE_RESUME_KEY)).toBeNull();
     expect(preferencesStore.getState().inputGain).toBe(150);
-    expect(warn).toHaveBeenCalledWith('[auth] sign-out step presence failed', expect.any(Error));
+    expect(warn).toHaveBeenCalledWith('[auth] sign-out step presence failed', 'Error: presence failed');
     preferencesStore.getState().setInputGain(100);
   });
 });
@@ -229,6 +243,51 @@ describe('desktop hand-off', () => {
     expect(harness.server.requestsTo('/auth/handoff/exchange').map((r) => r.body)).toEqual([{ code: 'h1' }, { code: 'h1' }]);
     expect(useAuthStore.getState().user?.id).toBe('u-h');
     expect(storedTokens()).toMatchObject({ accessToken: 'a-h', refreshToken: 'r-h' });
+    preferencesStore.getState().setLocalePreference('system');
+  });
+
+  it('takes new tokens for the account in use silently', async () => {
+    useAuthStore.getState().setAuth({ ...TEST_USER }, 'a-old', 'r-old');
+    harness.server.setHandler(() => ({ body: { accessToken: 'a-new', refreshToken: 'r-new', user: { ...TEST_USER, displayName: 'Ada L.' } } }));
+
+    await expect(exchangeHandoffCode('same-user')).resolves.toEqual({ outcome: 'signedIn' });
+
+    expect(storedTokens()).toMatchObject({ accessToken: 'a-new', refreshToken: 'r-new' });
+    expect(useAuthStore.getState().user?.displayName).toBe('Ada L.');
+    expect(useAccountSwitchStore.getState().pending).toBeNull();
+  });
+
+  it('holds a session for another account in memory and asks, keeping the current one stored', async () => {
+    useAuthStore.getState().setAuth({ ...TEST_USER }, 'a-old', 'r-old');
+    const other = { ...TEST_USER, id: 'user-2', username: 'mallory', displayName: 'Mallory' };
+    harness.server.setHandler(() => ({ body: { accessToken: 'a-other', refreshToken: 'r-other', user: other } }));
+
+    await expect(exchangeHandoffCode('other-user', 'inv1')).resolves.toEqual({ outcome: 'choiceNeeded' });
+
+    expect(storedTokens()).toMatchObject({ accessToken: 'a-old', refreshToken: 'r-old' });
+    expect(JSON.parse(storedTokens().user!).id).toBe(TEST_USER.id);
+    const everythingStored = [localStorage, sessionStorage].flatMap((area) => Array.from({ length: area.length }, (_, i) => area.getItem(area.key(i)!)));
+    expect(everythingStored.length).toBeGreaterThan(2);
+    expect(everythingStored.join(' ')).not.toMatch(/a-other|r-other/);
+    expect(useAccountSwitchStore.getState().pending).toMatchObject({
+      current: { id: TEST_USER.id, username: 'ada' },
+      next: { accessToken: 'a-other', refreshToken: 'r-other', user: { id: 'user-2', username: 'mallory' } },
+      inviteCode: 'inv1',
+    });
+    useAccountSwitchStore.getState().reset();
+  });
+
+  it('fails an answer without a session like any failure, so the same link may be tried again', async () => {
+    preferencesStore.getState().setLocalePreference('en');
+    harness.server.setHandler(() => ({ body: { accessToken: 'a-h', user: TEST_USER } }));
+    await expect(exchangeHandoffCode('h3')).resolves.toMatchObject({
+      outcome: 'failed',
+      message: 'Desktop session handoff could not be completed',
+    });
+    expect(storedTokens()).toEqual({ accessToken: null, refreshToken: null, user: null });
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    await exchangeHandoffCode('h3');
+    expect(harness.server.requestsTo('/auth/handoff/exchange')).toHaveLength(2);
     preferencesStore.getState().setLocalePreference('system');
   });
 
@@ -262,6 +321,19 @@ describe('sign-in and registration', () => {
     await expect(signIn('ada', 'right')).resolves.toMatchObject({ id: TEST_USER.id });
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
     expect(storedTokens()).toMatchObject({ accessToken: 'a-s', refreshToken: 'r-s' });
+  });
+
+  it.each([
+    { name: 'sign-in', call: () => signIn('ada', 'right') },
+    { name: 'registration', call: () => registerAccount({ username: 'ada', email: 'a@example.test', password: 'long enough', acceptedLegalDocuments: [] }) },
+  ])('$name refuses an answer without both tokens and stores nothing (the form shows the generic text)', async ({ call }) => {
+    preferencesStore.getState().setLocalePreference('en');
+    harness.server.setHandler(() => ({ body: { accessToken: 'a-s', user: TEST_USER } }));
+    const error = await call().catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(InvalidSessionAnswerError);
+    expect(describeError(error, 'login.error.generic')).toBe('Something went wrong.');
+    expect(storedTokens()).toEqual({ accessToken: null, refreshToken: null, user: null });
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
   });
 
   it('registers with the trimmed display name, left out when empty, and stores the session', async () => {

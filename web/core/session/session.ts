@@ -1,88 +1,19 @@
-import axios from 'axios';
-import { restBase } from '../config';
+import { serviceOrigin } from '../config';
 import { reloadDocument } from '../document';
-import { useAuthStore } from './authStore';
-import { restartRealtime, stopRealtime } from './realtime';
-import { refreshTokenStore } from './refreshTokenStore';
-import { ACCESS_TOKEN_KEY, clearSession, readStoredValue, writeSessionItems } from './storage';
+import { stopRealtime } from './realtime';
+import { runRefresh, type RefreshOptions } from './refresh';
+import { ACCESS_TOKEN_KEY, clearSession, readStoredValue } from './storage';
 import { DEFAULT_MIN_VALIDITY_SECONDS, isTokenExpiring } from './tokens';
-import { normaliseUser, type SessionRecord } from './types';
+import type { SessionRecord } from './types';
 
 export { clearSession, currentUserId, readStoredValue } from './storage';
+export { storeSession } from './authStore';
 export { isTokenExpiring, readTokenExpiry } from './tokens';
+export { noteRefreshOutage, runRefresh, type RefreshOptions, type RefreshOutcome } from './refresh';
 
-function asSessionRecord(answer: unknown): SessionRecord {
-  const record = answer as Partial<Record<keyof SessionRecord, unknown>> | null;
-  const { accessToken, refreshToken, user } = record ?? {};
-  if (
-    typeof accessToken !== 'string' ||
-    accessToken.trim() === '' ||
-    typeof refreshToken !== 'string' ||
-    refreshToken.trim() === '' ||
-    typeof user !== 'object' ||
-    user === null
-  ) {
-    throw new Error('session answer without tokens');
-  }
-  return { accessToken, refreshToken, user: normaliseUser(user as Record<string, unknown>) };
-}
-
-/** Writes the stored session, then tells the session store. Throws when the answer or the write fails. */
-export function storeSession(answer: SessionRecord): void {
-  const session = asSessionRecord(answer);
-  writeSessionItems(session.accessToken, session.refreshToken, session.user);
-  try {
-    useAuthStore.setState({ user: session.user, isAuthenticated: true });
-  } catch {
-    // the storage writes stand; the store catches up at the next start
-  }
-}
-
-// ---- refresh, single flight -------------------------------------------------
-
-let pendingRefresh: Promise<SessionRecord | null> | null = null;
-let pendingRestart = false;
-
-export interface RefreshOptions {
-  restartRealtime?: boolean;
-}
-
-export function refreshSession(options: RefreshOptions = {}): Promise<SessionRecord | null> {
-  const stored = refreshTokenStore().read();
-  // The desktop host's keyring answers later; local storage answers at once, and then the
-  // single-flight check below runs in the same turn as the caller.
-  if (stored instanceof Promise) return stored.then((token) => refreshWith(token, options), () => null);
-  return refreshWith(stored, options);
-}
-
-function refreshWith(refreshToken: string | null, options: RefreshOptions): Promise<SessionRecord | null> {
-  if (!refreshToken) return Promise.resolve(null);
-  if (options.restartRealtime) pendingRestart = true;
-  if (pendingRefresh) return pendingRefresh;
-
-  const run = async (): Promise<SessionRecord | null> => {
-    let session: SessionRecord;
-    try {
-      // The plain client: no bearer token, and a failure here never starts a second refresh.
-      const response = await axios.post(`${restBase()}/auth/refresh`, { token: refreshToken });
-      session = asSessionRecord(response.data);
-      storeSession(session);
-    } catch {
-      pendingRestart = false;
-      return null;
-    }
-    const restart = pendingRestart;
-    pendingRestart = false;
-    // Started before the waiting callers resume, but not awaited by them.
-    if (restart) void restartRealtime();
-    return session;
-  };
-
-  const current = run().finally(() => {
-    if (pendingRefresh === current) pendingRefresh = null;
-  });
-  pendingRefresh = current;
-  return current;
+/** New tokens for the stored refresh token (shared by every caller meanwhile), or null when none could be had. */
+export async function refreshSession(options: RefreshOptions = {}): Promise<SessionRecord | null> {
+  return (await runRefresh(options)).session ?? null;
 }
 
 export interface ValidTokenOptions {
@@ -114,12 +45,26 @@ function withBearer(init: RequestInit | undefined, token: string): RequestInit {
   return { ...init, headers };
 }
 
-/** fetch with a fresh bearer token and one retry after a forced refresh; null when no token could be had. */
+/** True when the address (absolute, or relative to the document) lies on the service's origin. */
+export function isServiceAddress(input: string | URL): boolean {
+  try {
+    const base = typeof window === 'undefined' ? undefined : window.location.href;
+    return new URL(input, base).origin === new URL(serviceOrigin()).origin;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * fetch with a fresh bearer token and one retry after a forced refresh; null when no token could be had.
+ * The token goes to the service's origin only: an address elsewhere is fetched as it is, without it.
+ */
 export async function authorizedFetch(
   input: string | URL,
   init?: RequestInit,
   options: AuthorizedFetchOptions = {},
 ): Promise<Response | null> {
+  if (!isServiceAddress(input)) return fetch(input, init);
   const {
     minValiditySeconds = DEFAULT_MIN_VALIDITY_SECONDS,
     retryUnauthorized = true,

@@ -1,22 +1,25 @@
 import { describeError } from '../api/errors';
 import { authApi, type RegisterInput } from '../api/modules/auth';
+import { useAccountSwitchStore } from './accountSwitch';
 import { useAuthStore } from './authStore';
-import type { UserRecord } from './types';
+import { asSessionRecord, type SessionRecord, type UserRecord } from './types';
 
-// Sign-in, registration and the desktop hand-off all end in the same stored session: the answer
-// goes to setAuth. Sign-in and registration failures reach the caller, which shows
-// describeError(error, 'login.error.generic') under its form.
+// Sign-in, registration and the desktop hand-off all end in the same stored session: the answer, checked
+// to carry both tokens and a user record, goes to setAuth. Sign-in and registration failures reach the
+// caller, which shows describeError(error, 'login.error.generic') under its form; an answer without a
+// session fails the same way (with the generic text).
 
-export async function signIn(identifier: string, password: string): Promise<UserRecord> {
-  const session = await authApi.login(identifier, password);
+function store(session: SessionRecord): UserRecord {
   useAuthStore.getState().setAuth(session.user, session.accessToken, session.refreshToken);
   return session.user;
 }
 
+export async function signIn(identifier: string, password: string): Promise<UserRecord> {
+  return store(asSessionRecord(await authApi.login(identifier, password)));
+}
+
 export async function registerAccount(input: RegisterInput): Promise<UserRecord> {
-  const session = await authApi.register(input);
-  useAuthStore.getState().setAuth(session.user, session.accessToken, session.refreshToken);
-  return session.user;
+  return store(asSessionRecord(await authApi.register(input)));
 }
 
 // Desktop hand-off: the web site signs the user in and passes a one-time code to the desktop app, in
@@ -26,24 +29,39 @@ const attemptedCodes = new Set<string>();
 
 export type HandoffOutcome =
   | { outcome: 'skipped' }
+  /** Stored: nobody was signed in, or the code was for the account in use (its tokens are renewed). */
   | { outcome: 'signedIn' }
+  /** For another account than the one in use: held until the person chooses (`useAccountSwitchStore`). */
+  | { outcome: 'choiceNeeded' }
   | { outcome: 'failed'; message: string; error: unknown };
 
 /**
- * Exchanges a code for a session. A code is tried once while its exchange is
- * pending or after it succeeded; a failed code may be retried by a later link.
- * The caller shows the failure message and joins the link's invite after success.
+ * Exchanges a code for a session. A code is tried once while its exchange is pending or after it
+ * succeeded; a failed code may be retried by a later link. A session for another account than the signed-in
+ * one is not stored: it is offered as an account switch, with the link's invite. The caller shows the failure
+ * message and joins the link's invite after 'signedIn'.
  */
-export async function exchangeHandoffCode(code: string): Promise<HandoffOutcome> {
+export async function exchangeHandoffCode(code: string, inviteCode: string | null = null): Promise<HandoffOutcome> {
   const trimmed = code.trim();
   if (trimmed === '' || attemptedCodes.has(trimmed)) return { outcome: 'skipped' };
   attemptedCodes.add(trimmed);
+  let session: SessionRecord;
   try {
-    const session = await authApi.exchangeHandoff(trimmed);
-    useAuthStore.getState().setAuth(session.user, session.accessToken, session.refreshToken);
-    return { outcome: 'signedIn' };
+    session = asSessionRecord(await authApi.exchangeHandoff(trimmed));
   } catch (error) {
     attemptedCodes.delete(trimmed);
     return { outcome: 'failed', message: describeError(error, 'app.handoff.failed'), error };
   }
+  // Who is signed in now, not when the exchange started: the person may have signed in or out meanwhile.
+  const { isAuthenticated, user: current } = useAuthStore.getState();
+  if (isAuthenticated && current && current.id !== session.user.id) {
+    useAccountSwitchStore.getState().offer({ current, next: session, inviteCode });
+    return { outcome: 'choiceNeeded' };
+  }
+  try {
+    store(session);
+  } catch (error) {
+    return { outcome: 'failed', message: describeError(error, 'app.handoff.failed'), error };
+  }
+  return { outcome: 'signedIn' };
 }

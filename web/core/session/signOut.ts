@@ -2,6 +2,8 @@
 // presence, ...), which the session itself does not know. The start-up module hands it their steps,
 // already in order; sign-out runs them around its own (stop the hub, clear the stored session).
 
+import { warnFailure } from '../diagnostics';
+
 export interface SignOutStep {
   /** Names the step in the log line of a failure. */
   name: string;
@@ -39,7 +41,7 @@ export async function runSignOutSteps(steps: readonly SignOutStep[]): Promise<vo
     try {
       await step.run();
     } catch (error) {
-      console.warn(`[auth] sign-out step ${step.name} failed`, error);
+      warnFailure(`[auth] sign-out step ${step.name} failed`, error);
     }
   }
 }

@@ -34,3 +34,29 @@ export function normaliseUser(raw: Record<string, unknown>): UserRecord {
       typeof raw.allowDirectMessagesFromNonFriends === 'boolean' ? raw.allowDirectMessagesFromNonFriends : true,
   };
 }
+
+/** Thrown for an answer that should carry a session but does not (no tokens, no user record). */
+export class InvalidSessionAnswerError extends Error {
+  constructor() {
+    super('session answer without tokens');
+    this.name = 'InvalidSessionAnswerError';
+  }
+}
+
+/** The session record of a sign-in, registration, hand-off or refresh answer; throws when it lacks one. */
+export function asSessionRecord(answer: unknown): SessionRecord {
+  const record = answer as Partial<Record<keyof SessionRecord, unknown>> | null;
+  const { accessToken, refreshToken, user } = record ?? {};
+  if (
+    typeof accessToken !== 'string' ||
+    accessToken.trim() === '' ||
+    typeof refreshToken !== 'string' ||
+    refreshToken.trim() === '' ||
+    typeof user !== 'object' ||
+    user === null ||
+    Array.isArray(user)
+  ) {
+    throw new InvalidSessionAnswerError();
+  }
+  return { accessToken: accessToken.trim(), refreshToken: refreshToken.trim(), user: normaliseUser(user as Record<string, unknown>) };
+}

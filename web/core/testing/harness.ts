@@ -21,6 +21,8 @@ export interface Harness {
   reload: Mock<() => void>;
   stopRealtime: Mock<() => unknown>;
   restartRealtime: Mock<() => unknown>;
+  /** The session reported the service unreachable (the hub would show the connection as lost). */
+  realtimeUnreachable: Mock<() => unknown>;
 }
 
 /**
@@ -38,6 +40,7 @@ export function useServiceHarness(): Harness {
     reload: vi.fn<() => void>(),
     stopRealtime: vi.fn<() => unknown>(),
     restartRealtime: vi.fn<() => unknown>(),
+    realtimeUnreachable: vi.fn<() => unknown>(),
   };
   let restoreReloader = () => {};
   let removeRealtime = () => {};
@@ -52,6 +55,9 @@ export function useServiceHarness(): Harness {
       },
       restart: async () => {
         await harness.restartRealtime();
+      },
+      unreachable: async () => {
+        await harness.realtimeUnreachable();
       },
     });
   });
@@ -71,6 +77,7 @@ export function useServiceHarness(): Harness {
     harness.reload.mockReset();
     harness.stopRealtime.mockReset();
     harness.restartRealtime.mockReset();
+    harness.realtimeUnreachable.mockReset();
   });
 
   return harness;

@@ -100,6 +100,27 @@ describe('sign-in', () => {
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
   });
 
+  it('says why a user name of spaces only is refused, which the browser lets through', () => {
+    render(<LoginScreen />);
+    type('identifier', '   ');
+    type('password', 'vesmaro-demo');
+    fireEvent.click(submitButton());
+    expect(screen.getByRole('alert').textContent).toBe('Username or email is required.');
+    expect(document.activeElement).toBe(input('identifier'));
+    expect(api.login).not.toHaveBeenCalled();
+  });
+
+  it('treats an answer without a session as a failure and stores nothing', async () => {
+    api.login.mockResolvedValue({ user: session.user });
+    render(<LoginScreen />);
+    type('identifier', 'demo');
+    type('password', 'vesmaro-demo');
+    fireEvent.click(submitButton());
+    expect((await screen.findByRole('alert')).textContent).toBe('Something went wrong.');
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    expect([localStorage.getItem('accessToken'), localStorage.getItem('refreshToken'), localStorage.getItem('user')]).toEqual([null, null, null]);
+  });
+
   it('sends nothing while a field breaks its rule', () => {
     render(<LoginScreen />);
     type('identifier', 'demo');

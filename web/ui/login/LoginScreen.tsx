@@ -2,6 +2,7 @@ import { useEffect, useId, useReducer, useRef } from 'react';
 import { describeError, legalApi } from '../../core/api';
 import { appVersion } from '../../core/config';
 import { useI18n } from '../../core/i18n';
+import { usePendingInviteStore } from '../../desktop/deepLinks';
 import { useMounted } from '../common/useMounted';
 import { catalogDocuments, requiredDocuments } from './agreements';
 import {
@@ -28,6 +29,7 @@ export function LoginScreen() {
   const fieldRefs = useRef<Partial<Record<LoginFieldName, HTMLInputElement | null>>>({});
   const submit = useLoginSubmit(state, dispatch, (field) => fieldRefs.current[field]);
   const mounted = useMounted();
+  const pendingInvite = usePendingInviteStore((pending) => pending.code !== null);
   const ids = useId();
   const { mode, values } = state;
   const isRegister = mode === 'register';
@@ -79,6 +81,11 @@ export function LoginScreen() {
           {isRegister ? t('login.title.register') : t('login.title.login')}
         </h2>
         <p className="login-subtitle">{isRegister ? t('login.subtitle.register') : t('login.subtitle.login')}</p>
+        {pendingInvite ? (
+          <p className="login-invite-notice" role="status">
+            {t('app.deepLink.invitePending')}
+          </p>
+        ) : null}
 
         <form className="login-form" noValidate onSubmit={(e) => void submit(e)} aria-busy={state.submitting}>
           {isRegister ? (

@@ -79,3 +79,20 @@ export function validateLoginForm(mode: LoginMode, values: LoginValues): FieldIs
   }
   return issues;
 }
+
+/**
+ * The form error for a field whose problem the browser's own check does not see, such as a user name or
+ * e-mail of spaces only (a required field that is not empty passes the browser).
+ */
+export function fieldIssueMessageKey(issue: FieldIssue): string {
+  switch (issue.field) {
+    case 'identifier':
+      return 'errors.api.auth.credential_required';
+    case 'email':
+      return 'errors.api.auth.email_invalid';
+    case 'username':
+      return 'errors.api.auth.username_invalid';
+    default:
+      return 'login.error.generic';
+  }
+}

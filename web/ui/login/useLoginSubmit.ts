@@ -4,7 +4,7 @@ import { useI18n } from '../../core/i18n';
 import { registerAccount, signIn } from '../../core/session';
 import { useMounted } from '../common/useMounted';
 import { registrationGate } from './agreements';
-import { validateLoginForm, type LoginField } from './formRules';
+import { fieldIssueMessageKey, validateLoginForm, type LoginField } from './formRules';
 import type { LoginFormAction, LoginFormState } from './loginForm';
 
 /**
@@ -29,10 +29,10 @@ export function useLoginSubmit(
     const issues = validateLoginForm(current.mode, current.values);
     if (issues.length > 0) {
       const input = fieldInput(issues[0].field);
-      if (input) {
-        input.focus();
-        input.reportValidity();
-      }
+      input?.focus();
+      // The browser reports what its constraints catch; what they let through is reported under the form.
+      const reported = input ? !input.reportValidity() : false;
+      dispatch({ type: 'formError', message: reported ? null : t(fieldIssueMessageKey(issues[0])) });
       return;
     }
     let acceptedLegalDocuments: LegalDocumentRef[] = [];

@@ -20,6 +20,7 @@ export default {
   'app.page.channelContent.focusKicker': 'Focus',
   'app.page.channelContent.noActiveChannel': 'There is no active channel yet',
   'app.page.serverFocusDefault': 'A quiet, glassy operations surface is ready.',
+  'app.page.notAvailableYet': 'Not available in this version yet',
 
   'app.page.inviteMemberAlreadyThere': (p) => `${s(p.member)} is already in ${s(p.server)}`,
   'app.page.serverInviteSent': (p) => `${s(p.server)} invite was sent to ${s(p.member)}`,
@@ -39,6 +40,18 @@ export default {
   'app.deepLink.invitePending': 'The invite will open as soon as you sign in.',
   'app.keyring.unavailable':
     'Sessions cannot be remembered on this machine: no system keyring is available. You will need to sign in again next time.',
+
+  'app.accountSwitch.kicker': 'Desktop sign-in',
+  'app.accountSwitch.title': 'Switch to another account?',
+  'app.accountSwitch.body':
+    'This link signs in to a different account than the one you are using. Switch only if you opened the link yourself and meant to.',
+  'app.accountSwitch.current': 'Signed in now',
+  'app.accountSwitch.next': 'Account in the link',
+  'app.accountSwitch.confirm': 'Switch account',
+  'app.accountSwitch.decline': 'Keep this account',
+  'app.config.serviceMissingTitle': 'This build cannot connect',
+  'app.config.serviceMissingBody':
+    'It was built without the address of the Vesmaro service. Install an official release, or build it again with the service address set (VITE_SERVICE_ORIGIN).',
 
   'app.updater.startupChecking': 'Checking for a new release...',
   'app.updater.updateFound': 'A new release was found. Download is starting...',

@@ -1,5 +1,5 @@
 import type { Messages } from '../../types';
-import { s } from '../params';
+import { count, s } from '../params';
 
 export default {
   'channelSidebar.backgroundAlt': (p) => `${s(p.name)} background`,
@@ -13,6 +13,8 @@ export default {
   'channelSidebar.toolbar.channels': 'Channels',
   'channelSidebar.toolbar.addChannel': 'Add channel',
   'channelSidebar.toolbar.addCategory': 'Add category',
+  'channelSidebar.row.unread': 'Unread messages',
+  'channelSidebar.row.mentions': (p) => `${count(p.count)} mentions`,
 
   'channelSidebar.voice.connected': 'Connected',
   'channelSidebar.voice.liveBadge': 'LIVE',

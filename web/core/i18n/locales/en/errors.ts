@@ -72,6 +72,9 @@ export default {
   'errors.api.voice.join_blocked_by_timeout': 'You cannot join voice because of a timeout restriction.',
   'errors.api.voice.user_unavailable': 'The user information could not be loaded.',
 
+  'errors.api.moderation.ban_not_found': 'This user is not banned from the server.',
+  'errors.api.moderation.emoji_name_invalid': 'Emoji names use 2 to 32 lowercase letters, digits or underscores.',
+  'errors.api.moderation.emoji_name_taken': 'This server already has an emoji with that name.',
   'errors.api.moderation.member_list_cursor_invalid': 'The member list pagination cursor is invalid.',
   'errors.api.moderation.member_not_found': 'The server member could not be found.',
   'errors.api.moderation.move_target_channel_invalid': 'The destination channel is not valid for moving.',

@@ -20,6 +20,7 @@ export default {
   'app.page.channelContent.focusKicker': 'Odak',
   'app.page.channelContent.noActiveChannel': 'Henüz etkin bir kanal yok',
   'app.page.serverFocusDefault': 'Sakin, cam gibi bir operasyon yüzeyi hazır.',
+  'app.page.notAvailableYet': 'Bu sürümde henüz kullanılamıyor',
 
   'app.page.inviteMemberAlreadyThere': (p) => `${s(p.member)} zaten ${s(p.server)} sunucusunda`,
   'app.page.serverInviteSent': (p) => `${s(p.server)} daveti ${s(p.member)} kişisine gönderildi`,
@@ -39,6 +40,18 @@ export default {
   'app.deepLink.invitePending': 'Giriş yaptığın anda davet açılacak.',
   'app.keyring.unavailable':
     'Bu cihazda oturumlar hatırlanamıyor: kullanılabilir bir sistem anahtarlığı yok. Bir sonraki açılışta yeniden giriş yapman gerekecek.',
+
+  'app.accountSwitch.kicker': 'Masaüstü girişi',
+  'app.accountSwitch.title': 'Başka bir hesaba geçilsin mi?',
+  'app.accountSwitch.body':
+    'Bu bağlantı, şu an kullandığın hesaptan farklı bir hesapla oturum açıyor. Yalnızca bağlantıyı kendin ve bu amaçla açtıysan geçiş yap.',
+  'app.accountSwitch.current': 'Şu anki hesap',
+  'app.accountSwitch.next': 'Bağlantıdaki hesap',
+  'app.accountSwitch.confirm': 'Hesabı değiştir',
+  'app.accountSwitch.decline': 'Bu hesapta kal',
+  'app.config.serviceMissingTitle': 'Bu sürüm bağlanamıyor',
+  'app.config.serviceMissingBody':
+    'Vesmaro servisinin adresi olmadan derlenmiş. Resmi bir sürüm kur ya da servis adresini (VITE_SERVICE_ORIGIN) ayarlayıp yeniden derle.',
 
   'app.updater.startupChecking': 'Yeni sürüm denetleniyor...',
   'app.updater.updateFound': 'Yeni bir sürüm bulundu. İndirme başlıyor...',

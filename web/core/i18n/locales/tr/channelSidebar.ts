@@ -1,5 +1,5 @@
 import type { Messages } from '../../types';
-import { s } from '../params';
+import { count, s } from '../params';
 
 export default {
   'channelSidebar.backgroundAlt': (p) => `${s(p.name)} arka planı`,
@@ -13,6 +13,8 @@ export default {
   'channelSidebar.toolbar.channels': 'Kanallar',
   'channelSidebar.toolbar.addChannel': 'Kanal ekle',
   'channelSidebar.toolbar.addCategory': 'Kategori ekle',
+  'channelSidebar.row.unread': 'Okunmamış mesajlar',
+  'channelSidebar.row.mentions': (p) => `${count(p.count)} bahsetme`,
 
   'channelSidebar.voice.connected': 'Bağlı',
   'channelSidebar.voice.liveBadge': 'CANLI',

@@ -1,0 +1,55 @@
+import { spawnSync } from 'node:child_process';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { signIn } from '../scenarios/loginScenarios';
+import { dockEntries, expectDemoWorkspace, treeRows, ws } from '../scenarios/workspaceScenarios';
+import { startTestService, type RunningService } from '../support/service';
+import { launchDesktopDriver } from './appDriver';
+import { appEnvironment, repoRoot, stopDisplay } from './launch';
+
+// The workspace in the real desktop app: the dock and the channel tree after sign-in, and an invite link of
+// the app's scheme handed to the running app by a second launch.
+
+const binary = process.env.VESMARO_APP_BINARY ?? join(repoRoot, 'build', 'vesmaro');
+let service: RunningService;
+
+beforeAll(async () => {
+  service = await startTestService();
+});
+
+afterAll(async () => {
+  await service?.close();
+  stopDisplay();
+});
+
+describe('the workspace in the desktop app', () => {
+  it('signs in and shows the dock and the channel tree', async () => {
+    const app = await launchDesktopDriver({ serviceOrigin: service.origin });
+    try {
+      await signIn(app);
+      await expectDemoWorkspace(app);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('joins the server of a vesmaro://invite link handed to the running app', async () => {
+    const app = await launchDesktopDriver({ serviceOrigin: service.origin });
+    try {
+      await signIn(app, 'mert');
+      await app.waitFor(ws.activeChannel, { timeoutMs: 20_000 });
+      expect((await dockEntries(app)).map((entry) => entry.name)).not.toContain('Night Owls');
+      expect((await treeRows(app)).length).toBeGreaterThan(2);
+
+      const second = spawnSync(binary, ['vesmaro://invite/nightowls'], { env: appEnvironment(app.app), timeout: 20_000, encoding: 'utf8' });
+      expect(second.status).toBe(0);
+
+      await app.waitFor(ws.serverName, { text: 'Night Owls', timeoutMs: 20_000 });
+      await app.waitFor(ws.activeChannel, { text: 'late-night-chat' });
+      await app.waitFor('.toast-success .toast-message', { text: 'Invite accepted' });
+      expect((await dockEntries(app)).map((entry) => entry.name)).toContain('Night Owls');
+    } finally {
+      await app.close();
+    }
+  });
+});

@@ -1,0 +1,70 @@
+// A hand-off link that signs in to another account than the one in use. Anybody can make a hand-off code
+// for their own account and put its link in a page or a message; taken silently, it would move a signed-in
+// person into that account (and what they write next would go there). So the new session is held here, in
+// memory only, and the person is asked: switching signs the current account out the normal way and then
+// stores the new session; declining forgets the new tokens. An invite that came with the link waits for the
+// choice and is joined by the account chosen.
+
+import { create } from 'zustand';
+import { useAuthStore } from './authStore';
+import type { SessionRecord, UserRecord } from './types';
+
+export interface PendingAccountSwitch {
+  /** The account in use when the link arrived. */
+  current: UserRecord;
+  /** The session the link's code was exchanged for; never stored unless the person switches. */
+  next: SessionRecord;
+  /** The invite the same link carried, joined after the choice. */
+  inviteCode: string | null;
+}
+
+interface AccountSwitchState {
+  pending: PendingAccountSwitch | null;
+  /** The switch is signing out the current account and storing the new session. */
+  switching: boolean;
+  offer: (pending: PendingAccountSwitch) => void;
+  setSwitching: (switching: boolean) => void;
+  reset: () => void;
+}
+
+/** The switch waiting for the person's choice. A later link replaces an earlier one; sign-out forgets it. */
+export const useAccountSwitchStore = create<AccountSwitchState>()((set) => ({
+  pending: null,
+  switching: false,
+  offer: (pending) => set({ pending, switching: false }),
+  setSwitching: (switching) => set({ switching }),
+  reset: () => set({ pending: null, switching: false }),
+}));
+
+/** What the caller does once the choice is made: join the link's invite (by the account now signed in). */
+export interface AccountSwitchResult {
+  inviteCode: string | null;
+}
+
+/**
+ * Switches to the held session: the current account signs out (every sign-out step), then the new session
+ * is stored. Null when nothing was waiting or a switch already runs.
+ */
+export async function acceptAccountSwitch(): Promise<AccountSwitchResult | null> {
+  const store = useAccountSwitchStore.getState();
+  const pending = store.pending;
+  if (!pending || store.switching) return null;
+  store.setSwitching(true);
+  try {
+    await useAuthStore.getState().logout();
+    const { user, accessToken, refreshToken } = pending.next;
+    useAuthStore.getState().setAuth(user, accessToken, refreshToken);
+  } finally {
+    useAccountSwitchStore.getState().reset();
+  }
+  return { inviteCode: pending.inviteCode };
+}
+
+/** Keeps the current account and forgets the held tokens. Null when nothing was waiting. */
+export function declineAccountSwitch(): AccountSwitchResult | null {
+  const store = useAccountSwitchStore.getState();
+  const pending = store.pending;
+  if (!pending || store.switching) return null;
+  store.reset();
+  return { inviteCode: pending.inviteCode };
+}

@@ -1,0 +1,144 @@
+// The channel view: header, timeline, typing line and composer of one text channel, with the file drop,
+// the in-place editor and the image preview. One instance per channel: changing the channel starts afresh,
+// which clears the attachments, the drag state, the pins panel and the search.
+import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import { useI18n } from '../../core/i18n';
+import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
+import type { Attachment, ChannelMessage } from '../../core/messages/records';
+import { joinChannel, leaveChannel } from '../../core/realtime/hub';
+import { serverFocusTopic } from '../../core/servers/focusText';
+import { useServerStore } from '../../core/servers/serverStore';
+import { useAuthStore } from '../../core/session';
+import { Composer } from '../composer/Composer';
+import { MessageEditor } from '../composer/MessageEditor';
+import { usePendingAttachments } from '../composer/usePendingAttachments';
+import { ChannelHeader } from './ChannelHeader';
+import type { ChannelViewProps } from './ChannelView';
+import { ImagePreviewDialog } from './ImagePreviewDialog';
+import { MessageActions } from './MessageActions';
+import { Timeline } from './Timeline';
+import { TypingLine } from './TypingLine';
+import { useMentionDirectory } from './useMentionDirectory';
+import './timeline.css';
+import '../composer/composer.css';
+import { warnFailure } from '../../core/diagnostics';
+
+const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
+
+export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelViewProps) {
+  const { t } = useI18n();
+  const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId) ?? null);
+  const channels = useServerStore((state) => state.channels[serverId]);
+  const channel = channels?.find((entry) => entry.id === channelId) ?? null;
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const directory = useMentionDirectory(serverId);
+  const attachments = usePendingAttachments();
+  const [editingId, setEditingId] = useState<string | null>(null);
+  const [image, setImage] = useState<{ message: ChannelMessage; attachment: Attachment } | null>(null);
+  const [search, setSearch] = useState('');
+  const [pinsOpen, setPinsOpen] = useState(false);
+  const [dragDepth, setDragDepth] = useState(0);
+  const composerArea = useRef<HTMLDivElement>(null);
+
+  // The channel's realtime group is joined while the view shows it.
+  useEffect(() => {
+    void joinChannel(channelId).catch((err: unknown) => warnFailure('[signalr] join channel failed', err));
+    return () => {
+      void leaveChannel(channelId).catch(() => undefined);
+    };
+  }, [channelId]);
+
+  const focusText = useMemo(() => serverFocusTopic(channels ?? []) ?? t('app.page.serverFocusDefault'), [channels, t]);
+
+  const reply = useCallback(
+    (message: ChannelMessage) => {
+      useChannelMessageStore.getState().setReplyTarget(channelId, message);
+      composerArea.current?.querySelector<HTMLTextAreaElement>('.composer-input')?.focus();
+    },
+    [channelId],
+  );
+  const endEdit = useCallback(() => {
+    setEditingId(null);
+    composerArea.current?.querySelector<HTMLTextAreaElement>('.composer-input')?.focus();
+  }, []);
+  const editLast = useCallback(() => {
+    const list = useChannelMessageStore.getState().messages.get(channelId) ?? [];
+    for (let i = list.length - 1; i >= 0; i--) {
+      if (list[i].authorId === userId && !list[i].isDeleted) {
+        setEditingId(list[i].id);
+        return;
+      }
+    }
+  }, [channelId, userId]);
+
+  const renderEditor = useCallback(
+    (message: ChannelMessage) => (message.id === editingId ? <MessageEditor message={message} directory={directory} onDone={endEdit} /> : null),
+    [editingId, directory, endEdit],
+  );
+  const renderActions = useCallback(
+    (message: ChannelMessage) => (
+      <MessageActions message={message} own={message.authorId === userId} onReply={reply} onEdit={(m) => setEditingId(m.id)} />
+    ),
+    [userId, reply],
+  );
+  const openImage = useCallback((message: ChannelMessage, attachment: Attachment) => setImage({ message, attachment }), []);
+
+  return (
+    <section
+      className="channel-view"
+      data-channel-id={channelId}
+      onDragEnter={(event) => {
+        if (!hasFiles(event)) return;
+        event.preventDefault();
+        setDragDepth((depth) => depth + 1);
+      }}
+      onDragLeave={(event) => {
+        if (!hasFiles(event)) return;
+        setDragDepth((depth) => Math.max(0, depth - 1));
+      }}
+      onDragOver={(event) => {
+        if (!hasFiles(event)) return;
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'copy';
+      }}
+      onDrop={(event) => {
+        if (!hasFiles(event)) return;
+        event.preventDefault();
+        setDragDepth(0);
+        attachments.add(Array.from(event.dataTransfer.files));
+      }}
+    >
+      <ChannelHeader
+        name={channel?.name ?? ''}
+        description={channel?.topic || focusText}
+        memberCount={server?.memberCount ?? 0}
+        search={search}
+        onSearchChange={setSearch}
+        onSearchClear={() => setSearch('')}
+        pinsOpen={pinsOpen}
+        onTogglePins={() => setPinsOpen((open) => !open)}
+      />
+      <Timeline
+        serverId={serverId}
+        channelId={channelId}
+        onOpenMember={onOpenMember}
+        onOpenImage={openImage}
+        renderEditor={renderEditor}
+        renderActions={renderActions}
+      />
+      <TypingLine scopeId={channelId} />
+      <div ref={composerArea}>
+        <Composer serverId={serverId} channelId={channelId} channelName={channel?.name ?? ''} attachments={attachments} onEditLast={editLast} />
+      </div>
+      {dragDepth > 0 ? (
+        <div className="drop-overlay" aria-hidden="true">
+          <strong>{t('chat.drop.title')}</strong>
+          <span>{t('chat.drop.body')}</span>
+        </div>
+      ) : null}
+      {image ? (
+        <ImagePreviewDialog channelId={channelId} messageId={image.message.id} attachment={image.attachment} onClose={() => setImage(null)} />
+      ) : null}
+    </section>
+  );
+}

@@ -1,0 +1,53 @@
+// The preview card of a link: in a message (a button that opens the address), and in the composers while the
+// preview loads or can be dismissed. Titles, descriptions and image addresses come from other sites: text
+// only, and an image only from an http(s) address.
+import type { LinkPreview } from '../../core/messages/records';
+import { isHttpUrl, linkHost, requestExternalLinkOpen } from '../../desktop/externalLinks';
+
+// Fixed texts of the card, the same in every language.
+export const LINK_PREVIEW_TEXTS = {
+  externalSite: 'Harici bağlantı',
+  loadingTitle: 'Bağlantı önizlemesi hazırlanıyor',
+  loadingDescription: 'Sayfa bilgileri yükleniyor...',
+  dismiss: 'Bağlantı önizlemesini gizle',
+} as const;
+
+export interface LinkPreviewCardProps {
+  preview?: LinkPreview | null;
+  /** The address when there is no preview record (yet). */
+  url?: string | null;
+  loading?: boolean;
+  onDismiss?: () => void;
+}
+
+export function LinkPreviewCard({ preview, url, loading = false, onDismiss }: LinkPreviewCardProps) {
+  const address = preview?.url || url || null;
+  if (!preview && !address && !loading) return null;
+  const site = preview?.siteName || (address && linkHost(address)) || LINK_PREVIEW_TEXTS.externalSite;
+  const title = loading ? LINK_PREVIEW_TEXTS.loadingTitle : preview?.title || site;
+  const description = loading ? LINK_PREVIEW_TEXTS.loadingDescription : preview?.description;
+  const image = !loading && preview?.imageUrl && isHttpUrl(preview.imageUrl) ? preview.imageUrl : null;
+  const open = () => {
+    if (address) requestExternalLinkOpen(address, { title });
+  };
+  return (
+    <div className={`link-preview${loading ? ' is-loading' : ''}`}>
+      <button type="button" className="link-preview-main" onClick={open} disabled={!address || !isHttpUrl(address)}>
+        <span className="thumb link-preview-media" aria-hidden="true">
+          {image ? <img src={image} alt="" loading="lazy" referrerPolicy="no-referrer" /> : <span className="link-preview-icon">↗</span>}
+        </span>
+        <span className="link-preview-text">
+          <span className="link-preview-site">{site}</span>
+          <span className="link-preview-title">{title}</span>
+          {description ? <span className="link-preview-description">{description}</span> : null}
+          {address ? <span className="link-preview-url">{address}</span> : null}
+        </span>
+      </button>
+      {onDismiss ? (
+        <button type="button" className="link-preview-dismiss" aria-label={LINK_PREVIEW_TEXTS.dismiss} title={LINK_PREVIEW_TEXTS.dismiss} onClick={onDismiss}>
+          ×
+        </button>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,153 @@
+// One message of the channel timeline: the header of a group or the compact time of a continuation, and the
+// bubble with the pinned badge, the reply preview, the content, the link preview and the attachments.
+import { memo, type ReactNode } from 'react';
+import { formatTime, useI18n } from '../../core/i18n';
+import type { Attachment, ChannelMessage, Reaction } from '../../core/messages/records';
+import { AttachmentList } from './AttachmentList';
+import { LinkPreviewCard } from './LinkPreviewCard';
+import type { MentionDirectory } from './mentionTokens';
+import { replyPreview } from './messageRules';
+import { RichContent, type OpenMember } from './RichContent';
+
+export interface MessageRowProps {
+  message: ChannelMessage;
+  showHeader: boolean;
+  highlighted: boolean;
+  unreadRecent: boolean;
+  own: boolean;
+  mentions: MentionDirectory;
+  onOpenMember?: OpenMember;
+  onOpenImage: (message: ChannelMessage, attachment: Attachment) => void;
+  /** Leads to the message a reply quotes. */
+  onJumpToMessage?: (messageId: string) => void;
+  /** The in-place editor while the message is edited (null otherwise), shown instead of the bubble. */
+  renderEditor?: (message: ChannelMessage) => ReactNode | null;
+  /** The hover action bar (reply, edit and the message actions). */
+  renderActions?: (message: ChannelMessage) => ReactNode;
+}
+
+const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
+
+function Avatar({ message }: { message: ChannelMessage }) {
+  const initial = (message.authorDisplayName || message.authorUsername).slice(0, 1).toUpperCase();
+  return message.authorAvatarUrl ? (
+    <img className="message-avatar-image" src={message.authorAvatarUrl} alt="" loading="lazy" />
+  ) : (
+    <span className="message-avatar-initial">{initial}</span>
+  );
+}
+
+function ReplyPreview({ message, mentions, onJump }: { message: ChannelMessage; mentions: MentionDirectory; onJump?: (messageId: string) => void }) {
+  const { t } = useI18n();
+  const reply = message.replyTo;
+  if (!reply) return null;
+  const text = replyPreview(reply, mentions);
+  const body = (
+    <>
+      <span className="message-reply-author">{reply.authorDisplayName}</span>
+      <span className="message-reply-text">{text ?? t('chat.deletedMessage')}</span>
+    </>
+  );
+  // A reply to a message that still exists leads to it.
+  const target = reply.id && !reply.isDeleted ? reply.id : null;
+  return target && onJump ? (
+    <button type="button" className="message-reply is-link" onClick={() => onJump(target)}>
+      {body}
+    </button>
+  ) : (
+    <div className="message-reply">{body}</div>
+  );
+}
+
+function ReactionSummary({ reactions }: { reactions: readonly Reaction[] }) {
+  const shown = reactions.filter((reaction) => reaction.count > 0);
+  if (shown.length === 0) return null;
+  return (
+    <ul className="reaction-summary">
+      {shown.map((reaction) => (
+        <li key={reaction.key} className={`reaction-pill${reaction.reactedByCurrentUser ? ' is-own' : ''}`}>
+          {reaction.kind === 'custom' && reaction.customEmoji?.imageUrl ? (
+            <img src={reaction.customEmoji.imageUrl} alt={reaction.customEmoji.name} />
+          ) : (
+            <span>{reaction.unicodeEmoji ?? reaction.customEmoji?.name ?? ''}</span>
+          )}
+          <span className="reaction-count">{reaction.count}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, mentions, onOpenMember, onOpenImage, onJumpToMessage, renderEditor, renderActions }: MessageRowProps) {
+  const { t, locale } = useI18n();
+  const editor = renderEditor?.(message) ?? null;
+  const actions = editor ? null : renderActions?.(message);
+  const time = formatTime(message.createdAt, TIME, locale);
+  const classes = ['message-row', showHeader ? 'has-header' : 'is-continuation'];
+  if (own) classes.push('is-own');
+  if (highlighted) classes.push('is-highlighted');
+  if (unreadRecent) classes.push('is-unread-recent');
+  const openAuthor = onOpenMember ? (anchor: HTMLElement) => onOpenMember(message.authorId, anchor) : null;
+  const content = message.content.trim() ? message.content : '';
+
+  return (
+    <article className={classes.join(' ')} data-message-id={message.id}>
+      <div className="message-gutter">
+        {showHeader ? (
+          openAuthor ? (
+            <button type="button" className="message-avatar" aria-label={message.authorDisplayName} onClick={(event) => openAuthor(event.currentTarget)}>
+              <Avatar message={message} />
+            </button>
+          ) : (
+            <span className="message-avatar" aria-hidden="true">
+              <Avatar message={message} />
+            </span>
+          )
+        ) : (
+          <time className="message-compact-time" dateTime={message.createdAt}>
+            {time}
+          </time>
+        )}
+      </div>
+      <div className="message-main">
+        {showHeader ? (
+          <div className="message-header">
+            {openAuthor ? (
+              <button type="button" className="message-author" onClick={(event) => openAuthor(event.currentTarget)}>
+                {message.authorDisplayName}
+              </button>
+            ) : (
+              <span className="message-author">{message.authorDisplayName}</span>
+            )}
+            <time className="message-time" dateTime={message.createdAt}>
+              {time}
+            </time>
+          </div>
+        ) : null}
+        {editor ?? (
+          <div className="message-bubble">
+            {message.pinnedAt ? <span className="message-pinned-badge">{t('chat.pinnedBadge')}</span> : null}
+            <ReplyPreview message={message} mentions={mentions} onJump={onJumpToMessage} />
+            {content ? (
+              <div className="message-content">
+                <RichContent content={content} mentions={mentions} onOpenMember={onOpenMember} />
+                {message.editedAt ? <span className="message-edited"> {t('chat.edited')}</span> : null}
+              </div>
+            ) : null}
+            {message.linkPreview ? <LinkPreviewCard preview={message.linkPreview} /> : null}
+            <AttachmentList
+              channelId={message.channelId}
+              messageId={message.id}
+              attachments={message.attachments}
+              onOpenImage={(attachment) => onOpenImage(message, attachment)}
+            />
+            {!message.isDeleted ? <ReactionSummary reactions={message.reactions} /> : null}
+          </div>
+        )}
+      </div>
+      {actions ? <div className="message-actions">{actions}</div> : null}
+    </article>
+  );
+}
+
+export const MessageRow = memo(MessageRowView);

@@ -1,0 +1,278 @@
+// The channel's messages in a virtual list: only the rows near the view are in the page. It loads the
+// newest page (or the window around a jump target), pages back when the top comes near, keeps the position
+// when older messages arrive, follows new messages only while the end is in view, highlights a jump target,
+// reports whether the end is in view and marks the newest message read while it is.
+import { forwardRef, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
+import { useI18n } from '../../core/i18n';
+import { catchUpChannelHistory, loadChannelHistory, loadOlderChannelMessages } from '../../core/messages/channelHistory';
+import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
+import type { Attachment, ChannelMessage } from '../../core/messages/records';
+import { createReadMarker } from '../../core/readState/readMarker';
+import { useReadStateStore } from '../../core/readState/readStateStore';
+import { useServerStore } from '../../core/servers/serverStore';
+import { useAuthStore } from '../../core/session';
+import { initialPosition, nextPosition, type ListPosition } from './listPosition';
+import { MessageRow } from './MessageRow';
+import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
+import type { OpenMember } from './RichContent';
+import { useMentionDirectory } from './useMentionDirectory';
+import { warnFailure } from '../../core/diagnostics';
+
+/** The end counts as in view below this distance from the bottom, in pixels. */
+export const AT_END_PX = 120;
+/** Older messages are asked for when the top comes this close, in pixels. */
+export const PAGE_BACK_PX = 100;
+export const HIGHLIGHT_MS = 2600;
+
+const NO_MESSAGES: ChannelMessage[] = [];
+
+export interface TimelineProps {
+  serverId: string;
+  channelId: string;
+  onOpenMember?: OpenMember;
+  onOpenImage: (message: ChannelMessage, attachment: Attachment) => void;
+  /** The in-place editor for the message being edited, if any. */
+  renderEditor?: (message: ChannelMessage) => ReactNode | null;
+  /** The action bar of a message. */
+  renderActions?: (message: ChannelMessage) => ReactNode;
+}
+
+interface ListContext {
+  hasMore: boolean;
+  loading: boolean;
+  onLoadMore: () => void;
+}
+
+function ListHeader({ context }: { context?: ListContext }) {
+  const { t } = useI18n();
+  if (!context?.hasMore) return <div className="timeline-top" />;
+  return (
+    <div className="timeline-top">
+      {context.loading ? (
+        <span className="pill timeline-loading">{t('common.loading')}</span>
+      ) : (
+        <button type="button" className="btn btn-ghost is-compact timeline-load-more" onClick={context.onLoadMore}>
+          {t('common.loadMore')}
+        </button>
+      )}
+    </div>
+  );
+}
+
+const ListScroller = forwardRef<HTMLDivElement, React.HTMLAttributes<HTMLDivElement>>(function ListScroller(props, ref) {
+  return <div {...props} ref={ref} className="timeline-scroller" tabIndex={0} />;
+});
+
+const LIST_COMPONENTS = { Header: ListHeader, Scroller: ListScroller, Footer: () => <div className="timeline-bottom" /> };
+
+function EmptyChannel() {
+  const { t } = useI18n();
+  return (
+    <div className="timeline-empty">
+      <span className="kicker">{t('chat.empty.kicker')}</span>
+      <h3>{t('chat.empty.title')}</h3>
+      <p className="muted">{t('chat.empty.body')}</p>
+    </div>
+  );
+}
+
+const distanceToEnd = (scroller: HTMLElement) => scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;
+
+export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, renderEditor, renderActions }: TimelineProps) {
+  const messages = useChannelMessageStore((state) => state.messages.get(channelId) ?? NO_MESSAGES);
+  const hasMore = useChannelMessageStore((state) => !!state.hasMore.get(channelId));
+  const loading = useChannelMessageStore((state) => !!state.loading.get(channelId));
+  const highlightedId = useChannelMessageStore((state) => state.highlightedMessageId);
+  const pendingJump = useChannelMessageStore((state) => state.pendingJumpTarget);
+  const firstUnreadMessageId = useReadStateStore((state) => state.firstUnreadMessageId.get(channelId) ?? null);
+  const firstUnreadAt = useReadStateStore((state) => state.firstUnreadAt.get(channelId) ?? null);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const joinedAt = useServerStore((state) => state.members[serverId]?.find((member) => member.userId === userId)?.joinedAt ?? null);
+  const mentions = useMentionDirectory(serverId);
+
+  const virtuoso = useRef<VirtuosoHandle>(null);
+  const scroller = useRef<HTMLElement | null>(null);
+  const distance = useRef(0);
+  const [settled, setSettled] = useState(false);
+
+  // Rows: each message with whether it opens a group.
+  const rows = useMemo(() => messages.map((message, index) => ({ message, header: showsHeader(messages[index - 1], message) })), [messages]);
+  const ids = useMemo(() => messages.map((message) => message.id), [messages]);
+  const positionRef = useRef<ListPosition>(initialPosition(ids));
+  const position = (positionRef.current = nextPosition(positionRef.current, ids));
+
+  // Loading: the newest page or the jump window when the timeline opens, and again for a jump queued later.
+  useEffect(() => {
+    useReadStateStore.getState().clearCount(channelId);
+  }, [channelId]);
+
+  const jumpHere = pendingJump && pendingJump.channelId === channelId ? pendingJump.messageId : null;
+  useEffect(() => {
+    const store = useChannelMessageStore.getState();
+    if (jumpHere && store.messages.get(channelId)?.some((message) => message.id === jumpHere)) {
+      // Already on hand: no need to load its window again.
+      store.clearPendingJumpTarget();
+      store.setHighlightedMessageId(jumpHere);
+      return;
+    }
+    // A channel seen before shows its rows at once and only fetches what it missed; otherwise the newest
+    // page (or the jump window) is loaded.
+    const cached = !jumpHere && (store.messages.get(channelId)?.length ?? 0) > 0;
+    const load = cached ? catchUpChannelHistory(channelId) : loadChannelHistory(channelId);
+    void load.catch((err: unknown) => warnFailure('[chat] history load failed', err));
+  }, [channelId, jumpHere]);
+
+  const loadOlder = useCallback(() => {
+    void loadOlderChannelMessages(channelId).catch((err: unknown) =>
+      warnFailure('[chat] older messages failed', err),
+    );
+  }, [channelId]);
+
+  // Read marks and the viewport state of the read-state store.
+  const readMarker = useMemo(() => createReadMarker(channelId), [channelId]);
+  /** Writes whether the end is in view and reports the newest message to the read marks; gives the distance. */
+  const report = useCallback(() => {
+    const state = useChannelMessageStore.getState();
+    const list = state.messages.get(channelId) ?? NO_MESSAGES;
+    const element = scroller.current;
+    if (element) distance.current = distanceToEnd(element);
+    let atEnd: boolean;
+    if (list.length === 0) atEnd = !state.loading.get(channelId);
+    else atEnd = !!element && distance.current < AT_END_PX;
+    useReadStateStore.getState().setViewportState(channelId, atEnd);
+    const newest = list[list.length - 1];
+    readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
+  }, [channelId, readMarker]);
+
+  useEffect(
+    () => () => {
+      readMarker.dispose();
+      useReadStateStore.getState().setViewportState(null, false);
+    },
+    [readMarker],
+  );
+
+  useEffect(() => {
+    const frame = requestAnimationFrame(report);
+    return () => cancelAnimationFrame(frame);
+  }, [messages, loading, highlightedId, report]);
+
+  // The first positioning of a freshly drawn list happens before scroll events count for paging.
+  useEffect(() => {
+    setSettled(false);
+    let second = 0;
+    const first = requestAnimationFrame(() => {
+      second = requestAnimationFrame(() => setSettled(true));
+    });
+    return () => {
+      cancelAnimationFrame(first);
+      cancelAnimationFrame(second);
+    };
+  }, [position.generation, channelId]);
+
+  // Scroll events are handled once per frame: the layout is read once, not for every event.
+  const scrollFrame = useRef(0);
+  const onScroll = useCallback(() => {
+    if (scrollFrame.current) return;
+    scrollFrame.current = requestAnimationFrame(() => {
+      scrollFrame.current = 0;
+      const element = scroller.current;
+      if (!element) return;
+      report();
+      if (settled && element.scrollTop < PAGE_BACK_PX) loadOlder();
+    });
+  }, [report, settled, loadOlder]);
+  useEffect(() => () => cancelAnimationFrame(scrollFrame.current), []);
+
+  const setScroller = useCallback((element: HTMLElement | Window | null) => {
+    scroller.current = element instanceof HTMLElement ? element : null;
+  }, []);
+
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    element.addEventListener('scroll', onScroll, { passive: true });
+    return () => element.removeEventListener('scroll', onScroll);
+  }, [onScroll, position.generation]);
+
+  // Highlight: the row is brought to the middle once, the jump is over, and the mark goes after 2.6 s.
+  const highlightIndex = highlightedId ? ids.indexOf(highlightedId) : -1;
+  const scrolledTo = useRef<string | null>(null);
+  useEffect(() => {
+    if (!highlightedId) {
+      scrolledTo.current = null;
+      useChannelMessageStore.getState().setJumpLoading(false);
+      return;
+    }
+    if (highlightIndex < 0 || scrolledTo.current === highlightedId) return;
+    scrolledTo.current = highlightedId;
+    const frame = requestAnimationFrame(() => {
+      virtuoso.current?.scrollToIndex({ index: highlightIndex, align: 'center', behavior: 'smooth' });
+      useChannelMessageStore.getState().setJumpLoading(false);
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [highlightedId, highlightIndex]);
+
+  useEffect(() => {
+    if (!highlightedId) return;
+    const timer = setTimeout(() => {
+      const store = useChannelMessageStore.getState();
+      if (store.highlightedMessageId === highlightedId) store.setHighlightedMessageId(null);
+    }, HIGHLIGHT_MS);
+    return () => clearTimeout(timer);
+  }, [highlightedId]);
+
+  // New messages are followed only while the end is (nearly) in view and nothing is highlighted.
+  const followOutput = useCallback(() => {
+    if (useChannelMessageStore.getState().highlightedMessageId) return false;
+    return distance.current < AT_END_PX ? ('smooth' as const) : false;
+  }, []);
+
+  const jumpTo = useCallback(
+    (messageId: string) => useChannelMessageStore.getState().queueJumpTarget({ serverId, channelId, messageId, source: 'reply' }),
+    [serverId, channelId],
+  );
+
+  const markers: UnreadMarkers = { currentUserId: userId, joinedAt, firstUnreadMessageId, firstUnreadAt };
+  const context = useMemo<ListContext>(() => ({ hasMore, loading, onLoadMore: loadOlder }), [hasMore, loading, loadOlder]);
+
+  if (messages.length === 0) {
+    return <div className="timeline">{loading ? <div className="timeline-skeleton" aria-busy="true" /> : <EmptyChannel />}</div>;
+  }
+
+  const start = highlightIndex >= 0 ? { index: highlightIndex, align: 'center' as const } : { index: 'LAST' as const, align: 'end' as const };
+
+  return (
+    <div className="timeline">
+      <Virtuoso
+        key={`${channelId}:${position.generation}`}
+        ref={virtuoso}
+        scrollerRef={setScroller}
+        data={rows}
+        firstItemIndex={position.firstItemIndex}
+        initialTopMostItemIndex={start}
+        computeItemKey={(_index, row) => row.message.id}
+        context={context}
+        components={LIST_COMPONENTS}
+        followOutput={followOutput}
+        increaseViewportBy={{ top: 400, bottom: 200 }}
+        itemContent={(_index, row) => (
+          <MessageRow
+            message={row.message}
+            showHeader={row.header}
+            highlighted={row.message.id === highlightedId}
+            unreadRecent={isUnreadRecent(row.message, markers)}
+            own={row.message.authorId === userId}
+            mentions={mentions}
+            onOpenMember={onOpenMember}
+            onOpenImage={onOpenImage}
+            onJumpToMessage={jumpTo}
+            renderEditor={renderEditor}
+            renderActions={renderActions}
+          />
+        )}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,31 @@
+import { describe, expect, it } from 'vitest';
+import { FIRST_INDEX, initialPosition, nextPosition } from './listPosition';
+
+const ids = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => `m${from + i}`);
+
+describe('nextPosition', () => {
+  const start = initialPosition(ids(50, 99));
+
+  it.each([
+    ['a message appended', ids(50, 100), FIRST_INDEX, 0],
+    ['a page prepended', ids(0, 99), FIRST_INDEX - 50, 0],
+    ['the first message deleted', ids(51, 99), FIRST_INDEX + 1, 0],
+    ['a page prepended while the first message went away', [...ids(0, 49), ...ids(51, 99)], FIRST_INDEX - 49, 0],
+    ['a jump window elsewhere', ids(500, 550), FIRST_INDEX, 1],
+    ['emptied', [], FIRST_INDEX, 1],
+  ])('%s', (_name, next, firstItemIndex, generation) => {
+    const position = nextPosition(start, next);
+    expect(position.firstItemIndex).toBe(firstItemIndex);
+    expect(position.generation).toBe(generation);
+  });
+
+  it('draws a list afresh when it fills after being empty, and keeps it while pages arrive', () => {
+    let position = initialPosition([]);
+    position = nextPosition(position, []);
+    expect(position.generation).toBe(0);
+    position = nextPosition(position, ids(50, 99));
+    expect(position.generation).toBe(1);
+    position = nextPosition(position, ids(0, 99));
+    expect(position).toMatchObject({ generation: 1, firstItemIndex: FIRST_INDEX - 50 });
+  });
+});

@@ -1,0 +1,39 @@
+import { useI18n } from '../../core/i18n';
+import type { Channel } from '../../core/servers/records';
+import { useServerStore } from '../../core/servers/serverStore';
+import { serverFocusTopic } from '../../core/servers/focusText';
+import { ChannelView } from '../timeline/ChannelView';
+
+const EMPTY: Channel[] = [];
+
+/**
+ * The centre of the server workspace: the text channel on screen in the channel view, else a waiting panel.
+ * A voice channel keeps the text channel last shown on screen until the voice view is part of the app.
+ */
+export function ChannelContent({ serverId }: { serverId: string }) {
+  const channels = useServerStore((state) => state.channels[serverId] ?? EMPTY);
+  const activeChannelId = useServerStore((state) => state.activeChannelId);
+  const activeTextChannelId = useServerStore((state) => state.activeTextChannelId);
+  const active = channels.find((channel) => channel.id === activeChannelId);
+  const textId = active?.type === 'text' ? active.id : activeTextChannelId;
+  const text = channels.find((channel) => channel.id === textId && channel.type === 'text');
+  if (text) return <ChannelView key={text.id} serverId={serverId} channelId={text.id} />;
+  return <WaitingPanel channels={channels} />;
+}
+
+function WaitingPanel({ channels }: { channels: readonly Channel[] }) {
+  const { t } = useI18n();
+  const focus = serverFocusTopic(channels) ?? t('app.page.serverFocusDefault');
+  return (
+    <section className="waiting-panel" aria-labelledby="waiting-title">
+      <span className="kicker">{t('app.page.channelContent.readyKicker')}</span>
+      <h2 id="waiting-title">{t('app.page.channelContent.waitingTitle')}</h2>
+      <p className="muted">{t('app.page.channelContent.waitingBody')}</p>
+      <div className="card waiting-focus">
+        <span className="kicker">{t('app.page.channelContent.focusKicker')}</span>
+        <strong>{t('app.page.channelContent.noActiveChannel')}</strong>
+        <p className="muted">{focus}</p>
+      </div>
+    </section>
+  );
+}

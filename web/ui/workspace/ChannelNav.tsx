@@ -1,0 +1,227 @@
+import { useId, useMemo, useRef, useState } from 'react';
+import { useI18n } from '../../core/i18n';
+import { useNotificationStore } from '../../core/notifications/notificationStore';
+import { useReadStateStore } from '../../core/readState/readStateStore';
+import { buildChannelTree } from '../../core/servers/channelTree';
+import { hasServerPermission, type Permission } from '../../core/servers/permissions';
+import type { Channel, Server } from '../../core/servers/records';
+import { useServerStore } from '../../core/servers/serverStore';
+import { useAuthStore } from '../../core/session';
+import { isHttpUrl } from '../../core/urls';
+import { CountBadge } from '../common/CountBadge';
+import { Menu, type MenuEntry } from '../common/Menu';
+import type { Point } from '../common/menuPosition';
+import { Tooltip } from '../common/Tooltip';
+import { laterFeatures } from './laterFeatures';
+import { selectChannel } from './navigation';
+import { ServerIcon } from './ServerIcon';
+import { removalKindFor } from './serverRemoval';
+import type { RequestRemoval } from './ServerDock';
+
+const EMPTY: never[] = [];
+
+/** The channel navigation of the active server: header with the server menu, toolbar and channel tree. */
+export function ChannelNav({ server, onRequestRemoval }: { server: Server; onRequestRemoval: RequestRemoval }) {
+  const { t } = useI18n();
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const can = (permission: Permission) => hasServerPermission(server, permission, userId);
+  const titleId = useId();
+
+  return (
+    <section className="channel-nav glass panel" aria-labelledby={titleId}>
+      <ChannelNavHeader server={server} can={can} userId={userId} onRequestRemoval={onRequestRemoval} />
+      <div className="channel-toolbar">
+        <h2 id={titleId} className="kicker channel-toolbar-title">
+          {t('channelSidebar.toolbar.channels')}
+        </h2>
+        {can('CreateChannels') ? (
+          <div className="channel-toolbar-actions">
+            <LaterButton
+              label={t('channelSidebar.toolbar.addChannel')}
+              glyph="+"
+              open={laterFeatures.openCreateChannel && (() => laterFeatures.openCreateChannel?.(server.id))}
+            />
+            <LaterButton
+              label={t('channelSidebar.toolbar.addCategory')}
+              glyph="⊞"
+              open={laterFeatures.openCreateCategory && (() => laterFeatures.openCreateCategory?.(server.id))}
+            />
+          </div>
+        ) : null}
+      </div>
+      <ChannelTree serverId={server.id} labelledBy={titleId} />
+    </section>
+  );
+}
+
+/** An icon button for a view that a later part brings: disabled with a tooltip until then. */
+function LaterButton({ label, glyph, open }: { label: string; glyph: string; open: (() => void) | null }) {
+  const { t } = useI18n();
+  return (
+    <Tooltip text={open ? label : `${label} · ${t('app.page.notAvailableYet')}`}>
+      <button
+        type="button"
+        className="icon-button"
+        aria-label={label}
+        aria-disabled={open ? undefined : true}
+        onClick={() => open?.()}
+      >
+        <span aria-hidden="true">{glyph}</span>
+      </button>
+    </Tooltip>
+  );
+}
+
+interface HeaderProps {
+  server: Server;
+  can: (permission: Permission) => boolean;
+  userId: string | null;
+  onRequestRemoval: RequestRemoval;
+}
+
+function ChannelNavHeader({ server, can, userId, onRequestRemoval }: HeaderProps) {
+  const { t } = useI18n();
+  const trigger = useRef<HTMLButtonElement>(null);
+  const [menuAt, setMenuAt] = useState<Point | null>(null);
+  const later = laterFeatures;
+
+  const entries: MenuEntry[] = [];
+  const add = (key: string, label: string, open: ((id: string) => void) | null) =>
+    entries.push({ key, label, disabled: !open, hint: t('app.page.notAvailableYet'), onSelect: () => open?.(server.id) });
+  if (can('ManageServerSettings') || can('ManageRoles') || can('ManageInvites')) {
+    add('settings', t('channelSidebar.serverMenu.settings'), later.openServerSettings);
+  }
+  if (can('CreateInvites')) add('invite', t('channelSidebar.serverMenu.invite'), later.openInviteDialog);
+  if (can('CreateChannels')) {
+    add('createChannel', t('channelSidebar.serverMenu.createChannel'), later.openCreateChannel);
+    add('createCategory', t('channelSidebar.serverMenu.createCategory'), later.openCreateCategory);
+  }
+  const kind = removalKindFor(server, userId);
+  entries.push({
+    key: kind,
+    label: t(kind === 'delete' ? 'channelSidebar.serverMenu.deleteServer' : 'channelSidebar.serverMenu.leaveServer'),
+    danger: true,
+    onSelect: () => onRequestRemoval(server, kind, 'serverMenu'),
+  });
+
+  const openBelowTrigger = () => {
+    const rect = trigger.current?.getBoundingClientRect();
+    if (rect) setMenuAt({ x: rect.left, y: rect.bottom + 4 });
+  };
+
+  return (
+    <header className="channel-nav-header">
+      {isHttpUrl(server.backgroundUrl) ? (
+        <img
+          className="channel-nav-background"
+          src={server.backgroundUrl}
+          alt={t('channelSidebar.backgroundAlt', { name: server.name })}
+          draggable={false}
+        />
+      ) : (
+        <span className="channel-nav-background is-plain" aria-hidden="true" />
+      )}
+      <button
+        ref={trigger}
+        type="button"
+        className="server-menu-trigger"
+        aria-label={t('channelSidebar.serverMenuAria', { name: server.name })}
+        aria-haspopup="menu"
+        aria-expanded={menuAt !== null}
+        onClick={() => (menuAt ? setMenuAt(null) : openBelowTrigger())}
+        onContextMenu={(e) => {
+          e.preventDefault();
+          openBelowTrigger();
+        }}
+      >
+        <ServerIcon server={server} className="is-small" />
+        <span className="server-menu-name">{server.name}</span>
+        <span className="server-menu-caret" aria-hidden="true">
+          ▾
+        </span>
+      </button>
+      {menuAt ? (
+        <Menu
+          label={t('channelSidebar.serverMenuAria', { name: server.name })}
+          entries={entries}
+          at={menuAt}
+          closeOnScroll
+          onClose={() => setMenuAt(null)}
+          className="server-menu"
+        />
+      ) : null}
+    </header>
+  );
+}
+
+function ChannelTree({ serverId, labelledBy }: { serverId: string; labelledBy: string }) {
+  const { t, locale } = useI18n();
+  const categories = useServerStore((state) => state.categories[serverId] ?? EMPTY);
+  const channels = useServerStore((state) => state.channels[serverId] ?? EMPTY);
+  const activeChannelId = useServerStore((state) => state.activeChannelId);
+  const counts = useReadStateStore((state) => state.counts);
+  const tags = useNotificationStore((state) => state.channelTagCounts);
+  // Collapsed categories live only in this view, per server.
+  const [collapsed, setCollapsed] = useState<Record<string, Set<string>>>({});
+  const tree = useMemo(() => buildChannelTree(categories, channels, locale), [categories, channels, locale]);
+  const closed = collapsed[serverId] ?? new Set<string>();
+
+  const toggle = (categoryId: string) =>
+    setCollapsed((all) => {
+      const next = new Set(all[serverId] ?? []);
+      if (next.has(categoryId)) next.delete(categoryId);
+      else next.add(categoryId);
+      return { ...all, [serverId]: next };
+    });
+
+  const row = (channel: Channel) => {
+    const active = channel.id === activeChannelId;
+    const unread = channel.type === 'text' && !active && (counts.get(channel.id) ?? 0) > 0;
+    const mentions = channel.type === 'text' ? (tags[channel.id] ?? 0) : 0;
+    const classes = ['channel-row', `is-${channel.type}`, active ? 'is-active' : '', unread ? 'is-unread' : ''].filter(Boolean).join(' ');
+    return (
+      <li key={channel.id}>
+        <button
+          type="button"
+          className={classes}
+          aria-current={active ? 'true' : undefined}
+          data-channel-id={channel.id}
+          onClick={() => selectChannel(channel)}
+        >
+          <span className="channel-glyph" aria-hidden="true">
+            {channel.type === 'voice' ? '◉' : '#'}
+          </span>
+          <span className="channel-name">{channel.name}</span>
+          {unread ? <span className="visually-hidden">{t('channelSidebar.row.unread')}</span> : null}
+          <CountBadge count={mentions} tone="mention" className="channel-badge" />
+          {mentions > 0 ? <span className="visually-hidden">{t('channelSidebar.row.mentions', { count: mentions })}</span> : null}
+        </button>
+      </li>
+    );
+  };
+
+  return (
+    <ul className="channel-tree" aria-labelledby={labelledBy}>
+      {tree.map((node) =>
+        node.kind === 'channel' ? (
+          row(node.channel)
+        ) : (
+          <li key={node.category.id} className="channel-category">
+            <button
+              type="button"
+              className="category-row"
+              aria-expanded={!closed.has(node.category.id)}
+              onClick={() => toggle(node.category.id)}
+            >
+              <span className="category-caret" aria-hidden="true">
+                ▾
+              </span>
+              <span className="category-name">{node.category.name}</span>
+            </button>
+            {closed.has(node.category.id) ? null : <ul className="channel-tree-group">{node.channels.map(row)}</ul>}
+          </li>
+        ),
+      )}
+    </ul>
+  );
+}

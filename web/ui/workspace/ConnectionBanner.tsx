@@ -1,0 +1,46 @@
+import { useRef, useState } from 'react';
+import { useI18n } from '../../core/i18n';
+import { useConnectionStore } from '../../core/realtime/connectionStore';
+import { restartSignalR } from '../../core/realtime/hub';
+import { useMounted } from '../common/useMounted';
+import { bannerState } from './connectionBanner';
+import { warnFailure } from '../../core/diagnostics';
+
+/** The strip under the title bar while the realtime hub is not connected, with a way to reconnect now. */
+export function ConnectionBanner() {
+  const { t } = useI18n();
+  const status = useConnectionStore((state) => state.status);
+  const everConnected = useRef(false);
+  if (status === 'connected') everConnected.current = true;
+  const [restarting, setRestarting] = useState(false);
+  const mounted = useMounted();
+  const state = bannerState(status, everConnected.current, restarting);
+
+  if (state === 'hidden') return null;
+  const reconnecting = state === 'reconnecting';
+  const busy = reconnecting || restarting;
+
+  const reconnect = () => {
+    setRestarting(true);
+    restartSignalR()
+      .catch((error: unknown) => warnFailure('[signalr] restart failed', error))
+      .finally(() => {
+        if (mounted.current) setRestarting(false);
+      });
+  };
+
+  return (
+    <div className={reconnecting ? 'connection-banner is-reconnecting' : 'connection-banner is-lost'} role="status">
+      <span className="connection-banner-note mono" aria-hidden="true">
+        {reconnecting ? 'sync' : 'offline'}
+      </span>
+      <span className="connection-banner-text">
+        <strong>{t(reconnecting ? 'connection.reconnectingTitle' : 'connection.disconnectedTitle')}</strong>
+        <span>{t(reconnecting ? 'connection.reconnectingBody' : 'connection.disconnectedBody')}</span>
+      </span>
+      <button type="button" className="btn btn-secondary is-compact connection-banner-action" disabled={busy} onClick={reconnect}>
+        {busy ? t('connection.connecting') : t('connection.reconnect')}
+      </button>
+    </div>
+  );
+}

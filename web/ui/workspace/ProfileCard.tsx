@@ -1,0 +1,166 @@
+import { useRef, useState } from 'react';
+import { t as translate, useI18n } from '../../core/i18n';
+import { effectivePresence, presenceAppearance, setPresence, usePresenceStore } from '../../core/presence/presence';
+import type { Presence } from '../../core/presence/values';
+import { useConnectionStore } from '../../core/realtime/connectionStore';
+import { useAuthStore } from '../../core/session';
+import { error as showError } from '../../core/toast/toastStore';
+import { Avatar } from '../common/Avatar';
+import { Menu, type MenuEntry } from '../common/Menu';
+import type { Point } from '../common/menuPosition';
+import { Tooltip } from '../common/Tooltip';
+import { useMounted } from '../common/useMounted';
+import { HUB_BAR_HEIGHTS, hubBadgeLook } from './hubBadge';
+import { laterFeatures, type SettingsTab } from './laterFeatures';
+import { warnFailure } from '../../core/diagnostics';
+
+/** The presence menu's choices, with the fixed labels it shows in every language. */
+const PRESENCE_CHOICES: readonly { value: Presence; label: string }[] = [
+  { value: 'online', label: 'Çevrim içi' },
+  { value: 'idle', label: 'Dışarıda' },
+  { value: 'dnd', label: 'Meşgul' },
+  { value: 'offline', label: 'Çevrim dışı' },
+];
+
+/** The signed-in user in the bottom rail: avatar, name, connection badges, presence and tools. */
+export function ProfileCard() {
+  const user = useAuthStore((state) => state.user);
+  const status = useConnectionStore((state) => state.status);
+  const preference = usePresenceStore((state) => state.preference);
+  const presence = effectivePresence(status, preference);
+  if (!user) return null;
+  const name = user.displayName || user.username;
+
+  return (
+    <section className="profile-card" aria-label={name}>
+      <div className="profile-card-identity">
+        <Avatar id={user.id} name={name} imageUrl={user.avatarUrl} presence={presence} size={38} />
+        <span className="profile-card-names">
+          <span className="profile-card-name">{name}</span>
+          <span className="profile-card-handle mono">@{user.username}</span>
+        </span>
+        <HubBadge />
+      </div>
+      <div className="profile-card-controls">
+        <PresenceButton presence={presence} preference={preference} />
+        <SettingsButton label="Profil" tab="profile" />
+        <SettingsButton label="Ayarlar" tab="audio" />
+        <SignOutButton />
+      </div>
+    </section>
+  );
+}
+
+function HubBadge() {
+  const status = useConnectionStore((state) => state.status);
+  const latency = useConnectionStore((state) => state.latencyMs);
+  const look = hubBadgeLook(status, latency);
+  return (
+    <Tooltip text={look.tooltip}>
+      <span className={look.offline ? 'hub-badge is-offline' : 'hub-badge'} role="img" aria-label={look.tooltip} tabIndex={0}>
+        {HUB_BAR_HEIGHTS.map((height, index) => (
+          <span key={height} className={index < look.bars ? 'hub-bar is-lit' : 'hub-bar'} style={{ height }} />
+        ))}
+      </span>
+    </Tooltip>
+  );
+}
+
+function PresenceButton({ presence, preference }: { presence: Presence; preference: Presence }) {
+  const { t } = useI18n();
+  const button = useRef<HTMLButtonElement>(null);
+  const mounted = useMounted();
+  const [menuAt, setMenuAt] = useState<Point | null>(null);
+  const [saving, setSaving] = useState(false);
+  const look = presenceAppearance(presence);
+
+  const choose = (value: Presence) => {
+    setSaving(true);
+    setPresence(value)
+      .catch(() => showError(translate('presence.error.updateFailed')))
+      .finally(() => {
+        if (mounted.current) setSaving(false);
+      });
+  };
+
+  const entries: MenuEntry[] = PRESENCE_CHOICES.map((choice) => ({
+    key: choice.value,
+    label: choice.label,
+    checked: choice.value === preference,
+    onSelect: () => choose(choice.value),
+  }));
+
+  return (
+    <>
+      <button
+        ref={button}
+        type="button"
+        className="presence-button"
+        aria-haspopup="menu"
+        aria-expanded={menuAt !== null}
+        onClick={() => {
+          if (menuAt) {
+            setMenuAt(null);
+            return;
+          }
+          const rect = button.current?.getBoundingClientRect();
+          if (rect) setMenuAt({ x: rect.left, y: rect.top - 4 });
+        }}
+      >
+        <span className="presence-swatch" style={{ background: look.color }} aria-hidden="true" />
+        {saving ? 'Kaydediliyor...' : t(look.labelKey)}
+      </button>
+      {menuAt ? (
+        <Menu
+          label={t(look.labelKey)}
+          entries={entries}
+          at={menuAt}
+          placement="above"
+          onClose={() => setMenuAt(null)}
+          className="presence-menu"
+        />
+      ) : null}
+    </>
+  );
+}
+
+function SettingsButton({ label, tab }: { label: string; tab: SettingsTab }) {
+  const { t } = useI18n();
+  const open = laterFeatures.openSettings;
+  return (
+    <Tooltip text={open ? label : `${label} · ${t('app.page.notAvailableYet')}`}>
+      <button
+        type="button"
+        className="btn btn-ghost is-compact"
+        aria-disabled={open ? undefined : true}
+        onClick={() => open?.(tab)}
+      >
+        {label}
+      </button>
+    </Tooltip>
+  );
+}
+
+function SignOutButton() {
+  const [signingOut, setSigningOut] = useState(false);
+  const mounted = useMounted();
+  return (
+    <button
+      type="button"
+      className="btn btn-ghost is-compact rail-sign-out"
+      disabled={signingOut}
+      onClick={() => {
+        setSigningOut(true);
+        useAuthStore
+          .getState()
+          .logout()
+          .catch((err: unknown) => {
+            warnFailure('[app] sign-out failed', err);
+            if (mounted.current) setSigningOut(false);
+          });
+      }}
+    >
+      Çıkış yap
+    </button>
+  );
+}

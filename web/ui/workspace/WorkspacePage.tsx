@@ -1,0 +1,119 @@
+import { useEffect, useState } from 'react';
+import { useNotificationStore } from '../../core/notifications/notificationStore';
+import { useConnectionStore } from '../../core/realtime/connectionStore';
+import { stopSignalR } from '../../core/realtime/hub';
+import { useServerStore } from '../../core/servers/serverStore';
+import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
+import { watchPendingInvite } from '../../desktop/deepLinks';
+import { bootWorkspace, fetchAfterBoot, type BootOutcome } from './boot';
+import { BottomRail } from './BottomRail';
+import { ChannelContent } from './ChannelContent';
+import { ChannelNav } from './ChannelNav';
+import { ConnectionBanner } from './ConnectionBanner';
+import { EmptyState } from './EmptyState';
+import { LoadingCard } from './LoadingCard';
+import { joinInvite, watchConversationSelection } from './navigation';
+import type { RequestRemoval } from './ServerDock';
+import { ServerRemovalDialog, type RemovalRequest } from './ServerRemovalDialog';
+import { ChannelPlaceholder, FriendsWorkspaceSlot, MemberListSlot, MemberPlaceholder } from './slots';
+import './workspace.css';
+import { warnFailure } from '../../core/diagnostics';
+
+type Phase = 'booting' | 'ready' | 'withoutServers';
+
+const warnPreload = (error: unknown) => warnFailure('[app] loading the channel view failed', error);
+
+/** Runs `work` when the page is idle (at the latest after two seconds); returns the cancel. */
+function whenIdle(work: () => void): () => void {
+  if (typeof window.requestIdleCallback === 'function') {
+    const handle = window.requestIdleCallback(work, { timeout: 2000 });
+    return () => window.cancelIdleCallback(handle);
+  }
+  const timer = setTimeout(work, 500);
+  return () => clearTimeout(timer);
+}
+
+const phaseOf = (outcome: BootOutcome): Phase => (outcome.serversLoaded ? 'ready' : 'withoutServers');
+
+/** The signed-in stage: the loading card while the session boots, then the workspace grid and the rail. */
+export function WorkspacePage() {
+  const [phase, setPhase] = useState<Phase>('booting');
+  const [removal, setRemoval] = useState<RemovalRequest | null>(null);
+  const workspace = useWorkspaceStore((state) => state.activeWorkspace);
+  const hubStatus = useConnectionStore((state) => state.status);
+
+  useEffect(() => {
+    let live = true;
+    let cancelIdle = () => {};
+    // The channel view's code comes while the boot's requests run, not after them.
+    void import('../timeline/ChannelViewBody').catch(warnPreload);
+    bootWorkspace().then(
+      (outcome) => {
+        if (!live) return;
+        setPhase(phaseOf(outcome));
+        // The background fetches wait for a quiet moment, so the first channel's messages go first.
+        if (outcome.serversLoaded) cancelIdle = whenIdle(() => void fetchAfterBoot());
+      },
+      (error: unknown) => {
+        warnFailure('[app] boot failed', error);
+        if (live) setPhase('withoutServers');
+      },
+    );
+    const stopSelection = watchConversationSelection();
+    return () => {
+      live = false;
+      cancelIdle();
+      stopSelection();
+      // The notification center and the hub belong to the signed-in page.
+      useNotificationStore.getState().reset();
+      void stopSignalR();
+    };
+  }, []);
+
+  // Invites that arrived before the workspace was ready (start address, deep links, sign-in) join now.
+  const ready = phase !== 'booting';
+  useEffect(() => (ready ? watchPendingInvite((code) => void joinInvite(code)) : undefined), [ready]);
+
+  // Without a server list the hub was never started; once the banner's Reconnect brought it up, boot again.
+  useEffect(() => {
+    if (phase !== 'withoutServers' || hubStatus !== 'connected') return;
+    let live = true;
+    bootWorkspace().then(
+      (outcome) => {
+        if (live && outcome.serversLoaded) setPhase('ready');
+      },
+      (error: unknown) => warnFailure('[app] boot failed', error),
+    );
+    return () => {
+      live = false;
+    };
+  }, [phase, hubStatus]);
+
+  if (phase === 'booting') return <LoadingCard />;
+
+  const requestRemoval: RequestRemoval = (server, kind, origin) => setRemoval({ server, kind, origin });
+  return (
+    <div className="workspace-page">
+      <ConnectionBanner />
+      <div className={workspace === 'friends' ? 'workspace-grid is-friends' : 'workspace-grid is-server'}>
+        {workspace === 'friends' ? <FriendsWorkspaceSlot /> : <ServerWorkspace onRequestRemoval={requestRemoval} />}
+      </div>
+      <BottomRail onRequestRemoval={requestRemoval} />
+      {removal ? <ServerRemovalDialog request={removal} onClose={() => setRemoval(null)} /> : null}
+    </div>
+  );
+}
+
+/** The three columns of the server workspace: members, channel content, channel navigation. */
+function ServerWorkspace({ onRequestRemoval }: { onRequestRemoval: RequestRemoval }) {
+  const server = useServerStore((state) => state.servers.find((entry) => entry.id === state.activeServerId) ?? null);
+  return (
+    <>
+      <div className="workspace-left">{server ? <MemberListSlot serverId={server.id} /> : <MemberPlaceholder />}</div>
+      <div className="workspace-center glass panel">{server ? <ChannelContent serverId={server.id} /> : <EmptyState />}</div>
+      <div className="workspace-right">
+        {server ? <ChannelNav key={server.id} server={server} onRequestRemoval={onRequestRemoval} /> : <ChannelPlaceholder />}
+      </div>
+    </>
+  );
+}

@@ -1,0 +1,54 @@
+// The places where views of later parts of the app go. Each shows a quiet placeholder in the look of the
+// workspace until its view exists; the part that brings it replaces the body here.
+import { useI18n } from '../../core/i18n';
+
+/** Left column of the server workspace: the member list of the server. */
+export function MemberListSlot(_props: { serverId: string }) {
+  return <MemberPlaceholder />;
+}
+
+/** Left column without an active server. */
+export function MemberPlaceholder() {
+  const { t } = useI18n();
+  return (
+    <section className="workspace-placeholder glass panel" aria-labelledby="member-placeholder-title">
+      <h2 id="member-placeholder-title">{t('app.page.memberPlaceholder.title')}</h2>
+      <p className="muted">{t('app.page.memberPlaceholder.body')}</p>
+    </section>
+  );
+}
+
+/** Right column without an active server. */
+export function ChannelPlaceholder() {
+  const { t } = useI18n();
+  return (
+    <section className="workspace-placeholder glass panel" aria-labelledby="channel-placeholder-title">
+      <span className="kicker">{t('app.page.channelPlaceholder.kicker')}</span>
+      <h2 id="channel-placeholder-title">{t('app.page.channelPlaceholder.title')}</h2>
+      <p className="muted">{t('app.page.channelPlaceholder.body')}</p>
+    </section>
+  );
+}
+
+/** The friends workspace: conversation list, conversation centre and contact panel. */
+export function FriendsWorkspaceSlot() {
+  const { t } = useI18n();
+  return (
+    <>
+      <section className="workspace-left workspace-placeholder glass panel" aria-labelledby="inbox-placeholder-title">
+        <span className="kicker">{t('social.inbox.kicker')}</span>
+        <h2 id="inbox-placeholder-title">{t('social.inbox.title')}</h2>
+      </section>
+      <section className="workspace-center workspace-placeholder glass panel" aria-labelledby="conversation-placeholder-title">
+        <span className="kicker">{t('social.conversationCenter.kicker')}</span>
+        <h2 id="conversation-placeholder-title">{t('social.conversationCenter.title')}</h2>
+        <p className="muted">{t('social.conversationCenter.subtitle')}</p>
+      </section>
+      <section className="workspace-right workspace-placeholder glass panel" aria-labelledby="contact-placeholder-title">
+        <span className="kicker">{t('social.conversationPanel.kicker')}</span>
+        <h2 id="contact-placeholder-title">{t('social.conversationPanel.noSelectionTitle')}</h2>
+        <p className="muted">{t('social.conversationPanel.noSelectionBody')}</p>
+      </section>
+    </>
+  );
+}

@@ -1,0 +1,23 @@
+// Who is in the call of each conversation, fetched from the service (at boot and for a new group) and
+// stored as a snapshot. The live changes arrive as realtime events.
+import { conversationApi } from '../core/api/modules/conversations';
+import { participantFromService, type VoiceParticipant } from '../core/voice/participant';
+import { useVoiceStore } from './voiceStore';
+
+/**
+ * Fetches the voice participants of the given conversations at once and stores those that answered; a
+ * conversation whose request failed keeps what the store had.
+ */
+export async function loadConversationVoiceParticipants(conversationIds: readonly string[]): Promise<void> {
+  if (conversationIds.length === 0) return;
+  const answers = await Promise.allSettled(conversationIds.map((id) => conversationApi.getVoiceParticipants(id)));
+  const loaded: string[] = [];
+  const byConversation: Record<string, VoiceParticipant[]> = {};
+  answers.forEach((answer, index) => {
+    if (answer.status !== 'fulfilled' || !Array.isArray(answer.value)) return;
+    const id = conversationIds[index];
+    loaded.push(id);
+    byConversation[id] = answer.value.filter((entry) => typeof entry?.userId === 'string').map(participantFromService);
+  });
+  if (loaded.length > 0) useVoiceStore.getState().setConversationParticipantsSnapshot(loaded, byConversation);
+}
