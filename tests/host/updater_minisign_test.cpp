@@ -61,8 +61,10 @@ TEST_F(MinisignTest, PublicKeySettingIs152Base64Characters) {
   auto from_file = MinisignPublicKey::parse(trusted->public_key_file());
   EXPECT_EQ(from_setting.key_id, from_file.key_id);
   EXPECT_EQ(from_setting.key, from_file.key);
-  // The key id shown in the file's comment is the one parsed.
-  EXPECT_NE(trusted->public_key_file().find(key_id_hex(from_file.key_id)), std::string::npos);
+  // The key id shown in the file's comment is the one parsed (minisign prints it without leading zeros).
+  std::string shown = key_id_hex(from_file.key_id);
+  shown.erase(0, shown.find_first_not_of('0'));
+  EXPECT_NE(trusted->public_key_file().find("public key " + shown), std::string::npos) << trusted->public_key_file();
 }
 
 TEST_F(MinisignTest, RejectsMalformedPublicKeys) {
