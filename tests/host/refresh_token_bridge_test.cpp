@@ -96,8 +96,8 @@ TEST(RefreshTokenBridge, QuittingWaitsForAKeyringWriteStillRunning) {
 
   f.store->delay = std::chrono::milliseconds(300);
   std::optional<Outcome> answer;
-  f.bridge->handle(Json{{"command", "secret_set"}, {"args", {{"value", "rt-rotated"}}}}.dump(), "vesmaro-app://localhost",
-                   [&](const Outcome& outcome) { answer = outcome; });
+  f.bridge->handle(Json{{"command", "secret_set"}, {"args", {{"value", "rt-rotated"}}}}.dump(),
+                   "vesmaro-app://localhost", [&](const Outcome& outcome) { answer = outcome; });
   EXPECT_TRUE(vesmaro::secrets::keyring_calls_pending(*f.bridge));
 
   const auto started = std::chrono::steady_clock::now();

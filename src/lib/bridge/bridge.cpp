@@ -201,13 +201,14 @@ void Bridge::handle(std::string_view message, std::string_view origin, ReplyFn r
       in_flight_.erase(it);
     }
   });
-  (entry.run == Run::Blocking ? blocking_ : workers_).run([call, body, outlet, done, reply = std::move(reply)]() mutable {
-    Outcome outcome = run_body([&] { return body(*call); }, call->command());
-    outlet->post([reply, done = std::move(done), outcome = std::move(outcome)]() mutable {
-      reply(outcome);
-      done.reset();
-    });
-  });
+  (entry.run == Run::Blocking ? blocking_ : workers_)
+      .run([call, body, outlet, done, reply = std::move(reply)]() mutable {
+        Outcome outcome = run_body([&] { return body(*call); }, call->command());
+        outlet->post([reply, done = std::move(done), outcome = std::move(outcome)]() mutable {
+          reply(outcome);
+          done.reset();
+        });
+      });
 }
 
 std::size_t Bridge::calls_in_flight(std::string_view command) const {

@@ -37,12 +37,12 @@ bool keyring_calls_pending(const bridge::Bridge& bridge) {
 
 bool settle_keyring_calls(const bridge::Bridge& bridge, const std::function<void()>& turn,
                           std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
-  using clock = std::chrono::steady_clock;
+  using Clock = std::chrono::steady_clock;
   if (!keyring_calls_pending(bridge)) return true;
-  const auto deadline = clock::now() + limit;
-  auto idle_since = clock::now();
+  const auto deadline = Clock::now() + limit;
+  auto idle_since = Clock::now();
   for (;;) {
-    const auto now = clock::now();
+    const auto now = Clock::now();
     if (keyring_calls_pending(bridge)) {
       idle_since = now;
     } else if (now - idle_since >= quiet) {

@@ -18,8 +18,9 @@ void register_refresh_token_commands(bridge::Bridge& bridge, std::shared_ptr<Sec
 bool keyring_calls_pending(const bridge::Bridge& bridge);
 
 // On quit: when a keyring call is pending, runs `turn` (one pass of the main loop, so answers reach the page and
-// it can send its next call) until no keyring call has been pending for `quiet`, or `limit` has passed. A refresh token written just before
-// the quit then reaches the keyring, and the next start does not find the spent one. Returns true when settled.
+// it can send its next call) until no keyring call has been pending for `quiet`, or `limit` has passed. A refresh token
+// written just before the quit then reaches the keyring, and the next start does not find the spent one. Returns true
+// when settled.
 bool settle_keyring_calls(const bridge::Bridge& bridge, const std::function<void()>& turn,
                           std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
                           std::chrono::milliseconds limit = std::chrono::seconds(3));

@@ -87,7 +87,8 @@ void shut_down(Host& host) {
   auto turn = [] {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10 * 1000);
   };
-  if (!secrets::settle_keyring_calls(*host.bridge, turn)) warn("a keyring call of the page did not finish before quitting");
+  if (!secrets::settle_keyring_calls(*host.bridge, turn))
+    warn("a keyring call of the page did not finish before quitting");
   host.bridge->set_evaluate({});
   host.window.reset();
   gint64 until = g_get_monotonic_time() + 1500 * 1000;
