@@ -2,9 +2,9 @@ import { useEffect, useRef, useState } from 'react';
 import { describeError } from '../core/api/errors';
 import { useI18n } from '../core/i18n';
 import { toast as appToasts } from '../core/toast/toastStore';
+import { SettingsHeader, SwitchRow } from '../ui/common/SettingsParts';
 import { isDesktopHost } from './bridge';
 import { isAutostartEnabled, setAutostartEnabled } from './autostart';
-import './autostartSettingsRow.css';
 
 /** The application's toast functions (success and error). */
 export interface AutostartRowToasts {
@@ -15,11 +15,7 @@ export interface AutostartRowToasts {
 export function AppSettingsHeader() {
   const { t } = useI18n();
   return (
-    <header className="settings-app-header">
-      <p className="settings-app-kicker">{t('settings.app.kicker')}</p>
-      <h2 className="settings-app-title">{t('settings.app.title')}</h2>
-      <p className="settings-app-subtitle">{t('settings.app.subtitle')}</p>
-    </header>
+    <SettingsHeader kicker={t('settings.app.kicker')} title={t('settings.app.title')} subtitle={t('settings.app.subtitle')} />
   );
 }
 
@@ -69,25 +65,13 @@ export function AutostartSettingsRow({ toast = appToasts }: { toast?: AutostartR
     }
   };
 
-  const title = t('settings.app.autostartTitle');
   return (
-    <div className="settings-app-row">
-      <div className="settings-app-row-copy">
-        <p className="settings-app-row-title">{title}</p>
-        <p className="settings-app-row-subtitle">
-          {inHost ? t('settings.app.autostartSubtitle') : t('settings.app.autostartUnavailable')}
-        </p>
-      </div>
-      <button
-        type="button"
-        className={`toggle-switch${enabled ? ' is-on' : ''}`}
-        aria-pressed={enabled}
-        aria-label={title}
-        disabled={!inHost || !loaded || busy}
-        onClick={() => void toggle()}
-      >
-        <span className="toggle-switch-thumb" aria-hidden="true" />
-      </button>
-    </div>
+    <SwitchRow
+      title={t('settings.app.autostartTitle')}
+      subtitle={inHost ? t('settings.app.autostartSubtitle') : t('settings.app.autostartUnavailable')}
+      on={enabled}
+      disabled={!inHost || !loaded || busy}
+      onToggle={() => void toggle()}
+    />
   );
 }

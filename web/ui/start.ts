@@ -30,22 +30,26 @@ import {
   type SignOutSteps,
 } from '../core/session';
 import { toast } from '../core/toast/toastStore';
+import { useSettingsDialogStore } from '../core/workspace/settingsDialogStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
 import { realtimeVoice } from '../voice/realtimeVoice';
 import { useVoiceStore } from '../voice/voiceStore';
+import { useAdminDialogStore } from '../core/workspace/adminDialogStore';
 import { installInputGuards } from './shell/inputGuards';
+import { forgetInvites } from './social/inviteLookup';
+import { cancelSearch } from './social/userSearch';
 import { forgetAccessUrls } from './timeline/attachmentAccess';
 
 /**
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, read state, voice, social, conversations, workspace, the fetched attachment
- * addresses, then the account switch a hand-off link may have offered. A store that lives for the session puts
- * its `reset` at its place in that order. The notification store is not here: the
- * workspace page resets it when it goes away.
+ * messages, connection, servers, read state, voice, the user search, social, conversations, workspace, settings
+ * dialog, admin dialogs, the fetched attachment addresses and invite details, then the account switch a hand-off
+ * link may have offered. A store that lives for the session puts its `reset` at its place in that order. The
+ * notification store is not here: the workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
   leave: [],
@@ -56,10 +60,14 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'servers', run: () => useServerStore.getState().reset() },
     { name: 'read state', run: () => useReadStateStore.getState().reset() },
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
+    { name: 'user search', run: cancelSearch },
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
+    { name: 'settings dialog', run: () => useSettingsDialogStore.getState().reset() },
+    { name: 'admin dialogs', run: () => useAdminDialogStore.getState().reset() },
     { name: 'attachment addresses', run: forgetAccessUrls },
+    { name: 'invite details', run: forgetInvites },
     // An account switch offered to the account that signs out is forgotten with it.
     { name: 'accountSwitch', run: () => useAccountSwitchStore.getState().reset() },
   ],

@@ -1,7 +1,7 @@
 // Who is in the call of each conversation, fetched from the service (at boot and for a new group) and
 // stored as a snapshot. The live changes arrive as realtime events.
 import { conversationApi } from '../core/api/modules/conversations';
-import { participantFromService, type VoiceParticipant } from '../core/voice/participant';
+import { participantFromService, type VoiceParticipant } from '../core/calls/participant';
 import { useVoiceStore } from './voiceStore';
 
 /**

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { participantFromService } from '../core/voice/participant';
+import { participantFromService } from '../core/calls/participant';
 import { useVoiceStore, type VoiceScreenShare } from './voiceStore';
 
 const person = (userId: string, displayName = userId) => participantFromService({ userId, displayName });

@@ -3,7 +3,7 @@
 // screen shares of the current room. The voice engine writes the session; server loads and realtime events
 // write the presence lists. Every action replaces what it changes; lists are never changed in place.
 import { create } from 'zustand';
-import type { VoiceParticipant } from '../core/voice/participant';
+import type { VoiceParticipant } from '../core/calls/participant';
 
 export type { VoiceParticipant };
 

@@ -156,6 +156,11 @@ export interface ReactionKey {
 }
 
 /** The reaction key of a body or query: `customEmojiId` or `unicodeEmoji`. */
+/** Emoji characters only: pictographs, flags and keycaps with their joiners, variation selectors and skin tones. */
+const EMOJI_TEXT = /^[\p{Extended_Pictographic}\p{Emoji_Modifier}\p{Regional_Indicator}\u200d\ufe0f\u20e3#*0-9\u{E0020}-\u{E007F}]+$/u;
+const EMOJI_BASE = /[\p{Extended_Pictographic}\p{Regional_Indicator}\u20e3]/u;
+const isEmojiText = (text: string) => EMOJI_TEXT.test(text) && EMOJI_BASE.test(text);
+
 export function readReactionKey(svc: Service, source: Record<string, unknown>): ReactionKey {
   const custom = source.customEmojiId;
   const unicode = source.unicodeEmoji;
@@ -164,6 +169,7 @@ export function readReactionKey(svc: Service, source: Record<string, unknown>): 
     return { key: custom, kind: 'custom', unicodeEmoji: null, customEmojiId: custom };
   }
   if (typeof unicode === 'string' && unicode.trim() && unicode.length <= 32) {
+    if (!isEmojiText(unicode.trim())) throw badRequest('messages.request_invalid', 'Not an emoji.');
     return { key: unicode.trim(), kind: 'unicode', unicodeEmoji: unicode.trim(), customEmojiId: null };
   }
   throw badRequest('messages.request_invalid', 'Name a reaction with customEmojiId or unicodeEmoji.');

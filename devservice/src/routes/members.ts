@@ -62,7 +62,7 @@ function getMemberDirectoryPage({ svc, userId, params, query }: RequestContext) 
 function kickMember({ svc, userId, params }: RequestContext) {
   moderate(svc, params.serverId, userId, params.userId, 'KickMembers');
   removeMembership(svc, params.serverId, params.userId);
-  log(svc, params.serverId, 'member_kicked', userId, params.userId);
+  log(svc, params.serverId, 'kick', userId, params.userId);
 }
 
 function updateMemberRoles({ svc, userId, params, body }: RequestContext) {
@@ -98,7 +98,7 @@ function setMute({ svc, userId, params, body }: RequestContext, flag: 'isMuted' 
 }
 
 function updateMemberMute(ctx: RequestContext) {
-  setMute(ctx, 'isMuted', 'ServerMuteStateChanged', ['member_muted', 'member_unmuted']);
+  setMute(ctx, 'isMuted', 'ServerMuteStateChanged', ['mute', 'member_unmuted']);
   membersChanged(ctx.svc, ctx.params.serverId);
 }
 
@@ -134,7 +134,7 @@ function clearMemberTimeout({ svc, userId, params }: RequestContext) {
 
 function applyTimeout(svc: Service, serverId: string, target: Member, until: string | null, actorId: string, reason: string | null): void {
   target.timedOutUntil = until;
-  log(svc, serverId, until ? 'member_timed_out' : 'member_timeout_cleared', actorId, target.userId, reason);
+  log(svc, serverId, until ? 'timeout' : 'timeout_cleared', actorId, target.userId, reason);
   toUsers(svc, [target.userId], 'ServerTimeoutStateChanged', { serverId, userId: target.userId, timedOutUntil: until });
   membersChanged(svc, serverId);
 }
@@ -145,7 +145,7 @@ function applyMemberBan({ svc, userId, params, body }: RequestContext) {
   for (const b of Object.values(svc.state.bans)) if (b.serverId === params.serverId && b.userId === params.userId && b.isActive) b.isActive = false;
   const ban = { id: svc.nextId(), serverId: params.serverId, userId: params.userId, actorId: userId, reason, isActive: true, createdAt: svc.now(), liftedAt: null };
   svc.state.bans[ban.id] = ban;
-  log(svc, params.serverId, 'member_banned', userId, params.userId, reason);
+  log(svc, params.serverId, 'ban', userId, params.userId, reason);
   toUsers(svc, [params.userId], 'ServerBanStateChanged', { serverId: params.serverId, userId: params.userId, isActive: true });
   removeMembership(svc, params.serverId, params.userId);
 }
@@ -158,7 +158,7 @@ function clearMemberBan({ svc, userId, params }: RequestContext) {
     b.isActive = false;
     b.liftedAt = svc.now();
   }
-  log(svc, params.serverId, 'member_unbanned', userId, params.userId);
+  log(svc, params.serverId, 'ban_lifted', userId, params.userId);
   toUsers(svc, [params.userId], 'ServerBanStateChanged', { serverId: params.serverId, userId: params.userId, isActive: false });
 }
 

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { DEMO, sel } from '../scenarios/loginScenarios';
-import { acceptSwitch, declineSwitch, expectSwitchDialog, handoffCode, signInAs, storedSession } from '../scenarios/handoffScenarios';
+import { acceptSwitch, sel as handoffSel, declineSwitch, expectSwitchDialog, handoffCode, signInAs, storedSession } from '../scenarios/handoffScenarios';
 import type { AppDriver } from '../scenarios/driver';
 import { launchBrowserApp } from './launchBrowserApp';
 import { useAppHarness } from './appHarness';
@@ -98,7 +98,7 @@ describe('a hand-off code in the start address', () => {
     const page = await open();
     await page.waitFor(sel.identifier);
     await page.goto(`/?code=${await handoffCode(rig.service.origin, 'ayla')}`);
-    await page.waitFor('.rail-user-handle', { text: '@ayla' });
+    await page.waitFor(handoffSel.handle, { text: '@ayla' });
     expect(await page.evaluate<string>('return location.search;')).toBe('');
   });
 
@@ -107,7 +107,7 @@ describe('a hand-off code in the start address', () => {
     await signInAs(page, 'demo');
     const before = await storedSession(page);
     await page.goto(`/?code=${await handoffCode(rig.service.origin, 'demo')}`);
-    await page.waitFor('.rail-user-handle', { text: '@demo' });
+    await page.waitFor(handoffSel.handle, { text: '@demo' });
     const after = await storedSession(page);
     expect(after.username).toBe('demo');
     expect(after.accessToken).not.toBe(before.accessToken);
@@ -127,6 +127,6 @@ describe('a hand-off code in the start address', () => {
     await page.goto(`/?code=${await handoffCode(rig.service.origin, 'ayla')}`);
     await expectSwitchDialog(page, ['Demo Pilot', 'demo'], ['Ayla Kaya', 'ayla']);
     await acceptSwitch(page, 'ayla');
-    expect(await page.text('.rail-user-name')).toBe('Ayla Kaya');
+    expect(await page.text('.profile-card-name')).toBe('Ayla Kaya');
   });
 });

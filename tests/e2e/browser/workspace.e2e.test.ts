@@ -190,20 +190,19 @@ describe('invites and the empty workspace in Chromium', () => {
     }
   }, 60_000);
 
-  it('without servers shows the empty state with Add server disabled and explained', async () => {
+  it('without servers shows the empty state, whose Add server opens the create-or-join dialog', async () => {
     await control('POST', 'users', { username: 'newcomer', password: 'newcomer-pass' });
     const app = await launch();
     try {
       await signIn(app, 'newcomer', 'newcomer-pass');
       await app.waitFor('.empty-state h2', { text: text('en', 'empty.title'), timeoutMs: 20_000 });
-      const add = app.page.locator('.empty-state-add');
-      expect(await add.getAttribute('aria-disabled')).toBe('true');
-      // The control takes no pointer events while it is not usable; its tooltip anchor does.
-      await app.page.locator('.empty-state .tooltip-anchor').hover();
-      await app.page.getByRole('tooltip', { name: text('en', 'app.page.notAvailableYet') }).waitFor();
-      await add.click({ force: true });
-      expect(await app.page.getByRole('dialog').count()).toBe(0);
       await app.waitFor('.workspace-placeholder h2', { text: text('en', 'app.page.memberPlaceholder.title') });
+      await app.page.locator('.empty-state-add').click();
+      const dialog = app.page.getByRole('dialog', { name: text('en', 'createServer.modal.createTitle') });
+      await dialog.getByLabel(text('en', 'createServer.modal.nameLabel')).fill('First Light');
+      await dialog.getByRole('button', { name: text('en', 'createServer.modal.createSubmit') }).click();
+      await dialog.waitFor({ state: 'detached' });
+      await dockButton(app.page, 'First Light').waitFor();
     } finally {
       await app.close();
     }

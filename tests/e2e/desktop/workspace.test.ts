@@ -7,8 +7,8 @@ import { startTestService, type RunningService } from '../support/service';
 import { launchDesktopDriver } from './appDriver';
 import { appEnvironment, repoRoot, stopDisplay } from './launch';
 
-// The workspace in the real desktop app: the dock and the channel tree after sign-in, and an invite link of
-// the app's scheme handed to the running app by a second launch.
+// The workspace in the real desktop app: the dock and the channel tree after sign-in, the social center behind
+// the home button, and an invite link of the app's scheme handed to the running app by a second launch.
 
 const binary = process.env.VESMARO_APP_BINARY ?? join(repoRoot, 'build', 'vesmaro');
 let service: RunningService;
@@ -28,6 +28,11 @@ describe('the workspace in the desktop app', () => {
     try {
       await signIn(app);
       await expectDemoWorkspace(app);
+      // The home button opens the social center with the conversations of the demo user.
+      await app.click('.dock-home');
+      await app.waitFor('.social-panel-head h2', { text: 'Friends and groups', timeoutMs: 20_000 });
+      await app.waitFor('.social-inbox-row[aria-current="true"]');
+      await app.waitFor('.conversation-title');
     } finally {
       await app.close();
     }

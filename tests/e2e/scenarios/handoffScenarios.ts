@@ -7,7 +7,7 @@ import { sel as loginSel, signIn, text } from './loginScenarios';
 
 export const sel = {
   ...loginSel,
-  handle: '.rail-user-handle',
+  handle: '.profile-card-handle',
   switchDialog: '.account-switch-dialog',
   switchConfirm: 'button.account-switch-confirm',
   switchDecline: 'button.account-switch-decline',

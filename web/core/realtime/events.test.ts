@@ -14,7 +14,7 @@ import { useToastStore } from '../toast/toastStore';
 import { preferencesStore } from '../preferences/store';
 import { channelMessageRecord, conversationMessageRecord } from '../testing/messageRecords';
 import { channelRecord, memberRecord, serverRecord } from '../testing/serverRecords';
-import { participantFromService, type VoiceParticipant } from '../voice/participant';
+import { participantFromService, type VoiceParticipant } from '../calls/participant';
 import { typingIn, useConnectionStore } from './connectionStore';
 import { dispatchHubEvent, HUB_EVENT_NAMES } from './events';
 import { setRealtimeLinks, type RealtimeVoice, type VoiceSessionView } from './links';

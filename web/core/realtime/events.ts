@@ -13,7 +13,7 @@ import { useServerStore } from '../servers/serverStore';
 import { currentUserId, useAuthStore } from '../session';
 import { useSocialStore } from '../social/socialStore';
 import { toast } from '../toast/toastStore';
-import { participantFromService } from '../voice/participant';
+import { participantFromService } from '../calls/participant';
 import { applyProfileUpdate, leaveRemovedServer, receiveNotification } from './effects';
 import { realtimeLinks } from './links';
 import { reloadConversationSummary, reloadFriendsOverview } from './reloads';

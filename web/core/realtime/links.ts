@@ -1,5 +1,5 @@
 import type { NotificationRecord } from '../notifications/model';
-import type { VoiceParticipant } from '../voice/participant';
+import type { VoiceParticipant } from '../calls/participant';
 
 // What the event handlers reach outside web/core: the voice store and engine (web/voice) and the desktop
 // notification bridge (web/desktop). The start-up module installs them; until then voice events and

@@ -6,7 +6,7 @@ import type { VoiceStateEntry } from '../api/records';
 import { isFields, idText, textOr, textOrNull } from '../api/fields';
 import { readReadStates } from '../readState/records';
 import { channelsInTreeOrder } from './channelTree';
-import { participantFromService, type VoiceParticipant } from '../voice/participant';
+import { participantFromService, type VoiceParticipant } from '../calls/participant';
 import { useReadStateStore } from '../readState/readStateStore';
 import {
   readCategories,

@@ -1,7 +1,7 @@
 import { useId, useState, type FormEvent, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { Dialog } from './Dialog';
-import { useMounted } from './useMounted';
+import { useSubmission } from './useSubmission';
 
 /** The confirmation asks for this exact text (surrounding spaces aside) before it can be confirmed. */
 export interface TypedConfirmation {
@@ -42,23 +42,13 @@ export function ConfirmDialog(props: ConfirmDialogProps) {
   const bodyId = useId();
   const fieldId = useId();
   const hintId = useId();
-  const mounted = useMounted();
   const [text, setText] = useState('');
-  const [running, setRunning] = useState(false);
+  const { running, submit: run } = useSubmission(onClose);
   const allowed = !running && (!typed || typedTextMatches(text, typed.expected));
 
   const submit = (e: FormEvent) => {
     e.preventDefault();
-    if (!allowed) return;
-    setRunning(true);
-    onConfirm().then(
-      () => {
-        if (mounted.current) onClose();
-      },
-      () => {
-        if (mounted.current) setRunning(false);
-      },
-    );
+    if (allowed) run(onConfirm);
   };
 
   return (

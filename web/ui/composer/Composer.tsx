@@ -10,6 +10,7 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { error as errorToast } from '../../core/toast/toastStore';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { useMentionDirectory } from '../timeline/useMentionDirectory';
+import { LaterComposerTools, SendButton } from './ComposerButtons';
 import { MentionSuggestionList } from './MentionSuggestionList';
 import { PendingAttachmentList } from './PendingAttachmentList';
 import { ReplyBar } from './ReplyBar';
@@ -188,22 +189,8 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           onSelect={editor.onSelect}
           onKeyDown={onKeyDown}
         />
-        <button type="button" className="composer-tool" aria-label={t('chat.addGif')} title={t('chat.addGif')} disabled>
-          GIF
-        </button>
-        <button type="button" className="composer-tool" aria-label={t('chat.emoji')} title={t('chat.emoji')} disabled>
-          ☺
-        </button>
-        <button
-          type="button"
-          className={`composer-send${sending ? ' is-busy' : ''}`}
-          aria-label={t(sending ? 'chat.sending' : 'chat.send')}
-          title={t(sending ? 'chat.sending' : 'chat.send')}
-          disabled={!canSend}
-          onClick={() => void submit()}
-        >
-          <span aria-hidden="true">{sending ? '…' : '➤'}</span>
-        </button>
+        <LaterComposerTools />
+        <SendButton sending={sending} disabled={!canSend} onSend={() => void submit()} />
       </div>
     </div>
   );

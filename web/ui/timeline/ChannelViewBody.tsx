@@ -1,21 +1,26 @@
 // The channel view: header, timeline, typing line and composer of one text channel, with the file drop,
-// the in-place editor and the image preview. One instance per channel: changing the channel starts afresh,
-// which clears the attachments, the drag state, the pins panel and the search.
+// the in-place editor, the image preview, the message actions and the pins and search panels. One instance
+// per channel: changing the channel starts afresh, which clears the attachments, the drag state, the pins
+// panel, the search and its author filter.
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { joinChannel, leaveChannel } from '../../core/realtime/hub';
 import { serverFocusTopic } from '../../core/servers/focusText';
+import { canManageMessages, hasChannelPermission } from '../../core/servers/permissions';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
+import { MessageActionBar, type MessageRights } from '../actions/MessageActionBar';
+import { PinsPanel } from '../actions/PinsPanel';
+import { ReactionTray } from '../actions/ReactionTray';
+import { SearchPanel } from '../actions/SearchPanel';
 import { Composer } from '../composer/Composer';
 import { MessageEditor } from '../composer/MessageEditor';
 import { usePendingAttachments } from '../composer/usePendingAttachments';
 import { ChannelHeader } from './ChannelHeader';
 import type { ChannelViewProps } from './ChannelView';
 import { ImagePreviewDialog } from './ImagePreviewDialog';
-import { MessageActions } from './MessageActions';
 import { Timeline } from './Timeline';
 import { TypingLine } from './TypingLine';
 import { useMentionDirectory } from './useMentionDirectory';
@@ -36,7 +41,9 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelVi
   const [editingId, setEditingId] = useState<string | null>(null);
   const [image, setImage] = useState<{ message: ChannelMessage; attachment: Attachment } | null>(null);
   const [search, setSearch] = useState('');
+  const [authorId, setAuthorId] = useState<string | null>(null);
   const [pinsOpen, setPinsOpen] = useState(false);
+  const [pinsRefresh, setPinsRefresh] = useState(0);
   const [dragDepth, setDragDepth] = useState(0);
   const composerArea = useRef<HTMLDivElement>(null);
 
@@ -75,12 +82,52 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelVi
     (message: ChannelMessage) => (message.id === editingId ? <MessageEditor message={message} directory={directory} onDone={endEdit} /> : null),
     [editingId, directory, endEdit],
   );
+  const manageMessages = canManageMessages(server, channel);
+  const addReactions = hasChannelPermission(server, channel, 'AddReactions', userId);
+  const manageReactions = hasChannelPermission(server, channel, 'ManageReactions', userId);
+  const rights = useMemo<MessageRights>(
+    () => ({ manageMessages, addReactions, manageReactions }),
+    [manageMessages, addReactions, manageReactions],
+  );
+  const emojiSource = useMemo(() => ({ kind: 'server' as const, serverId }), [serverId]);
+  const scope = useMemo(() => ({ kind: 'channel' as const, channelId, serverId }), [channelId, serverId]);
+  const pinChanged = useCallback(() => setPinsRefresh((count) => count + 1), []);
+  const editMessage = useCallback((message: ChannelMessage) => setEditingId(message.id), []);
+
   const renderActions = useCallback(
     (message: ChannelMessage) => (
-      <MessageActions message={message} own={message.authorId === userId} onReply={reply} onEdit={(m) => setEditingId(m.id)} />
+      <MessageActionBar
+        message={message}
+        serverId={serverId}
+        own={message.authorId === userId}
+        rights={rights}
+        emojiSource={emojiSource}
+        onReply={reply}
+        onEdit={editMessage}
+        onPinChanged={pinChanged}
+      />
     ),
-    [userId, reply],
+    [serverId, userId, rights, emojiSource, reply, editMessage, pinChanged],
   );
+  const renderReactions = useCallback(
+    (message: ChannelMessage) =>
+      rights.addReactions || message.reactions.length > 0 ? (
+        <ReactionTray
+          scope={scope}
+          messageId={message.id}
+          reactions={message.reactions}
+          canAdd={rights.addReactions && !message.isDeleted}
+          canManage={rights.manageReactions}
+          emojiSource={emojiSource}
+        />
+      ) : null,
+    [scope, rights, emojiSource],
+  );
+  const searchOpen = search !== '' || authorId !== null;
+  const closeSearch = useCallback(() => {
+    setSearch('');
+    setAuthorId(null);
+  }, []);
   const openImage = useCallback((message: ChannelMessage, attachment: Attachment) => setImage({ message, attachment }), []);
 
   return (
@@ -114,9 +161,12 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelVi
         memberCount={server?.memberCount ?? 0}
         search={search}
         onSearchChange={setSearch}
-        onSearchClear={() => setSearch('')}
-        pinsOpen={pinsOpen}
-        onTogglePins={() => setPinsOpen((open) => !open)}
+        onSearchClear={closeSearch}
+        pinsOpen={pinsOpen && !searchOpen}
+        onTogglePins={() => {
+          if (searchOpen) closeSearch();
+          setPinsOpen((open) => !open || searchOpen);
+        }}
       />
       <Timeline
         serverId={serverId}
@@ -125,7 +175,13 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelVi
         onOpenImage={openImage}
         renderEditor={renderEditor}
         renderActions={renderActions}
+        renderReactions={renderReactions}
       />
+      {searchOpen ? (
+        <SearchPanel serverId={serverId} channelId={channelId} query={search} authorId={authorId} onAuthorChange={setAuthorId} onClose={closeSearch} />
+      ) : (
+        <PinsPanel serverId={serverId} channelId={channelId} open={pinsOpen} refresh={pinsRefresh} onClose={() => setPinsOpen(false)} />
+      )}
       <TypingLine scopeId={channelId} />
       <div ref={composerArea}>
         <Composer serverId={serverId} channelId={channelId} channelName={channel?.name ?? ''} attachments={attachments} onEditLast={editLast} />

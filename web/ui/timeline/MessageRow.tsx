@@ -1,8 +1,9 @@
 // One message of the channel timeline: the header of a group or the compact time of a continuation, and the
-// bubble with the pinned badge, the reply preview, the content, the link preview and the attachments.
+// bubble with the pinned badge, the reply preview, the content, the link preview, the attachments and the
+// reactions.
 import { memo, type ReactNode } from 'react';
 import { formatTime, useI18n } from '../../core/i18n';
-import type { Attachment, ChannelMessage, Reaction } from '../../core/messages/records';
+import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { AttachmentList } from './AttachmentList';
 import { LinkPreviewCard } from './LinkPreviewCard';
 import type { MentionDirectory } from './mentionTokens';
@@ -24,6 +25,8 @@ export interface MessageRowProps {
   renderEditor?: (message: ChannelMessage) => ReactNode | null;
   /** The hover action bar (reply, edit and the message actions). */
   renderActions?: (message: ChannelMessage) => ReactNode;
+  /** The reactions tray, under the attachments of a message that is not deleted. */
+  renderReactions?: (message: ChannelMessage) => ReactNode;
 }
 
 const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
@@ -59,26 +62,7 @@ function ReplyPreview({ message, mentions, onJump }: { message: ChannelMessage; 
   );
 }
 
-function ReactionSummary({ reactions }: { reactions: readonly Reaction[] }) {
-  const shown = reactions.filter((reaction) => reaction.count > 0);
-  if (shown.length === 0) return null;
-  return (
-    <ul className="reaction-summary">
-      {shown.map((reaction) => (
-        <li key={reaction.key} className={`reaction-pill${reaction.reactedByCurrentUser ? ' is-own' : ''}`}>
-          {reaction.kind === 'custom' && reaction.customEmoji?.imageUrl ? (
-            <img src={reaction.customEmoji.imageUrl} alt={reaction.customEmoji.name} />
-          ) : (
-            <span>{reaction.unicodeEmoji ?? reaction.customEmoji?.name ?? ''}</span>
-          )}
-          <span className="reaction-count">{reaction.count}</span>
-        </li>
-      ))}
-    </ul>
-  );
-}
-
-function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, mentions, onOpenMember, onOpenImage, onJumpToMessage, renderEditor, renderActions }: MessageRowProps) {
+function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, mentions, onOpenMember, onOpenImage, onJumpToMessage, renderEditor, renderActions, renderReactions }: MessageRowProps) {
   const { t, locale } = useI18n();
   const editor = renderEditor?.(message) ?? null;
   const actions = editor ? null : renderActions?.(message);
@@ -141,7 +125,7 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
               attachments={message.attachments}
               onOpenImage={(attachment) => onOpenImage(message, attachment)}
             />
-            {!message.isDeleted ? <ReactionSummary reactions={message.reactions} /> : null}
+            {!message.isDeleted ? renderReactions?.(message) : null}
           </div>
         )}
       </div>

@@ -36,6 +36,8 @@ export interface TimelineProps {
   renderEditor?: (message: ChannelMessage) => ReactNode | null;
   /** The action bar of a message. */
   renderActions?: (message: ChannelMessage) => ReactNode;
+  /** The reactions tray of a message. */
+  renderReactions?: (message: ChannelMessage) => ReactNode;
 }
 
 interface ListContext {
@@ -79,7 +81,7 @@ function EmptyChannel() {
 
 const distanceToEnd = (scroller: HTMLElement) => scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;
 
-export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, renderEditor, renderActions }: TimelineProps) {
+export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, renderEditor, renderActions, renderReactions }: TimelineProps) {
   const messages = useChannelMessageStore((state) => state.messages.get(channelId) ?? NO_MESSAGES);
   const hasMore = useChannelMessageStore((state) => !!state.hasMore.get(channelId));
   const loading = useChannelMessageStore((state) => !!state.loading.get(channelId));
@@ -196,23 +198,29 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
     return () => element.removeEventListener('scroll', onScroll);
   }, [onScroll, position.generation]);
 
-  // Highlight: the row is brought to the middle once, the jump is over, and the mark goes after 2.6 s.
+  // Highlight: the row is brought to the middle, the jump is over, and the mark goes after 2.6 s. While the
+  // mark lasts, a change of the list (the rest of the channel merged in after a jump, a remount) brings the
+  // row back to the middle.
   const highlightIndex = highlightedId ? ids.indexOf(highlightedId) : -1;
   const scrolledTo = useRef<string | null>(null);
+  const listShape = `${position.generation}:${ids.length}`;
   useEffect(() => {
     if (!highlightedId) {
       scrolledTo.current = null;
       useChannelMessageStore.getState().setJumpLoading(false);
       return;
     }
-    if (highlightIndex < 0 || scrolledTo.current === highlightedId) return;
-    scrolledTo.current = highlightedId;
+    const done = `${highlightedId}@${listShape}`;
+    if (highlightIndex < 0 || scrolledTo.current === done) return;
+    const first = scrolledTo.current === null || !scrolledTo.current.startsWith(`${highlightedId}@`);
+    // Marked as done only once the scroll was started: a frame cancelled by a change of the list tries again.
     const frame = requestAnimationFrame(() => {
-      virtuoso.current?.scrollToIndex({ index: highlightIndex, align: 'center', behavior: 'smooth' });
+      scrolledTo.current = done;
+      virtuoso.current?.scrollToIndex({ index: highlightIndex, align: 'center', behavior: first ? 'smooth' : 'auto' });
       useChannelMessageStore.getState().setJumpLoading(false);
     });
     return () => cancelAnimationFrame(frame);
-  }, [highlightedId, highlightIndex]);
+  }, [highlightedId, highlightIndex, listShape]);
 
   useEffect(() => {
     if (!highlightedId) return;
@@ -270,6 +278,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
             onJumpToMessage={jumpTo}
             renderEditor={renderEditor}
             renderActions={renderActions}
+            renderReactions={renderReactions}
           />
         )}
       />

@@ -12,6 +12,7 @@ import { CountBadge } from '../common/CountBadge';
 import { Menu, type MenuEntry } from '../common/Menu';
 import type { Point } from '../common/menuPosition';
 import { Tooltip } from '../common/Tooltip';
+import { dropMark, useChannelArrange } from '../admin/channels/useChannelArrange';
 import { laterFeatures } from './laterFeatures';
 import { selectChannel } from './navigation';
 import { ServerIcon } from './ServerIcon';
@@ -49,7 +50,7 @@ export function ChannelNav({ server, onRequestRemoval }: { server: Server; onReq
           </div>
         ) : null}
       </div>
-      <ChannelTree serverId={server.id} labelledBy={titleId} />
+      <ChannelTree serverId={server.id} labelledBy={titleId} can={can} />
     </section>
   );
 }
@@ -154,8 +155,16 @@ function ChannelNavHeader({ server, can, userId, onRequestRemoval }: HeaderProps
   );
 }
 
-function ChannelTree({ serverId, labelledBy }: { serverId: string; labelledBy: string }) {
+interface TreeProps {
+  serverId: string;
+  labelledBy: string;
+  can: (permission: Permission) => boolean;
+}
+
+function ChannelTree({ serverId, labelledBy, can }: TreeProps) {
   const { t, locale } = useI18n();
+  const arrange = useChannelArrange(serverId, can);
+  const target = arrange.drag?.target;
   const categories = useServerStore((state) => state.categories[serverId] ?? EMPTY);
   const channels = useServerStore((state) => state.channels[serverId] ?? EMPTY);
   const activeChannelId = useServerStore((state) => state.activeChannelId);
@@ -174,18 +183,25 @@ function ChannelTree({ serverId, labelledBy }: { serverId: string; labelledBy: s
       return { ...all, [serverId]: next };
     });
 
-  const row = (channel: Channel) => {
+  const row = (channel: Channel, index: number, list: readonly unknown[], topIndex?: number) => {
     const active = channel.id === activeChannelId;
     const unread = channel.type === 'text' && !active && (counts.get(channel.id) ?? 0) > 0;
     const mentions = channel.type === 'text' ? (tags[channel.id] ?? 0) : 0;
-    const classes = ['channel-row', `is-${channel.type}`, active ? 'is-active' : '', unread ? 'is-unread' : ''].filter(Boolean).join(' ');
+    const inCategory = topIndex === undefined ? channel.categoryId : null;
+    const mark = dropMark(target, inCategory, index, list.length);
+    const dragged = arrange.drag?.item.id === channel.id ? 'is-dragged' : '';
+    const classes = ['channel-row', `is-${channel.type}`, active ? 'is-active' : '', unread ? 'is-unread' : '', mark, dragged].filter(Boolean).join(' ');
     return (
-      <li key={channel.id}>
+      <li key={channel.id} data-top-index={topIndex}>
         <button
           type="button"
           className={classes}
           aria-current={active ? 'true' : undefined}
           data-channel-id={channel.id}
+          data-row-kind="channel"
+          data-index={index}
+          data-category-id={inCategory ?? undefined}
+          {...arrange.rowHandlers({ kind: 'channel', id: channel.id })}
           onClick={() => selectChannel(channel)}
         >
           <span className="channel-glyph" aria-hidden="true">
@@ -201,16 +217,27 @@ function ChannelTree({ serverId, labelledBy }: { serverId: string; labelledBy: s
   };
 
   return (
-    <ul className="channel-tree" aria-labelledby={labelledBy}>
-      {tree.map((node) =>
+    <>
+    <ul ref={arrange.treeRef} className="channel-tree" aria-labelledby={labelledBy} onContextMenu={arrange.onTreeContextMenu}>
+      {tree.map((node, topIndex) =>
         node.kind === 'channel' ? (
-          row(node.channel)
+          row(node.channel, topIndex, tree, topIndex)
         ) : (
-          <li key={node.category.id} className="channel-category">
+          <li
+            key={node.category.id}
+            className="channel-category"
+            data-top-index={topIndex}
+            data-category-body={node.category.id}
+            data-channel-count={node.channels.length}
+          >
             <button
               type="button"
-              className="category-row"
+              className={['category-row', dropMark(target, null, topIndex, tree.length), target?.scope === 'category' && target.categoryId === node.category.id && target.index === node.channels.length && node.channels.length === 0 ? 'is-drop-into' : '', arrange.drag?.item.id === node.category.id ? 'is-dragged' : ''].filter(Boolean).join(' ')}
               aria-expanded={!closed.has(node.category.id)}
+              data-row-kind="category"
+              data-category-id={node.category.id}
+              data-channel-count={node.channels.length}
+              {...arrange.rowHandlers({ kind: 'category', id: node.category.id })}
               onClick={() => toggle(node.category.id)}
             >
               <span className="category-caret" aria-hidden="true">
@@ -218,10 +245,17 @@ function ChannelTree({ serverId, labelledBy }: { serverId: string; labelledBy: s
               </span>
               <span className="category-name">{node.category.name}</span>
             </button>
-            {closed.has(node.category.id) ? null : <ul className="channel-tree-group">{node.channels.map(row)}</ul>}
+            {closed.has(node.category.id) ? null : (
+              <ul className="channel-tree-group">{node.channels.map((channel, index, list) => row(channel, index, list))}</ul>
+            )}
           </li>
         ),
       )}
     </ul>
+    {arrange.preview}
+    {arrange.menu ? (
+      <Menu label={t('channelSidebar.toolbar.channels')} entries={arrange.menu.entries} at={arrange.menu.at} closeOnScroll onClose={arrange.closeMenu} />
+    ) : null}
+    </>
   );
 }

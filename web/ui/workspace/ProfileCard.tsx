@@ -35,10 +35,10 @@ export function ProfileCard() {
     <section className="profile-card" aria-label={name}>
       <div className="profile-card-identity">
         <Avatar id={user.id} name={name} imageUrl={user.avatarUrl} presence={presence} size={38} />
-        <span className="profile-card-names">
+        <button type="button" className="profile-card-names" onClick={() => laterFeatures.openSettings?.('profile')}>
           <span className="profile-card-name">{name}</span>
           <span className="profile-card-handle mono">@{user.username}</span>
-        </span>
+        </button>
         <HubBadge />
       </div>
       <div className="profile-card-controls">

@@ -5,6 +5,8 @@ import { stopSignalR } from '../../core/realtime/hub';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { watchPendingInvite } from '../../desktop/deepLinks';
+import { AdminDialogHost } from '../admin/AdminDialogHost';
+import { SettingsHost } from '../settings/SettingsHost';
 import { bootWorkspace, fetchAfterBoot, type BootOutcome } from './boot';
 import { BottomRail } from './BottomRail';
 import { ChannelContent } from './ChannelContent';
@@ -100,6 +102,8 @@ export function WorkspacePage() {
       </div>
       <BottomRail onRequestRemoval={requestRemoval} />
       {removal ? <ServerRemovalDialog request={removal} onClose={() => setRemoval(null)} /> : null}
+      <SettingsHost />
+      <AdminDialogHost />
     </div>
   );
 }

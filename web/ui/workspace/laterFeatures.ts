@@ -2,7 +2,21 @@
 // controls that lead there are shown disabled with the tooltip "Not available in this version yet" rather
 // than as a click that does nothing. A part that arrives puts its opener here.
 
-export type SettingsTab = 'profile' | 'audio';
+import { buildChannelTree } from '../../core/servers/channelTree';
+import { useServerStore } from '../../core/servers/serverStore';
+import { openAdminDialog } from '../../core/workspace/adminDialogStore';
+import { useSettingsDialogStore, type SettingsTab } from '../../core/workspace/settingsDialogStore';
+
+export type { SettingsTab };
+
+/** What the conversation view asks of the voice engine for a conversation's call. */
+export interface ConversationCall {
+  join(conversationId: string): Promise<void>;
+  leave(): Promise<void>;
+  /** Rings the other members. */
+  ping(conversationId: string): Promise<void>;
+  refreshParticipants(conversationId: string): Promise<void>;
+}
 
 export interface LaterFeatures {
   /** The dialog that creates a server or joins one with an invite code. */
@@ -16,16 +30,26 @@ export interface LaterFeatures {
   openSettings: ((tab: SettingsTab) => void) | null;
   /** A user's profile dialog, in a server when one is given. */
   openProfile: ((userId: string, serverId: string | null) => void) | null;
-  openNotificationCenter: (() => void) | null;
+  /** The call buttons of a conversation. */
+  conversationCall: ConversationCall | null;
+  /** The report dialog of a conversation message. */
+  openConversationReport: ((conversationId: string, messageId: string) => void) | null;
 }
 
+const createAtEnd = (serverId: string, entity: 'channel' | 'category') => {
+  const { categories, channels } = useServerStore.getState();
+  const end = buildChannelTree(categories[serverId] ?? [], channels[serverId] ?? []).length;
+  openAdminDialog({ kind: 'createEntity', serverId, entity, categoryId: null, target: { scope: 'top-level', index: end } });
+};
+
 export const laterFeatures: Readonly<LaterFeatures> = {
-  openCreateOrJoinServer: null,
-  openServerSettings: null,
-  openInviteDialog: null,
-  openCreateChannel: null,
-  openCreateCategory: null,
-  openSettings: null,
+  openCreateOrJoinServer: () => openAdminDialog({ kind: 'createOrJoin' }),
+  openServerSettings: (serverId) => openAdminDialog({ kind: 'serverSettings', serverId }),
+  openInviteDialog: (serverId) => openAdminDialog({ kind: 'invite', serverId }),
+  openCreateChannel: (serverId) => createAtEnd(serverId, 'channel'),
+  openCreateCategory: (serverId) => createAtEnd(serverId, 'category'),
+  openSettings: (tab) => useSettingsDialogStore.getState().open(tab),
   openProfile: null,
-  openNotificationCenter: null,
+  conversationCall: null,
+  openConversationReport: null,
 };

@@ -264,7 +264,8 @@ export async function createGroupConversation(memberUserIds: string[], name?: st
 /** Codes being joined right now: a second request for one of them is ignored. */
 const joiningCodes = new Set<string>();
 
-function rememberServer(server: Server): void {
+/** Puts a server the service answered into the list: replaced when known, else appended. */
+export function rememberServer(server: Server): void {
   const store = useServerStore.getState();
   if (store.servers.some((entry) => entry.id === server.id)) store.updateServer(server);
   else store.addServer(server);
@@ -310,7 +311,7 @@ export async function joinInvite(input: string): Promise<void> {
     const payload = errorPayload(error);
     if (payload?.code === 'invites.already_member') {
       await openAlreadyJoined(code, payload.metadata?.serverId).catch((failure: unknown) => {
-        console.warn('[app] opening the server of an invite failed', failure);
+        warnFailure('[app] opening the server of an invite failed', failure);
         showError(describeError(failure, 'app.invite.openFailed'));
       });
     } else {

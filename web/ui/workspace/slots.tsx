@@ -1,5 +1,6 @@
 // The places where views of later parts of the app go. Each shows a quiet placeholder in the look of the
 // workspace until its view exists; the part that brings it replaces the body here.
+import { lazy, Suspense } from 'react';
 import { useI18n } from '../../core/i18n';
 
 /** Left column of the server workspace: the member list of the server. */
@@ -30,25 +31,13 @@ export function ChannelPlaceholder() {
   );
 }
 
-/** The friends workspace: conversation list, conversation centre and contact panel. */
+/** The friends workspace: conversation list, conversation centre and contact panel, loaded when first shown. */
+const FriendsWorkspace = lazy(() => import('../social/FriendsWorkspace'));
+
 export function FriendsWorkspaceSlot() {
-  const { t } = useI18n();
   return (
-    <>
-      <section className="workspace-left workspace-placeholder glass panel" aria-labelledby="inbox-placeholder-title">
-        <span className="kicker">{t('social.inbox.kicker')}</span>
-        <h2 id="inbox-placeholder-title">{t('social.inbox.title')}</h2>
-      </section>
-      <section className="workspace-center workspace-placeholder glass panel" aria-labelledby="conversation-placeholder-title">
-        <span className="kicker">{t('social.conversationCenter.kicker')}</span>
-        <h2 id="conversation-placeholder-title">{t('social.conversationCenter.title')}</h2>
-        <p className="muted">{t('social.conversationCenter.subtitle')}</p>
-      </section>
-      <section className="workspace-right workspace-placeholder glass panel" aria-labelledby="contact-placeholder-title">
-        <span className="kicker">{t('social.conversationPanel.kicker')}</span>
-        <h2 id="contact-placeholder-title">{t('social.conversationPanel.noSelectionTitle')}</h2>
-        <p className="muted">{t('social.conversationPanel.noSelectionBody')}</p>
-      </section>
-    </>
+    <Suspense fallback={<div className="workspace-center workspace-loading" aria-busy="true" />}>
+      <FriendsWorkspace />
+    </Suspense>
   );
 }

@@ -48,6 +48,8 @@ export interface CreateEmojiInput {
 export interface CreateInviteInput {
   expiresInHours: number | null;
   isUnlimited: boolean;
+  /** How many joins the invite allows; absent or null for no limit. */
+  maxUses?: number | null;
 }
 
 export interface MemberDirectoryPage<Member = JsonRecord> {

@@ -83,6 +83,7 @@ export default {
   'chat.pinned': 'Message pinned',
   'chat.unpinned': 'Message removed from pins',
   'chat.pinUpdateFailed': 'The pin state could not be updated.',
+  'chat.deleteDialog.kicker': 'Message',
   'chat.deleteConfirm': 'Do you want to delete this message?',
   'chat.deleteFailed': 'The message could not be deleted.',
   'chat.report.kicker': 'Message report',

@@ -78,6 +78,8 @@ export default {
   'serverSettings.general.saveBusy': 'Saving...',
   'serverSettings.general.updateSuccess': 'Server settings updated',
   'serverSettings.updateFailed': 'The server settings could not be updated.',
+  'serverSettings.imageTypeInvalid': 'This file is not an image of an accepted type.',
+  'serverSettings.fileTooLarge': (p) => `The file is larger than ${s(p.size)}.`,
 
   // Emojis tab
   'serverSettings.emojis.loading': 'Loading emojis...',
@@ -96,6 +98,7 @@ export default {
   'serverSettings.emojis.createBusy': 'Uploading...',
   'serverSettings.emojis.fileRequired': 'Choose a file first.',
   'serverSettings.emojis.nameRequired': 'An emoji name is required.',
+  'serverSettings.emojis.nameInvalid': 'Emoji names are 2 to 32 lower-case letters, digits or underscores.',
   'serverSettings.emojis.createSuccess': 'Emoji created',
   'serverSettings.emojiCreateFailed': 'The emoji could not be created.',
   'serverSettings.emojis.catalogTitle': 'Emoji catalog',
@@ -181,6 +184,8 @@ export default {
   'serverSettings.invites.create24hSuccess': '24-hour invite link created',
   'serverSettings.invites.createUnlimitedSuccess': 'Permanent invite link created',
   'serverSettings.inviteCreateFailed': 'The invite could not be created.',
+  'serverSettings.invites.maxUsesLabel': 'Maximum uses',
+  'serverSettings.invites.maxUsesNone': 'No limit',
   'serverSettings.invites.latestLabel': 'Latest link',
   'serverSettings.invites.copyLink': 'Copy link',
   'serverSettings.invites.copyCode': 'Copy code',

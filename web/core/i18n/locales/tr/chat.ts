@@ -83,6 +83,7 @@ export default {
   'chat.pinned': 'Mesaj sabitlendi',
   'chat.unpinned': 'Mesaj sabitlenenlerden kaldırıldı',
   'chat.pinUpdateFailed': 'Sabitleme durumu güncellenemedi.',
+  'chat.deleteDialog.kicker': 'Mesaj',
   'chat.deleteConfirm': 'Bu mesajı silmek istiyor musun?',
   'chat.deleteFailed': 'Mesaj silinemedi.',
   'chat.report.kicker': 'Mesaj bildirimi',

@@ -78,6 +78,8 @@ export default {
   'serverSettings.general.saveBusy': 'Kaydediliyor...',
   'serverSettings.general.updateSuccess': 'Sunucu ayarları güncellendi',
   'serverSettings.updateFailed': 'Sunucu ayarları güncellenemedi.',
+  'serverSettings.imageTypeInvalid': 'Bu dosya kabul edilen türde bir görsel değil.',
+  'serverSettings.fileTooLarge': (p) => `Dosya ${s(p.size)} sınırından büyük.`,
 
   // Emojis tab
   'serverSettings.emojis.loading': 'Emojiler yükleniyor...',
@@ -96,6 +98,7 @@ export default {
   'serverSettings.emojis.createBusy': 'Yükleniyor...',
   'serverSettings.emojis.fileRequired': 'Önce bir dosya seç.',
   'serverSettings.emojis.nameRequired': 'Emoji adı gerekli.',
+  'serverSettings.emojis.nameInvalid': 'Emoji adı 2 ile 32 arasında küçük harf, rakam veya alt çizgiden oluşur.',
   'serverSettings.emojis.createSuccess': 'Emoji oluşturuldu',
   'serverSettings.emojiCreateFailed': 'Emoji oluşturulamadı.',
   'serverSettings.emojis.catalogTitle': 'Emoji kataloğu',
@@ -182,6 +185,8 @@ export default {
   'serverSettings.invites.create24hSuccess': '24 saatlik davet bağlantısı oluşturuldu',
   'serverSettings.invites.createUnlimitedSuccess': 'Kalıcı davet bağlantısı oluşturuldu',
   'serverSettings.inviteCreateFailed': 'Davet oluşturulamadı.',
+  'serverSettings.invites.maxUsesLabel': 'En fazla kullanım',
+  'serverSettings.invites.maxUsesNone': 'Sınır yok',
   'serverSettings.invites.latestLabel': 'Son bağlantı',
   'serverSettings.invites.copyLink': 'Bağlantıyı kopyala',
   'serverSettings.invites.copyCode': 'Kodu kopyala',

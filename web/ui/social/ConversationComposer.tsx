@@ -1,0 +1,105 @@
+// The composer of a direct or group conversation: one text area with the link preview of the first link,
+// typing signals, and the send that creates the direct conversation of a draft contact first.
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useI18n } from '../../core/i18n';
+import { sendConversationTyping } from '../../core/realtime/hub';
+import { createTypingSignaller } from '../../core/realtime/typing';
+import { error as showError } from '../../core/toast/toastStore';
+import { LaterComposerTools, SendButton } from '../composer/ComposerButtons';
+import { useDraftLinkPreview } from '../composer/useDraftLinkPreview';
+import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
+import { sendConversationMessage } from './conversationActions';
+
+export interface ConversationComposerProps {
+  conversationId: string | null;
+  /** The person of a draft contact (no conversation yet). */
+  contactUserId: string | null;
+  placeholder: string;
+  /** The user blocked the other person: nothing can be sent. */
+  blocked: boolean;
+}
+
+export function ConversationComposer({ conversationId, contactUserId, placeholder, blocked }: ConversationComposerProps) {
+  const { t } = useI18n();
+  const [text, setText] = useState('');
+  const [sending, setSending] = useState(false);
+  const sendingRef = useRef(false);
+  const textRef = useRef('');
+  const area = useRef<HTMLTextAreaElement>(null);
+  const preview = useDraftLinkPreview(text, false);
+  const signaller = useMemo(() => createTypingSignaller((scope) => sendConversationTyping(scope)), []);
+  useEffect(() => () => signaller.dispose(), [signaller]);
+
+  const change = (value: string) => {
+    textRef.current = value;
+    setText(value);
+    if (value.length > 0 && conversationId) signaller.typed(conversationId);
+  };
+
+  const send = async () => {
+    const typed = textRef.current;
+    if (blocked || sendingRef.current || typed.trim() === '') return;
+    sendingRef.current = true;
+    setSending(true);
+    const linkPreview = preview.preview;
+    const previewDismissed = preview.dismissed;
+    change('');
+    try {
+      const outcome = await sendConversationMessage({ conversationId, contactUserId, text: typed, linkPreview, previewDismissed });
+      if (outcome.kind === 'failed') {
+        // The text comes back unless something new was typed meanwhile.
+        if (textRef.current === '') change(typed);
+        showError(outcome.message);
+      }
+    } finally {
+      sendingRef.current = false;
+      setSending(false);
+      area.current?.focus();
+    }
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === 'Enter' && !event.shiftKey && !event.nativeEvent.isComposing) {
+      event.preventDefault();
+      void send();
+    }
+  };
+
+  const shownPlaceholder = blocked ? t('social.conversationCenter.composer.blocked') : placeholder;
+  return (
+    <div className="composer conversation-composer">
+      {blocked ? <p className="conversation-blocked-notice">{t('social.conversationCenter.blockedNotice')}</p> : null}
+      {preview.visible && !blocked ? (
+        <LinkPreviewCard preview={preview.preview} url={preview.link} loading={preview.loading} onDismiss={preview.dismiss} />
+      ) : null}
+      <div className="composer-row">
+        <button
+          type="button"
+          className="composer-tool composer-attach"
+          aria-label={t('social.friendsCenter.attachOptionsAria')}
+          title={t('social.conversationCenter.composer.unavailableTitle')}
+          disabled
+        >
+          +
+        </button>
+        <textarea
+          ref={area}
+          className="composer-input conversation-composer-input"
+          rows={1}
+          value={text}
+          placeholder={shownPlaceholder}
+          aria-label={shownPlaceholder}
+          aria-describedby="conversation-composer-hint"
+          disabled={blocked}
+          onChange={(event) => change(event.target.value)}
+          onKeyDown={onKeyDown}
+        />
+        <span id="conversation-composer-hint" className="visually-hidden">
+          {t('social.conversationCenter.composer.hint')}
+        </span>
+        <LaterComposerTools />
+        <SendButton sending={sending} disabled={blocked || sending || text.trim() === ''} onSend={() => void send()} className="conversation-send" />
+      </div>
+    </div>
+  );
+}
