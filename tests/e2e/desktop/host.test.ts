@@ -180,7 +180,9 @@ describe('the running app', () => {
   it('carries its own icon, the image the tray shows', async () => {
     const env = { ...process.env, DISPLAY: await ensureDisplay() };
     const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Vesmaro$'], { env }).toString().trim().split('\n')[0];
-    const icon = execFileSync('xprop', ['-id', id, '_NET_WM_ICON'], { env }).toString();
+    // xprop draws an icon property as a picture unless a format asks for the plain numbers.
+    const numbers = ['-f', '_NET_WM_ICON', '32c', ' = $0+\n'];
+    const icon = execFileSync('xprop', ['-id', id, ...numbers, '_NET_WM_ICON'], { env }).toString();
     const values = icon.slice(icon.indexOf('=') + 1).split(',').map((v) => Number(v.trim()));
     expect(values.slice(0, 2)).toEqual([64, 64]);
     expect(values.length).toBe(2 + 64 * 64);
