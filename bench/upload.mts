@@ -158,11 +158,18 @@ async function main() {
                reader.onerror = () => reject(reader.error);
                if (as === 'base64') reader.readAsDataURL(file); else reader.readAsArrayBuffer(file);
              });
-             // The composer's path (web/desktop/transfer.ts): the file's body to the host, then the token.
+             // The composer's path (web/desktop/transfer.ts): the file's body to the host in pieces of
+             // 4 MiB, each after the first naming the token of the one before, then the last token.
              const stage = async () => {
-               const response = await fetch('/.host/staged-file', { method: 'POST', body: file });
-               if (!response.ok) throw new Error('staging answered ' + response.status);
-               return { staged: (await response.json()).token };
+               let address = '/.host/staged-file';
+               for (let offset = 0; ; offset += 4 * 1024 * 1024) {
+                 const piece = await file.slice(offset, offset + 4 * 1024 * 1024).arrayBuffer();
+                 const response = await fetch(address, { method: 'POST', body: piece });
+                 if (!response.ok) throw new Error('staging answered ' + response.status);
+                 const token = (await response.json()).token;
+                 if (offset + piece.byteLength >= file.size) return { staged: token };
+                 address = '/.host/staged-file?after=' + token;
+               }
              };
              (async () => {
                let fileBytes;

@@ -158,6 +158,16 @@ TEST(StagedFiles, OnlyTheNewestFilesWaitAndEachIsTakenOnce) {
   EXPECT_TRUE(staged.take(tokens[1]));
 }
 
+TEST(StagedFiles, APieceNamesTheFileItContinuesInItsQuery) {
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  EXPECT_EQ(transfer::staged_piece_after(""), "") << "no query: a new file";
+  EXPECT_EQ(transfer::staged_piece_after("after=" + token), token);
+  for (const std::string& query : std::vector<std::string>{"after=", "after=XYZ", "after=" + token + "&x=1",
+                                                           "token=" + token, "After=" + token, "after=../" + token}) {
+    EXPECT_FALSE(transfer::staged_piece_after(query)) << query;
+  }
+}
+
 TEST(TransferCommands, FailuresReachThePageAsPlainTexts) {
   Fixture f;
   struct Case {

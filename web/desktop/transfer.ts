@@ -22,17 +22,21 @@ export function uploadFailedText(status: number): string {
 
 /**
  * How the file's bytes travel to the host. `stream`: the file's body is posted to the host's own address
- * and the command names it by the one-time token the host answers, so no copy of the file passes through
- * JSON. The host also takes the bytes inline, as a list of byte values or as base64 text.
+ * in pieces and the command names it by the one-time token the host answers, so no copy of the file passes
+ * through JSON. The host also takes the bytes inline, as a list of byte values or as base64 text.
  */
 export type FileBytesEncoding = 'stream' | 'base64' | 'numbers';
 
 /** Where on the app's own origin the host takes a file's body for the next transfer command. */
 const STAGED_FILE_PATH = '/.host/staged-file';
 
-// base64 until the streamed form has been seen to work through the desktop web view (the page crashed
-// posting a body to the app's own scheme).
-let fileBytesEncoding: FileBytesEncoding = 'base64';
+/**
+ * The largest piece of a file posted to the host at once. Pieces go as array buffers: the desktop web view
+ * cannot hand a Blob body to the host (it crashes), and a bounded piece keeps both sides' memory small.
+ */
+export const STAGED_PIECE_BYTES = 4 * 1024 * 1024;
+
+let fileBytesEncoding: FileBytesEncoding = 'stream';
 
 export function setFileBytesEncoding(encoding: FileBytesEncoding): void {
   fileBytesEncoding = encoding;
@@ -48,12 +52,20 @@ function readFile<T extends string | ArrayBuffer>(file: Blob, as: 'dataUrl' | 'a
   });
 }
 
+// Each piece after the first names the token the previous one answered; the last token names the file.
 async function stageFile(file: Blob): Promise<{ staged: string }> {
-  const response = await fetch(STAGED_FILE_PATH, { method: 'POST', body: file });
-  if (!response.ok) throw new Error(`staging answered ${response.status}`);
-  const { token } = (await response.json()) as { token?: unknown };
-  if (typeof token !== 'string') throw new Error('staging answered no token');
-  return { staged: token };
+  let address = STAGED_FILE_PATH;
+  let offset = 0;
+  for (;;) {
+    const piece = await readFile<ArrayBuffer>(file.slice(offset, offset + STAGED_PIECE_BYTES), 'arrayBuffer');
+    const response = await fetch(address, { method: 'POST', body: piece });
+    if (!response.ok) throw new Error(`staging answered ${response.status}`);
+    const { token } = (await response.json()) as { token?: unknown };
+    if (typeof token !== 'string') throw new Error('staging answered no token');
+    offset += piece.byteLength;
+    if (offset >= file.size || piece.byteLength === 0) return { staged: token };
+    address = `${STAGED_FILE_PATH}?after=${encodeURIComponent(token)}`;
+  }
 }
 
 async function encodeFileBytes(

@@ -17,6 +17,16 @@ std::runtime_error system_error(const std::string& what) {
 }
 }  // namespace
 
+std::optional<std::string> staged_piece_after(std::string_view query) {
+  constexpr std::string_view kAfter = "after=";
+  if (query.empty()) return std::string();
+  if (!query.starts_with(kAfter)) return std::nullopt;
+  const std::string_view token = query.substr(kAfter.size());
+  const bool hex = !token.empty() && token.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  if (!hex) return std::nullopt;
+  return std::string(token);
+}
+
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);

@@ -12,12 +12,19 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vesmaro::transfer {
 
-// Where on the app's own origin the page POSTs a file's body; the answer is {"token": "..."}.
+// Where on the app's own origin the page POSTs a file's body; the answer is {"token": "..."}. A file may come
+// in pieces: the first POST without a query, each further one with "?after=<token>" naming the file the
+// previous piece answered, which is taken, extended and kept under a new token.
 inline constexpr const char* kStagedFilePath = "/.host/staged-file";
+
+// The token named by the query of a POST to kStagedFilePath: "" for a new file, the token after "after=";
+// nothing when the query is anything else.
+std::optional<std::string> staged_piece_after(std::string_view query);
 
 // One staged file: an open descriptor of a file that has no name any more.
 class StagedFile {

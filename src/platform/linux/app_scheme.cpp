@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -83,8 +84,10 @@ void relay(Host& host, WebKitURISchemeRequest* request) {
   }).detach();
 }
 
-// A file's body streamed in by the page: read in pieces on the main loop into a staged file, so neither the
-// host nor the page holds the whole file; the answer names the token a transfer command takes it by.
+// A file's body streamed in by the page: read in pieces on the main loop into a staged file, so the host
+// never holds the whole file; the answer names the token a transfer command takes it by. The page posts the
+// file as array buffers of a bounded size, one request each (a Blob as the body crashes WebKitGTK when its
+// stream is read here), so neither side holds more than one piece.
 struct Staging {
   WebKitURISchemeRequest* request;
   GInputStream* body;
@@ -132,17 +135,24 @@ void read_staged_piece(Staging* staging) {
                             on_staged_piece, staging);
 }
 
-void stage_file(Host& host, WebKitURISchemeRequest* request) {
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  if (!body) body = g_memory_input_stream_new();  // an empty file
+void stage_file(Host& host, WebKitURISchemeRequest* request, std::string_view query) {
+  const std::optional<std::string> after = transfer::staged_piece_after(query);
+  if (!after) return answer_json(request, 400, R"({"error":"query"})", host.policy);
   transfer::StagedFile file;
-  try {
-    file = host.staged_files.create();
-  } catch (const std::exception& e) {
-    g_warning("%s", e.what());
-    g_object_unref(body);
-    return answer_json(request, 507, R"({"error":"write"})", host.policy);
+  if (!after->empty()) {
+    std::optional<transfer::StagedFile> earlier = host.staged_files.take(*after);
+    if (!earlier) return answer_json(request, 404, R"({"error":"token"})", host.policy);
+    file = std::move(*earlier);
+  } else {
+    try {
+      file = host.staged_files.create();
+    } catch (const std::exception& e) {
+      g_warning("%s", e.what());
+      return answer_json(request, 507, R"({"error":"write"})", host.policy);
+    }
   }
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) body = g_memory_input_stream_new();  // an empty piece
   read_staged_piece(new Staging{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), body, &host.staged_files,
                                 std::move(file), host.policy});
 }
@@ -157,7 +167,11 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* request_path = webkit_uri_scheme_request_get_path(request);
   if (method && std::string_view(method) == "POST") {
-    if (request_path && std::string_view(request_path) == transfer::kStagedFilePath) return stage_file(host, request);
+    if (request_path && std::string_view(request_path) == transfer::kStagedFilePath) {
+      const std::size_t mark = uri.find('?');
+      return stage_file(host, request,
+                        mark == std::string::npos ? std::string_view() : std::string_view(uri).substr(mark + 1));
+    }
     return answer_json(request, 405, R"({"error":"method"})", host.policy);
   }
   if (host.options.development) return relay(host, request);
