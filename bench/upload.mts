@@ -3,7 +3,7 @@
 // wall time and peak resident memory, and one line for the composer's path:
 //   shipped: <ratio>x curl, host peak <MB> MB        (goals: at most 2x and 64 MB)
 //
-//   npx tsx bench/upload.mts [--mb 25] [--runs 3]
+//   npx tsx bench/upload.mts [--mb 25] [--runs 3] [--forms stream,base64,numbers]
 //
 // Needs a built app (scripts/build.sh). Memory is the high-water mark of each process during the upload
 // alone (reset through /proc/<pid>/clear_refs just before it starts), so the page's own copy of the test
@@ -23,10 +23,18 @@ const argValue = (name: string, fallback: number) => {
 const MB = argValue('--mb', 25);
 const RUNS = argValue('--runs', 3);
 const SIZE = MB * 1_000_000;
+// The forms measured after curl; the composer's ('stream') must be among them for the closing line.
+const formsAt = process.argv.indexOf('--forms');
+const FORMS = (formsAt >= 0 ? process.argv[formsAt + 1].split(',') : ['stream', 'base64', 'numbers']) as (
+  | 'stream'
+  | 'base64'
+  | 'numbers'
+)[];
 
 interface Figure {
   label: string;
   wallMs: number[];
+  handMs: number[]; // until the host has the bytes (staged or read and encoded into the call)
   hostKb: number[];
   webKb: number[];
 }
@@ -113,7 +121,7 @@ async function main() {
     const bytes = Buffer.alloc(SIZE);
     for (let i = 0; i < SIZE; i++) bytes[i] = (i * 31 + (i >> 8)) & 0xff;
     writeFileSync(file, bytes);
-    const curl: Figure = { label: 'curl (floor)', wallMs: [], hostKb: [], webKb: [] };
+    const curl: Figure = { label: 'curl (floor)', wallMs: [], handMs: [], hostKb: [], webKb: [] };
     for (let r = 0; r < RUNS; r++) {
       const s = await newSession();
       const args = Object.entries(s.fields).flatMap(([k, v]) => ['-F', `${k}=${v}`]);
@@ -130,6 +138,8 @@ async function main() {
 
     const app = await launchDesktopApp({ serviceOrigin: service.origin });
     try {
+      // The inline forms of 25 MB take longer than the session's default script time.
+      await app.session.setScriptTimeout(600_000);
       const hostPid = app.appPid()!;
       const webPid = webProcessOf(hostPid);
       // The page holds the test file as a File, as it would after the user picked it.
@@ -139,16 +149,16 @@ async function main() {
         for (let i = 0; i < size; i++) bytes[i] = (i * 31 + (i >> 8)) & 0xff;
         window.__benchFile = new File([bytes], 'bench.bin', { type: 'application/octet-stream' });
       `, [SIZE]);
-      for (const encoding of ['stream', 'base64', 'numbers'] as const) {
+      for (const encoding of FORMS) {
         const label = encoding === 'stream' ? 'bridge, file streamed (composer)' : `bridge, fileBytes as ${encoding}`;
-        const fig: Figure = { label, wallMs: [], hostKb: [], webKb: [] };
+        const fig: Figure = { label, wallMs: [], handMs: [], hostKb: [], webKb: [] };
         for (let r = 0; r < RUNS; r++) {
           const s = await newSession();
           const hostBase = status(hostPid, 'VmRSS');
           const webBase = webPid ? status(webPid, 'VmRSS') : 0;
           resetPeak(hostPid);
           if (webPid) resetPeak(webPid);
-          const result = await app.session.executeAsync<{ ok: boolean; ms: number; error?: unknown }>(
+          const result = await app.session.executeAsync<{ ok: boolean; ms: number; handMs: number; error?: unknown }>(
             `const [session, encoding, done] = arguments;
              const file = window.__benchFile;
              const started = performance.now();
@@ -178,16 +188,19 @@ async function main() {
                  const raw = await read(encoding);
                  fileBytes = encoding === 'base64' ? raw.slice(raw.indexOf(',') + 1) : Array.from(new Uint8Array(raw));
                }
+               const handed = performance.now() - started;
                await window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', {
                  url: session.uploadUrl, fields: session.fields, fileName: file.name, fileBytes });
-             })().then(() => done({ ok: true, ms: performance.now() - started }),
-                       (error) => done({ ok: false, ms: 0, error: String(error) }));`,
+               return handed;
+             })().then((handMs) => done({ ok: true, ms: performance.now() - started, handMs }),
+                       (error) => done({ ok: false, ms: 0, handMs: 0, error: String(error) }));`,
             [s, encoding],
             600_000,
           );
           if (!result.ok) throw new Error(`bridge upload (${encoding}) failed: ${result.error}`);
           if (Number(await stored(s)) !== SIZE) throw new Error('bridge upload not stored');
           fig.wallMs.push(result.ms);
+          fig.handMs.push(result.handMs);
           fig.hostKb.push(status(hostPid, 'VmHWM') - hostBase);
           if (webPid) fig.webKb.push(status(webPid, 'VmHWM') - webBase);
         }
@@ -204,13 +217,21 @@ async function main() {
 
   const floor = median(figures[0].wallMs);
   console.log(`upload of ${MB} MB into the local storage, median of ${RUNS} runs`);
-  console.log('what'.padEnd(30), 'wall ms'.padStart(9), 'x floor'.padStart(8), 'host peak MB'.padStart(13), 'web peak MB'.padStart(12));
+  console.log(
+    'what'.padEnd(32),
+    'wall ms'.padStart(9),
+    'x floor'.padStart(8),
+    'to host ms'.padStart(11),
+    'host peak MB'.padStart(13),
+    'web peak MB'.padStart(12),
+  );
   for (const f of figures) {
     const mb = (kb: number[]) => (kb.length ? (median(kb) / 1024).toFixed(0) : '-');
     console.log(
-      f.label.padEnd(30),
+      f.label.padEnd(32),
       median(f.wallMs).toFixed(0).padStart(9),
       (median(f.wallMs) / floor).toFixed(2).padStart(8),
+      (f.handMs.length ? median(f.handMs).toFixed(0) : '-').padStart(11),
       mb(f.hostKb).padStart(13),
       mb(f.webKb).padStart(12),
     );

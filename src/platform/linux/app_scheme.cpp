@@ -94,7 +94,7 @@ struct Staging {
   transfer::StagedFiles* files;
   transfer::StagedFile file;
   std::string policy;
-  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(256 * 1024);
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(1024 * 1024);
 
   ~Staging() {
     g_object_unref(body);
