@@ -25,6 +25,24 @@ std::string errno_text(const char* what) { return std::string(what) + ": " + std
 
 std::string user_agent(const UpdaterConfig& config) { return "Vesmaro/" + config.current_version; }
 
+struct TempFile {
+  int fd;
+  std::string name;
+};
+
+// A new file in the folder of `target`, named after it with a leading dot and `suffix`; `refused` starts
+// the error's text when the folder takes no new file.
+TempFile temp_file_beside(const std::filesystem::path& target, const char* suffix, const std::string& refused) {
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string pattern = (dir / ("." + target.filename().string() + suffix + "-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) throw UpdateError(errno_text(refused.c_str()));
+  return {fd, name.data()};
+}
+
 }  // namespace
 
 UpdaterConfig build_time_config(const app::Settings& settings, bool development_build) {
@@ -106,25 +124,24 @@ void Updater::verify(const Release& release, const std::string& package) const {
   check_release_binding(signature.trusted_comment, release.version, config_.platform);
 }
 
+std::filesystem::path Updater::target() const {
+  return config_.executable.empty() ? running_executable() : config_.executable;
+}
+
 void Updater::ensure_installable() const {
-  std::filesystem::path target = config_.executable.empty() ? running_executable() : config_.executable;
-  std::filesystem::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
+  const std::filesystem::path executable = target();
   // A file made and removed there is the one sure answer (permissions, read-only mounts, ACLs).
-  std::string pattern = (dir / ("." + target.filename().string() + ".probe-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) throw UpdateError(errno_text(("cannot write to " + dir.string()).c_str()));
-  ::close(fd);
-  ::unlink(name.data());
+  const std::filesystem::path dir = executable.parent_path().empty() ? "." : executable.parent_path();
+  const TempFile probe = temp_file_beside(executable, ".probe", "cannot write to " + dir.string());
+  ::close(probe.fd);
+  ::unlink(probe.name.c_str());
 }
 
 std::filesystem::path Updater::install(const Release& release, const std::string& package) const {
   verify(release, package);
-  std::filesystem::path target = config_.executable.empty() ? running_executable() : config_.executable;
-  replace_file_atomically(target, executable_from_package(package, "vesmaro"));
-  return target;
+  const std::filesystem::path executable = target();
+  replace_file_atomically(executable, executable_from_package(package, "vesmaro"));
+  return executable;
 }
 
 std::filesystem::path running_executable() {
@@ -139,14 +156,8 @@ void replace_file_atomically(const std::filesystem::path& target, std::string_vi
   if (::stat(target.c_str(), &st) != 0) throw UpdateError(errno_text(("cannot read " + target.string()).c_str()));
   if (!S_ISREG(st.st_mode)) throw UpdateError(target.string() + " is not a regular file");
 
-  std::filesystem::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string pattern = (dir / ("." + target.filename().string() + ".update-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) throw UpdateError(errno_text(("cannot create a file beside " + target.string()).c_str()));
-  std::string temp(name.data());
+  const std::filesystem::path dir = target.parent_path().empty() ? "." : target.parent_path();
+  auto [fd, temp] = temp_file_beside(target, ".update", "cannot create a file beside " + target.string());
   auto fail = [&](const std::string& cause) {
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());

@@ -74,6 +74,9 @@ class Updater {
   std::filesystem::path install(const Release& release, const std::string& package) const;
 
  private:
+  // The executable an installation replaces: the configured one, else the running program's file.
+  std::filesystem::path target() const;
+
   UpdaterConfig config_;
   SemVer current_;
   MinisignPublicKey key_;
