@@ -9,15 +9,18 @@ namespace vesmaro::platform {
 
 namespace {
 
-GdkPixbuf* draw_favicon(int size) {
+// The embedded icon is a PNG (the favicon drawn at 64 px): gdk-pixbuf reads PNG without a loader module,
+// where drawing the SVG itself would load librsvg into the process (3.5 MB of it resident).
+GdkPixbuf* draw_embedded_icon(int size) {
   assets::Table table(assets::embedded_table());
-  const assets::Entry* entry = table.find("/favicon.svg");
+  const assets::Entry* entry = table.find("/app-icon.png");
   if (!entry) return nullptr;
-  auto svg = assets::decompress(*entry);
-  if (!svg) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  auto png = assets::decompress(*entry);
+  if (!png) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return nullptr;
   gdk_pixbuf_loader_set_size(loader, size, size);
-  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg->data()), svg->size(), nullptr);
+  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr);
   ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
   GdkPixbuf* drawn = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   GdkPixbuf* result = nullptr;
@@ -50,7 +53,7 @@ GdkPixbuf* draw_disc(int size) {
 }  // namespace
 
 GdkPixbuf* draw_app_icon(int size) {
-  if (GdkPixbuf* favicon = draw_favicon(size)) return favicon;
+  if (GdkPixbuf* icon = draw_embedded_icon(size)) return icon;
   return draw_disc(size);
 }
 
