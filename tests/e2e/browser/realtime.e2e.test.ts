@@ -10,6 +10,8 @@ import { controlRealtime, type RealtimeLink } from './realtimeLink';
 // in, and comes back by itself after its WebSocket was cut for a few seconds.
 
 const harness = useAppHarness();
+/** The hub badge's label while the page's connection is up: "Ping", with the latency once measured. */
+const CONNECTED = /^Ping( • \d+ ms)?$/;
 
 const connections = async () =>
   ((await (await fetch(`${harness.service.origin}/__control/hub/connections`)).json()) as { count: number }).count;
@@ -28,6 +30,12 @@ describe('the realtime hub in Chromium', () => {
       await signIn(app);
       await app.waitFor(sel.workspace);
       await poll('the hub connection', async () => ((await connections()) === 1 ? true : undefined));
+      // The service counts the socket before the page has its handshake answer; a cut before that fails the
+      // start itself, which waits for the next join or the banner's Reconnect instead of retrying by itself.
+      await poll('the page to see itself connected', async () => {
+        const label = await app.evaluate<string>(`return document.querySelector('.hub-badge')?.getAttribute('aria-label') ?? '';`);
+        return CONNECTED.test(label) ? true : undefined;
+      });
       expect(link!.opened).toBe(1);
 
       await link!.cut();

@@ -69,8 +69,10 @@ describe('two tabs of one browser share the session', () => {
       const renewed = refreshes.filter((r) => r.status === 200);
       expect(renewed).toHaveLength(1);
       // A tab may still send the spent token (without Web Locks, or before the other tab's tokens reached its
-      // storage); it adopts the stored ones instead of ending the session.
-      expect(refreshes.length).toBeLessThanOrEqual(2);
+      // storage); it adopts the stored ones instead of ending the session. A page that met the expired token
+      // just before the reload may have started a refresh the reload cut off (no answer, status 0).
+      const answered = refreshes.filter((r) => r.status !== 0);
+      expect(answered.length).toBeLessThanOrEqual(2);
       // The tokens both tabs now use are the stored ones, and the service takes them.
       const me = await fetch(`${rig.service.origin}/api/users/me`, { headers: { Authorization: `Bearer ${stored.access}` } });
       expect(me.status).toBe(200);

@@ -125,6 +125,14 @@ describe('conversations', () => {
       await row.click();
       await messageWithText(jonas.page, 'Hi Jonas, first message here').waitFor();
 
+      // Jonas reports the message with a reason; the service takes it once.
+      await messageWithText(jonas.page, 'Hi Jonas, first message here').getByRole('button', { name: 'Report message' }).click();
+      const report = jonas.page.locator('.report-dialog');
+      await report.locator('textarea').fill('unsolicited');
+      await report.getByRole('button', { name: 'Send report' }).click();
+      await toast(jonas.page, 'Message reported').waitFor();
+      await report.waitFor({ state: 'detached' });
+
       // Blocked by demo, jonas can no longer write: the service's refusal is shown and the text comes back.
       await page.locator('.conversation-block').click();
       await page.locator('.confirm-dialog .confirm-submit').click();

@@ -8,7 +8,7 @@
 //   await app.close();
 
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -20,6 +20,8 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, '../../..');
 export const APP_ORIGIN = 'vesmaro-app://localhost';
 const DRIVER = '/usr/bin/WebKitWebDriver';
+const PRIVATE_BUS_CONFIG = join(here, 'keyring', 'private-session.conf');
+const UNLOCKED_KEYRING = join(here, 'keyring', 'unlocked-keyring.sh');
 
 export interface LaunchOptions {
   /** Origin of the service the app talks to (VESMARO_SERVICE_ORIGIN). */
@@ -152,8 +154,13 @@ export class DesktopApp {
       ...options.env,
     };
     delete env.WAYLAND_DISPLAY;
-    // The driver (and so the app it starts) runs in its own D-Bus session.
-    const driver = spawn('dbus-run-session', ['--', DRIVER, `--port=${port}`], {
+    // The driver (and so the app it starts) runs in its own D-Bus session, without service activation, beside
+    // an unlocked keyring as on a signed-in desktop: only that and what a test starts is on the bus. (An
+    // activated keyring would ask for a new keyring's password in a prompt that holds the keyboard.)
+    const runtimeDir = join(dataDir, 'driver-run');
+    mkdirSync(runtimeDir, { recursive: true, mode: 0o700 });
+    env.XDG_RUNTIME_DIR = runtimeDir;
+    const driver = spawn('dbus-run-session', [`--config-file=${PRIVATE_BUS_CONFIG}`, '--', UNLOCKED_KEYRING, DRIVER, `--port=${port}`], {
       env,
       detached: true,
       stdio: ['ignore', 'pipe', 'pipe'],

@@ -33,6 +33,14 @@ export const emptyHistories = <M extends Message>(): Histories<M> => ({
   loading: IdMap.empty(),
 });
 
+/**
+ * Whether the history of `key` was loaded (a page or a jump window). Live messages of a channel nobody opened
+ * yet are appended to a list of their own, which is no loaded history.
+ */
+export function isLoadedHistory(state: Pick<Histories<Message>, 'hasMore'>, key: string): boolean {
+  return state.hasMore.has(key);
+}
+
 /** The position of a message in a list, searched from the newest end (where changes mostly land), or -1. */
 export function indexOfMessage(list: readonly Message[] | undefined, messageId: string): number {
   if (!list) return -1;

@@ -1,15 +1,15 @@
 // One message of a direct or group conversation: avatar, author, time, the reply it quotes, the invite card
 // or the text with its links and preview card, and the reactions. Own messages sit on the other side.
-import { memo } from 'react';
+import { memo, useState } from 'react';
 import { formatTime, useI18n } from '../../core/i18n';
 import type { ConversationMessage } from '../../core/messages/records';
 import { Avatar } from '../common/Avatar';
 import { Tooltip } from '../common/Tooltip';
 import { ReactionTray } from '../actions/ReactionTray';
+import { ReportMessageDialog } from '../actions/ReportDialog';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { previewText, REPLY_PREVIEW_LENGTH } from '../timeline/messageRules';
 import { RichContent } from '../timeline/RichContent';
-import { laterFeatures } from '../workspace/laterFeatures';
 import { InviteCard } from './InviteCard';
 import { INVITE_REPLY_TEXT, inviteCodeOf, MESSAGE_TIME } from './socialLooks';
 
@@ -21,20 +21,19 @@ export interface ConversationMessageRowProps {
 
 function ReportButton({ message }: { message: ConversationMessage }) {
   const { t } = useI18n();
-  const open = laterFeatures.openConversationReport;
+  const [reporting, setReporting] = useState(false);
   const label = t('chat.action.report');
   return (
-    <Tooltip text={open ? label : `${label} · ${t('app.page.notAvailableYet')}`}>
-      <button
-        type="button"
-        className="conversation-message-report"
-        aria-label={label}
-        aria-disabled={open ? undefined : true}
-        onClick={() => open?.(message.conversationId, message.id)}
-      >
-        !
-      </button>
-    </Tooltip>
+    <>
+      <Tooltip text={label}>
+        <button type="button" className="conversation-message-report" aria-label={label} onClick={() => setReporting(true)}>
+          !
+        </button>
+      </Tooltip>
+      {reporting ? (
+        <ReportMessageDialog place={{ conversationId: message.conversationId }} messageId={message.id} onClose={() => setReporting(false)} />
+      ) : null}
+    </>
   );
 }
 

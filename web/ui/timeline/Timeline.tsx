@@ -6,6 +6,7 @@ import { forwardRef, useCallback, useEffect, useMemo, useRef, useState, type Rea
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useI18n } from '../../core/i18n';
 import { catchUpChannelHistory, loadChannelHistory, loadOlderChannelMessages } from '../../core/messages/channelHistory';
+import { isLoadedHistory } from '../../core/messages/histories';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { createReadMarker } from '../../core/readState/readMarker';
@@ -112,7 +113,8 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
   const jumpHere = pendingJump && pendingJump.channelId === channelId ? pendingJump.messageId : null;
   useEffect(() => {
     const store = useChannelMessageStore.getState();
-    if (jumpHere && store.messages.get(channelId)?.some((message) => message.id === jumpHere)) {
+    const loaded = isLoadedHistory(store, channelId);
+    if (jumpHere && loaded && store.messages.get(channelId)?.some((message) => message.id === jumpHere)) {
       // Already on hand: no need to load its window again.
       store.clearPendingJumpTarget();
       store.setHighlightedMessageId(jumpHere);
@@ -120,7 +122,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
     }
     // A channel seen before shows its rows at once and only fetches what it missed; otherwise the newest
     // page (or the jump window) is loaded.
-    const cached = !jumpHere && (store.messages.get(channelId)?.length ?? 0) > 0;
+    const cached = !jumpHere && loaded;
     const load = cached ? catchUpChannelHistory(channelId) : loadChannelHistory(channelId);
     void load.catch((err: unknown) => warnFailure('[chat] history load failed', err));
   }, [channelId, jumpHere]);

@@ -32,8 +32,6 @@ export interface LaterFeatures {
   openProfile: ((userId: string, serverId: string | null) => void) | null;
   /** The call buttons of a conversation. */
   conversationCall: ConversationCall | null;
-  /** The report dialog of a conversation message. */
-  openConversationReport: ((conversationId: string, messageId: string) => void) | null;
 }
 
 const createAtEnd = (serverId: string, entity: 'channel' | 'category') => {
@@ -51,5 +49,4 @@ export const laterFeatures: Readonly<LaterFeatures> = {
   openSettings: (tab) => useSettingsDialogStore.getState().open(tab),
   openProfile: null,
   conversationCall: null,
-  openConversationReport: null,
 };

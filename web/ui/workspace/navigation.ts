@@ -11,6 +11,7 @@ import { readConversationSummary, sortConversations } from '../../core/conversat
 import { t } from '../../core/i18n';
 import { loadChannelHistory } from '../../core/messages/channelHistory';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
+import { isLoadedHistory } from '../../core/messages/histories';
 import { markChannelRead } from '../../core/notifications/readMarks';
 import { joinServer } from '../../core/realtime/hub';
 import { reloadConversationSummary, reloadFriendsOverview } from '../../core/realtime/reloads';
@@ -54,14 +55,14 @@ export async function openServer(serverId: string, options: OpenServerOptions = 
 
 /**
  * Starts loading the newest messages of the text channel about to be shown, so that they are on their way
- * while the channel view mounts (its own request shares this one). A channel with messages on hand is left
+ * while the channel view mounts (its own request shares this one). A channel whose history is loaded is left
  * to the view, which fetches only what it missed.
  */
 function prefetchShownChannel(): void {
   const { activeServerId, activeChannelId, activeTextChannelId, channels } = useServerStore.getState();
   const active = channels[activeServerId ?? '']?.find((channel) => channel.id === activeChannelId);
   const channelId = active?.type === 'text' ? active.id : activeTextChannelId;
-  if (!channelId || (useChannelMessageStore.getState().messages.get(channelId)?.length ?? 0) > 0) return;
+  if (!channelId || isLoadedHistory(useChannelMessageStore.getState(), channelId)) return;
   void loadChannelHistory(channelId).catch(warn('loading the first messages failed'));
 }
 

@@ -8,16 +8,6 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export VESMARO_E2E_REAL_APP="${VESMARO_E2E_REAL_APP:?path of the app executable}"
 export XDG_RUNTIME_DIR="${XDG_DATA_HOME:?}/../run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-exec dbus-run-session --config-file="$here/private-session.conf" -- bash -c '
-  keyring=
-  if [[ "${VESMARO_E2E_KEYRING:-}" == 1 ]]; then
-    printf vesmaro-e2e | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null &
-    keyring=$!
-    trap "kill $keyring 2>/dev/null" EXIT
-    for _ in $(seq 100); do
-      dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-        string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
-      sleep 0.05
-    done
-  fi
-  "$VESMARO_E2E_REAL_APP" "$@"' app "$@"
+keyring=()
+[[ "${VESMARO_E2E_KEYRING:-}" == 1 ]] && keyring=("$here/unlocked-keyring.sh")
+exec dbus-run-session --config-file="$here/private-session.conf" -- "${keyring[@]}" "$VESMARO_E2E_REAL_APP" "$@"

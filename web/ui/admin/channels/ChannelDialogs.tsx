@@ -55,10 +55,6 @@ function useCloseWhenGone(entity: unknown, onClose: () => void) {
 
 function CreateDialog({ dialog, onClose }: { dialog: Extract<ChannelDialog, { kind: 'createEntity' }>; onClose: () => void }) {
   const { t, locale } = useI18n();
-  const titleId = useId();
-  const nameId = useId();
-  const typeId = useId();
-  const topicId = useId();
   const mounted = useMounted();
   const { serverId, entity, categoryId, target } = dialog;
   const category = useServerStore((state) => (categoryId ? (state.categories[serverId] ?? NO_CATEGORIES).find((entry) => entry.id === categoryId) : null));
@@ -107,81 +103,32 @@ function CreateDialog({ dialog, onClose }: { dialog: Extract<ChannelDialog, { ki
   };
 
   return (
-    <Dialog labelledBy={titleId} onClose={onClose} dismissible={!busy} className="admin-dialog channel-dialog">
-      <form onSubmit={(e) => void submit(e)}>
-        <div className="dialog-head">
-          <span className="kicker">{t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}</span>
-          <h2 id={titleId}>{t(isChannel ? 'channelSidebar.modal.createChannelTitle' : 'channelSidebar.modal.createCategoryTitle')}</h2>
-          <p className="muted">
-            {!isChannel
-              ? t('channelSidebar.modal.createCategoryBody')
-              : category
-                ? t('channelSidebar.modal.createChannelInCategoryBody', { name: category.name })
-                : t('channelSidebar.modal.createChannelBody')}
-          </p>
-        </div>
-        <div className="dialog-body">
-          <div className="field">
-            <label className="field-label" htmlFor={nameId}>
-              {t('channelSidebar.modal.nameLabel')}
-            </label>
-            <input
-              id={nameId}
-              className="input"
-              value={name}
-              maxLength={100}
-              autoComplete="off"
-              data-autofocus
-              placeholder={t(isChannel ? 'channelSidebar.modal.channelNamePlaceholder' : 'channelSidebar.modal.categoryNamePlaceholder')}
-              disabled={busy}
-              onChange={(e) => setName(e.target.value)}
-            />
-          </div>
-          {isChannel ? (
-            <>
-              <div className="field">
-                <label className="field-label" htmlFor={typeId}>
-                  {t('channelSidebar.modal.typeLabel')}
-                </label>
-                <select id={typeId} className="input" value={type} disabled={busy} onChange={(e) => setType(e.target.value === 'voice' ? 'voice' : 'text')}>
-                  <option value="text">{t('channelSidebar.modal.typeText')}</option>
-                  <option value="voice">{t('channelSidebar.modal.typeVoice')}</option>
-                </select>
-              </div>
-              <div className="field">
-                <label className="field-label" htmlFor={topicId}>
-                  {t('channelSidebar.modal.topicLabel')}
-                </label>
-                <input
-                  id={topicId}
-                  className="input"
-                  value={topic}
-                  placeholder={t('channelSidebar.modal.topicPlaceholder')}
-                  disabled={busy}
-                  onChange={(e) => setTopic(e.target.value.slice(0, TOPIC_MAX))}
-                />
-              </div>
-            </>
-          ) : null}
-        </div>
-        <div className="dialog-foot">
-          <button type="button" className="btn btn-secondary" disabled={busy} onClick={onClose}>
-            {t('common.cancel')}
-          </button>
-          <button type="submit" className="btn btn-primary" disabled={busy || name.trim() === ''}>
-            {t(busy ? 'common.creating' : 'common.create')}
-          </button>
-        </div>
-      </form>
-    </Dialog>
+    <EntityFormDialog
+      isChannel={isChannel}
+      title={t(isChannel ? 'channelSidebar.modal.createChannelTitle' : 'channelSidebar.modal.createCategoryTitle')}
+      body={
+        !isChannel
+          ? t('channelSidebar.modal.createCategoryBody')
+          : category
+            ? t('channelSidebar.modal.createChannelInCategoryBody', { name: category.name })
+            : t('channelSidebar.modal.createChannelBody')
+      }
+      namePlaceholder={t(isChannel ? 'channelSidebar.modal.channelNamePlaceholder' : 'channelSidebar.modal.categoryNamePlaceholder')}
+      name={name}
+      onName={setName}
+      topic={topic}
+      onTopic={setTopic}
+      type={{ value: type, onChange: setType }}
+      busy={busy}
+      submitLabel={t(busy ? 'common.creating' : 'common.create')}
+      onSubmit={(e) => void submit(e)}
+      onClose={onClose}
+    />
   );
 }
 
 function EditDialog({ serverId, item, onClose }: { serverId: string; item: LayoutItem; onClose: () => void }) {
   const { t } = useI18n();
-  const titleId = useId();
-  const nameId = useId();
-  const topicId = useId();
   const mounted = useMounted();
   const entity = useEntity(serverId, item);
   useCloseWhenGone(entity, onClose);
@@ -209,20 +156,83 @@ function EditDialog({ serverId, item, onClose }: { serverId: string; item: Layou
 
   if (!entity) return null;
   return (
+    <EntityFormDialog
+      isChannel={isChannel}
+      title={t('common.settings')}
+      body={t(isChannel ? 'channelSidebar.modal.editBodyChannel' : 'channelSidebar.modal.editBodyCategory')}
+      name={name}
+      onName={setName}
+      topic={topic}
+      onTopic={setTopic}
+      busy={busy}
+      submitLabel={t(busy ? 'common.processing' : 'common.save')}
+      onSubmit={(e) => void submit(e)}
+      onClose={onClose}
+    />
+  );
+}
+
+interface EntityFormProps {
+  isChannel: boolean;
+  title: string;
+  body: string;
+  namePlaceholder?: string;
+  name: string;
+  onName: (name: string) => void;
+  /** Channels only. */
+  topic: string;
+  onTopic: (topic: string) => void;
+  /** The kind of a channel being created; its settings do not change it. */
+  type?: { value: 'text' | 'voice'; onChange: (type: 'text' | 'voice') => void };
+  busy: boolean;
+  submitLabel: string;
+  onSubmit: (e: FormEvent) => void;
+  onClose: () => void;
+}
+
+/** The form of a channel or category: its name, and for a channel its kind (when created) and topic. */
+function EntityFormDialog({ isChannel, title, body, namePlaceholder, name, onName, topic, onTopic, type, busy, submitLabel, onSubmit, onClose }: EntityFormProps) {
+  const { t } = useI18n();
+  const titleId = useId();
+  const nameId = useId();
+  const typeId = useId();
+  const topicId = useId();
+  return (
     <Dialog labelledBy={titleId} onClose={onClose} dismissible={!busy} className="admin-dialog channel-dialog">
-      <form onSubmit={(e) => void submit(e)}>
+      <form onSubmit={onSubmit}>
         <div className="dialog-head">
           <span className="kicker">{t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}</span>
-          <h2 id={titleId}>{t('common.settings')}</h2>
-          <p className="muted">{t(isChannel ? 'channelSidebar.modal.editBodyChannel' : 'channelSidebar.modal.editBodyCategory')}</p>
+          <h2 id={titleId}>{title}</h2>
+          <p className="muted">{body}</p>
         </div>
         <div className="dialog-body">
           <div className="field">
             <label className="field-label" htmlFor={nameId}>
               {t('channelSidebar.modal.nameLabel')}
             </label>
-            <input id={nameId} className="input" value={name} maxLength={100} data-autofocus disabled={busy} onChange={(e) => setName(e.target.value)} />
+            <input
+              id={nameId}
+              className="input"
+              value={name}
+              maxLength={100}
+              autoComplete="off"
+              data-autofocus
+              placeholder={namePlaceholder}
+              disabled={busy}
+              onChange={(e) => onName(e.target.value)}
+            />
           </div>
+          {isChannel && type ? (
+            <div className="field">
+              <label className="field-label" htmlFor={typeId}>
+                {t('channelSidebar.modal.typeLabel')}
+              </label>
+              <select id={typeId} className="input" value={type.value} disabled={busy} onChange={(e) => type.onChange(e.target.value === 'voice' ? 'voice' : 'text')}>
+                <option value="text">{t('channelSidebar.modal.typeText')}</option>
+                <option value="voice">{t('channelSidebar.modal.typeVoice')}</option>
+              </select>
+            </div>
+          ) : null}
           {isChannel ? (
             <div className="field">
               <label className="field-label" htmlFor={topicId}>
@@ -234,7 +244,7 @@ function EditDialog({ serverId, item, onClose }: { serverId: string; item: Layou
                 value={topic}
                 placeholder={t('channelSidebar.modal.topicPlaceholder')}
                 disabled={busy}
-                onChange={(e) => setTopic(e.target.value.slice(0, TOPIC_MAX))}
+                onChange={(e) => onTopic(e.target.value.slice(0, TOPIC_MAX))}
               />
             </div>
           ) : null}
@@ -244,7 +254,7 @@ function EditDialog({ serverId, item, onClose }: { serverId: string; item: Layou
             {t('common.cancel')}
           </button>
           <button type="submit" className="btn btn-primary" disabled={busy || name.trim() === ''}>
-            {t(busy ? 'common.processing' : 'common.save')}
+            {submitLabel}
           </button>
         </div>
       </form>
@@ -303,8 +313,6 @@ function DeleteDialog({ serverId, item, onClose }: { serverId: string; item: Lay
 function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item: LayoutItem; onClose: () => void }) {
   const { t } = useI18n();
   const titleId = useId();
-  const roleSelectId = useId();
-  const memberSelectId = useId();
   const mounted = useMounted();
   const entity = useEntity(serverId, item);
   useCloseWhenGone(entity, onClose);
@@ -314,8 +322,6 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
   const memberOptions = useMemo(() => ruleMemberOptions(members), [members]);
   const [rules, setRules] = useState<RuleEntry[] | null>(null);
   const [loadFailed, setLoadFailed] = useState(false);
-  const [roleChoice, setRoleChoice] = useState('');
-  const [memberChoice, setMemberChoice] = useState('');
   const [busy, setBusy] = useState(false);
   const isChannel = item.kind === 'channel';
 
@@ -382,48 +388,20 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
         ) : (
           <>
             <div className="rule-adders">
-              <div className="field admin-inline-field">
-                <label className="field-label" htmlFor={roleSelectId}>
-                  {t('channelSidebar.permissions.addRoleRule')}
-                </label>
-                <select id={roleSelectId} className="input" value={roleChoice} disabled={busy} onChange={(e) => setRoleChoice(e.target.value)}>
-                  <option value="">{t('channelSidebar.permissions.selectRole')}</option>
-                  {roleOptions.map((role) => (
-                    <option key={role.id} value={role.id}>
-                      {role.name}
-                    </option>
-                  ))}
-                </select>
-                <button
-                  type="button"
-                  className="btn btn-secondary"
-                  disabled={busy || !roleChoice}
-                  onClick={() => setRules((list) => addTargetRule(list ?? [], { type: 'Role', id: roleChoice }))}
-                >
-                  {t('common.add')}
-                </button>
-              </div>
-              <div className="field admin-inline-field">
-                <label className="field-label" htmlFor={memberSelectId}>
-                  {t('channelSidebar.permissions.addMemberRule')}
-                </label>
-                <select id={memberSelectId} className="input" value={memberChoice} disabled={busy} onChange={(e) => setMemberChoice(e.target.value)}>
-                  <option value="">{t('channelSidebar.permissions.selectMember')}</option>
-                  {memberOptions.map((member) => (
-                    <option key={member.userId} value={member.userId}>
-                      {member.nickname ?? member.displayName}
-                    </option>
-                  ))}
-                </select>
-                <button
-                  type="button"
-                  className="btn btn-secondary"
-                  disabled={busy || !memberChoice}
-                  onClick={() => setRules((list) => addTargetRule(list ?? [], { type: 'Member', id: memberChoice }))}
-                >
-                  {t('common.add')}
-                </button>
-              </div>
+              <RuleTargetPicker
+                label={t('channelSidebar.permissions.addRoleRule')}
+                placeholder={t('channelSidebar.permissions.selectRole')}
+                options={roleOptions.map((role) => ({ id: role.id, label: role.name }))}
+                busy={busy}
+                onAdd={(id) => setRules((list) => addTargetRule(list ?? [], { type: 'Role', id }))}
+              />
+              <RuleTargetPicker
+                label={t('channelSidebar.permissions.addMemberRule')}
+                placeholder={t('channelSidebar.permissions.selectMember')}
+                options={memberOptions.map((member) => ({ id: member.userId, label: member.nickname ?? member.displayName }))}
+                busy={busy}
+                onAdd={(id) => setRules((list) => addTargetRule(list ?? [], { type: 'Member', id }))}
+              />
             </div>
             {rules.map((rule) => (
               <section key={rule.key} className="card rule-card" aria-label={title(rule)} data-rule-target={title(rule)}>
@@ -466,5 +444,36 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
         </button>
       </div>
     </Dialog>
+  );
+}
+
+/** A role or member to add a rule for: a choice and its Add button. */
+function RuleTargetPicker({ label, placeholder, options, busy, onAdd }: {
+  label: string;
+  placeholder: string;
+  options: { id: string; label: string }[];
+  busy: boolean;
+  onAdd: (id: string) => void;
+}) {
+  const { t } = useI18n();
+  const selectId = useId();
+  const [choice, setChoice] = useState('');
+  return (
+    <div className="field admin-inline-field">
+      <label className="field-label" htmlFor={selectId}>
+        {label}
+      </label>
+      <select id={selectId} className="input" value={choice} disabled={busy} onChange={(e) => setChoice(e.target.value)}>
+        <option value="">{placeholder}</option>
+        {options.map((option) => (
+          <option key={option.id} value={option.id}>
+            {option.label}
+          </option>
+        ))}
+      </select>
+      <button type="button" className="btn btn-secondary" disabled={busy || !choice} onClick={() => onAdd(choice)}>
+        {t('common.add')}
+      </button>
+    </div>
   );
 }
