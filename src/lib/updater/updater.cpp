@@ -157,7 +157,9 @@ void replace_file_atomically(const std::filesystem::path& target, std::string_vi
   if (!S_ISREG(st.st_mode)) throw UpdateError(target.string() + " is not a regular file");
 
   const std::filesystem::path dir = target.parent_path().empty() ? "." : target.parent_path();
-  auto [fd, temp] = temp_file_beside(target, ".update", "cannot create a file beside " + target.string());
+  TempFile file = temp_file_beside(target, ".update", "cannot create a file beside " + target.string());
+  int fd = file.fd;
+  const std::string temp = std::move(file.name);
   auto fail = [&](const std::string& cause) {
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
