@@ -63,15 +63,24 @@ struct Fixture {
   }
 };
 
-TEST(TransferCommands, UploadTakesTheBytesAsNumbersOrBase64) {
+// A storage stand-in that keeps the file field of every form posted to /store.
+struct Storage {
   vesmaro::testing::LocalServer server;
   std::vector<std::string> stored;
-  server.http().Post("/store", [&](const httplib::Request& req, httplib::Response& res) {
-    stored.push_back(req.get_file_value("file").content);
-    res.status = 204;
-  });
+  Storage() {
+    server.http().Post("/store", [this](const httplib::Request& req, httplib::Response& res) {
+      stored.push_back(req.get_file_value("file").content);
+      res.status = 204;
+    });
+  }
+  std::string url() { return server.origin() + "/store"; }
+};
+
+TEST(TransferCommands, UploadTakesTheBytesAsNumbersOrBase64) {
+  Storage storage;
+  std::vector<std::string>& stored = storage.stored;
   Fixture f;
-  const std::string url = server.origin() + "/store";
+  const std::string url = storage.url();
   const Json fields = {{"key", "k"}, {"Content-Type", "application/octet-stream"}};
   struct Case {
     Json bytes;
@@ -103,12 +112,8 @@ TEST(TransferCommands, UploadTakesTheBytesAsNumbersOrBase64) {
 }
 
 TEST(TransferCommands, UploadTakesAStagedFileOnceByItsToken) {
-  vesmaro::testing::LocalServer server;
-  std::vector<std::string> stored;
-  server.http().Post("/store", [&](const httplib::Request& req, httplib::Response& res) {
-    stored.push_back(req.get_file_value("file").content);
-    res.status = 204;
-  });
+  Storage storage;
+  std::vector<std::string>& stored = storage.stored;
   Fixture f;
   // The file arrives in pieces, as the page's stream delivers it; larger than any one read of libcurl's.
   std::string content;
@@ -121,10 +126,9 @@ TEST(TransferCommands, UploadTakesAStagedFileOnceByItsToken) {
   const std::string token = f.staged.keep(std::move(file));
   EXPECT_EQ(token.size(), 32u);
   auto upload = [&](const Json& bytes) {
-    return f.invoke("upload_presigned_post", {{"url", server.origin() + "/store"},
-                                              {"fields", {{"key", "k"}}},
-                                              {"fileName", "big.bin"},
-                                              {"fileBytes", bytes}});
+    return f.invoke(
+        "upload_presigned_post",
+        {{"url", storage.url()}, {"fields", {{"key", "k"}}}, {"fileName", "big.bin"}, {"fileBytes", bytes}});
   };
   auto outcome = upload({{"staged", token}});
   ASSERT_TRUE(outcome.ok) << outcome.value.dump();
