@@ -37,6 +37,7 @@ import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotifi
 import { realtimeVoice } from '../voice/realtimeVoice';
 import { useVoiceStore } from '../voice/voiceStore';
 import { useAdminDialogStore } from '../core/workspace/adminDialogStore';
+import { useMemberCardsStore } from '../core/members/memberCards';
 import { installInputGuards } from './shell/inputGuards';
 import { forgetInvites } from './social/inviteLookup';
 import { cancelSearch } from './social/userSearch';
@@ -47,7 +48,7 @@ import { forgetAccessUrls } from './timeline/attachmentAccess';
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
  * messages, connection, servers, read state, voice, the user search, social, conversations, workspace, settings
- * dialog, admin dialogs, the fetched attachment addresses and invite details, then the account switch a hand-off
+ * dialog, admin dialogs, member cards, the fetched attachment addresses and invite details, then the account switch a hand-off
  * link may have offered. A store that lives for the session puts its `reset` at its place in that order. The
  * notification store is not here: the workspace page resets it when it goes away.
  */
@@ -66,6 +67,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
     { name: 'settings dialog', run: () => useSettingsDialogStore.getState().reset() },
     { name: 'admin dialogs', run: () => useAdminDialogStore.getState().reset() },
+    { name: 'member cards', run: () => useMemberCardsStore.getState().reset() },
     { name: 'attachment addresses', run: forgetAccessUrls },
     { name: 'invite details', run: forgetInvites },
     // An account switch offered to the account that signs out is forgotten with it.

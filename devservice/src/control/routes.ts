@@ -3,10 +3,13 @@ import { ApiError } from '../core/errors.ts';
 import { readJsonBody, sendJson } from '../core/http.ts';
 import type { Service } from '../core/service.ts';
 import type { Presence } from '../core/state.ts';
-import { createHandoffCode, createUser, findUserByIdentifier, session, setPlatformBan } from '../domain/accounts.ts';
+import { createHandoffCode, createUser, findUserByIdentifier, session, setPlatformBan, storeUser } from '../domain/accounts.ts';
+import { hashPassword } from '../core/passwords.ts';
+import { addMember } from '../domain/structure.ts';
+import { broadcastPresence, membersChanged } from '../domain/events.ts';
 import { applyScenario, isScenario, seedServer } from '../domain/seed.ts';
 import { objectBody, optionalBoolean, optionalNumber, optionalString, stringList } from '../domain/validate.ts';
-import { serverView, sessionUserView } from '../domain/views.ts';
+import { presenceOf, serverView, sessionUserView } from '../domain/views.ts';
 import { channelGroup, conversationGroup, serverGroup } from '../domain/groups.ts';
 import { joinVoice, leaveVoice } from '../domain/voice.ts';
 import type { ControlContext, ControlHandler, ControlState } from './state.ts';
@@ -70,7 +73,12 @@ function changeUser({ svc, body, parts }: ControlContext) {
   }
   const banned = optionalBoolean(body, 'platformBanned');
   if (banned !== undefined) setPlatformBan(svc, user, banned);
-  if (presence !== undefined) user.simulatedPresence = presence as Presence | null;
+  if (presence !== undefined) {
+    // The shown presence changes as if the person had chosen it: everyone who sees them hears of it.
+    const before = presenceOf(svc, user);
+    user.simulatedPresence = presence as Presence | null;
+    if (presenceOf(svc, user) !== before) broadcastPresence(svc, user);
+  }
   const isAdmin = optionalBoolean(body, 'isPlatformAdmin');
   if (isAdmin !== undefined) user.isPlatformAdmin = isAdmin;
   svc.persist();
@@ -95,6 +103,48 @@ function addServer({ svc, body }: ControlContext) {
 }
 
 const listServers = ({ svc }: ControlContext) => Object.values(svc.state.servers);
+
+const MEMBER_PRESENCES: Presence[] = ['online', 'idle', 'dnd', 'offline'];
+
+/**
+ * Adds `count` generated people to a server (scale runs): user names `<prefix>0001`…, password
+ * "vesmaro-test", presences cycling online, idle, dnd, offline; every `roleEvery`th one holds `roleId`.
+ */
+async function addGeneratedMembers({ svc, body, parts }: ControlContext) {
+  const server = svc.state.servers[parts[1]];
+  if (!server) throw new ApiError(404, 'control.server_not_found', 'No such server.');
+  const count = optionalNumber(body, 'count') ?? 0;
+  if (!Number.isInteger(count) || count < 1 || count > 10_000) throw new ApiError(400, 'control.count_invalid', '"count" must be 1 to 10000.');
+  const prefix = (optionalString(body, 'prefix') ?? 'member').toLowerCase();
+  if (!/^[a-z][a-z0-9]{0,15}$/.test(prefix)) throw new ApiError(400, 'control.prefix_invalid', '"prefix" must be 1 to 16 letters and digits.');
+  const roleId = optionalString(body, 'roleId');
+  if (roleId && svc.state.roles[roleId]?.serverId !== server.id) throw new ApiError(400, 'control.role_invalid', 'No such role in the server.');
+  const roleEvery = optionalNumber(body, 'roleEvery') ?? 10;
+  if (!Number.isInteger(roleEvery) || roleEvery < 1) throw new ApiError(400, 'control.role_every_invalid', '"roleEvery" must be a positive whole number.');
+  const taken = new Set(Object.values(svc.state.users).map((u) => u.username));
+  const passwordHash = await hashPassword('vesmaro-test');
+  const width = Math.max(4, String(count).length);
+  const names = Array.from({ length: count }, (_, index) => `${prefix}${String(index + 1).padStart(width, '0')}`);
+  const clash = names.find((name) => taken.has(name));
+  if (clash) throw new ApiError(409, 'auth.username_taken', `"${clash}" is already taken.`);
+  const userIds: string[] = [];
+  for (let i = 1; i <= count; i++) {
+    const username = names[i - 1];
+    const { id } = storeUser(svc, {
+      username,
+      displayName: `${prefix[0].toUpperCase()}${prefix.slice(1)} ${i}`,
+      email: `${username}@example.test`,
+      passwordHash,
+      simulatedPresence: MEMBER_PRESENCES[(i - 1) % MEMBER_PRESENCES.length],
+    });
+    const member = addMember(svc, server.id, id);
+    if (roleId && i % roleEvery === 0) member.roleIds = [roleId];
+    userIds.push(id);
+  }
+  svc.persist();
+  membersChanged(svc, server.id);
+  return { added: count, first: userIds[0], last: userIds[userIds.length - 1] };
+}
 
 const world = ({ svc }: ControlContext) => ({
   users: Object.values(svc.state.users).map((u) => ({ id: u.id, username: u.username, displayName: u.displayName })),
@@ -248,6 +298,7 @@ const CONTROL_ROUTES: [string, string, ControlHandler][] = [
   ['POST', 'handoff', createHandoff],
   ['POST', 'servers', addServer],
   ['GET', 'servers', listServers],
+  ['POST', 'servers/members', addGeneratedMembers], // servers/<id>/members
   ['POST', 'messages', postMessage],
   ['POST', 'streams', startStream],
   ['GET', 'streams', listStreams],
@@ -279,7 +330,9 @@ export async function handleControl(svc: Service, control: ControlState, req: In
   const method = req.method ?? 'GET';
   try {
     const body = objectBody(await readJsonBody(req));
-    const handler = HANDLERS.get(`${method} ${parts.join('/')}`) ?? HANDLERS.get(`${method} ${parts[0]}`);
+    // "servers/<id>/members" and the like: a collection, a record id, an operation on that record.
+    const onRecord = parts.length === 3 ? HANDLERS.get(`${method} ${parts[0]}/${parts[2]}`) : undefined;
+    const handler = HANDLERS.get(`${method} ${parts.join('/')}`) ?? onRecord ?? HANDLERS.get(`${method} ${parts[0]}`);
     if (!handler) throw new ApiError(404, 'not_found', 'Unknown control operation.');
     const result = await handler({ svc, control, body, url, parts });
     sendJson(res, 200, result ?? { ok: true });

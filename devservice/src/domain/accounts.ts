@@ -48,12 +48,13 @@ export async function createUser(svc: Service, input: NewUser, extra: Partial<Us
   if (Object.values(svc.state.users).some((u) => u.email.toLowerCase() === email.toLowerCase())) {
     throw conflict('auth.email_taken', 'That email address is already in use.');
   }
+  return storeUser(svc, { username, displayName, email, passwordHash: hash, ...extra });
+}
+
+/** Stores an account with the given fields and the defaults of a new one (no checks: callers validate). */
+export function storeUser(svc: Service, fields: Pick<User, 'username' | 'displayName' | 'email' | 'passwordHash'> & Partial<User>): User {
   const user: User = {
     id: svc.nextId(),
-    username,
-    displayName,
-    email,
-    passwordHash: hash,
     avatarUrl: null,
     status: 'online',
     isPlatformAdmin: false,
@@ -63,7 +64,7 @@ export async function createUser(svc: Service, input: NewUser, extra: Partial<Us
     simulatedPresence: null,
     createdAt: svc.now(),
     acceptedLegalDocuments: [],
-    ...extra,
+    ...fields,
   };
   svc.state.users[user.id] = user;
   return user;

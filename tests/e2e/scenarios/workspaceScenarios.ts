@@ -1,5 +1,5 @@
 import { expect } from 'vitest';
-import type { AppDriver } from './driver';
+import { poll, type AppDriver } from './driver';
 
 // The workspace of the demo world as both harnesses see it. Texts are read from the page or the dictionary.
 
@@ -38,6 +38,14 @@ export function treeRows(app: AppDriver): Promise<string[]> {
       el.classList.contains('category-name') ? '[' + el.textContent + ']' : el.textContent);`);
 }
 
+/** The member column's group titles, top to bottom. */
+export function memberGroupTitles(app: AppDriver): Promise<string[]> {
+  return app.evaluate<string[]>(`return [...document.querySelectorAll('.member-group-title')].map((el) => el.textContent);`);
+}
+
+/** Deep Circuit's member column for demo: the roles shown separately, then everyone else by presence. */
+export const DEMO_MEMBER_GROUPS = ['Admin — 1', 'Moderator — 1', 'Online — 5', 'Offline — 1'];
+
 export const DEMO_DOCK: DockEntry[] = [
   { name: 'Deep Circuit', image: true, initials: null },
   { name: 'Night Owls', image: false, initials: 'NO' },
@@ -61,4 +69,16 @@ export async function expectDemoWorkspace(app: AppDriver): Promise<void> {
     'Lounge',
     'Gaming',
   ]);
+  // demo counts as online once the hub is connected.
+  let seen: string[] = [];
+  await poll(
+    `the member column of Deep Circuit (${DEMO_MEMBER_GROUPS.join(', ')})`,
+    async () => {
+      seen = await memberGroupTitles(app);
+      return seen.join('|') === DEMO_MEMBER_GROUPS.join('|') ? seen : undefined;
+    },
+    20_000,
+  ).catch((error: unknown) => {
+    throw new Error(`${String(error)}; the column shows ${seen.join(', ') || 'no groups'}`);
+  });
 }

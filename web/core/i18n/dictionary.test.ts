@@ -37,15 +37,15 @@ describe('dictionary shape', () => {
   it('has every family, each with the expected number of keys', () => {
     const expected: Record<string, number> = {
       serverSettings: 266, social: 240, chat: 109, settings: 99, errors: 79, channelSidebar: 70,
-      moderation: 65, voice: 63, app: 54, serverPermissions: 50, login: 43, screenShare: 32, profile: 30,
+      moderation: 69, voice: 63, app: 54, serverPermissions: 50, login: 43, screenShare: 32, profile: 30,
       notifications: 28, common: 25, members: 23, inviteModal: 18, createServer: 17, serverManage: 15,
       pushToTalk: 7, externalLink: 7, serverSidebar: 6, connection: 6, presence: 5, mentions: 5, empty: 4,
       typing: 3, signalr: 3, invite: 2,
     };
     const actual = Object.fromEntries(Object.entries(enFamilies).map(([name, m]) => [name, Object.keys(m).length]));
     expect(actual).toEqual(expected);
-    expect(Object.keys(en)).toHaveLength(1374);
-    expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(117);
+    expect(Object.keys(en)).toHaveLength(1378);
+    expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(118);
   });
 
   it('takes the same parameters in both languages', () => {

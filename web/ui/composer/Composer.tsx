@@ -8,6 +8,7 @@ import { createTypingSignaller } from '../../core/realtime/typing';
 import type { Command } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { error as errorToast } from '../../core/toast/toastStore';
+import { useSendBlocked } from '../members/useSendBlocked';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { useMentionDirectory } from '../timeline/useMentionDirectory';
 import { LaterComposerTools, SendButton } from './ComposerButtons';
@@ -43,6 +44,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   const [chosen, setChosen] = useState<Command | null>(null);
   const [commandActive, setCommandActive] = useState(0);
   const fileInput = useRef<HTMLInputElement>(null);
+  const blocked = useSendBlocked(serverId);
 
   const text = editor.draft.text;
   const word = commandWord(text);
@@ -135,11 +137,11 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
     editor.onKeyDown(event, () => void submit());
   };
 
-  const canSend = !sending && (text.trim() !== '' || attachments.hasAny);
+  const canSend = !sending && !blocked && (text.trim() !== '' || attachments.hasAny);
   const roles = directory.roles;
 
   return (
-    <div className="composer">
+    <div className={blocked ? 'composer is-blocked' : 'composer'}>
       {replyTarget ? (
         <ReplyBar target={replyTarget} directory={directory} onClear={() => useChannelMessageStore.getState().clearReplyTarget(channelId)} />
       ) : null}
@@ -169,7 +171,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           className="composer-tool composer-attach"
           aria-label={t('chat.attachFile')}
           title={t('chat.attachFile')}
-          disabled={sending || !attachments.canAddMore}
+          disabled={sending || blocked || !attachments.canAddMore}
           onClick={() => fileInput.current?.click()}
         >
           +
@@ -179,9 +181,9 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           className="composer-input"
           rows={1}
           value={text}
-          placeholder={t('chat.placeholder', { channel: channelName })}
+          placeholder={blocked ? t('errors.api.messages.send_blocked') : t('chat.placeholder', { channel: channelName })}
           aria-label={t('chat.placeholder', { channel: channelName })}
-          disabled={sending}
+          disabled={sending || blocked}
           onChange={(event) => {
             editor.onChange(event);
             if (event.target.value.length > 0) signaller.typed(channelId);

@@ -30,7 +30,7 @@ import { warnFailure } from '../../core/diagnostics';
 
 const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
 
-export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelViewProps) {
+export function ChannelViewBody({ serverId, channelId, onOpenMember, onMemberMenu }: ChannelViewProps) {
   const { t } = useI18n();
   const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId) ?? null);
   const channels = useServerStore((state) => state.channels[serverId]);
@@ -172,6 +172,7 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember }: ChannelVi
         serverId={serverId}
         channelId={channelId}
         onOpenMember={onOpenMember}
+        onMemberMenu={onMemberMenu}
         onOpenImage={openImage}
         renderEditor={renderEditor}
         renderActions={renderActions}

@@ -1,14 +1,14 @@
 // One message of the channel timeline: the header of a group or the compact time of a continuation, and the
 // bubble with the pinned badge, the reply preview, the content, the link preview, the attachments and the
 // reactions.
-import { memo, type ReactNode } from 'react';
+import { memo, type MouseEvent, type ReactNode } from 'react';
 import { formatTime, useI18n } from '../../core/i18n';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { AttachmentList } from './AttachmentList';
 import { LinkPreviewCard } from './LinkPreviewCard';
 import type { MentionDirectory } from './mentionTokens';
 import { replyPreview } from './messageRules';
-import { RichContent, type OpenMember } from './RichContent';
+import { RichContent, type OpenMember, type OpenMemberMenu } from './RichContent';
 
 export interface MessageRowProps {
   message: ChannelMessage;
@@ -18,6 +18,8 @@ export interface MessageRowProps {
   own: boolean;
   mentions: MentionDirectory;
   onOpenMember?: OpenMember;
+  /** The member menu on a secondary click on the author. */
+  onMemberMenu?: OpenMemberMenu;
   onOpenImage: (message: ChannelMessage, attachment: Attachment) => void;
   /** Leads to the message a reply quotes. */
   onJumpToMessage?: (messageId: string) => void;
@@ -62,7 +64,7 @@ function ReplyPreview({ message, mentions, onJump }: { message: ChannelMessage; 
   );
 }
 
-function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, mentions, onOpenMember, onOpenImage, onJumpToMessage, renderEditor, renderActions, renderReactions }: MessageRowProps) {
+function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, mentions, onOpenMember, onMemberMenu, onOpenImage, onJumpToMessage, renderEditor, renderActions, renderReactions }: MessageRowProps) {
   const { t, locale } = useI18n();
   const editor = renderEditor?.(message) ?? null;
   const actions = editor ? null : renderActions?.(message);
@@ -71,7 +73,13 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
   if (own) classes.push('is-own');
   if (highlighted) classes.push('is-highlighted');
   if (unreadRecent) classes.push('is-unread-recent');
-  const openAuthor = onOpenMember ? (anchor: HTMLElement) => onOpenMember(message.authorId, anchor) : null;
+  const openAuthor = onOpenMember ? (anchor: HTMLElement) => onOpenMember(message.authorId, anchor, 'message-author') : null;
+  const authorMenu = onMemberMenu
+    ? (event: MouseEvent) => {
+        event.preventDefault();
+        onMemberMenu(message.authorId, { x: event.clientX, y: event.clientY });
+      }
+    : undefined;
   const content = message.content.trim() ? message.content : '';
 
   return (
@@ -79,7 +87,7 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
       <div className="message-gutter">
         {showHeader ? (
           openAuthor ? (
-            <button type="button" className="message-avatar" aria-label={message.authorDisplayName} onClick={(event) => openAuthor(event.currentTarget)}>
+            <button type="button" className="message-avatar" aria-label={message.authorDisplayName} onClick={(event) => openAuthor(event.currentTarget)} onContextMenu={authorMenu}>
               <Avatar message={message} />
             </button>
           ) : (
@@ -97,7 +105,7 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
         {showHeader ? (
           <div className="message-header">
             {openAuthor ? (
-              <button type="button" className="message-author" onClick={(event) => openAuthor(event.currentTarget)}>
+              <button type="button" className="message-author" onClick={(event) => openAuthor(event.currentTarget)} onContextMenu={authorMenu}>
                 {message.authorDisplayName}
               </button>
             ) : (

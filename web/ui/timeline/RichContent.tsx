@@ -5,7 +5,11 @@ import { requestExternalLinkOpen } from '../../desktop/externalLinks';
 import { tokenizeLinks } from './linkTokens';
 import { lookUpMention, splitMentions, type MentionDirectory } from './mentionTokens';
 
-export type OpenMember = (userId: string, anchor: HTMLElement) => void;
+/** Opens the member popout for a user, beside the clicked element. */
+export type OpenMember = (userId: string, anchor: HTMLElement, source: 'message-author' | 'message-mention') => void;
+
+/** Opens the member menu for a user at the pointer. */
+export type OpenMemberMenu = (userId: string, at: { x: number; y: number }) => void;
 
 /** A link that never navigates the page: a click asks through the external-link dialog. */
 export function ExternalLink({ url, children, title }: { url: string; children: ReactNode; title?: string }) {
@@ -57,7 +61,7 @@ export function RichContent({ content, mentions, onOpenMember }: RichContentProp
         if (segment.kind === 'user' && look.member && onOpenMember) {
           const userId = segment.id;
           return (
-            <button key={index} type="button" className={className} style={style} onClick={(event) => onOpenMember(userId, event.currentTarget)}>
+            <button key={index} type="button" className={className} style={style} onClick={(event) => onOpenMember(userId, event.currentTarget, 'message-mention')}>
               @{look.label}
             </button>
           );

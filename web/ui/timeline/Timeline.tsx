@@ -16,7 +16,7 @@ import { useAuthStore } from '../../core/session';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
 import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
-import type { OpenMember } from './RichContent';
+import type { OpenMember, OpenMemberMenu } from './RichContent';
 import { useMentionDirectory } from './useMentionDirectory';
 import { warnFailure } from '../../core/diagnostics';
 
@@ -32,6 +32,7 @@ export interface TimelineProps {
   serverId: string;
   channelId: string;
   onOpenMember?: OpenMember;
+  onMemberMenu?: OpenMemberMenu;
   onOpenImage: (message: ChannelMessage, attachment: Attachment) => void;
   /** The in-place editor for the message being edited, if any. */
   renderEditor?: (message: ChannelMessage) => ReactNode | null;
@@ -82,7 +83,7 @@ function EmptyChannel() {
 
 const distanceToEnd = (scroller: HTMLElement) => scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;
 
-export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, renderEditor, renderActions, renderReactions }: TimelineProps) {
+export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOpenImage, renderEditor, renderActions, renderReactions }: TimelineProps) {
   const messages = useChannelMessageStore((state) => state.messages.get(channelId) ?? NO_MESSAGES);
   const hasMore = useChannelMessageStore((state) => !!state.hasMore.get(channelId));
   const loading = useChannelMessageStore((state) => !!state.loading.get(channelId));
@@ -276,6 +277,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onOpenImage, rende
             own={row.message.authorId === userId}
             mentions={mentions}
             onOpenMember={onOpenMember}
+            onMemberMenu={onMemberMenu}
             onOpenImage={onOpenImage}
             onJumpToMessage={jumpTo}
             renderEditor={renderEditor}

@@ -1,8 +1,12 @@
+import { useMemo } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { Channel } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { serverFocusTopic } from '../../core/servers/focusText';
+import { anchorOf, useMemberCardsStore } from '../../core/members/memberCards';
+import { openMemberMenu } from '../members/MemberList';
 import { ChannelView } from '../timeline/ChannelView';
+import type { OpenMember, OpenMemberMenu } from '../timeline/RichContent';
 
 const EMPTY: Channel[] = [];
 
@@ -17,7 +21,14 @@ export function ChannelContent({ serverId }: { serverId: string }) {
   const active = channels.find((channel) => channel.id === activeChannelId);
   const textId = active?.type === 'text' ? active.id : activeTextChannelId;
   const text = channels.find((channel) => channel.id === textId && channel.type === 'text');
-  if (text) return <ChannelView key={text.id} serverId={serverId} channelId={text.id} />;
+  // Stable per server, so the timeline's rows are not drawn again when this column re-renders.
+  const openers = useMemo(() => {
+    const member: OpenMember = (userId, anchor, source) =>
+      useMemberCardsStore.getState().openPopout({ serverId, userId, anchorRect: anchorOf(anchor), source });
+    const menu: OpenMemberMenu = (userId, at) => void openMemberMenu(serverId, userId, at, 'message-author');
+    return { member, menu };
+  }, [serverId]);
+  if (text) return <ChannelView key={text.id} serverId={serverId} channelId={text.id} onOpenMember={openers.member} onMemberMenu={openers.menu} />;
   return <WaitingPanel channels={channels} />;
 }
 

@@ -6,6 +6,7 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { watchPendingInvite } from '../../desktop/deepLinks';
 import { AdminDialogHost } from '../admin/AdminDialogHost';
+import { MemberCardsHost } from '../members/MemberCardsHost';
 import { SettingsHost } from '../settings/SettingsHost';
 import { bootWorkspace, fetchAfterBoot, type BootOutcome } from './boot';
 import { BottomRail } from './BottomRail';
@@ -104,6 +105,7 @@ export function WorkspacePage() {
       {removal ? <ServerRemovalDialog request={removal} onClose={() => setRemoval(null)} /> : null}
       <SettingsHost />
       <AdminDialogHost />
+      <MemberCardsHost />
     </div>
   );
 }

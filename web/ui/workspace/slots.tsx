@@ -2,10 +2,11 @@
 // workspace until its view exists; the part that brings it replaces the body here.
 import { lazy, Suspense } from 'react';
 import { useI18n } from '../../core/i18n';
+import { MemberList } from '../members/MemberList';
 
-/** Left column of the server workspace: the member list of the server. */
-export function MemberListSlot(_props: { serverId: string }) {
-  return <MemberPlaceholder />;
+/** Left column of the server workspace: the member list of the server, afresh for each server. */
+export function MemberListSlot({ serverId }: { serverId: string }) {
+  return <MemberList key={serverId} serverId={serverId} />;
 }
 
 /** Left column without an active server. */

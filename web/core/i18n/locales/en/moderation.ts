@@ -55,6 +55,11 @@ export default {
   'moderation.dialog.banReasonPlaceholder': 'Optional explanation',
   'moderation.dialog.banBusy': 'Banning...',
 
+  'moderation.dialog.moveTarget': 'Voice channel',
+  'moderation.dialog.moveBody': (p = {}) => `Pick the voice channel this member goes to from ${text(p.channel)}.`,
+  'moderation.dialog.move': 'Move',
+  'moderation.dialog.moveBusy': 'Moving...',
+
   'moderation.toast.localMuteEnabled': (p = {}) => `${text(p.name)} is now muted only for you`,
   'moderation.toast.localMuteDisabled': (p = {}) => `Local mute was removed for ${text(p.name)}`,
   'moderation.toast.timeoutApplied': (p = {}) => `Timeout was applied to ${text(p.name)}`,

@@ -55,6 +55,11 @@ export default {
   'moderation.dialog.banReasonPlaceholder': 'İsteğe bağlı açıklama',
   'moderation.dialog.banBusy': 'Yasaklanıyor...',
 
+  'moderation.dialog.moveTarget': 'Ses kanalı',
+  'moderation.dialog.moveBody': (p = {}) => `Bu üyenin ${text(p.channel)} kanalından geçeceği ses kanalını seç.`,
+  'moderation.dialog.move': 'Taşı',
+  'moderation.dialog.moveBusy': 'Taşınıyor...',
+
   'moderation.toast.localMuteEnabled': (p = {}) => `${text(p.name)} artık yalnızca senin için susturuldu`,
   'moderation.toast.localMuteDisabled': (p = {}) => `${text(p.name)} için yerel susturma kaldırıldı`,
   'moderation.toast.timeoutApplied': (p = {}) => `${text(p.name)} için zaman aşımı uygulandı`,

@@ -1,0 +1,343 @@
+// The member menu: the actions the user may take on a member (roles, invite, message, block, local audio,
+// time-out, server mute, voice move, ban, kick), at the pointer, kept inside the window. It follows the
+// member's record while open and closes when the member leaves the list.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
+import { useI18n } from '../../core/i18n';
+import { useMemberCardsStore, type MemberMenuRequest, type ModerationKind } from '../../core/members/memberCards';
+import { clampMemberVolume, isMemberLocallyMuted, memberVolume, usePreferencesStore } from '../../core/preferences/store';
+import { memberName } from '../../core/servers/memberGroups';
+import { assignableRoles } from '../../core/servers/permissions';
+import type { Member } from '../../core/servers/records';
+import { useServerStore } from '../../core/servers/serverStore';
+import { useAuthStore } from '../../core/session';
+import { useSocialStore } from '../../core/social/socialStore';
+import { useVoiceStore } from '../../voice/voiceStore';
+import { blockUser, inviteUserToServer, openDirectMessage, unblockUser } from '../workspace/navigation';
+import type { Point } from '../common/menuPosition';
+import { useMounted } from '../common/useMounted';
+import { changeBlockInPlace, liftTimeout, sendInviteInPlace, toggleLocalMute, toggleMemberRole, toggleServerMute } from './memberActions';
+import { findMember, inviteTargets, memberRights, serverHierarchy, type MemberRights } from './memberRights';
+import { MENU_SIZE, placeMemberMenu } from './placement';
+import { isTimedOut } from './timeout';
+import '../common/widgets.css';
+import './members.css';
+
+const SUBMENU_WIDTH = 240;
+const EDGE = 12;
+
+type Submenu = 'roles' | 'invite';
+type Busy = 'message' | 'block' | 'invite' | null;
+
+const itemsOf = (root: HTMLElement | null) =>
+  Array.from(root?.querySelectorAll<HTMLElement>('[role^="menuitem"]:not([aria-disabled="true"]):not(:disabled)') ?? []);
+
+/** Arrow keys, Home and End move between the items of one menu; the slider keeps its own arrows. */
+function moveFocus(event: ReactKeyboardEvent, root: HTMLElement | null): boolean {
+  if (event.target instanceof HTMLInputElement) return false;
+  const items = itemsOf(root);
+  if (items.length === 0) return false;
+  const index = items.indexOf(document.activeElement as HTMLElement);
+  let next: number | null = null;
+  if (event.key === 'ArrowDown') next = index < 0 ? 0 : (index + 1) % items.length;
+  else if (event.key === 'ArrowUp') next = index <= 0 ? items.length - 1 : index - 1;
+  else if (event.key === 'Home') next = 0;
+  else if (event.key === 'End') next = items.length - 1;
+  if (next === null) return false;
+  event.preventDefault();
+  items[next].focus();
+  return true;
+}
+
+export default function MemberMenu({ request }: { request: MemberMenuRequest }) {
+  const member = useServerStore((state) => findMember(state, request.serverId, request.userId));
+  const close = useCallback(() => useMemberCardsStore.getState().closeMenu(), []);
+  // The menu goes when its member leaves the list.
+  useEffect(() => {
+    if (!member) close();
+  }, [member, close]);
+  if (!member) return null;
+  return <MenuBody key={`${request.serverId}/${request.userId}`} request={request} member={member} onClose={close} />;
+}
+
+function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; member: Member; onClose: () => void }) {
+  const { t } = useI18n();
+  const { serverId } = request;
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  // What the user may do is decided when the menu opens.
+  const [rights] = useState<MemberRights>(() =>
+    memberRights(useServerStore.getState(), useVoiceStore.getState().channelParticipants, serverId, userId, member),
+  );
+  const servers = useServerStore((state) => state);
+  const blocked = useSocialStore((state) => state.blockedUsers.some((entry) => entry.userId === member.userId));
+  const volume = usePreferencesStore((state) => clampMemberVolume(memberVolume(state, serverId, member.userId)));
+  const localMuted = usePreferencesStore((state) => isMemberLocallyMuted(state, serverId, member.userId));
+  const setVolume = usePreferencesStore((state) => state.setMemberVolume);
+  const mounted = useMounted();
+  const [submenu, setSubmenu] = useState<{ kind: Submenu; top: number } | null>(null);
+  const [savingRole, setSavingRole] = useState<string | null>(null);
+  const [invitingServer, setInvitingServer] = useState<string | null>(null);
+  const [busy, setBusy] = useState<Busy>(null);
+  const root = useRef<HTMLDivElement>(null);
+  const sub = useRef<HTMLDivElement>(null);
+  const [size, setSize] = useState(MENU_SIZE);
+  const previousFocus = useRef<HTMLElement | null>(null);
+
+  const name = memberName(member);
+  const person = { userId: member.userId, displayName: name, username: member.username, avatarUrl: member.avatarUrl, status: member.status };
+  const timedOut = isTimedOut(member.timedOutUntil);
+
+  useLayoutEffect(() => {
+    const element = root.current;
+    if (element) setSize({ width: element.offsetWidth || MENU_SIZE.width, height: element.offsetHeight || MENU_SIZE.height });
+  }, []);
+
+  useEffect(() => {
+    previousFocus.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    itemsOf(root.current)[0]?.focus();
+    const inside = (target: EventTarget | null) =>
+      target instanceof Node && (!!root.current?.contains(target) || !!sub.current?.contains(target));
+    const onPointerDown = (event: Event) => {
+      if (!inside(event.target)) onClose();
+    };
+    const onScroll = (event: Event) => {
+      if (!inside(event.target)) onClose();
+    };
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.stopPropagation();
+      event.preventDefault();
+      const previous = previousFocus.current;
+      if (previous?.isConnected) previous.focus();
+      onClose();
+    };
+    document.addEventListener('mousedown', onPointerDown, true);
+    document.addEventListener('keydown', onKeyDown, true);
+    window.addEventListener('resize', onClose);
+    window.addEventListener('blur', onClose);
+    window.addEventListener('scroll', onScroll, true);
+    return () => {
+      document.removeEventListener('mousedown', onPointerDown, true);
+      document.removeEventListener('keydown', onKeyDown, true);
+      window.removeEventListener('resize', onClose);
+      window.removeEventListener('blur', onClose);
+      window.removeEventListener('scroll', onScroll, true);
+    };
+  }, [onClose]);
+
+  useEffect(() => {
+    if (submenu) itemsOf(sub.current)[0]?.focus();
+  }, [submenu?.kind]);
+
+  const viewport = { width: window.innerWidth, height: window.innerHeight };
+  const position: Point = placeMemberMenu(request.at, size, viewport);
+  const subLeft = position.x + size.width + 4 + SUBMENU_WIDTH > viewport.width - EDGE ? position.x - SUBMENU_WIDTH - 4 : position.x + size.width + 4;
+
+  const openSubmenu = (kind: Submenu, trigger: HTMLElement) =>
+    setSubmenu((current) => (current?.kind === kind ? null : { kind, top: trigger.getBoundingClientRect().top }));
+  const dialog = (kind: ModerationKind) => useMemberCardsStore.getState().openDialog({ kind, serverId, userId: member.userId });
+
+  const run = (what: Busy, action: () => Promise<boolean | void>, closeAfter: boolean) => {
+    if (busy) return;
+    setBusy(what);
+    void action().then((result) => {
+      if (!mounted.current) return;
+      setBusy(null);
+      if (closeAfter && result !== false) onClose();
+    });
+  };
+
+  const authorVariant = request.variant === 'message-author';
+  const message = () => {
+    if (authorVariant) {
+      // The author variant shows that it is opening; the conversation opens in the friends workspace.
+      run('message', async () => openDirectMessage(person), true);
+    } else {
+      onClose();
+      openDirectMessage(person);
+    }
+  };
+  const block = () =>
+    run(
+      'block',
+      () => (authorVariant ? changeBlockInPlace(person, !blocked) : blocked ? unblockUser(person) : blockUser(person)),
+      true,
+    );
+  const invite = (targetServerId: string) => {
+    if (invitingServer) return;
+    setInvitingServer(targetServerId);
+    const send = authorVariant
+      ? sendInviteInPlace(targetServerId, person)
+      : inviteUserToServer(targetServerId, person).then(
+          () => true,
+          () => false,
+        );
+    void send.then((sent) => {
+      if (!mounted.current) return;
+      setInvitingServer(null);
+      if (sent) onClose();
+    });
+  };
+  const toggleRole = (roleId: string) => {
+    if (savingRole) return;
+    setSavingRole(roleId);
+    const current = findMember(useServerStore.getState(), serverId, member.userId) ?? member;
+    void toggleMemberRole(serverId, current, roleId).then(() => {
+      if (mounted.current) setSavingRole(null);
+    });
+  };
+
+  const onMenuKeyDown = (event: ReactKeyboardEvent) => {
+    if (moveFocus(event, root.current)) return;
+    const active = document.activeElement as HTMLElement | null;
+    if (event.key === 'ArrowRight' && active?.dataset.submenu) {
+      event.preventDefault();
+      openSubmenu(active.dataset.submenu as Submenu, active);
+    } else if (event.key === 'Tab') onClose();
+  };
+  const onSubKeyDown = (event: ReactKeyboardEvent) => {
+    if (moveFocus(event, sub.current)) return;
+    if (event.key === 'ArrowLeft') {
+      event.preventDefault();
+      const kind = submenu?.kind;
+      setSubmenu(null);
+      root.current?.querySelector<HTMLElement>(`[data-submenu="${kind}"]`)?.focus();
+    }
+  };
+
+  const entries: ReactNode[] = [];
+  const item = (key: string, label: string, onSelect: () => void, extra: { danger?: boolean; checked?: boolean; submenu?: Submenu; disabled?: boolean } = {}) =>
+    entries.push(
+      <button
+        key={key}
+        type="button"
+        role={extra.checked === undefined ? 'menuitem' : 'menuitemcheckbox'}
+        aria-checked={extra.checked}
+        aria-haspopup={extra.submenu ? 'menu' : undefined}
+        aria-expanded={extra.submenu ? submenu?.kind === extra.submenu : undefined}
+        aria-disabled={extra.disabled || undefined}
+        data-submenu={extra.submenu}
+        data-entry={key}
+        tabIndex={-1}
+        className={['menu-item', extra.danger ? 'is-danger' : '', extra.submenu ? 'has-submenu' : ''].filter(Boolean).join(' ')}
+        onClick={(event) => (extra.disabled ? undefined : extra.submenu ? openSubmenu(extra.submenu, event.currentTarget) : onSelect())}
+      >
+        {label}
+      </button>,
+    );
+  const separator = (key: string) => entries.push(<div key={key} className="menu-separator" role="separator" />);
+
+  if (rights.manageRoles) item('roles', t('moderation.menu.manageRoles'), () => undefined, { submenu: 'roles' });
+  if (rights.inviteToServer) item('invite', t('moderation.menu.inviteToServer'), () => undefined, { submenu: 'invite' });
+  if (rights.message) item('message', busy === 'message' ? t('moderation.menu.messageOpening') : t('moderation.menu.message'), message, { disabled: busy !== null });
+  if (rights.block) {
+    const label = blocked
+      ? busy === 'block' ? t('moderation.menu.unblocking') : t('moderation.menu.unblock')
+      : busy === 'block' ? t('moderation.menu.blocking') : t('moderation.menu.block');
+    item('block', label, block, { disabled: busy !== null });
+  }
+  if (rights.muteLocally) {
+    if (entries.length) separator('audio');
+    entries.push(
+      <label key="volume" className="member-menu-volume">
+        <span className="member-menu-volume-head">
+          <span>{t('moderation.audio.volume')}</span>
+          <span className="mono">{volume}%</span>
+        </span>
+        <input
+          type="range"
+          min={0}
+          max={200}
+          step={1}
+          value={volume}
+          aria-label={t('moderation.audio.volumeAria')}
+          aria-valuetext={`${volume}%`}
+          onChange={(event) => setVolume(serverId, member.userId, Number(event.target.value))}
+        />
+      </label>,
+    );
+    item('local-mute', t('moderation.audio.localMute'), () => toggleLocalMute(serverId, member), { checked: localMuted });
+  }
+  const moderation = rights.timeout || rights.mute || rights.move || rights.ban || rights.kick;
+  if (moderation && entries.length) separator('moderation');
+  if (rights.timeout) {
+    if (timedOut) item('timeout', t('moderation.menu.timeoutClear'), () => void liftTimeout(serverId, member).then(onClose, () => undefined), { checked: true });
+    else item('timeout', t('moderation.menu.timeoutApply'), () => dialog('timeout'));
+  }
+  if (rights.mute) item('server-mute', t('moderation.menu.serverMute'), () => void toggleServerMute(serverId, member), { checked: member.isMuted });
+  if (rights.move) item('move', t('channelSidebar.preview.voiceDrop'), () => dialog('move'));
+  if (rights.ban) item('ban', t('moderation.menu.ban'), () => dialog('ban'), { danger: true });
+  if (rights.kick) item('kick', t('moderation.menu.kick'), () => dialog('kick'), { danger: true });
+
+  return (
+    <>
+      <div
+        ref={root}
+        role="menu"
+        aria-label={t('moderation.menu.aria')}
+        className="menu member-menu"
+        data-user-id={member.userId}
+        style={{ left: position.x, top: position.y }}
+        onKeyDown={onMenuKeyDown}
+        onContextMenu={(event) => event.preventDefault()}
+      >
+        {entries}
+      </div>
+      {submenu ? (
+        <div
+          ref={sub}
+          role="menu"
+          aria-label={submenu.kind === 'roles' ? t('moderation.menu.manageRoles') : t('moderation.menu.inviteToServer')}
+          className="menu member-submenu"
+          style={{ left: Math.max(EDGE, subLeft), top: Math.max(EDGE, Math.min(submenu.top, viewport.height - 320 - EDGE)) }}
+          onKeyDown={onSubKeyDown}
+        >
+          {submenu.kind === 'roles' ? (
+            <>
+              <p className="member-submenu-help">{t('moderation.menu.rolesHelp')}</p>
+              {assignableRoles(serverHierarchy(servers, serverId, userId)).map((role) => {
+                const has = member.roleIds.includes(role.id);
+                return (
+                  <button
+                    key={role.id}
+                    type="button"
+                    role="menuitemcheckbox"
+                    aria-checked={has}
+                    aria-disabled={savingRole !== null || undefined}
+                    tabIndex={-1}
+                    className="menu-item"
+                    data-role-id={role.id}
+                    onClick={() => toggleRole(role.id)}
+                  >
+                    <span className="role-chip-dot" style={{ background: role.colorHex ?? '#5c6578' }} aria-hidden="true" />
+                    <span>{role.name}</span>
+                    {savingRole === role.id ? <span className="muted">{t('moderation.menu.roleSaving')}</span> : has ? <span className="muted">{t('moderation.menu.roleEnabled')}</span> : null}
+                  </button>
+                );
+              })}
+            </>
+          ) : (
+            <>
+              <p className="member-submenu-help">{t('moderation.menu.inviteHelp')}</p>
+              {inviteTargets(servers, userId, member.userId).map((server) => (
+                <button
+                  key={server.id}
+                  type="button"
+                  role="menuitem"
+                  aria-disabled={invitingServer !== null || undefined}
+                  tabIndex={-1}
+                  className="menu-item"
+                  onClick={() => invite(server.id)}
+                >
+                  <span>{server.name}</span>
+                  <span className="muted">
+                    {invitingServer === server.id ? t('moderation.menu.inviteSending') : t('common.membersCount', { count: server.memberCount })}
+                  </span>
+                </button>
+              ))}
+            </>
+          )}
+        </div>
+      ) : null}
+    </>
+  );
+}

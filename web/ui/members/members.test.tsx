@@ -1,0 +1,115 @@
+// The member cards against the real local service: the note's save and its failure, a role change undone
+// when the service refuses it, and a time-out dialog that sends nothing for an end in the past.
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { serverApi } from '../../core/api/modules/servers';
+import { useMemberCardsStore } from '../../core/members/memberCards';
+import { readServer } from '../../core/servers/records';
+import { loadServerSnapshot } from '../../core/servers/serverLoad';
+import { useServerStore } from '../../core/servers/serverStore';
+import { useLocalService } from '../../core/testing/localService';
+import { useToastStore } from '../../core/toast/toastStore';
+import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
+import { changeBlockInPlace, sendInviteInPlace } from './memberActions';
+import { MemberCardsHost } from './MemberCardsHost';
+import { localDateTimeValue } from './timeout';
+
+afterEach(() => {
+  cleanup();
+  act(() => useMemberCardsStore.getState().reset());
+});
+
+const service = useLocalService();
+let deep = '';
+let ids: Record<string, string> = {};
+const anchorRect = { top: 100, left: 20, right: 220, bottom: 140, width: 200, height: 40 };
+const toasts = () => useToastStore.getState().toasts.map((toast) => toast.message);
+
+beforeAll(async () => {
+  const demoIds = await service.demoIds();
+  deep = demoIds.deep;
+  ids = demoIds;
+});
+
+beforeEach(async () => {
+  await service.control('DELETE', 'faults');
+  useToastStore.setState({ toasts: [] });
+  await service.signInAs('demo');
+  // As after the boot: the server list first, then the server's structure.
+  useServerStore.getState().reset();
+  useServerStore.getState().setServers([readServer(await serverApi.getServer<unknown>(deep))!]);
+  await loadServerSnapshot(deep);
+});
+
+async function noteOf(username: string): Promise<string | null> {
+  const session = await service.session('demo');
+  const answer = await fetch(`${service.origin}/api/users/${ids[username]}/note`, { headers: { Authorization: `Bearer ${session.accessToken}` } });
+  return ((await answer.json()) as { content: string | null }).content;
+}
+
+describe('member cards', () => {
+  it('saves the note trimmed when the field loses focus; a refused save is shown and the saved text comes back', async () => {
+    render(<MemberCardsHost />);
+    act(() => useMemberCardsStore.getState().openPopout({ serverId: deep, userId: ids.kerem, anchorRect, source: 'member-list' }));
+    const note = await screen.findByRole('textbox', { name: 'Private note' });
+    await waitFor(() => expect(note).toHaveProperty('disabled', false));
+    fireEvent.change(note, { target: { value: '  Keeps the lights on  ' } });
+    fireEvent.blur(note);
+    await waitFor(() => expect(note).toHaveProperty('value', 'Keeps the lights on'));
+    expect(await noteOf('kerem')).toBe('Keeps the lights on');
+
+    await service.control('POST', 'faults', { path: `/api/users/${ids.kerem}/note`, method: 'PUT', status: 500 });
+    fireEvent.change(note, { target: { value: 'Something else' } });
+    fireEvent.blur(note);
+    await waitFor(() => expect(toasts()).toContain('Private note could not be saved'));
+    await waitFor(() => expect(note).toHaveProperty('value', 'Keeps the lights on'));
+    expect(await noteOf('kerem')).toBe('Keeps the lights on');
+  });
+
+  it('gives a role at once and takes it back when the service refuses', async () => {
+    const crew = useServerStore.getState().roles[deep].find((role) => role.name === 'Crew')!;
+    const rolesOf = () => useServerStore.getState().members[deep].find((member) => member.userId === ids.jonas)!.roleIds;
+    expect(rolesOf()).toEqual([]);
+    await service.control('POST', 'faults', { path: `/api/servers/${deep}/members/${ids.jonas}/roles`, method: 'PUT', status: 500 });
+    render(<MemberCardsHost />);
+    act(() => useMemberCardsStore.getState().openMenu({ serverId: deep, userId: ids.jonas, at: { x: 40, y: 40 }, variant: 'member-list' }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Manage roles' }));
+    fireEvent.click(await screen.findByRole('menuitemcheckbox', { name: /Crew/ }));
+    expect(rolesOf()).toEqual([crew.id]);
+    await waitFor(() => expect(toasts()).toContain('The member roles could not be updated.'));
+    expect(rolesOf()).toEqual([]);
+  });
+
+  it('refuses a custom time-out end in the past without a request', async () => {
+    await service.control('DELETE', 'requests');
+    render(<MemberCardsHost />);
+    act(() => useMemberCardsStore.getState().openDialog({ kind: 'timeout', serverId: deep, userId: ids.jonas }));
+    const dialog = await screen.findByRole('dialog', { name: 'Apply timeout' });
+    expect(screen.getByLabelText('Duration')).toHaveProperty('value', '60');
+    fireEvent.change(screen.getByLabelText('Duration'), { target: { value: 'custom' } });
+    fireEvent.change(screen.getByLabelText('Custom end time'), { target: { value: localDateTimeValue(Date.now() - 3_600_000) } });
+    fireEvent.click(screen.getByRole('button', { name: 'Apply timeout' }));
+    expect(await screen.findByText('Choose a valid timeout duration.')).toBeTruthy();
+    expect(dialog.isConnected).toBe(true);
+    const sent = await service.control<unknown[]>('GET', `requests?path=/api/servers/${deep}/members/${ids.jonas}/timeout`);
+    expect(sent).toEqual([]);
+  });
+
+  it('invites and blocks from a message author without leaving the server workspace', async () => {
+    const owls = readServer(await serverApi.getServer<unknown>(ids.owls))!;
+    useServerStore.getState().addServer(owls);
+    useWorkspaceStore.getState().setActiveWorkspace('server');
+    const person = (username: string, displayName: string) => ({ userId: ids[username], displayName, username });
+
+    expect(await sendInviteInPlace(owls.id, person('kerem', 'Kerem Yılmaz'))).toBe(false);
+    expect(toasts()).toContain('Kerem Yılmaz is already in Night Owls');
+    expect(await sendInviteInPlace(owls.id, person('selin', 'Selo'))).toBe(true);
+    expect(toasts()).toContain('Invite to Night Owls was sent to Selo');
+
+    expect(await changeBlockInPlace(person('kerem', 'Kerem Yılmaz'), true)).toBe(true);
+    expect(toasts()).toContain('Kerem Yılmaz was blocked');
+    expect(await changeBlockInPlace(person('kerem', 'Kerem Yılmaz'), false)).toBe(true);
+    expect(toasts()).toContain('Block removed for Kerem Yılmaz');
+    expect(useWorkspaceStore.getState().activeWorkspace).toBe('server');
+  });
+});
