@@ -1,12 +1,15 @@
-// Upload of a 25 MB file into the local service's storage: through the desktop bridge (both encodings of
-// the bytes) against curl posting the same file. Prints wall time and peak resident memory.
+// Upload of a 25 MB file into the local service's storage: through the desktop bridge (the streamed path
+// the composer uses, and both inline encodings of the bytes) against curl posting the same file. Prints
+// wall time and peak resident memory, and one line for the composer's path:
+//   shipped: <ratio>x curl, host peak <MB> MB        (goals: at most 2x and 64 MB)
 //
-//   npx tsx bench/upload.mts [--mb 25] [--runs 3]
+//   npx tsx bench/upload.mts [--mb 25] [--runs 3] [--forms stream,base64,numbers]
 //
 // Needs a built app (scripts/build.sh). Memory is the high-water mark of each process during the upload
 // alone (reset through /proc/<pid>/clear_refs just before it starts), so the page's own copy of the test
 // file is not counted.
-import { spawnSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -20,10 +23,18 @@ const argValue = (name: string, fallback: number) => {
 const MB = argValue('--mb', 25);
 const RUNS = argValue('--runs', 3);
 const SIZE = MB * 1_000_000;
+// The forms measured after curl; the composer's ('stream') must be among them for the closing line.
+const formsAt = process.argv.indexOf('--forms');
+const FORMS = (formsAt >= 0 ? process.argv[formsAt + 1].split(',') : ['stream', 'base64', 'numbers']) as (
+  | 'stream'
+  | 'base64'
+  | 'numbers'
+)[];
 
 interface Figure {
   label: string;
   wallMs: number[];
+  handMs: number[]; // until the host has the bytes (staged or read and encoded into the call)
   hostKb: number[];
   webKb: number[];
 }
@@ -80,6 +91,10 @@ async function firstTextChannel(origin: string, token: string): Promise<string> 
   throw new Error('the demo world has no text channel');
 }
 
+// curl runs as a child the event loop waits for without blocking: the service answering it lives in this
+// same process.
+const run = promisify(execFile);
+
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function main() {
@@ -106,23 +121,25 @@ async function main() {
     const bytes = Buffer.alloc(SIZE);
     for (let i = 0; i < SIZE; i++) bytes[i] = (i * 31 + (i >> 8)) & 0xff;
     writeFileSync(file, bytes);
-    const curl: Figure = { label: 'curl (floor)', wallMs: [], hostKb: [], webKb: [] };
+    const curl: Figure = { label: 'curl (floor)', wallMs: [], handMs: [], hostKb: [], webKb: [] };
     for (let r = 0; r < RUNS; r++) {
       const s = await newSession();
       const args = Object.entries(s.fields).flatMap(([k, v]) => ['-F', `${k}=${v}`]);
       const started = performance.now();
-      const run = spawnSync('/usr/bin/time', ['-f', '%M', 'curl', '-sS', '-o', '/dev/null', '-w', '%{http_code}', ...args, '-F', `file=@${file}`, s.uploadUrl], {
+      const done = await run('/usr/bin/time', ['-f', '%M', 'curl', '-sS', '-o', '/dev/null', '-w', '%{http_code}', ...args, '-F', `file=@${file}`, s.uploadUrl], {
         encoding: 'utf8',
       });
       curl.wallMs.push(performance.now() - started);
-      if (run.stdout.trim() !== '204') throw new Error(`curl upload answered ${run.stdout} ${run.stderr}`);
-      curl.hostKb.push(Number(run.stderr.trim().split('\n').pop()));
+      if (done.stdout.trim() !== '204') throw new Error(`curl upload answered ${done.stdout} ${done.stderr}`);
+      curl.hostKb.push(Number(done.stderr.trim().split('\n').pop()));
       if (Number(await stored(s)) !== SIZE) throw new Error('curl upload not stored');
     }
     figures.push(curl);
 
     const app = await launchDesktopApp({ serviceOrigin: service.origin });
     try {
+      // The inline forms of 25 MB take longer than the session's default script time.
+      await app.session.setScriptTimeout(600_000);
       const hostPid = app.appPid()!;
       const webPid = webProcessOf(hostPid);
       // The page holds the test file as a File, as it would after the user picked it.
@@ -132,15 +149,16 @@ async function main() {
         for (let i = 0; i < size; i++) bytes[i] = (i * 31 + (i >> 8)) & 0xff;
         window.__benchFile = new File([bytes], 'bench.bin', { type: 'application/octet-stream' });
       `, [SIZE]);
-      for (const encoding of ['numbers', 'base64'] as const) {
-        const fig: Figure = { label: `bridge, fileBytes as ${encoding}`, wallMs: [], hostKb: [], webKb: [] };
+      for (const encoding of FORMS) {
+        const label = encoding === 'stream' ? 'bridge, file streamed (composer)' : `bridge, fileBytes as ${encoding}`;
+        const fig: Figure = { label, wallMs: [], handMs: [], hostKb: [], webKb: [] };
         for (let r = 0; r < RUNS; r++) {
           const s = await newSession();
           const hostBase = status(hostPid, 'VmRSS');
           const webBase = webPid ? status(webPid, 'VmRSS') : 0;
           resetPeak(hostPid);
           if (webPid) resetPeak(webPid);
-          const result = await app.session.executeAsync<{ ok: boolean; ms: number; error?: unknown }>(
+          const result = await app.session.executeAsync<{ ok: boolean; ms: number; handMs: number; error?: unknown }>(
             `const [session, encoding, done] = arguments;
              const file = window.__benchFile;
              const started = performance.now();
@@ -150,19 +168,39 @@ async function main() {
                reader.onerror = () => reject(reader.error);
                if (as === 'base64') reader.readAsDataURL(file); else reader.readAsArrayBuffer(file);
              });
+             // The composer's path (web/desktop/transfer.ts): the file's body to the host in pieces of
+             // 4 MiB, each after the first naming the token of the one before, then the last token.
+             const stage = async () => {
+               let address = '/.host/staged-file';
+               for (let offset = 0; ; offset += 4 * 1024 * 1024) {
+                 const piece = await file.slice(offset, offset + 4 * 1024 * 1024).arrayBuffer();
+                 const response = await fetch(address, { method: 'POST', body: piece });
+                 if (!response.ok) throw new Error('staging answered ' + response.status);
+                 const token = (await response.json()).token;
+                 if (offset + piece.byteLength >= file.size) return { staged: token };
+                 address = '/.host/staged-file?after=' + token;
+               }
+             };
              (async () => {
-               const raw = await read(encoding);
-               const fileBytes = encoding === 'base64' ? raw.slice(raw.indexOf(',') + 1) : Array.from(new Uint8Array(raw));
+               let fileBytes;
+               if (encoding === 'stream') fileBytes = await stage();
+               else {
+                 const raw = await read(encoding);
+                 fileBytes = encoding === 'base64' ? raw.slice(raw.indexOf(',') + 1) : Array.from(new Uint8Array(raw));
+               }
+               const handed = performance.now() - started;
                await window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', {
                  url: session.uploadUrl, fields: session.fields, fileName: file.name, fileBytes });
-             })().then(() => done({ ok: true, ms: performance.now() - started }),
-                       (error) => done({ ok: false, ms: 0, error: String(error) }));`,
+               return handed;
+             })().then((handMs) => done({ ok: true, ms: performance.now() - started, handMs }),
+                       (error) => done({ ok: false, ms: 0, handMs: 0, error: String(error) }));`,
             [s, encoding],
             600_000,
           );
           if (!result.ok) throw new Error(`bridge upload (${encoding}) failed: ${result.error}`);
           if (Number(await stored(s)) !== SIZE) throw new Error('bridge upload not stored');
           fig.wallMs.push(result.ms);
+          fig.handMs.push(result.handMs);
           fig.hostKb.push(status(hostPid, 'VmHWM') - hostBase);
           if (webPid) fig.webKb.push(status(webPid, 'VmHWM') - webBase);
         }
@@ -179,18 +217,30 @@ async function main() {
 
   const floor = median(figures[0].wallMs);
   console.log(`upload of ${MB} MB into the local storage, median of ${RUNS} runs`);
-  console.log('what'.padEnd(30), 'wall ms'.padStart(9), 'x floor'.padStart(8), 'host peak MB'.padStart(13), 'web peak MB'.padStart(12));
+  console.log(
+    'what'.padEnd(32),
+    'wall ms'.padStart(9),
+    'x floor'.padStart(8),
+    'to host ms'.padStart(11),
+    'host peak MB'.padStart(13),
+    'web peak MB'.padStart(12),
+  );
   for (const f of figures) {
     const mb = (kb: number[]) => (kb.length ? (median(kb) / 1024).toFixed(0) : '-');
     console.log(
-      f.label.padEnd(30),
+      f.label.padEnd(32),
       median(f.wallMs).toFixed(0).padStart(9),
       (median(f.wallMs) / floor).toFixed(2).padStart(8),
+      (f.handMs.length ? median(f.handMs).toFixed(0) : '-').padStart(11),
       mb(f.hostKb).padStart(13),
       mb(f.webKb).padStart(12),
     );
   }
   console.log('host peak for curl is its whole resident peak; for the app the growth over its resident size before the upload');
+  const shipped = figures.find((f) => f.label.includes('composer'))!;
+  console.log(
+    `shipped: ${(median(shipped.wallMs) / floor).toFixed(2)}x curl, host peak ${(median(shipped.hostKb) / 1024).toFixed(0)} MB`,
+  );
 }
 
 main().catch((e) => {

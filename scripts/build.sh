@@ -3,7 +3,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VESMARO_BUILD_DIR:-$root/build}"
-if [[ ! -f "$build/build.ninja" || -n "${VESMARO_CMAKE_ARGS:-}" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja ${VESMARO_CMAKE_ARGS:-} >/dev/null
+# ./run and ./test make development builds (service origin and release manifest from the environment,
+# --dev, --automation); scripts/release.sh makes release builds without them.
+if [[ ! -f "$build/build.ninja" || -n "${VESMARO_CMAKE_ARGS:-}" ]] ||
+  ! grep -q '^VESMARO_DEVELOPMENT_BUILD:BOOL=ON$' "$build/CMakeCache.txt"; then
+  cmake -S "$root" -B "$build" -G Ninja -DVESMARO_DEVELOPMENT_BUILD=ON ${VESMARO_CMAKE_ARGS:-} >/dev/null
 fi
 cmake --build "$build" --parallel "$(nproc)"

@@ -6,10 +6,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 APT_PACKAGES=(
   build-essential cmake pkg-config ninja-build git
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev zlib1g-dev
-  libsecret-1-dev libayatana-appindicator3-dev libnotify-dev libx11-dev libssl-dev
+  libsecret-1-dev libx11-dev libssl-dev clang-tidy clang-format
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev
   nodejs npm
-  locales xvfb xauth x11-utils webkit2gtk-driver chromium dbus dbus-x11 gnome-keyring xdotool python3-dbusmock minisign time curl libglib2.0-bin
+  locales xvfb xauth x11-utils webkit2gtk-driver chromium dbus dbus-x11 gnome-keyring xdotool python3-dbusmock openbox minisign time curl libglib2.0-bin
   espeak-ng sox pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio
 )
 

@@ -8,6 +8,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="${1:-$root/build-e2e-update}"
 mkdir -p "$dir"
 "$root/scripts/update-key.sh" "$dir/key" >/dev/null
+# The test points these builds at its own release server through the environment: development builds.
+export VESMARO_CMAKE_ARGS="${VESMARO_CMAKE_ARGS:-} -DVESMARO_DEVELOPMENT_BUILD=ON"
 for version in 0.1.3 0.1.2; do
   "$root/scripts/release.sh" --version "$version" --key "$dir/key/vesmaro.key" --out "$dir/release-$version" \
     --build-dir "$dir/build" --base-url "http://127.0.0.1/e2e" >/dev/null

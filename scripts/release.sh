@@ -43,7 +43,7 @@ build="${build:-$root/build-release}"
 echo "[release] building v$version in $build"
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESMARO_VERSION="$version" \
-  -DVESMARO_UPDATE_PUBKEY="$pubkey_setting" ${VESMARO_CMAKE_ARGS:-} >/dev/null
+  -DVESMARO_UPDATE_PUBKEY="$pubkey_setting" -DVESMARO_DEVELOPMENT_BUILD=OFF ${VESMARO_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target vesmaro
 
 platform="linux-x86_64"
@@ -52,8 +52,10 @@ mkdir -p "$out"
 cp "$build/vesmaro" "$out/$file.tmp"
 strip "$out/$file.tmp" 2>/dev/null || true
 mv "$out/$file.tmp" "$out/$file"
+# The trusted comment binds the signature to this version and platform; the updater installs a package only
+# when it names exactly the manifest's version and its own platform.
 minisign -S -s "$key" -m "$out/$file" -x "$out/$file.minisig" \
-  -t "vesmaro $version $platform $(date -u +%Y-%m-%dT%H:%M:%SZ)" >/dev/null
+  -t "vesmaro version:$version platform:$platform time:$(date -u +%Y-%m-%dT%H:%M:%SZ)" >/dev/null
 
 node - "$out" "$version" "$notes" "$base_url/$file" "$out/$file.minisig" "$platform" <<'JS'
 const fs = require('fs');

@@ -49,6 +49,17 @@ suite_host() {
   record host $((all - failed)) "$failed"
 }
 
+# The host's layout and naming (.clang-format, .clang-tidy) on the files this branch changes.
+suite_style() {
+  echo "=== style"
+  local log="$out/style.log"
+  "$root/scripts/check-host-style.sh" >"$log" 2>&1
+  grep -v '^style:' "$log" | head -n 40
+  local line; line=$(grep -E '^style: [0-9]+ passed, [0-9]+ failed' "$log" | tail -1)
+  if [[ -z "$line" ]]; then record style 0 1; return; fi
+  record style "$(sed -E 's/style: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
+}
+
 # The import directions of the front end (web/.dependency-cruiser.cjs): one check per rule.
 suite_boundaries() {
   echo "=== boundaries"
@@ -90,7 +101,7 @@ suite_e2e_desktop() {
 }
 
 suites=("$@")
-((${#suites[@]})) || suites=(host boundaries types web devservice e2e_browser e2e_desktop)
+((${#suites[@]})) || suites=(host style boundaries types web devservice e2e_browser e2e_desktop)
 for s in "${suites[@]}"; do "suite_${s//-/_}"; done
 
 echo

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge_support.h"
+#include "lib/app/media_permission.h"
 #include "lib/app/settings.h"
 #include "lib/app/window.h"
 
@@ -24,10 +25,45 @@ TEST(Arguments, FlagsMatchWholeArgumentsCaseSensitively) {
       {{"--automation=1", "--Dev"}, false, false, false},
   };
   for (const auto& c : cases) {
-    auto o = app::parseArguments(c.args);
+    auto o = app::parse_arguments(c.args, true);
     EXPECT_EQ(o.hidden, c.hidden) << ::testing::PrintToString(c.args);
     EXPECT_EQ(o.automation, c.automation) << ::testing::PrintToString(c.args);
     EXPECT_EQ(o.development, c.development) << ::testing::PrintToString(c.args);
+    // A release build takes only --hidden.
+    auto release = app::parse_arguments(c.args, false);
+    EXPECT_EQ(release.hidden, c.hidden);
+    EXPECT_FALSE(release.automation || release.development) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(Settings, AReleaseBuildTakesNoOriginFromTheEnvironment) {
+  auto env = [](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == "VESMARO_SERVICE_ORIGIN") return std::string("https://elsewhere.example");
+    return std::nullopt;
+  };
+  EXPECT_EQ(app::resolve_settings(
+                env, [](const std::string&) {}, false)
+                .service_origin,
+            VESMARO_SERVICE_ORIGIN);
+  EXPECT_EQ(app::resolve_settings(
+                env, [](const std::string&) {}, true)
+                .service_origin,
+            "https://elsewhere.example");
+}
+
+TEST(Settings, TheDevelopmentServerMustBeOnThisMachine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://127.0.0.1:5199", "http://127.0.0.1:5199"}, {"https://localhost:5173/", "https://localhost:5173"},
+      {"http://[::1]:5173", "http://[::1]:5173"},         {"https://dev.example.com", app::kDevServerUrl},
+      {"http://192.168.1.20:5173", app::kDevServerUrl},   {"not a url", app::kDevServerUrl},
+  };
+  for (const auto& [value, expected] : cases) {
+    bool warned = false;
+    const std::string given = value;  // older clang cannot capture a structured binding
+    auto got = app::development_server([&](const char*) -> std::optional<std::string> { return given; },
+                                       [&](const std::string&) { warned = true; });
+    EXPECT_EQ(got, expected) << value;
+    EXPECT_EQ(warned, std::string(expected) != value && std::string(expected) + "/" != value) << value;
   }
 }
 
@@ -49,13 +85,13 @@ TEST(Settings, ServiceOriginOverride) {
   };
   for (const auto& c : cases) {
     bool warned = false;
-    auto s = app::resolveSettings(
+    auto s = app::resolve_settings(
         [&](const char* name) -> std::optional<std::string> {
           if (std::string(name) == "VESMARO_SERVICE_ORIGIN" && c.value) return std::string(c.value);
           return std::nullopt;
         },
-        [&](const std::string&) { warned = true; });
-    EXPECT_EQ(s.serviceOrigin, c.origin) << (c.value ? c.value : "(unset)");
+        [&](const std::string&) { warned = true; }, true);
+    EXPECT_EQ(s.service_origin, c.origin) << (c.value ? c.value : "(unset)");
     EXPECT_EQ(warned, c.warned) << (c.value ? c.value : "(unset)");
   }
 }
@@ -83,7 +119,7 @@ TEST(Settings, CompositingFollowsTheGpuUnlessOverridden) {
   };
   for (const auto& c : cases) {
     bool warned = false;
-    auto got = app::chooseCompositing(
+    auto got = app::choose_compositing(
         [&](const char* name) -> std::optional<std::string> {
           std::string n(name);
           if (n == "VESMARO_HARDWARE_ACCELERATION" && c.override) return std::string(c.override);
@@ -107,45 +143,46 @@ class FakeWindow : public app::Window {
   void hide() override { log.push_back("hide"); }
   void minimize() override { log.push_back("minimize"); }
   void unminimize() override { log.push_back("unminimize"); }
-  void toggleMaximize() override { maximized = !maximized; }
-  void setFocus() override { log.push_back("focus"); }
-  void requestClose() override { log.push_back("close"); }
-  void startDragging() override { log.push_back("drag"); }
-  void requestUserAttention(bool critical) override { log.push_back(critical ? "attention!" : "attention"); }
-  bool isMaximized() const override { return maximized; }
-  bool isMinimized() const override { return false; }
-  bool isVisible() const override { return true; }
-  bool isFocused() const override { return false; }
+  void toggle_maximize() override { maximized = !maximized; }
+  void set_focus() override { log.push_back("focus"); }
+  void request_close() override { log.push_back("close"); }
+  void start_dragging() override { log.push_back("drag"); }
+  void request_user_attention(bool critical) override { log.push_back(critical ? "attention!" : "attention"); }
+  bool is_maximized() const override { return maximized; }
+  bool is_minimized() const override { return false; }
+  bool is_visible() const override { return true; }
+  bool is_focused() const override { return false; }
   std::string title() const override { return "Vesmaro"; }
-  double scaleFactor() const override { return 2; }
-  app::Size innerSize() const override { return {2560, 1600}; }
-  app::Size outerSize() const override { return {2560, 1600}; }
-  app::Position outerPosition() const override { return {4, 5}; }
+  double scale_factor() const override { return 2; }
+  app::Size inner_size() const override { return {2560, 1600}; }
+  app::Size outer_size() const override { return {2560, 1600}; }
+  app::Position outer_position() const override { return {4, 5}; }
   std::string theme() const override { return "dark"; }
 };
 }  // namespace
 
 TEST(MainWindow, ShowRequestsUnminimizeShowFocusInOrder) {
   FakeWindow w;
-  app::showMainWindow(&w);
+  app::show_main_window(&w);
   EXPECT_EQ(w.log, (std::vector<std::string>{"unminimize", "show", "focus"}));
-  app::showMainWindow(nullptr);  // a missing window is no error
+  app::show_main_window(nullptr);  // a missing window is no error
 }
 
 TEST(MainWindow, FacilityOperations) {
   FakeMainLoop loop;
   bridge::Settings s;
-  s.grants = bridge::mainWindowGrants();
-  s.allowedOrigins = {app::kAppOrigin};
+  s.grants = bridge::main_window_grants();
+  s.allowed_origins = {app::kAppOrigin};
   bridge::Bridge b(s, [&](std::function<void()> t) { loop.post(std::move(t)); });
   FakeWindow w;
   bool exists = true;
-  app::registerWindowFacility(b, [&]() -> app::Window* { return exists ? &w : nullptr; });
-  app::registerAppFacility(b, app::Identity{}, "test");
+  app::register_window_facility(b, [&]() -> app::Window* { return exists ? &w : nullptr; });
+  app::register_app_facility(b, app::Identity{}, "test");
 
   auto invoke = [&](const std::string& cmd, Json args = Json::object()) {
     bridge::Outcome out;
-    b.handle(Json{{"command", cmd}, {"args", args}}.dump(), app::kAppOrigin, [&](const bridge::Outcome& o) { out = o; });
+    b.handle(Json{{"command", cmd}, {"args", args}}.dump(), app::kAppOrigin,
+             [&](const bridge::Outcome& o) { out = o; });
     return out;
   };
   struct Case {
@@ -189,4 +226,30 @@ TEST(MainWindow, FacilityOperations) {
   exists = false;
   EXPECT_FALSE(invoke("plugin:window|show").ok);
   EXPECT_EQ(invoke("plugin:window|get_all_windows").value, Json::array());
+}
+
+TEST(MediaPermission, OwnPageGetsMicrophoneDisplayAndDeviceListButNeverTheCamera) {
+  using app::MediaRequest;
+  struct Case {
+    bool own_page;
+    MediaRequest request;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {true, {.microphone = true}, true},
+      {true, {.display = true}, true},
+      {true, {.microphone = true, .display = true}, true},
+      {true, {.device_list = true}, true},
+      {true, {.camera = true}, false},
+      {true, {.microphone = true, .camera = true}, false},
+      {true, {}, false},
+      {false, {.microphone = true}, false},
+      {false, {.display = true}, false},
+      {false, {.device_list = true}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::allow_media_request(c.own_page, c.request), c.allowed)
+        << "own=" << c.own_page << " mic=" << c.request.microphone << " cam=" << c.request.camera
+        << " display=" << c.request.display << " devices=" << c.request.device_list;
+  }
 }

@@ -20,7 +20,7 @@ bool accepts(const Json& args) {
 TEST(Args, RequiredTypesAreExact) {
   struct Case {
     const char* json;
-    bool string, boolean, integer, number, object, bytes, strings, stringMap;
+    bool string, boolean, integer, number, object, bytes, strings, string_map;
   };
   // args are {"x": <json>}
   const Case cases[] = {
@@ -52,7 +52,7 @@ TEST(Args, RequiredTypesAreExact) {
     EXPECT_EQ(accepts<Json::object_t>(args), c.object) << c.json;
     EXPECT_EQ(accepts<std::vector<std::uint8_t>>(args), c.bytes) << c.json;
     EXPECT_EQ(accepts<std::vector<std::string>>(args), c.strings) << c.json;
-    EXPECT_EQ((accepts<std::map<std::string, std::string>>(args)), c.stringMap) << c.json;
+    EXPECT_EQ((accepts<std::map<std::string, std::string>>(args)), c.string_map) << c.json;
   }
 }
 

@@ -23,8 +23,8 @@ class FixtureTable {
       out.resize(size);
       paths_.push_back(path);
       blobs_.push_back(std::move(out));
-      entries_.push_back({paths_.back(), reinterpret_cast<const uint8_t*>(blobs_.back().data()), blobs_.back().size(),
-                          body.size()});
+      entries_.push_back(
+          {paths_.back(), reinterpret_cast<const uint8_t*>(blobs_.back().data()), blobs_.back().size(), body.size()});
     }
   }
   Table table() const { return Table(entries_); }
@@ -53,7 +53,7 @@ TEST(Assets, LookupOrder) {
   Table table = fixture.table();
   struct Case {
     const char* request;
-    const char* answeredBy;
+    const char* answered_by;
   };
   const Case cases[] = {
       {"", "/index.html"},
@@ -82,7 +82,7 @@ TEST(Assets, LookupOrder) {
   for (const auto& c : cases) {
     const Entry* e = table.resolve(c.request);
     ASSERT_NE(e, nullptr) << c.request;
-    EXPECT_EQ(e->path, c.answeredBy) << c.request;
+    EXPECT_EQ(e->path, c.answered_by) << c.request;
   }
 }
 
@@ -106,8 +106,8 @@ TEST(Assets, ServeDecompressesAndTypes) {
     auto r = serve(table, c.request);
     ASSERT_TRUE(r) << c.request;
     EXPECT_EQ(r->body, c.body) << c.request;
-    EXPECT_EQ(r->mediaType, c.type) << c.request;
-    EXPECT_EQ(r->isDocument, c.document) << c.request;
+    EXPECT_EQ(r->media_type, c.type) << c.request;
+    EXPECT_EQ(r->is_document, c.document) << c.request;
   }
 }
 
@@ -116,16 +116,20 @@ TEST(Assets, MediaTypes) {
     const char* path;
     const char* type;
   };
-  const Case cases[] = {{"/a.HTML", "text/html; charset=utf-8"}, {"/a.mjs", "text/javascript; charset=utf-8"},
-                        {"/x/a.png", "image/png"},                {"/a.woff2", "font/woff2"},
-                        {"/a.wasm", "application/wasm"},          {"/noext", "application/octet-stream"},
-                        {"/dir.js/file", "application/octet-stream"}, {"/a.json", "application/json"}};
-  for (const auto& c : cases) EXPECT_EQ(mediaType(c.path), c.type) << c.path;
+  const Case cases[] = {{"/a.HTML", "text/html; charset=utf-8"},
+                        {"/a.mjs", "text/javascript; charset=utf-8"},
+                        {"/x/a.png", "image/png"},
+                        {"/a.woff2", "font/woff2"},
+                        {"/a.wasm", "application/wasm"},
+                        {"/noext", "application/octet-stream"},
+                        {"/dir.js/file", "application/octet-stream"},
+                        {"/a.json", "application/json"}};
+  for (const auto& c : cases) EXPECT_EQ(media_type(c.path), c.type) << c.path;
 }
 
 TEST(Assets, CorruptOrMissingEntriesGiveNothing) {
   auto fixture = app();
-  fixture.entries()[0].originalSize += 1;  // recorded size no longer matches the stream
+  fixture.entries()[0].original_size += 1;  // recorded size no longer matches the stream
   EXPECT_FALSE(serve(fixture.table(), "/"));
   auto truncated = app();
   truncated.entries()[1].size /= 2;
@@ -135,9 +139,9 @@ TEST(Assets, CorruptOrMissingEntriesGiveNothing) {
 }
 
 TEST(Assets, PercentDecode) {
-  EXPECT_EQ(percentDecode("/a%20b"), "/a b");
-  EXPECT_EQ(percentDecode("/%C3%BC"), "/\xC3\xBC");
-  EXPECT_EQ(percentDecode("/%2"), "/%2");
-  EXPECT_EQ(percentDecode("/%g0"), "/%g0");
-  EXPECT_EQ(percentDecode("/100%"), "/100%");
+  EXPECT_EQ(percent_decode("/a%20b"), "/a b");
+  EXPECT_EQ(percent_decode("/%C3%BC"), "/\xC3\xBC");
+  EXPECT_EQ(percent_decode("/%2"), "/%2");
+  EXPECT_EQ(percent_decode("/%g0"), "/%g0");
+  EXPECT_EQ(percent_decode("/100%"), "/100%");
 }

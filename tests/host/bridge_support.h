@@ -17,7 +17,7 @@ class FakeMainLoop {
     cv_.notify_all();
   }
   // Runs posted tasks until `done` holds or the wait limit passes; returns `done()`.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       std::function<void()> task;
@@ -31,7 +31,7 @@ class FakeMainLoop {
     }
     return true;
   }
-  void runPending() {
+  void run_pending() {
     for (;;) {
       std::function<void()> task;
       {

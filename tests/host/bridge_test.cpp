@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "bridge_support.h"
 #include "lib/bridge/bridge.h"
+#include "lib/bridge/page_script.h"
 
 using namespace vesmaro::bridge;
 
@@ -17,14 +21,14 @@ struct Fixture {
   std::unique_ptr<Bridge> bridge;
   std::vector<std::string> scripts;
 
-  explicit Fixture(std::size_t maxBytes = 1 << 20) {
+  explicit Fixture(std::size_t max_bytes = 1 << 20) {
     Settings s;
-    s.grants = mainWindowGrants();
-    s.allowedOrigins = {kOrigin};
-    s.maxMessageBytes = maxBytes;
+    s.grants = main_window_grants();
+    s.allowed_origins = {kOrigin};
+    s.max_message_bytes = max_bytes;
     s.workers = 2;
     bridge = std::make_unique<Bridge>(s, [this](std::function<void()> t) { loop.post(std::move(t)); });
-    bridge->setEvaluate([this](const std::string& script) { scripts.push_back(script); });
+    bridge->set_evaluate([this](const std::string& script) { scripts.push_back(script); });
   }
 
   // Sends a call and waits (running the fake main loop) for its answer.
@@ -34,7 +38,7 @@ struct Fixture {
       EXPECT_FALSE(got) << "answered twice";
       got = o;
     });
-    EXPECT_TRUE(loop.runUntil([&] { return got.has_value(); })) << "no answer to " << message;
+    EXPECT_TRUE(loop.run_until([&] { return got.has_value(); })) << "no answer to " << message;
     return got.value_or(Outcome::failure("no answer"));
   }
   Outcome invoke(const std::string& command, const Json& args = Json::object()) {
@@ -175,44 +179,44 @@ TEST(Bridge, FailuresCarryTheCommandsOwnValue) {
 
 TEST(Bridge, WorkerCommandsRunOffTheMainThreadAndAnswerOnIt) {
   Fixture f;
-  auto mainThread = std::this_thread::get_id();
-  std::atomic<bool> offMain{false};
+  auto main_thread = std::this_thread::get_id();
+  std::atomic<bool> off_main{false};
   f.bridge->command("work", Run::Worker, [&](Call& c) -> Json {
-    offMain = std::this_thread::get_id() != mainThread;
+    off_main = std::this_thread::get_id() != main_thread;
     return c.arg<std::int64_t>("n") * 2;
   });
   std::optional<Outcome> got;
-  std::thread::id answeredOn;
+  std::thread::id answered_on;
   f.bridge->handle(R"({"command":"work","args":{"n":21}})", kOrigin, [&](const Outcome& o) {
     got = o;
-    answeredOn = std::this_thread::get_id();
+    answered_on = std::this_thread::get_id();
   });
   EXPECT_FALSE(got) << "a worker command answered before the main loop ran";
-  ASSERT_TRUE(f.loop.runUntil([&] { return got.has_value(); }));
-  EXPECT_TRUE(offMain);
-  EXPECT_EQ(answeredOn, mainThread);
+  ASSERT_TRUE(f.loop.run_until([&] { return got.has_value(); }));
+  EXPECT_TRUE(off_main);
+  EXPECT_EQ(answered_on, main_thread);
   EXPECT_EQ(got->value, 42);
 }
 
 TEST(Bridge, DeferredCommandsCompleteOnceFromAnyThread) {
   Fixture f;
   std::vector<std::thread> threads;
-  f.bridge->commandDeferred("later", [&](Call&, Reply reply) {
+  f.bridge->command_deferred("later", [&](Call&, Reply reply) {
     threads.emplace_back([reply] {
       reply.resolve("first");
       reply.reject("second");
     });
   });
-  f.bridge->commandDeferred("throws", [](Call& c, Reply) { c.arg<bool>("flag"); });
+  f.bridge->command_deferred("throws", [](Call& c, Reply) { c.arg<bool>("flag"); });
   int answers = 0;
   std::optional<Outcome> got;
   f.bridge->handle(R"({"command":"later"})", kOrigin, [&](const Outcome& o) {
     ++answers;
     got = o;
   });
-  ASSERT_TRUE(f.loop.runUntil([&] { return got.has_value(); }));
+  ASSERT_TRUE(f.loop.run_until([&] { return got.has_value(); }));
   for (auto& t : threads) t.join();
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(answers, 1);
   EXPECT_EQ(got->value, "first");
   Outcome thrown = f.invoke("throws");
@@ -225,7 +229,7 @@ TEST(Bridge, EventsReachOnlyListenedEventsAndStopAfterUnlistenOrReload) {
   EXPECT_TRUE(f.invoke("plugin:event|listen", {{"event", "vesmaro://tray-action"}, {"handler", 7}}).ok);
   f.bridge->emit("vesmaro://tray-action", {{"kind", "logout"}});
   f.bridge->emit("vesmaro://updater-progress", 5);  // nobody listens
-  f.loop.runPending();
+  f.loop.run_pending();
   ASSERT_EQ(f.scripts.size(), 1u);
   EXPECT_NE(f.scripts[0].find("__deliverEvent(\"vesmaro://tray-action\",{\"kind\":\"logout\"})"), std::string::npos)
       << f.scripts[0];
@@ -234,18 +238,18 @@ TEST(Bridge, EventsReachOnlyListenedEventsAndStopAfterUnlistenOrReload) {
   EXPECT_TRUE(f.invoke("plugin:event|emit", {{"event", "vesmaro://tray-action"}, {"payload", 1}}).ok);
   EXPECT_TRUE(f.invoke("plugin:event|emit_to", {{"target", "main"}, {"event", "vesmaro://tray-action"}}).ok);
   EXPECT_TRUE(f.invoke("plugin:event|emit_to", {{"target", "other"}, {"event", "vesmaro://tray-action"}}).ok);
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(f.scripts.size(), 3u);
 
   EXPECT_TRUE(f.invoke("plugin:event|unlisten", {{"event", "vesmaro://tray-action"}, {"eventId", 7}}).ok);
   f.bridge->emit("vesmaro://tray-action", nullptr);
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(f.scripts.size(), 3u);
 
   EXPECT_TRUE(f.invoke("plugin:event|listen", {{"event", "x"}, {"handler", 1}}).ok);
-  f.bridge->pageStarted();
+  f.bridge->page_started();
   f.bridge->emit("x", nullptr);
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(f.scripts.size(), 3u) << "listeners of a previous page still received events";
 
   for (const char* bad : {"", "a b", "x');alert(1);('", "ümlaut"}) {
@@ -262,17 +266,17 @@ TEST(Bridge, ChannelsDeliverToTheirPageOnly) {
     return nullptr;
   });
   EXPECT_TRUE(f.invoke("subscribe", {{"onEvent", {{"__vesmaroChannel", 12}}}}).ok);
-  f.loop.runPending();
+  f.loop.run_pending();
   ASSERT_EQ(f.scripts.size(), 1u);
   EXPECT_NE(f.scripts[0].find("__deliverChannel(12,{\"state\":\"Pressed\"})"), std::string::npos) << f.scripts[0];
 
   std::thread([&] { kept->send("from a worker"); }).join();
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(f.scripts.size(), 2u);
 
-  f.bridge->pageStarted();
+  f.bridge->page_started();
   kept->send("stale");
-  f.loop.runPending();
+  f.loop.run_pending();
   EXPECT_EQ(f.scripts.size(), 2u) << "a channel of a previous page received a message";
 
   for (Json bad : {Json(12), Json{{"__vesmaroChannel", "12"}}, Json{{"__vesmaroChannel", -1}}, Json::object()}) {
@@ -283,9 +287,140 @@ TEST(Bridge, ChannelsDeliverToTheirPageOnly) {
 }
 
 TEST(Bridge, ScriptsEscapeWhatTheyCarry) {
-  std::string script = eventScript("e", "\");alert(1);//</script>\u2028");
+  std::string script = event_script("e", "\");alert(1);//</script>\u2028");
   // The payload stays inside one JSON string literal.
   EXPECT_NE(script.find(R"("\");alert(1);//</script>)"), std::string::npos) << script;
-  std::string invalid = eventScript("e", std::string("\xff\xfe", 2));
+  std::string invalid = event_script("e", std::string("\xff\xfe", 2));
   EXPECT_NE(invalid.find("__deliverEvent"), std::string::npos);
+}
+
+TEST(Bridge, ShortCallsAnswerWhileEveryWorkerThreadWouldBeBusyWithLongOnes) {
+  Fixture f;  // two worker threads
+  std::mutex mutex;
+  std::condition_variable released_cv;
+  bool released = false;
+  std::atomic<int> waiting{0};
+  f.bridge->command("long", Run::Blocking, [&](Call&) -> Json {
+    ++waiting;
+    std::unique_lock lock(mutex);
+    released_cv.wait(lock, [&] { return released; });
+    return "long done";
+  });
+  f.bridge->command("short", Run::Worker, [](Call&) -> Json { return "short done"; });
+
+  // Four long calls open (a save dialog, two uploads, a keyring prompt), more than the worker pool has.
+  std::vector<std::optional<Outcome>> long_answers(4);
+  for (auto& answer : long_answers) {
+    f.bridge->handle(R"({"command":"long"})", kOrigin, [&answer](const Outcome& o) { answer = o; });
+  }
+  ASSERT_TRUE(f.loop.run_until([&] { return waiting == 4; })) << "the long calls did not all start";
+  EXPECT_EQ(f.invoke("short").value, "short done");
+
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  released_cv.notify_all();
+  ASSERT_TRUE(f.loop.run_until([&] {
+    return std::all_of(long_answers.begin(), long_answers.end(), [](const auto& a) { return a.has_value(); });
+  }));
+  for (const auto& answer : long_answers) EXPECT_EQ(answer->value, "long done");
+}
+
+TEST(WorkerPool, GrowsForConcurrentJobsAndShrinksWhenIdle) {
+  WorkerPool pool(8, std::chrono::milliseconds(50));
+  std::atomic<int> running{0}, done{0};
+  std::atomic<bool> go{false};
+  for (int i = 0; i < 5; ++i) {
+    pool.run([&] {
+      ++running;
+      while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++done;
+    });
+  }
+  for (int i = 0; i < 2000 && running < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(running, 5) << "jobs waited for each other";
+  EXPECT_EQ(pool.threads(), 5u);
+  go = true;
+  for (int i = 0; i < 2000 && (done < 5 || pool.threads() > 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(done, 5);
+  EXPECT_EQ(pool.threads(), 0u) << "idle threads stayed";
+  pool.run([&] { ++done; });  // a pool that shrank to nothing starts again
+  for (int i = 0; i < 2000 && done < 6; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(done, 6);
+}
+
+TEST(Bridge, EventsWithoutAListenerWaitForTheFirstPageThatListens) {
+  Fixture f;
+  f.bridge->emit_when_listened("deep-link://new-url", Json::array({"vesmaro://invite/A"}));
+  f.bridge->emit("deep-link://new-url", Json::array({"vesmaro://invite/lost"}));  // plain emit: dropped
+  f.loop.run_pending();
+  EXPECT_TRUE(f.scripts.empty());
+
+  // The page reloads before it listens; the link still waits.
+  f.bridge->page_started();
+  f.bridge->emit_when_listened("deep-link://new-url", Json::array({"vesmaro://invite/B"}));
+  f.loop.run_pending();
+  ASSERT_TRUE(f.invoke("plugin:event|listen", {{"event", "deep-link://new-url"}, {"handler", 3}}).ok);
+  f.loop.run_pending();
+  ASSERT_EQ(f.scripts.size(), 2u);
+  EXPECT_NE(f.scripts[0].find(R"(["vesmaro://invite/A"])"), std::string::npos) << f.scripts[0];
+  EXPECT_NE(f.scripts[1].find(R"(["vesmaro://invite/B"])"), std::string::npos) << f.scripts[1];
+
+  // Delivered once: a second listener (or a later page) does not get them again; a listened event goes at once.
+  ASSERT_TRUE(f.invoke("plugin:event|listen", {{"event", "deep-link://new-url"}, {"handler", 4}}).ok);
+  f.bridge->emit_when_listened("deep-link://new-url", Json::array({"vesmaro://invite/C"}));
+  f.loop.run_pending();
+  ASSERT_EQ(f.scripts.size(), 3u);
+  EXPECT_NE(f.scripts[2].find("invite/C"), std::string::npos);
+
+  // Only the newest payloads wait.
+  f.bridge->page_started();
+  for (std::size_t i = 0; i < Bridge::kHeldPayloads + 5; ++i) f.bridge->emit_when_listened("e", static_cast<int>(i));
+  f.loop.run_pending();
+  f.scripts.clear();
+  ASSERT_TRUE(f.invoke("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).ok);
+  f.loop.run_pending();
+  ASSERT_EQ(f.scripts.size(), Bridge::kHeldPayloads);
+  EXPECT_NE(f.scripts.front().find("(\"e\",5)"), std::string::npos) << f.scripts.front();
+}
+
+TEST(Bridge, AnswersOnlyMessagesThatCarryThePageToken) {
+  FakeMainLoop loop;
+  Settings s;
+  s.grants = main_window_grants();
+  s.allowed_origins = {kOrigin};
+  s.page_token = new_page_token();
+  ASSERT_EQ(s.page_token.size(), 32u);
+  EXPECT_NE(s.page_token, new_page_token());
+  Bridge bridge(s, [&loop](std::function<void()> t) { loop.post(std::move(t)); });
+  auto call = [&](const Json& message) {
+    std::optional<Outcome> got;
+    bridge.handle(message.dump(), kOrigin, [&](const Outcome& o) { got = o; });
+    loop.run_until([&] { return got.has_value(); });
+    return got.value_or(Outcome::failure("no answer"));
+  };
+  const Json listen_args = {{"event", "x"}, {"handler", 1}};
+  EXPECT_TRUE(call({{"command", "plugin:event|listen"}, {"args", listen_args}, {"token", s.page_token}}).ok);
+  for (const Json& token : {Json(), Json("0123"), Json(42), Json(s.page_token + "x")}) {
+    Json message = {{"command", "plugin:event|listen"}, {"args", listen_args}};
+    if (!token.is_null()) message["token"] = token;
+    Outcome o = call(message);
+    EXPECT_FALSE(o.ok) << token.dump();
+    EXPECT_NE(text(o).find("main frame"), std::string::npos) << text(o);
+  }
+  // The page script sends the token it was made with.
+  const std::string script = bridge_script(s.page_token);
+  EXPECT_NE(script.find("var token = \"" + s.page_token + "\";"), std::string::npos);
+  EXPECT_NE(script.find("token: token"), std::string::npos);
+}
+
+TEST(Bridge, PageStartHooksRunForEveryNewDocument) {
+  Fixture f;
+  int started = 0;
+  f.bridge->on_page_started([&] { ++started; });
+  f.bridge->page_started();
+  f.bridge->page_started();
+  EXPECT_EQ(started, 2);
 }

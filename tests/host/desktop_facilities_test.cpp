@@ -30,9 +30,9 @@ struct FakeNotifications : desktop::NotificationService {
 
 struct FakeShortcuts : desktop::ShortcutService {
   std::map<std::string, std::function<void(bool)>> grabbed;
-  std::set<std::string> takenElsewhere;
+  std::set<std::string> taken_elsewhere;
   void add(const std::string& shortcut, std::function<void(bool)> listener) override {
-    if (takenElsewhere.count(shortcut)) throw std::runtime_error("The shortcut \"" + shortcut + "\" is already taken");
+    if (taken_elsewhere.count(shortcut)) throw std::runtime_error("The shortcut \"" + shortcut + "\" is already taken");
     grabbed[shortcut] = std::move(listener);
   }
   bool remove(const std::string& shortcut) override { return grabbed.erase(shortcut) != 0; }
@@ -46,19 +46,21 @@ struct Host {
 
   Host() {
     bridge::Settings settings;
-    settings.grants = bridge::mainWindowGrants();
-    settings.allowedOrigins = {"vesmaro-app://localhost"};
+    settings.grants = bridge::main_window_grants();
+    settings.allowed_origins = {"vesmaro-app://localhost"};
     bridge = std::make_unique<bridge::Bridge>(settings, [this](std::function<void()> t) { loop.post(std::move(t)); });
-    bridge->setEvaluate([this](const std::string& script) { scripts.push_back(script); });
+    bridge->set_evaluate([this](const std::string& script) { scripts.push_back(script); });
   }
   Outcome invoke(const std::string& command, const Json& args = Json::object()) {
     std::optional<Outcome> got;
     bridge->handle(Json{{"command", command}, {"args", args}}.dump(), "vesmaro-app://localhost",
                    [&](const Outcome& o) { got = o; });
-    EXPECT_TRUE(loop.runUntil([&] { return got.has_value(); })) << command;
+    EXPECT_TRUE(loop.run_until([&] { return got.has_value(); })) << command;
     return got.value_or(Outcome::failure("no answer"));
   }
-  void listen(const std::string& event) { ASSERT_TRUE(invoke("plugin:event|listen", {{"event", event}, {"handler", 1}}).ok); }
+  void listen(const std::string& event) {
+    ASSERT_TRUE(invoke("plugin:event|listen", {{"event", event}, {"handler", 1}}).ok);
+  }
 };
 
 std::string text(const Outcome& o) { return o.value.is_string() ? o.value.get<std::string>() : o.value.dump(); }
@@ -66,11 +68,14 @@ std::string text(const Outcome& o) { return o.value.is_string() ? o.value.get<st
 TEST(NotificationFacility, ShowsTitleAndBodyAndAnswersPermissionFromTheService) {
   Host host;
   auto service = std::make_shared<FakeNotifications>();
-  desktop::registerNotificationFacility(*host.bridge, service);
+  desktop::register_notification_facility(*host.bridge, service);
 
-  EXPECT_TRUE(host.invoke("plugin:notification|notify", {{"options", {{"title", "Ada · Tide"}, {"body", "#general: hi"}, {"autoCancel", true}}}}).ok);
+  EXPECT_TRUE(host.invoke("plugin:notification|notify",
+                          {{"options", {{"title", "Ada · Tide"}, {"body", "#general: hi"}, {"autoCancel", true}}}})
+                  .ok);
   EXPECT_TRUE(host.invoke("plugin:notification|notify", {{"options", {{"body", "no title"}}}}).ok);
-  EXPECT_EQ(service->shown, (std::vector<std::pair<std::string, std::string>>{{"Ada · Tide", "#general: hi"}, {"Vesmaro", "no title"}}));
+  EXPECT_EQ(service->shown, (std::vector<std::pair<std::string, std::string>>{{"Ada · Tide", "#general: hi"},
+                                                                              {"Vesmaro", "no title"}}));
 
   EXPECT_FALSE(host.invoke("plugin:notification|notify", Json::object()).ok);  // options are required
   service->failure = "no notification service";
@@ -102,27 +107,58 @@ TEST(DeepLinkFacility, AnswersTheStartLinksAndSendsLaterOnes) {
   };
   for (const auto& c : cases) {
     Host host;
-    desktop::registerDeepLinkFacility(*host.bridge, c.start);
+    desktop::register_deep_link_facility(*host.bridge, c.start);
     EXPECT_EQ(host.invoke("plugin:deep-link|get_current").value, c.expected);
   }
 
   Host host;
+  auto deliver = desktop::register_deep_link_facility(*host.bridge, {"vesmaro://invite/START"});
   host.listen("deep-link://new-url");
-  desktop::deliverDeepLinks(*host.bridge, {"https://x.test/", "mailto:a@b.test"});
-  desktop::deliverDeepLinks(*host.bridge, {"VESMARO://auth?code=k1", "file:///etc/passwd", "vesmaro://invite/Z"});
-  host.loop.runPending();
+  deliver({"https://x.test/", "mailto:a@b.test"});
+  deliver({"VESMARO://auth?code=k1", "file:///etc/passwd", "vesmaro://invite/Z"});
+  host.loop.run_pending();
   ASSERT_EQ(host.scripts.size(), 1u);
-  EXPECT_EQ(host.scripts[0], bridge::eventScript("deep-link://new-url", Json::array({"VESMARO://auth?code=k1", "vesmaro://invite/Z"})));
+  EXPECT_EQ(host.scripts[0],
+            bridge::event_script("deep-link://new-url", Json::array({"VESMARO://auth?code=k1", "vesmaro://invite/Z"})));
+  // The links of the latest launch are the current ones.
+  EXPECT_EQ(host.invoke("plugin:deep-link|get_current").value,
+            Json::array({"VESMARO://auth?code=k1", "vesmaro://invite/Z"}));
+}
+
+TEST(DeepLinkFacility, ALinkThatArrivesWhileThePageLoadsWaitsForItsListener) {
+  Host host;
+  auto deliver = desktop::register_deep_link_facility(*host.bridge, {});
+  deliver({"vesmaro://invite/EARLY"});  // before the first page listens
+  host.loop.run_pending();
+  EXPECT_TRUE(host.scripts.empty());
+  EXPECT_EQ(host.invoke("plugin:deep-link|get_current").value, Json::array({"vesmaro://invite/EARLY"}));
+  host.listen("deep-link://new-url");
+  host.loop.run_pending();
+  ASSERT_EQ(host.scripts.size(), 1u);
+  EXPECT_NE(host.scripts[0].find("invite/EARLY"), std::string::npos);
+
+  host.bridge->page_started();  // a reload: the listener is gone until the new page listens again
+  deliver({"vesmaro://auth?code=k2"});
+  host.loop.run_pending();
+  EXPECT_EQ(host.scripts.size(), 1u);
+  host.listen("deep-link://new-url");
+  host.loop.run_pending();
+  ASSERT_EQ(host.scripts.size(), 2u);
+  EXPECT_EQ(host.scripts[1], bridge::event_script("deep-link://new-url", Json::array({"vesmaro://auth?code=k2"})));
 }
 
 TEST(AutostartFacility, WritesReadsAndRemovesTheEntry) {
   const fs::path dir = fs::temp_directory_path() / ("vesmaro-autostart-facility-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   Host host;
-  desktop::registerAutostartFacility(
-      *host.bridge, std::make_shared<Autostart>(dir / "autostart", "com.dorv.vesmaro.beta", "Vesmaro", "/usr/bin/vesmaro"));
-  const char* steps[][2] = {{"is_enabled", "false"}, {"enable", "null"},   {"is_enabled", "true"},
-                            {"disable", "null"},     {"is_enabled", "false"}};
+  desktop::register_autostart_facility(
+      *host.bridge,
+      std::make_shared<desktop::Autostart>(dir / "autostart", "com.dorv.vesmaro.beta", "Vesmaro", "/usr/bin/vesmaro"));
+  const char* steps[][2] = {{"is_enabled", "false"},
+                            {"enable", "null"},
+                            {"is_enabled", "true"},
+                            {"disable", "null"},
+                            {"is_enabled", "false"}};
   for (const auto& [op, expected] : steps) {
     Outcome o = host.invoke(std::string("plugin:autostart|") + op);
     EXPECT_TRUE(o.ok) << op << ": " << text(o);
@@ -133,8 +169,9 @@ TEST(AutostartFacility, WritesReadsAndRemovesTheEntry) {
   fs::create_directories(dir);
   std::ofstream(dir / "blocked") << "x";
   Host blocked;
-  desktop::registerAutostartFacility(*blocked.bridge,
-                                     std::make_shared<Autostart>(dir / "blocked" / "autostart", "app", "App", "/usr/bin/app"));
+  desktop::register_autostart_facility(
+      *blocked.bridge,
+      std::make_shared<desktop::Autostart>(dir / "blocked" / "autostart", "app", "App", "/usr/bin/app"));
   Outcome o = blocked.invoke("plugin:autostart|enable");
   EXPECT_FALSE(o.ok);
   EXPECT_NE(text(o).find("could not be turned on"), std::string::npos) << text(o);
@@ -144,14 +181,15 @@ TEST(AutostartFacility, WritesReadsAndRemovesTheEntry) {
 TEST(GlobalShortcutFacility, RegistersSendsPressesOnTheChannelAndReleases) {
   Host host;
   auto service = std::make_shared<FakeShortcuts>();
-  desktop::registerGlobalShortcutFacility(*host.bridge, service);
+  desktop::register_global_shortcut_facility(*host.bridge, service);
   const Json channel = {{"__vesmaroChannel", 7}};
 
-  ASSERT_TRUE(host.invoke("plugin:global-shortcut|register", {{"shortcuts", {"Alt+Shift+V"}}, {"handler", channel}}).ok);
+  ASSERT_TRUE(
+      host.invoke("plugin:global-shortcut|register", {{"shortcuts", {"Alt+Shift+V"}}, {"handler", channel}}).ok);
   ASSERT_TRUE(service->has("Alt+Shift+V"));
   service->grabbed["Alt+Shift+V"](true);
   service->grabbed["Alt+Shift+V"](false);
-  host.loop.runPending();
+  host.loop.run_pending();
   ASSERT_EQ(host.scripts.size(), 2u);
   for (const auto& [script, state] : {std::pair{host.scripts[0], "Pressed"}, std::pair{host.scripts[1], "Released"}}) {
     const auto start = script.find(",") + 1;
@@ -163,7 +201,7 @@ TEST(GlobalShortcutFacility, RegistersSendsPressesOnTheChannelAndReleases) {
   }
 
   // All or nothing: the second shortcut is held elsewhere, so the first one of the call is released again.
-  service->takenElsewhere = {"CommandOrControl+K"};
+  service->taken_elsewhere = {"CommandOrControl+K"};
   Outcome refused = host.invoke("plugin:global-shortcut|register",
                                 {{"shortcuts", {"F8", "CommandOrControl+K"}}, {"handler", channel}});
   EXPECT_FALSE(refused.ok);
@@ -178,19 +216,21 @@ TEST(GlobalShortcutFacility, RegistersSendsPressesOnTheChannelAndReleases) {
   EXPECT_TRUE(service->grabbed.empty());
 }
 
-TEST(GlobalShortcutFacility, APageThatReloadedLosesTheShortcutsOfTheOldOne) {
+TEST(GlobalShortcutFacility, GrabsEndWhenTheNextPageStartsLoading) {
   Host host;
   auto service = std::make_shared<FakeShortcuts>();
-  desktop::registerGlobalShortcutFacility(*host.bridge, service);
+  desktop::register_global_shortcut_facility(*host.bridge, service);
   const Json channel = {{"__vesmaroChannel", 1}};
-  ASSERT_TRUE(host.invoke("plugin:global-shortcut|register", {{"shortcuts", {"Alt+Shift+V", "F8"}}, {"handler", channel}}).ok);
-  host.bridge->pageStarted();
+  ASSERT_TRUE(
+      host.invoke("plugin:global-shortcut|register", {{"shortcuts", {"Alt+Shift+V", "F8"}}, {"handler", channel}}).ok);
+  host.bridge->page_started();
+  EXPECT_TRUE(service->grabbed.empty()) << "the old page's keys stay grabbed while the new one loads";
   ASSERT_TRUE(host.invoke("plugin:global-shortcut|register", {{"shortcuts", {"F8"}}, {"handler", channel}}).ok);
   EXPECT_FALSE(service->has("Alt+Shift+V"));
   EXPECT_TRUE(service->has("F8"));
-  host.bridge->pageStarted();
-  ASSERT_TRUE(host.invoke("plugin:global-shortcut|unregister", {{"shortcuts", Json::array()}}).ok);
+  host.bridge->page_started();
   EXPECT_TRUE(service->grabbed.empty());
+  ASSERT_TRUE(host.invoke("plugin:global-shortcut|unregister", {{"shortcuts", Json::array()}}).ok);
 }
 
 }  // namespace

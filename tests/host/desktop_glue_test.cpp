@@ -9,9 +9,9 @@
 #include "lib/desktop/shortcut.h"
 
 namespace fs = std::filesystem;
-using vesmaro::Autostart;
-using vesmaro::parse_shortcut;
-using vesmaro::Shortcut;
+using vesmaro::desktop::Autostart;
+using vesmaro::desktop::parse_shortcut;
+using vesmaro::desktop::Shortcut;
 
 struct ShortcutCase {
   const char* text;
@@ -43,19 +43,19 @@ TEST(ParseShortcut, Table) {
 class AutostartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vesmaro-autostart-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    dir_ = fs::temp_directory_path() / ("vesmaro-autostart-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
   }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
 };
 
 TEST_F(AutostartTest, EnableWritesAnEntryThatLaunchesHiddenAndDisableRemovesIt) {
-  Autostart autostart(dir / "autostart", "com.dorv.vesmaro.beta", "Vesmaro", "/opt/Vesmaro App/vesmaro");
+  Autostart autostart(dir_ / "autostart", "com.dorv.vesmaro.beta", "Vesmaro", "/opt/Vesmaro App/vesmaro");
   EXPECT_FALSE(autostart.is_enabled());
   autostart.enable();
   ASSERT_TRUE(autostart.is_enabled());
-  std::ifstream in(dir / "autostart" / "com.dorv.vesmaro.beta.desktop");
+  std::ifstream in(dir_ / "autostart" / "com.dorv.vesmaro.beta.desktop");
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("Exec=\"/opt/Vesmaro App/vesmaro\" --hidden\n"), std::string::npos) << text.str();
@@ -67,18 +67,31 @@ TEST_F(AutostartTest, EnableWritesAnEntryThatLaunchesHiddenAndDisableRemovesIt) 
   autostart.disable();  // removing a missing entry is no error
 }
 
+TEST_F(AutostartTest, AnExecutablePathWithALineBreakIsRefusedAndWritesNothing) {
+  Autostart autostart(dir_ / "autostart", "app", "App", "/opt/app\nX-Injected=true/app");
+  EXPECT_THROW(autostart.enable(), std::exception);
+  EXPECT_FALSE(fs::exists(dir_ / "autostart" / "app.desktop"));
+  EXPECT_FALSE(fs::exists(dir_ / "autostart" / "app.desktop.tmp"));
+}
+
 TEST_F(AutostartTest, AnEntryTurnedOffByTheDesktopCountsAsDisabled) {
-  Autostart autostart(dir, "app", "App", "/usr/bin/app");
-  fs::create_directories(dir);
-  std::ofstream(dir / "app.desktop") << "[Desktop Entry]\nType=Application\nExec=/usr/bin/app --hidden\nHidden=true\n";
+  Autostart autostart(dir_, "app", "App", "/usr/bin/app");
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "app.desktop") << "[Desktop Entry]\nType=Application\nExec=/usr/bin/app --hidden\nHidden=true\n";
   EXPECT_FALSE(autostart.is_enabled());
 }
 
 TEST(DesktopExecQuote, QuotesAndEscapes) {
-  EXPECT_EQ(vesmaro::desktop_exec_quote("/usr/bin/vesmaro"), "/usr/bin/vesmaro");
-  EXPECT_EQ(vesmaro::desktop_exec_quote("/a b/c"), "\"/a b/c\"");
-  EXPECT_EQ(vesmaro::desktop_exec_quote("/a$b"), "\"/a\\\\$b\"");
-  EXPECT_EQ(vesmaro::desktop_exec_quote("/100%/x"), "/100%%/x");
+  EXPECT_EQ(vesmaro::desktop::desktop_exec_quote("/usr/bin/vesmaro"), "/usr/bin/vesmaro");
+  EXPECT_EQ(vesmaro::desktop::desktop_exec_quote("/a b/c"), "\"/a b/c\"");
+  EXPECT_EQ(vesmaro::desktop::desktop_exec_quote("/a$b"), "\"/a\\\\$b\"");
+  EXPECT_EQ(vesmaro::desktop::desktop_exec_quote("/100%/x"), "/100%%/x");
+  // One backslash: escaped inside the quotes (\\), then each of those once more for the entry's string value.
+  EXPECT_EQ(vesmaro::desktop::desktop_exec_quote(R"(/opt/a\b/vesmaro)"), R"("/opt/a\\\\b/vesmaro")");
+  EXPECT_EQ(vesmaro::desktop::desktop_exec_quote(R"(/o"p`t)"), R"("/o\\"p\\`t")");
+  for (const char* bad : {"/opt/a\nExec=/bin/evil", "/opt/a\rb", "/opt/\x7f"}) {
+    EXPECT_THROW(vesmaro::desktop::desktop_exec_quote(bad), std::invalid_argument) << bad;
+  }
 }
 
 TEST(AutostartDefaultDir, FollowsXdgConfigHome) {

@@ -37,7 +37,9 @@ TEST(SanitizeFileName, CleansProposedNames) {
       {"\u00a0\u3000belge.pdf\u2003\u205f", "belge.pdf"},
       {"\u2028rapor  final.txt", "rapor  final.txt"},
       // Control characters: below 32 and 127 to 159 are dropped, 160 and up kept.
-      {"a\x7f" "b\u0080c\u009f.txt", "abc.txt"},
+      {"a\x7f"
+       "b\u0080c\u009f.txt",
+       "abc.txt"},
       {"\x01\x1f-.x", "x"},
       {"\u00a9 2024.txt", "\u00a9 2024.txt"},
       {"çizim-ğüşıö.svg", "çizim-ğüşıö.svg"},
@@ -46,14 +48,14 @@ TEST(SanitizeFileName, CleansProposedNames) {
       {"- .env", "env"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(vesmaro::sanitize_file_name(c.input), c.expected) << "input: " << c.input;
+    EXPECT_EQ(vesmaro::transfer::sanitize_file_name(c.input), c.expected) << "input: " << c.input;
   }
 }
 
 TEST(SanitizeFileName, HasNoLengthLimit) {
   std::string name(5000, 'a');
   name += ".bin";
-  EXPECT_EQ(vesmaro::sanitize_file_name(name), name);
+  EXPECT_EQ(vesmaro::transfer::sanitize_file_name(name), name);
 }
 
 TEST(TargetPathToString, ReplacesBytesThatAreNotUtf8) {
@@ -65,7 +67,7 @@ TEST(TargetPathToString, ReplacesBytesThatAreNotUtf8) {
       {"/tmp/\xed\xa0\x80x", "/tmp/\uFFFD\uFFFD\uFFFDx"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(vesmaro::target_path_to_string(std::filesystem::path(c.input)), c.expected) << c.input;
+    EXPECT_EQ(vesmaro::transfer::target_path_to_string(std::filesystem::path(c.input)), c.expected) << c.input;
   }
 }
 }  // namespace

@@ -41,7 +41,7 @@ TEST(Grants, MainWindowGrantList) {
       {"window|minimize", false},
   };
   for (const auto& c : cases) {
-    std::string refusal = checkFacilityGrant(c.name, mainWindowGrants());
+    std::string refusal = check_facility_grant(c.name, main_window_grants());
     EXPECT_EQ(refusal.empty(), c.allowed) << c.name << ": " << refusal;
   }
 }
@@ -57,19 +57,19 @@ TEST(Grants, RefusalNamesTheMissingPermission) {
       {"plugin:clipboard|read_text", "clipboard:read_text"},
   };
   for (const auto& c : cases) {
-    std::string refusal = checkFacilityGrant(c.name, mainWindowGrants());
+    std::string refusal = check_facility_grant(c.name, main_window_grants());
     EXPECT_NE(refusal.find(c.permission), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("main"), std::string::npos) << refusal;
   }
 }
 
 TEST(Grants, ParseFacilityCall) {
-  auto ok = parseFacilityCall("plugin:global-shortcut|register");
+  auto ok = parse_facility_call("plugin:global-shortcut|register");
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->facility, "global-shortcut");
   EXPECT_EQ(ok->op, "register");
   for (const char* bad : {"", "plugin:", "plugin:|", "plugin:a|", "plugin:|b", "plugin:a|b|c", "upload_presigned_post",
                           "Plugin:window|show"}) {
-    EXPECT_FALSE(parseFacilityCall(bad)) << bad;
+    EXPECT_FALSE(parse_facility_call(bad)) << bad;
   }
 }

@@ -39,7 +39,8 @@ struct SelfSignedCertificate {
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600 * 24);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
   }
@@ -79,12 +80,14 @@ class LocalServer {
     std::lock_guard lock(mutex_);
     for (auto it = requests_.rbegin(); it != requests_.rend(); ++it) {
       if (it->path == req.path && it->parts.empty()) {
-        for (const auto& [name, file] : req.files) it->parts.push_back({file.name, file.filename, file.content_type, file.content});
+        for (const auto& [name, file] : req.files)
+          it->parts.push_back({file.name, file.filename, file.content_type, file.content});
         break;
       }
     }
   }
   int port() const { return port_; }
+  X509* certificate() const { return certificate_ ? certificate_->cert : nullptr; }
   std::string origin(const std::string& host = "127.0.0.1") const {
     return std::string(certificate_ ? "https" : "http") + "://" + host + ":" + std::to_string(port_);
   }

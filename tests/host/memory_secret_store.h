@@ -12,8 +12,8 @@
 
 #include "lib/secrets/secret_store.h"
 
-using vesmaro::SecretStore;
-using vesmaro::SecretStoreError;
+using vesmaro::bridge::Failure;
+using vesmaro::secrets::SecretStore;
 
 // In-memory keyring that remembers which item names were touched and can be told to fail.
 class MemoryStore final : public SecretStore {
@@ -45,7 +45,6 @@ class MemoryStore final : public SecretStore {
     std::this_thread::sleep_for(delay);
     touched.insert(item);
     --inside;
-    if (failure) throw SecretStoreError(failure);
+    if (failure) throw vesmaro::bridge::Failure(failure);
   }
 };
-

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <thread>
 
-#include "lib/command_failure.h"
+#include "lib/bridge/failure.h"
 #include "lib/links/open_url.h"
 
 namespace {
-using vesmaro::CommandFailure;
+using vesmaro::bridge::Failure;
 
-class RecordingOpener : public vesmaro::UrlOpener {
+class RecordingOpener : public vesmaro::links::UrlOpener {
  public:
   std::vector<std::string> opened;
   bool fail = false;
@@ -41,8 +41,8 @@ TEST(OpenExternalUrl, OpensOnlyWebUrlsInTheirNormalisedForm) {
     RecordingOpener opener;
     std::string text;
     try {
-      vesmaro::open_external_url(c.input, opener);
-    } catch (const CommandFailure& failure) {
+      vesmaro::links::open_external_url(c.input, opener);
+    } catch (const vesmaro::bridge::Failure& failure) {
       text = failure.what();
     }
     EXPECT_EQ(text, c.text) << c.input;
@@ -58,9 +58,9 @@ TEST(OpenExternalUrl, OpenerTaskFailureHasItsOwnText) {
   RecordingOpener opener;
   opener.fail = true;
   try {
-    vesmaro::open_external_url("https://example.com", opener);
+    vesmaro::links::open_external_url("https://example.com", opener);
     FAIL() << "expected a failure";
-  } catch (const CommandFailure& failure) {
+  } catch (const vesmaro::bridge::Failure& failure) {
     EXPECT_STREQ(failure.what(), "Bağlantı açılamadı.");
   }
 }
@@ -74,15 +74,16 @@ TEST(LaunchOpener, PassesTheUrlAsTheOnlyArgumentWithoutAShell) {
   {
     std::ofstream script(program);
     // Slow enough that a caller waiting for it would be noticed.
-    script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << ".tmp'\nsleep 2\nmv '"
-           << log.string() << ".tmp' '" << log.string() << "'\n";
+    script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << ".tmp'\nsleep 2\nmv '" << log.string()
+           << ".tmp' '" << log.string() << "'\n";
   }
   chmod(program.c_str(), 0700);
   std::string url = "https://example.com/?q=$(touch " + marker.string() + ");touch%20x&a='b'";
   auto started = std::chrono::steady_clock::now();
-  vesmaro::launch_opener(program.string(), url);
+  vesmaro::links::launch_opener(program.string(), url);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "the opener must not be waited for";
-  for (int i = 0; i < 100 && !std::filesystem::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 100 && !std::filesystem::exists(log); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::ifstream in(log);
   std::string count, arg;
   std::getline(in, count);
@@ -95,11 +96,11 @@ TEST(LaunchOpener, PassesTheUrlAsTheOnlyArgumentWithoutAShell) {
 
 TEST(LaunchOpener, MissingProgramFailsWithItsText) {
   try {
-    vesmaro::launch_opener("/nonexistent/vesmaro-opener", "https://example.com/");
+    vesmaro::links::launch_opener("/nonexistent/vesmaro-opener", "https://example.com/");
     FAIL() << "expected a failure";
-  } catch (const CommandFailure& failure) {
+  } catch (const vesmaro::bridge::Failure& failure) {
     EXPECT_STREQ(failure.what(), "Varsayılan tarayıcı başlatılamadı.");
   }
-  EXPECT_STREQ(vesmaro::default_opener_program(), "xdg-open");
+  EXPECT_STREQ(vesmaro::links::default_opener_program(), "xdg-open");
 }
 }  // namespace

@@ -19,8 +19,8 @@ struct Fixture {
 
   Fixture() {
     Settings settings;
-    settings.grants = mainWindowGrants();
-    settings.allowedOrigins = {"vesmaro-app://localhost"};
+    settings.grants = main_window_grants();
+    settings.allowed_origins = {"vesmaro-app://localhost"};
     settings.workers = 2;
     bridge = std::make_unique<Bridge>(settings, [this](std::function<void()> task) { loop.post(std::move(task)); });
     vesmaro::secrets::register_refresh_token_commands(*bridge, store);
@@ -30,7 +30,7 @@ struct Fixture {
     std::optional<Outcome> got;
     bridge->handle(Json{{"command", command}, {"args", args}}.dump(), "vesmaro-app://localhost",
                    [&](const Outcome& outcome) { got = outcome; });
-    EXPECT_TRUE(loop.runUntil([&] { return got.has_value(); })) << "no answer to " << command;
+    EXPECT_TRUE(loop.run_until([&] { return got.has_value(); })) << "no answer to " << command;
     return got.value_or(Outcome::failure("no answer"));
   }
 };
@@ -62,7 +62,9 @@ TEST(RefreshTokenBridge, BadArgumentsAndKeyringFailuresReject) {
       {"secret_set", {{"value", 42}}, nullptr, "value"},
       {"secret_set", {{"value", ""}}, nullptr, "Anahtarlığa kaydedilecek oturum bilgisi geçersiz."},
       {"secret_get", Json::object(), "Sistem anahtarlığına ulaşılamadı.", "Sistem anahtarlığına ulaşılamadı."},
-      {"secret_set", {{"value", "t"}}, "Oturum bilgisi anahtarlığa kaydedilemedi.",
+      {"secret_set",
+       {{"value", "t"}},
+       "Oturum bilgisi anahtarlığa kaydedilemedi.",
        "Oturum bilgisi anahtarlığa kaydedilemedi."},
       {"secret_delete", Json::object(), "Oturum bilgisi anahtarlıktan silinemedi.",
        "Oturum bilgisi anahtarlıktan silinemedi."},
@@ -83,7 +85,7 @@ namespace {
 // The host's quit, as far as the keyring is concerned: one main-loop turn at a time.
 bool settle(Fixture& f, std::chrono::milliseconds limit) {
   return vesmaro::secrets::settle_keyring_calls(
-      *f.bridge, [&] { f.loop.runUntil([] { return false; }, std::chrono::milliseconds(5)); },
+      *f.bridge, [&] { f.loop.run_until([] { return false; }, std::chrono::milliseconds(5)); },
       std::chrono::milliseconds(50), limit);
 }
 }  // namespace
@@ -94,8 +96,8 @@ TEST(RefreshTokenBridge, QuittingWaitsForAKeyringWriteStillRunning) {
 
   f.store->delay = std::chrono::milliseconds(300);
   std::optional<Outcome> answer;
-  f.bridge->handle(Json{{"command", "secret_set"}, {"args", {{"value", "rt-rotated"}}}}.dump(), "vesmaro-app://localhost",
-                   [&](const Outcome& outcome) { answer = outcome; });
+  f.bridge->handle(Json{{"command", "secret_set"}, {"args", {{"value", "rt-rotated"}}}}.dump(),
+                   "vesmaro-app://localhost", [&](const Outcome& outcome) { answer = outcome; });
   EXPECT_TRUE(vesmaro::secrets::keyring_calls_pending(*f.bridge));
 
   const auto started = std::chrono::steady_clock::now();

@@ -34,7 +34,7 @@ TEST(RefreshTokenCommands, RejectsValuesThatAreNoTokenWithoutTouchingTheKeyring)
     try {
       commands.set(value);
       ADD_FAILURE() << "accepted a value of " << value.size() << " bytes";
-    } catch (const SecretStoreError& error) {
+    } catch (const vesmaro::bridge::Failure& error) {
       EXPECT_STREQ(error.what(), "Anahtarlığa kaydedilecek oturum bilgisi geçersiz.");
     }
     EXPECT_EQ(store->items.at("refresh-token"), "kept");
@@ -54,7 +54,7 @@ TEST(RefreshTokenCommands, KeyringFailuresKeepTheirText) {
     try {
       call();
       ADD_FAILURE() << "a failing keyring call succeeded";
-    } catch (const SecretStoreError& error) {
+    } catch (const vesmaro::bridge::Failure& error) {
       EXPECT_STREQ(error.what(), "Sistem anahtarlığına ulaşılamadı.");
     }
   }

@@ -6,21 +6,21 @@
 #include <fstream>
 #include <map>
 
-#include "lib/command_failure.h"
+#include "lib/bridge/failure.h"
 #include "lib/transfer/download.h"
 #include "lib/transfer/http_client.h"
 #include "lib/transfer/upload.h"
 #include "local_servers.h"
 
 namespace {
-using vesmaro::CommandFailure;
-using vesmaro::TransferSettings;
+using vesmaro::bridge::Failure;
 using vesmaro::testing::LocalServer;
+using vesmaro::transfer::TransferSettings;
 
 std::string failure_of(const std::function<void()>& action) {
   try {
     action();
-  } catch (const CommandFailure& failure) {
+  } catch (const vesmaro::bridge::Failure& failure) {
     return failure.what();
   }
   return "";
@@ -40,9 +40,8 @@ void install_storage_routes(LocalServer& server) {
   server.http().Get("/files/report.pdf", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(std::string("%PDF-1.7\0binary\xff", 16), "application/pdf");
   });
-  server.http().Get("/redirected", [](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect("/files/report.pdf");
-  });
+  server.http().Get("/redirected",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/files/report.pdf"); });
 }
 
 TEST(UploadPresignedPost, SendsEveryFieldAndTheFilePart) {
@@ -50,10 +49,11 @@ TEST(UploadPresignedPost, SendsEveryFieldAndTheFilePart) {
   install_storage_routes(server);
   std::string content("\x00\x01\x02png\xff", 7);
   auto bytes = bytes_of(content);
-  vesmaro::upload_presigned_post({server.origin() + "/store",
-                                  {{"key", "uploads/u1/a.png"}, {"policy", "eyJ4Ijoi\"quoted\"\r\n"}, {"Content-Type", "image/png"}},
-                                  "ekran görüntüsü.png",
-                                  bytes});
+  vesmaro::transfer::upload_presigned_post(
+      {server.origin() + "/store",
+       {{"key", "uploads/u1/a.png"}, {"policy", "eyJ4Ijoi\"quoted\"\r\n"}, {"Content-Type", "image/png"}},
+       "ekran görüntüsü.png",
+       bytes});
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
@@ -83,7 +83,7 @@ TEST(UploadPresignedPost, ChoosesThePartContentType) {
   install_storage_routes(server);
   auto bytes = bytes_of("payload");
   for (const auto& c : cases) {
-    vesmaro::upload_presigned_post({server.origin() + "/store", c.fields, "data.bin", bytes});
+    vesmaro::transfer::upload_presigned_post({server.origin() + "/store", c.fields, "data.bin", bytes});
     auto parts = server.requests().back().parts;
     auto file = std::find_if(parts.begin(), parts.end(), [](auto& p) { return p.name == "file"; });
     ASSERT_NE(file, parts.end());
@@ -112,10 +112,16 @@ TEST(UploadPresignedPost, ReportsEachFailureWithItsText) {
       {"ftp://127.0.0.1/upload", {}, "Yalnızca http veya https yükleme bağlantıları desteklenir."},
       {"not a url", {}, "Geçersiz yükleme bağlantısı."},
       {server.origin() + "/store", {{"Content-Type", "image png"}}, "Dosya türü yükleme isteğine eklenemedi."},
-      {server.origin() + "/store", {{"Content-Type", "text/plain\r\nX-Injected: 1"}}, "Dosya türü yükleme isteğine eklenemedi."},
+      {server.origin() + "/store",
+       {{"Content-Type", "text/plain\r\nX-Injected: 1"}},
+       "Dosya türü yükleme isteğine eklenemedi."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(failure_of([&] { vesmaro::upload_presigned_post({c.url, c.fields, "a.txt", bytes}); }), c.text) << c.url;
+    EXPECT_EQ(failure_of([&] {
+                vesmaro::transfer::upload_presigned_post({c.url, c.fields, "a.txt", bytes});
+              }),
+              c.text)
+        << c.url;
   }
   size_t seen = server.requests().size();
   EXPECT_EQ(seen, 5u) << "refused uploads must not reach the service";
@@ -128,7 +134,9 @@ TEST(UploadPresignedPost, FailsWhenNothingListens) {
     origin = gone.origin();
   }
   auto bytes = bytes_of("x");
-  EXPECT_EQ(failure_of([&] { vesmaro::upload_presigned_post({origin + "/store", {}, "a.txt", bytes}); }),
+  EXPECT_EQ(failure_of([&] {
+              vesmaro::transfer::upload_presigned_post({origin + "/store", {}, "a.txt", bytes});
+            }),
             "Dosya depolama servisine güvenli bağlantı kurulamadı.");
 }
 
@@ -153,9 +161,9 @@ TEST(UntrustedLocalTls, AppliesOnlyToHttpsOnLocalHostsWhenEnabled) {
   for (const auto& c : cases) {
     TransferSettings settings;
     settings.allow_untrusted_local_tls = c.enabled;
-    EXPECT_EQ(vesmaro::skips_certificate_verification(c.url, settings), c.skips) << c.url << " " << c.enabled;
+    EXPECT_EQ(vesmaro::transfer::skips_certificate_verification(c.url, settings), c.skips) << c.url << " " << c.enabled;
   }
-  EXPECT_FALSE(vesmaro::default_transfer_settings().allow_untrusted_local_tls);
+  EXPECT_FALSE(vesmaro::transfer::default_transfer_settings().allow_untrusted_local_tls);
 }
 
 TEST(UntrustedLocalTls, SelfSignedCertificateIsRefusedUnlessTheSettingAllowsThisHost) {
@@ -181,12 +189,15 @@ TEST(UntrustedLocalTls, SelfSignedCertificateIsRefusedUnlessTheSettingAllowsThis
     TransferSettings settings;
     settings.allow_untrusted_local_tls = c.enabled;
     settings.resolve = resolve;
-    EXPECT_EQ(failure_of([&] { vesmaro::upload_presigned_post({c.url, {}, "s.txt", bytes}, settings); }), c.text)
+    EXPECT_EQ(failure_of([&] {
+                vesmaro::transfer::upload_presigned_post({c.url, {}, "s.txt", bytes}, settings);
+              }),
+              c.text)
         << c.url << " enabled=" << c.enabled;
   }
 }
 
-class FakeSaveDialog : public vesmaro::SaveDialog {
+class FakeSaveDialog : public vesmaro::transfer::SaveDialog {
  public:
   enum class Mode { Choose, Cancel, Fail } mode = Mode::Choose;
   std::filesystem::path answer;
@@ -227,7 +238,7 @@ TEST_F(DownloadTest, SavesTheBodyWhereTheUserChose) {
     existing << "an older and much longer file that must be replaced entirely";
   }
   for (const char* path : {"/files/report.pdf", "/redirected"}) {
-    auto saved = vesmaro::download_attachment_to_path(server_.origin() + path, "  con.pdf ", dialog);
+    auto saved = vesmaro::transfer::download_attachment_to_path(server_.origin() + path, "  con.pdf ", dialog);
     ASSERT_TRUE(saved.has_value()) << path;
     EXPECT_EQ(*saved, dialog.answer.string());
     EXPECT_EQ(read_file(dialog.answer), std::string("%PDF-1.7\0binary\xff", 16));
@@ -246,11 +257,14 @@ TEST_F(DownloadTest, ReportsEachFailureWithItsText) {
     size_t requests_made;
   };
   std::vector<Case> cases = {
-      {"mailto:a@example.com", FakeSaveDialog::Mode::Choose, dir_ / "x", "Yalnızca http veya https dosyaları indirilebilir.", 0},
+      {"mailto:a@example.com", FakeSaveDialog::Mode::Choose, dir_ / "x",
+       "Yalnızca http veya https dosyaları indirilebilir.", 0},
       {"::", FakeSaveDialog::Mode::Choose, dir_ / "x", "Geçersiz dosya bağlantısı.", 0},
-      {server_.origin() + "/files/report.pdf", FakeSaveDialog::Mode::Fail, dir_ / "x", "Kaydetme penceresi açılamadı.", 0},
+      {server_.origin() + "/files/report.pdf", FakeSaveDialog::Mode::Fail, dir_ / "x", "Kaydetme penceresi açılamadı.",
+       0},
       {server_.origin() + "/files/missing.pdf", FakeSaveDialog::Mode::Choose, dir_ / "x", "Dosya indirilemedi.", 1},
-      {server_.origin() + "/files/report.pdf", FakeSaveDialog::Mode::Choose, "/nonexistent-dir/x.pdf", "Dosya diske yazılamadı.", 1},
+      {server_.origin() + "/files/report.pdf", FakeSaveDialog::Mode::Choose, "/nonexistent-dir/x.pdf",
+       "Dosya diske yazılamadı.", 1},
   };
   if (!can_write_anyway) {
     cases.push_back({server_.origin() + "/files/report.pdf", FakeSaveDialog::Mode::Choose, dir_ / "x.pdf",
@@ -261,7 +275,8 @@ TEST_F(DownloadTest, ReportsEachFailureWithItsText) {
     FakeSaveDialog dialog;
     dialog.mode = c.mode;
     dialog.answer = c.target;
-    EXPECT_EQ(failure_of([&] { vesmaro::download_attachment_to_path(c.url, "x.pdf", dialog); }), c.text) << c.url;
+    EXPECT_EQ(failure_of([&] { vesmaro::transfer::download_attachment_to_path(c.url, "x.pdf", dialog); }), c.text)
+        << c.url;
     EXPECT_EQ(server_.requests().size() - before, c.requests_made) << c.url;
   }
 }
@@ -269,7 +284,8 @@ TEST_F(DownloadTest, ReportsEachFailureWithItsText) {
 TEST_F(DownloadTest, CancelledDialogSendsNoRequest) {
   FakeSaveDialog dialog;
   dialog.mode = FakeSaveDialog::Mode::Cancel;
-  auto saved = vesmaro::download_attachment_to_path(server_.origin() + "/files/report.pdf", "report.pdf", dialog);
+  auto saved =
+      vesmaro::transfer::download_attachment_to_path(server_.origin() + "/files/report.pdf", "report.pdf", dialog);
   EXPECT_FALSE(saved.has_value());
   EXPECT_EQ(dialog.proposals.size(), 1u);
   EXPECT_TRUE(server_.requests().empty());
@@ -277,17 +293,89 @@ TEST_F(DownloadTest, CancelledDialogSendsNoRequest) {
 
 TEST_F(DownloadTest, BodyThatBreaksOffIsAReadFailure) {
   server_.http().Get("/files/truncated", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(1000, "application/octet-stream",
-                             [](size_t offset, size_t, httplib::DataSink& sink) {
-                               if (offset > 0) return false;  // closes the connection after 10 of 1000 bytes
-                               sink.write("0123456789", 10);
-                               return true;
-                             });
+    res.set_content_provider(1000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;  // closes the connection after 10 of 1000 bytes
+      sink.write("0123456789", 10);
+      return true;
+    });
   });
   FakeSaveDialog dialog;
   dialog.answer = dir_ / "t.bin";
-  EXPECT_EQ(failure_of([&] { vesmaro::download_attachment_to_path(server_.origin() + "/files/truncated", "t", dialog); }),
+  EXPECT_EQ(failure_of([&] {
+              vesmaro::transfer::download_attachment_to_path(server_.origin() + "/files/truncated", "t", dialog);
+            }),
             "Dosya verisi okunamadı.");
   EXPECT_FALSE(std::filesystem::exists(dialog.answer));
 }
+}  // namespace
+
+namespace {
+
+TEST(DesktopProxy, ProxyUrisBecomeWhatLibcurlTakes) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"direct://", ""},
+      {"http://proxy.lan:3128", "http://proxy.lan:3128"},
+      {"https://proxy.lan:443", "https://proxy.lan:443"},
+      {"socks://proxy.lan:1080", "socks5h://proxy.lan:1080"},
+      {"socks5://proxy.lan:1080", "socks5h://proxy.lan:1080"},
+      {"socks4://proxy.lan:1080", "socks4a://proxy.lan:1080"},
+      {"ftp://proxy.lan", std::nullopt},
+      {"http://", std::nullopt},
+  };
+  for (const auto& [uri, expected] : cases) EXPECT_EQ(vesmaro::transfer::curl_proxy_for(uri), expected) << uri;
+}
+
+TEST(DesktopProxy, UploadsGoThroughTheProxyTheDesktopNamesForTheAddress) {
+  LocalServer proxy;  // an HTTP proxy receives the request with the whole address as its target
+  proxy.http().Post(R"(.*)", [&proxy](const httplib::Request& req, httplib::Response& res) {
+    proxy.capture(req);
+    res.status = 204;
+  });
+  std::vector<std::string> asked;
+  TransferSettings settings;
+  settings.proxy = [&](const std::string& url) -> std::optional<std::string> {
+    asked.push_back(url);
+    if (url.find("direct.test") != std::string::npos) return std::string();
+    return proxy.origin();
+  };
+  auto bytes = bytes_of("through the proxy");
+  vesmaro::transfer::upload_presigned_post({"http://storage.test/store?x=1", {{"key", "k"}}, "p.txt", bytes}, settings);
+  auto requests = proxy.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "http://storage.test/store");
+  ASSERT_EQ(requests[0].parts.size(), 2u);
+  EXPECT_EQ(asked, std::vector<std::string>{"http://storage.test/store?x=1"});
+
+  // "direct://": no proxy, not even one from the environment; the name does not resolve here.
+  ::setenv("http_proxy", proxy.origin().c_str(), 1);
+  EXPECT_EQ(failure_of([&] {
+              vesmaro::transfer::upload_presigned_post({"http://direct.test/store", {}, "p.txt", bytes}, settings);
+            }),
+            "Dosya depolama servisine güvenli bağlantı kurulamadı.");
+  ::unsetenv("http_proxy");
+  EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UploadPresignedPost, AnAnswerCutOffAfterASuccessStatusIsAFailure) {
+  LocalServer server;
+  // The storage reads the whole file, says 200 with a 1000-byte answer, and the connection breaks after 10.
+  server.http().Post("/store", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 200;
+    res.set_content_provider(1000, "application/xml", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;
+      sink.write("<PostRespo", 10);
+      return true;
+    });
+  });
+  auto bytes = bytes_of("the file");
+  EXPECT_EQ(failure_of([&] {
+              vesmaro::transfer::upload_presigned_post({server.origin() + "/store", {{"key", "k"}}, "a.txt", bytes});
+            }),
+            "Dosya depolama servisine güvenli bağlantı kurulamadı.");
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "lib/command_failure.h"
+#include "lib/bridge/failure.h"
 #include "lib/tray/tray_menu.h"
 
 namespace {
@@ -30,12 +30,13 @@ struct Menu {
   std::vector<std::string> warnings;
   std::unique_ptr<TrayMenuState> state;
   Menu() {
-    for (const char* id : {"submenu", "logout", "presence_online", "presence_idle", "presence_dnd", "presence_offline"}) {
+    for (const char* id :
+         {"submenu", "logout", "presence_online", "presence_idle", "presence_dnd", "presence_offline"}) {
       entries[id] = std::make_shared<FakeEntry>();
     }
-    state = std::make_unique<TrayMenuState>(entries["submenu"], entries["logout"], entries["presence_online"],
-                                            entries["presence_idle"], entries["presence_dnd"], entries["presence_offline"],
-                                            [this](const std::string& w) { warnings.push_back(w); });
+    state = std::make_unique<TrayMenuState>(
+        entries["submenu"], entries["logout"], entries["presence_online"], entries["presence_idle"],
+        entries["presence_dnd"], entries["presence_offline"], [this](const std::string& w) { warnings.push_back(w); });
   }
   std::string checked() {
     std::string out;
@@ -58,7 +59,7 @@ TEST(TrayMenuLayout, MatchesTheMenuOfTheApplication) {
   };
   const Row top[] = {
       {EntryKind::Item, "show", "Vesmaro'i Göster", true, false},
-      {EntryKind::Submenu, "", "Durum değiştir", false, false},
+      {EntryKind::Submenu, "presence", "Durum değiştir", false, false},
       {EntryKind::Separator, "", "", true, false},
       {EntryKind::Item, "logout", "Çıkış yap", false, false},
       {EntryKind::Item, "quit", "Uygulamayı kapat", true, false},
@@ -89,12 +90,9 @@ TEST(TrayMenuState, SyncMirrorsTheSession) {
     bool warns;
   };
   const Case cases[] = {
-      {true, "dnd", "presence_dnd", false},
-      {true, "idle", "presence_idle", false},
-      {true, "offline", "presence_offline", false},
-      {false, "online", "presence_online", false},
-      {true, "busy", "presence_online", true},
-      {true, "DND", "presence_online", true},
+      {true, "dnd", "presence_dnd", false},         {true, "idle", "presence_idle", false},
+      {true, "offline", "presence_offline", false}, {false, "online", "presence_online", false},
+      {true, "busy", "presence_online", true},      {true, "DND", "presence_online", true},
       {true, "", "presence_online", true},
   };
   for (const auto& c : cases) {
@@ -119,7 +117,7 @@ TEST(TrayMenuState, FirstFailedChangeStopsTheSyncWithItsText) {
   try {
     menu.state->sync(true, "dnd");
     FAIL() << "expected a failure";
-  } catch (const vesmaro::CommandFailure& failure) {
+  } catch (const vesmaro::bridge::Failure& failure) {
     EXPECT_STREQ(failure.what(), "Tray menüsü güncellenemedi.");
   }
   EXPECT_TRUE(menu.entries["submenu"]->enabled);  // changed before the failure, stays changed
@@ -130,13 +128,14 @@ struct FakeHost : TrayHost {
   Menu menu;
   bool window_exists = true;
   std::optional<bool> visible = true;
+  std::optional<bool> minimized = false;
   std::vector<std::string> calls;
   bool emit_fails = false;
   void show_main_window() override { calls.push_back("show"); }
   void hide_main_window() override { calls.push_back("hide"); }
-  std::optional<bool> main_window_visible(bool& exists) override {
-    exists = window_exists;
-    return visible;
+  std::optional<WindowState> main_window_state() override {
+    if (!window_exists) return std::nullopt;
+    return WindowState{visible, minimized};
   }
   void emit_event(const std::string& event, const std::string& payload) override {
     calls.push_back("emit " + event + " " + payload);
@@ -186,18 +185,19 @@ TEST(TrayIcon, PrimaryClickTogglesTheWindow) {
   struct Case {
     bool exists;
     std::optional<bool> visible;
+    std::optional<bool> minimized;
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {true, true, {"hide"}},
-      {true, false, {"show"}},
-      {true, std::nullopt, {"show"}},
-      {false, std::nullopt, {}},
+      {true, true, false, {"hide"}}, {true, false, false, {"show"}},       {true, std::nullopt, false, {"show"}},
+      {true, true, true, {"show"}},  // minimised: it comes back instead of hiding
+      {true, false, true, {"show"}}, {true, true, std::nullopt, {"hide"}}, {false, std::nullopt, std::nullopt, {}},
   };
   for (const auto& c : cases) {
     FakeHost host;
     host.window_exists = c.exists;
     host.visible = c.visible;
+    host.minimized = c.minimized;
     handle_primary_click(host);
     EXPECT_EQ(host.calls, c.calls);
   }

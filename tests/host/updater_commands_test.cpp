@@ -12,27 +12,33 @@
 
 using namespace vesmaro::updater;
 using namespace updater_test;
-using ojson = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
-const std::string kOldExecutable = std::string("\x7f" "ELF", 4) + "old build";
+const std::string kOldExecutable = std::string(
+                                       "\x7f"
+                                       "ELF",
+                                       4) +
+                                   "old build";
 
 // Serves the manifest and packages the test puts in `files`.
 struct ReleaseServer {
-  enum class Mode { plain, chunked, truncated };
+  enum class Mode { Plain, Chunked, Truncated };
   struct File {
     std::string body;
     int status = 200;
-    Mode mode = Mode::plain;
+    Mode mode = Mode::Plain;
   };
   std::mutex mutex;
   std::map<std::string, File> files;
   std::vector<std::string> user_agents;
+  std::vector<std::string> paths;
   LoopbackServer server{[this](httplib::Server& s) {
     s.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex);
       user_agents.push_back(req.get_header_value("User-Agent"));
+      paths.push_back(req.path);
       auto it = files.find(req.path);
       if (it == files.end()) {
         res.status = 404;
@@ -42,10 +48,8 @@ struct ReleaseServer {
       res.status = file.status;
       auto body = std::make_shared<std::string>(file.body);
       switch (file.mode) {
-        case Mode::plain:
-          res.set_content(*body, "application/octet-stream");
-          break;
-        case Mode::chunked:
+        case Mode::Plain: res.set_content(*body, "application/octet-stream"); break;
+        case Mode::Chunked:
           res.set_chunked_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
             if (offset >= body->size()) {
               sink.done();
@@ -56,7 +60,7 @@ struct ReleaseServer {
             return true;
           });
           break;
-        case Mode::truncated:
+        case Mode::Truncated:
           // Promises the whole body but closes the connection halfway.
           res.set_content_provider(body->size(), "application/octet-stream",
                                    [body](size_t offset, size_t, httplib::DataSink& sink) {
@@ -78,24 +82,24 @@ struct ReleaseServer {
 
 std::string manifest(const std::string& version, const std::string& url, const std::string& signature,
                      const std::string& platform = "linux-x86_64") {
-  ojson m = {{"version", version},
-             {"notes", "Fixes"},
-             {"pub_date", "2026-12-01T10:20:30Z"},
-             {"platforms", {{platform, {{"url", url}, {"signature", signature}}}}}};
+  OrderedJson m = {{"version", version},
+                   {"notes", "Fixes"},
+                   {"pub_date", "2026-12-01T10:20:30Z"},
+                   {"platforms", {{platform, {{"url", url}, {"signature", signature}}}}}};
   return m.dump();
 }
 
 class UpdateCommandsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    keys_dir_ = new ScratchDir();
-    trusted_ = new KeyPair(keys_dir_->path(), "trusted");
-    other_ = new KeyPair(keys_dir_->path(), "other");
+    keys_dir = new ScratchDir();
+    trusted = new KeyPair(keys_dir->path(), "trusted");
+    other = new KeyPair(keys_dir->path(), "other");
   }
   static void TearDownTestSuite() {
-    delete other_;
-    delete trusted_;
-    delete keys_dir_;
+    delete other;
+    delete trusted;
+    delete keys_dir;
   }
 
   void SetUp() override {
@@ -103,12 +107,12 @@ class UpdateCommandsTest : public ::testing::Test {
     write_file(executable_, kOldExecutable);
     ::chmod(executable_.c_str(), 0751);
     context_.config.endpoint = server_.url("/latest.json");
-    context_.config.public_key = trusted_->public_key_setting();
+    context_.config.public_key = trusted->public_key_setting();
     context_.config.current_version = "0.1.2";
     context_.config.platform = "linux-x86_64";
     context_.config.bundle_type = "bin";
     context_.config.executable = executable_;
-    context_.emit_progress = [this](const ojson& payload) { events_.push_back(payload); };
+    context_.emit_progress = [this](const OrderedJson& payload) { events_.push_back(payload); };
     context_.warn = [this](const std::string& message) { warnings_.push_back(message); };
     context_.restart = [this](const std::filesystem::path& path) { restarted_.push_back(path); };
   }
@@ -118,7 +122,7 @@ class UpdateCommandsTest : public ::testing::Test {
   std::string failure_of(F&& command) {
     try {
       command(context_);
-    } catch (const CommandFailure& e) {
+    } catch (const vesmaro::bridge::Failure& e) {
       return e.what();
     }
     return "<no failure>";
@@ -131,20 +135,20 @@ class UpdateCommandsTest : public ::testing::Test {
     return names;
   }
 
-  static ScratchDir* keys_dir_;
-  static KeyPair* trusted_;
-  static KeyPair* other_;
+  static ScratchDir* keys_dir;
+  static KeyPair* trusted;
+  static KeyPair* other;
   ScratchDir dir_;
   std::filesystem::path executable_;
   ReleaseServer server_;
   UpdateCommandContext context_;
-  std::vector<ojson> events_;
+  std::vector<OrderedJson> events_;
   std::vector<std::string> warnings_;
   std::vector<std::filesystem::path> restarted_;
 };
-ScratchDir* UpdateCommandsTest::keys_dir_ = nullptr;
-KeyPair* UpdateCommandsTest::trusted_ = nullptr;
-KeyPair* UpdateCommandsTest::other_ = nullptr;
+ScratchDir* UpdateCommandsTest::keys_dir = nullptr;
+KeyPair* UpdateCommandsTest::trusted = nullptr;
+KeyPair* UpdateCommandsTest::other = nullptr;
 
 TEST_F(UpdateCommandsTest, CheckAnswersNewerReleasesOnly) {
   struct Case {
@@ -182,8 +186,11 @@ TEST_F(UpdateCommandsTest, CheckFailuresAnswerTheirTexts) {
        [](auto&, auto& s) { s.put("/latest.json", {manifest("0.1.3", "https://x/p", "s", "darwin-aarch64")}); },
        kCheckFailed, "updater check failed: manifest has no entry for platform 'linux-x86_64'"},
       {"manifest missing", [](auto&, auto&) {}, kCheckFailed, "updater check failed: server answered HTTP 404"},
-      {"server error", [](auto&, auto& s) { s.put("/latest.json", {"{}", 503}); }, kCheckFailed,
-       "updater check failed: server answered HTTP 503"},
+      {"server error",
+       [](auto&, auto& s) {
+         s.put("/latest.json", {"{}", 503});
+       },
+       kCheckFailed, "updater check failed: server answered HTTP 503"},
       {"not a manifest", [](auto&, auto& s) { s.put("/latest.json", {"<html>"}); }, kCheckFailed,
        "updater check failed: manifest is not valid JSON"},
       {"unreadable public key", [](auto& c, auto&) { c.config.public_key = "bm90IGEga2V5"; }, kConfigUnreadable,
@@ -193,7 +200,8 @@ TEST_F(UpdateCommandsTest, CheckFailuresAnswerTheirTexts) {
       {"no endpoint", [](auto& c, auto&) { c.config.endpoint.clear(); }, kConfigUnreadable,
        "updater configuration invalid: no update endpoint configured"},
       {"plain http off loopback", [](auto& c, auto&) { c.config.endpoint = "http://example.com/latest.json"; },
-       kConfigUnreadable, "updater configuration invalid: update endpoint 'http://example.com/latest.json' is not https"},
+       kConfigUnreadable,
+       "updater configuration invalid: update endpoint 'http://example.com/latest.json' is not https"},
       {"bad running version", [](auto& c, auto&) { c.config.current_version = "dev"; }, kConfigUnreadable,
        "updater configuration invalid: current version 'dev'"},
   };
@@ -207,7 +215,7 @@ TEST_F(UpdateCommandsTest, CheckFailuresAnswerTheirTexts) {
     std::string text;
     try {
       check_for_app_update(context);
-    } catch (const CommandFailure& e) {
+    } catch (const vesmaro::bridge::Failure& e) {
       text = e.what();
     }
     EXPECT_EQ(text, c.text);
@@ -242,7 +250,7 @@ TEST_F(UpdateCommandsTest, CheckGivesUpAfterTwelveSeconds) {
   SilentPort silent;
   context_.config = build_time_config();
   context_.config.endpoint = silent.url();
-  context_.config.public_key = trusted_->public_key_setting();
+  context_.config.public_key = trusted->public_key_setting();
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(failure_of(check_for_app_update), kCheckTimedOut);
   auto elapsed = std::chrono::steady_clock::now() - start;
@@ -293,28 +301,32 @@ TEST_F(UpdateCommandsTest, InstallLookupFailuresAnswerTheirTexts) {
 }
 
 TEST_F(UpdateCommandsTest, InstallReplacesTheExecutableAndRestarts) {
-  const std::string executable = std::string("\x7f" "ELF", 4) + random_bytes(300000, 7);
+  const std::string executable = std::string(
+                                     "\x7f"
+                                     "ELF",
+                                     4) +
+                                 random_bytes(300000, 7);
   write_file(dir_ / "vesmaro", executable);
-  ASSERT_EQ(run({"tar", "-czf", (keys_dir_->path() / "vesmaro.tar.gz").string(), "-C", dir_.path().string(),
-                 "vesmaro"}),
+  ASSERT_EQ(run({"tar", "-czf", (keys_dir->path() / "vesmaro.tar.gz").string(), "-C", dir_.path().string(), "vesmaro"}),
             0);
-  const std::string archive = read_file(keys_dir_->path() / "vesmaro.tar.gz");
+  const std::string archive = read_file(keys_dir->path() / "vesmaro.tar.gz");
   struct Case {
     const char* name;
     ReleaseServer::Mode mode;
     bool legacy;
     std::string package;
   };
-  for (const Case& c : {Case{"with Content-Length", ReleaseServer::Mode::plain, false, executable},
-                        Case{"without Content-Length", ReleaseServer::Mode::chunked, false, executable},
-                        Case{"legacy signature", ReleaseServer::Mode::plain, true, executable},
-                        Case{"archive", ReleaseServer::Mode::plain, false, archive}}) {
+  for (const Case& c : {Case{"with Content-Length", ReleaseServer::Mode::Plain, false, executable},
+                        Case{"without Content-Length", ReleaseServer::Mode::Chunked, false, executable},
+                        Case{"legacy signature", ReleaseServer::Mode::Plain, true, executable},
+                        Case{"archive", ReleaseServer::Mode::Plain, false, archive}}) {
     SCOPED_TRACE(c.name);
     write_file(executable_, kOldExecutable);
     events_.clear();
     restarted_.clear();
     server_.put("/pkg", {c.package, 200, c.mode});
-    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), trusted_->sign(c.package, c.legacy))});
+    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"),
+                                          trusted->sign_release(c.package, "0.1.3", "linux-x86_64", c.legacy))});
 
     EXPECT_EQ(install_app_update(context_).dump(), "null");
 
@@ -325,15 +337,19 @@ TEST_F(UpdateCommandsTest, InstallReplacesTheExecutableAndRestarts) {
     EXPECT_EQ(restarted_[0], executable_);
     EXPECT_TRUE(warnings_.empty());
 
-    ojson length = c.mode == ReleaseServer::Mode::chunked ? ojson(nullptr) : ojson(c.package.size());
+    OrderedJson length = c.mode == ReleaseServer::Mode::Chunked ? OrderedJson(nullptr) : OrderedJson(c.package.size());
     ASSERT_GE(events_.size(), 3u);
-    EXPECT_EQ(events_.front(), (ojson{{"kind", "started"}, {"version", "0.1.3"}, {"contentLength", length},
-                                      {"chunkLength", nullptr}, {"downloadedBytes", 0}}));
-    EXPECT_EQ(events_.back().dump(),
-              R"({"kind":"finished","version":"0.1.3","contentLength":null,"chunkLength":null,"downloadedBytes":null})");
+    EXPECT_EQ(events_.front(), (OrderedJson{{"kind", "started"},
+                                            {"version", "0.1.3"},
+                                            {"contentLength", length},
+                                            {"chunkLength", nullptr},
+                                            {"downloadedBytes", 0}}));
+    EXPECT_EQ(
+        events_.back().dump(),
+        R"({"kind":"finished","version":"0.1.3","contentLength":null,"chunkLength":null,"downloadedBytes":null})");
     std::uint64_t total = 0;
     for (size_t i = 1; i + 1 < events_.size(); ++i) {
-      const ojson& e = events_[i];
+      const OrderedJson& e = events_[i];
       ASSERT_EQ(e["kind"], "progress");
       EXPECT_EQ(e["contentLength"], length);
       total += e["chunkLength"].get<std::uint64_t>();
@@ -344,8 +360,12 @@ TEST_F(UpdateCommandsTest, InstallReplacesTheExecutableAndRestarts) {
 }
 
 TEST_F(UpdateCommandsTest, FailedInstallLeavesTheExecutableUntouched) {
-  const std::string package = std::string("\x7f" "ELF", 4) + random_bytes(200000, 9);
-  const std::string good = trusted_->sign(package);
+  const std::string package = std::string(
+                                  "\x7f"
+                                  "ELF",
+                                  4) +
+                              random_bytes(200000, 9);
+  const std::string good = trusted->sign_release(package, "0.1.3", "linux-x86_64");
   auto tamper_trusted_comment = [](std::string sig) {
     auto pos = sig.find("\ntrusted comment: ");
     sig.insert(pos + 18, "x");
@@ -356,23 +376,45 @@ TEST_F(UpdateCommandsTest, FailedInstallLeavesTheExecutableUntouched) {
     ReleaseServer::File file;
     std::string signature;
     const char* cause;
+    std::string url = "";  // of the package; empty: the test server's
   };
   const Case cases[] = {
-      {"signature of other bytes", {package}, trusted_->sign(package + "!"), "signature does not match the package"},
-      {"truncated download", {package, 200, ReleaseServer::Mode::truncated}, good, ""},
+      {"signature of other bytes",
+       {package},
+       trusted->sign_release(package + "!", "0.1.3", "linux-x86_64"),
+       "signature does not match the package"},
+      // An old package, signed in its day, served under a newer version: a downgrade, and after the restart
+      // the same "newer" release again.
+      {"signed for an older version",
+       {package},
+       trusted->sign_release(package, "0.1.1", "linux-x86_64"),
+       "signed for version 0.1.1, not for 0.1.3"},
+      {"signed for another platform",
+       {package},
+       trusted->sign_release(package, "0.1.3", "darwin-aarch64"),
+       "signed for platform darwin-aarch64, not for linux-x86_64"},
+      {"signed without naming a release", {package}, trusted->sign(package), "signed for version nothing"},
+      {"package over plain http away from loopback", {package}, good, "is not https", "http://example.test/pkg"},
+      {"truncated download", {package, 200, ReleaseServer::Mode::Truncated}, good, ""},
       {"truncated package", {package.substr(0, package.size() - 10)}, good, "signature does not match the package"},
-      {"signed by another key", {package}, other_->sign(package), "does not match the public key"},
+      {"signed by another key",
+       {package},
+       other->sign_release(package, "0.1.3", "linux-x86_64"),
+       "does not match the public key"},
       {"tampered trusted comment", {package}, tamper_trusted_comment(good), "trusted comment signature"},
       {"unreadable signature", {package}, "garbage", "signature is not valid base64"},
       {"package missing", {package, 404}, good, "server answered HTTP 404"},
-      {"signed, but not an executable", {"#!/bin/sh\n"}, trusted_->sign("#!/bin/sh\n"), "not an executable"},
+      {"signed, but not an executable",
+       {"#!/bin/sh\n"},
+       trusted->sign_release("#!/bin/sh\n", "0.1.3", "linux-x86_64"),
+       "not an executable"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     events_.clear();
     warnings_.clear();
     server_.put("/pkg", c.file);
-    server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), c.signature)});
+    server_.put("/latest.json", {manifest("0.1.3", c.url.empty() ? server_.url("/pkg") : c.url, c.signature)});
 
     EXPECT_EQ(failure_of(install_app_update), kInstallFailed);
 
@@ -386,6 +428,41 @@ TEST_F(UpdateCommandsTest, FailedInstallLeavesTheExecutableUntouched) {
     EXPECT_EQ(warnings_[0].rfind("updater download/install failed: ", 0), 0u);
     EXPECT_NE(warnings_[0].find(c.cause), std::string::npos) << warnings_[0];
   }
+}
+
+TEST_F(UpdateCommandsTest, AReleaseThatCannotBeInstalledHereGivesWayBeforeTheDownload) {
+  const std::string package = std::string(
+                                  "\x7f"
+                                  "ELF",
+                                  4) +
+                              random_bytes(1000, 3);
+  server_.put("/pkg", {package});
+  server_.put("/latest.json",
+              {manifest("0.1.3", server_.url("/pkg"), trusted->sign_release(package, "0.1.3", "linux-x86_64"))});
+  // Nobody, not even the superuser, makes files in a process's /proc folder.
+  context_.config.executable = "/proc/self/vesmaro";
+
+  EXPECT_EQ(failure_of(check_for_app_update), kNotInstallable);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(warnings_[0].rfind("updater check failed: cannot write to /proc/self", 0), 0u) << warnings_[0];
+  EXPECT_EQ(failure_of(install_app_update), kNotInstallable);
+  EXPECT_TRUE(events_.empty());
+  for (const auto& path : server_.paths) EXPECT_NE(path, "/pkg") << "the package was downloaded";
+
+  // Without a newer release there is nothing to install and nothing to say.
+  server_.put("/latest.json", {manifest("0.1.2", server_.url("/pkg"), "s")});
+  EXPECT_EQ(check_for_app_update(context_).dump(), "null");
+}
+
+TEST(UpdaterConfig, OnlyADevelopmentBuildTakesTheManifestFromTheEnvironment) {
+  vesmaro::app::Settings settings;
+  settings.update_endpoint = "";
+  settings.web_origin = "https://vesmaro.example/";
+  ::setenv("VESMARO_UPDATE_ENDPOINT", "http://127.0.0.1:9/other.json", 1);
+  EXPECT_EQ(build_time_config(settings, false).endpoint, "https://vesmaro.example/downloads/desktop/latest.json");
+  EXPECT_EQ(build_time_config(settings, true).endpoint, "http://127.0.0.1:9/other.json");
+  ::unsetenv("VESMARO_UPDATE_ENDPOINT");
+  EXPECT_EQ(build_time_config(settings, true).endpoint, "https://vesmaro.example/downloads/desktop/latest.json");
 }
 
 TEST(ReplaceFileTest, MissingTargetIsAnError) {

@@ -2,8 +2,8 @@
 // directory and a loopback HTTP server.
 #pragma once
 
-#include <httplib.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <sodium.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,13 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "lib/updater/manifest.h"
+#include "lib/updater/updater.h"
 
 namespace updater_test {
 
@@ -105,6 +108,13 @@ class KeyPair {
     if (legacy) args.push_back("-l");
     if (run(args) != 0) throw std::runtime_error("minisign -S failed");
     return read_file(file.string() + ".minisig");
+  }
+  // A release package's signature as the release tool makes it: the trusted comment names its version and
+  // platform.
+  std::string sign_release(const std::string& data, const std::string& version,
+                           const std::string& platform = vesmaro::updater::current_platform_key(),
+                           bool legacy = false) const {
+    return sign(data, legacy, vesmaro::updater::release_trusted_comment(version, platform, "2026-12-01T10:20:30Z"));
   }
 
  private:

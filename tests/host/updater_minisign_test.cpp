@@ -12,22 +12,22 @@ namespace {
 class MinisignTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new ScratchDir();
-    trusted_ = new KeyPair(dir_->path(), "trusted");
-    other_ = new KeyPair(dir_->path(), "other");
+    dir = new ScratchDir();
+    trusted = new KeyPair(dir->path(), "trusted");
+    other = new KeyPair(dir->path(), "other");
   }
   static void TearDownTestSuite() {
-    delete other_;
-    delete trusted_;
-    delete dir_;
+    delete other;
+    delete trusted;
+    delete dir;
   }
-  static ScratchDir* dir_;
-  static KeyPair* trusted_;
-  static KeyPair* other_;
+  static ScratchDir* dir;
+  static KeyPair* trusted;
+  static KeyPair* other;
 };
-ScratchDir* MinisignTest::dir_ = nullptr;
-KeyPair* MinisignTest::trusted_ = nullptr;
-KeyPair* MinisignTest::other_ = nullptr;
+ScratchDir* MinisignTest::dir = nullptr;
+KeyPair* MinisignTest::trusted = nullptr;
+KeyPair* MinisignTest::other = nullptr;
 
 // Replaces line `index` of a signature file's text.
 std::string with_line(const std::string& sig, int index, const std::string& line) {
@@ -55,14 +55,16 @@ std::string line_of(const std::string& sig, int index) {
 }
 
 TEST_F(MinisignTest, PublicKeySettingIs152Base64Characters) {
-  std::string setting = trusted_->public_key_setting();
+  std::string setting = trusted->public_key_setting();
   EXPECT_EQ(setting.size(), 152u);
   auto from_setting = MinisignPublicKey::parse(setting);
-  auto from_file = MinisignPublicKey::parse(trusted_->public_key_file());
+  auto from_file = MinisignPublicKey::parse(trusted->public_key_file());
   EXPECT_EQ(from_setting.key_id, from_file.key_id);
   EXPECT_EQ(from_setting.key, from_file.key);
-  // The key id shown in the file's comment is the one parsed.
-  EXPECT_NE(trusted_->public_key_file().find(key_id_hex(from_file.key_id)), std::string::npos);
+  // The key id shown in the file's comment is the one parsed (minisign prints it without leading zeros).
+  std::string shown = key_id_hex(from_file.key_id);
+  shown.erase(0, shown.find_first_not_of('0'));
+  EXPECT_NE(trusted->public_key_file().find("public key " + shown), std::string::npos) << trusted->public_key_file();
 }
 
 TEST_F(MinisignTest, RejectsMalformedPublicKeys) {
@@ -73,10 +75,10 @@ TEST_F(MinisignTest, RejectsMalformedPublicKeys) {
 
 TEST_F(MinisignTest, VerifiesBothSignatureForms) {
   const std::string data = random_bytes(70000, 1);
-  auto key = MinisignPublicKey::parse(trusted_->public_key_setting());
+  auto key = MinisignPublicKey::parse(trusted->public_key_setting());
   for (bool legacy : {false, true}) {
     SCOPED_TRACE(legacy ? "legacy" : "prehashed");
-    std::string sig_text = trusted_->sign(data, legacy);
+    std::string sig_text = trusted->sign(data, legacy);
     for (const std::string& form : {sig_text, base64(sig_text)}) {
       auto sig = MinisignSignature::parse(form);
       EXPECT_EQ(sig.prehashed, !legacy);
@@ -88,10 +90,10 @@ TEST_F(MinisignTest, VerifiesBothSignatureForms) {
 
 TEST_F(MinisignTest, RefusesWhatDoesNotVerify) {
   const std::string data = random_bytes(5000, 2);
-  auto key = MinisignPublicKey::parse(trusted_->public_key_setting());
-  std::string good = trusted_->sign(data);
-  std::string good_legacy = trusted_->sign(data, true);
-  std::string other_trusted = trusted_->sign(data, false, "another comment");
+  auto key = MinisignPublicKey::parse(trusted->public_key_setting());
+  std::string good = trusted->sign(data);
+  std::string good_legacy = trusted->sign(data, true);
+  std::string other_trusted = trusted->sign(data, false, "another comment");
   std::string tampered_data = data;
   tampered_data[100] ^= 1;
 
@@ -105,10 +107,10 @@ TEST_F(MinisignTest, RefusesWhatDoesNotVerify) {
       {"changed package (prehashed)", good, tampered_data, "does not match the package"},
       {"changed package (legacy)", good_legacy, tampered_data, "does not match the package"},
       {"truncated package", good, data.substr(0, data.size() - 1), "does not match the package"},
-      {"signed by another key", other_->sign(data), data, "does not match the public key"},
+      {"signed by another key", other->sign(data), data, "does not match the public key"},
       {"tampered trusted comment", with_line(good, 2, "trusted comment: vesmaro test, edited"), data,
        "trusted comment signature"},
-      {"global signature of another file", with_line(good, 3, line_of(trusted_->sign("other data"), 3)), data,
+      {"global signature of another file", with_line(good, 3, line_of(trusted->sign("other data"), 3)), data,
        "trusted comment signature"},
   };
   for (const auto& c : cases) {
@@ -123,11 +125,11 @@ TEST_F(MinisignTest, RefusesWhatDoesNotVerify) {
 }
 
 TEST_F(MinisignTest, RejectsMalformedSignatures) {
-  std::string good = trusted_->sign("x");
+  std::string good = trusted->sign("x");
   std::string unknown_alg = with_line(good, 1, base64("Ex" + std::string(72, 'a')));
-  for (const std::string& text : {std::string(""), std::string("untrusted comment: x\n"),
-                                  with_line(good, 2, "comment: missing trusted"), with_line(good, 1, "AAAA"),
-                                  with_line(good, 3, "###"), unknown_alg}) {
+  for (const std::string& text :
+       {std::string(""), std::string("untrusted comment: x\n"), with_line(good, 2, "comment: missing trusted"),
+        with_line(good, 1, "AAAA"), with_line(good, 3, "###"), unknown_alg}) {
     EXPECT_THROW(MinisignSignature::parse(text), UpdateError) << text;
   }
 }

@@ -9,12 +9,15 @@ using namespace updater_test;
 
 namespace {
 
-const std::string kElf = std::string("\x7f" "ELF", 4) + random_bytes(100000, 3);
+const std::string kElf = std::string(
+                             "\x7f"
+                             "ELF",
+                             4) +
+                         random_bytes(100000, 3);
 
 // Packs files of `dir` with the system tar (and gzip) and returns the archive's bytes.
 std::string pack(const ScratchDir& dir, const std::map<std::string, std::string>& files, bool gzip) {
-  std::vector<std::string> args{"tar", gzip ? "-czf" : "-cf", (dir / "out.tar").string(), "-C",
-                                (dir / "in").string()};
+  std::vector<std::string> args{"tar", gzip ? "-czf" : "-cf", (dir / "out.tar").string(), "-C", (dir / "in").string()};
   std::filesystem::create_directories(dir / "in");
   for (const auto& [name, body] : files) {
     std::filesystem::create_directories((dir / "in" / name).parent_path());

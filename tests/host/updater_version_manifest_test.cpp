@@ -45,8 +45,8 @@ TEST(SemVerTest, OrdersByPrecedence) {
 }
 
 TEST(SemVerTest, RejectsMalformedVersions) {
-  for (const char* text : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.3-", "1.2.3-01", "1.2.3-a..b",
-                           "1.2.3+", "1.2.3-a_b", "a.b.c", "1.2.-3", " 1.2.3", "1.2.3 ", "18446744073709551616.0.0"}) {
+  for (const char* text : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.3-", "1.2.3-01", "1.2.3-a..b", "1.2.3+",
+                           "1.2.3-a_b", "a.b.c", "1.2.-3", " 1.2.3", "1.2.3 ", "18446744073709551616.0.0"}) {
     EXPECT_FALSE(SemVer::parse(text)) << '"' << text << '"';
   }
   auto v = SemVer::parse("1.2.3-rc.1+exp.sha");
@@ -92,8 +92,8 @@ TEST(ManifestTest, ReadsOptionalFields) {
   EXPECT_EQ(r.pub_date.value_or(""), "2026-12-01T10:20:30Z");
   EXPECT_EQ(r.semver.prerelease.size(), 2u);
 
-  Release bare = parse_manifest(R"({"version":"0.2.0","notes":null,"url":"https://x/u","signature":"s"})",
-                                "linux-x86_64", "bin");
+  Release bare =
+      parse_manifest(R"({"version":"0.2.0","notes":null,"url":"https://x/u","signature":"s"})", "linux-x86_64", "bin");
   EXPECT_FALSE(bare.notes);
   EXPECT_FALSE(bare.pub_date);
 }

@@ -34,7 +34,7 @@ TEST(ParseWebUrl, RecognisesSchemesAndNormalisesWebUrls) {
       {"http://exa mple.com/", false, "", "", ""},
   };
   for (const auto& c : cases) {
-    auto url = vesmaro::parse_web_url(c.input);
+    auto url = vesmaro::transfer::parse_web_url(c.input);
     ASSERT_EQ(url.has_value(), c.parses) << c.input;
     if (!url) continue;
     EXPECT_EQ(url->scheme, c.scheme) << c.input;

@@ -12,8 +12,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-using vesmaro::linux_platform::GlobalShortcuts;
-using vesmaro::linux_platform::ShortcutError;
+using vesmaro::platform::GlobalShortcuts;
+using vesmaro::platform::ShortcutError;
 using vesmaro::testing::pump_for;
 using vesmaro::testing::pump_until;
 using vesmaro::testing::sh;
@@ -24,11 +24,14 @@ namespace {
 
 struct KeyCase {
   const char* shortcut;
-  const char* keys;  // as xdotool names them
+  const char* keys;        // as xdotool names them
   KeySym lock = NoSymbol;  // Caps Lock or Num Lock held locked during the keystrokes
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.shortcut << (c.lock ? " with a lock" : ""); }
+// GoogleTest finds its printer by this name.
+void PrintTo(const KeyCase& c, std::ostream* out) {  // NOLINT(readability-identifier-naming)
+  *out << c.shortcut << (c.lock ? " with a lock" : "");
+}
 
 // Locks (or unlocks) the modifier of a lock key for the whole server, as pressing Caps Lock would.
 void set_lock(KeySym lock, bool on) {
@@ -69,8 +72,7 @@ TEST_P(GlobalShortcutsTest, OnePressedAndOneReleasedPerKeystroke) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, GlobalShortcutsTest,
                          ::testing::Values(KeyCase{"Alt+Shift+V", "alt+shift+v"},
-                                           KeyCase{"CommandOrControl+F5", "ctrl+F5"},
-                                           KeyCase{"Space", "space"},
+                                           KeyCase{"CommandOrControl+F5", "ctrl+F5"}, KeyCase{"Space", "space"},
                                            KeyCase{"Alt+Shift+K", "alt+shift+k", XK_Caps_Lock},
                                            KeyCase{"CommandOrControl+PageDown", "ctrl+Next", XK_Num_Lock}));
 
@@ -78,7 +80,8 @@ TEST(GlobalShortcuts, OtherCombinationsAndOtherKeysAreNotReported) {
   GlobalShortcuts shortcuts;
   int calls = 0;
   shortcuts.add("Alt+Shift+V", [&](State) { ++calls; });
-  for (const char* keys : {"v", "alt+v", "ctrl+alt+shift+v", "alt+shift+b"}) ASSERT_TRUE(sh(std::string("xdotool key ") + keys));
+  for (const char* keys : {"v", "alt+v", "ctrl+alt+shift+v", "alt+shift+b"})
+    ASSERT_TRUE(sh(std::string("xdotool key ") + keys));
   pump_for(300ms);
   EXPECT_EQ(calls, 0);
 }

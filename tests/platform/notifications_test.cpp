@@ -9,9 +9,9 @@
 
 #include "support.h"
 
-using vesmaro::linux_platform::DesktopNotifier;
-using vesmaro::linux_platform::NotificationError;
-using vesmaro::linux_platform::NotificationIdentity;
+using vesmaro::platform::DesktopNotifier;
+using vesmaro::platform::NotificationError;
+using vesmaro::platform::NotificationIdentity;
 
 namespace {
 
@@ -47,8 +47,8 @@ class FakeNotificationService {
     GError* error = nullptr;
     started_ = g_spawn_async(nullptr, raw.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &pid_, &error);
     if (error) g_error_free(error);
-    ready_ = started_ && vesmaro::testing::pump_until(
-                             [] { return name_has_owner("org.freedesktop.Notifications"); }, std::chrono::seconds(15));
+    ready_ = started_ && vesmaro::testing::pump_until([] { return name_has_owner("org.freedesktop.Notifications"); },
+                                                      std::chrono::seconds(15));
   }
   bool ready() const { return ready_; }
   ~FakeNotificationService() {
@@ -66,8 +66,8 @@ class FakeNotificationService {
     std::vector<NotifyCall> calls;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     GVariant* answer = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.DBus.Mock",
-        "GetCalls", nullptr, G_VARIANT_TYPE("(a(tsav))"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.DBus.Mock", "GetCalls",
+        nullptr, G_VARIANT_TYPE("(a(tsav))"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     g_object_unref(bus);
     if (!answer) return calls;
     GVariant* list = g_variant_get_child_value(answer, 0);

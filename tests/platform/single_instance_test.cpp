@@ -10,8 +10,8 @@
 
 #include "support.h"
 
-using vesmaro::linux_platform::links_in_arguments;
-using vesmaro::linux_platform::SingleInstance;
+using vesmaro::platform::links_in_arguments;
+using vesmaro::platform::SingleInstance;
 using Role = SingleInstance::Role;
 
 namespace {
@@ -57,6 +57,29 @@ TEST(SingleInstance, ALaterLaunchHandsItsLinksToTheFirstOnTheMainThread) {
   EXPECT_FALSE(first.forward({"vesmaro://x"}));  // only a later launch forwards
 }
 
+TEST(SingleInstance, ALaterLaunchWithoutLinksAsksTheFirstToShowItsWindow) {
+  SingleInstance first(kName);
+  ASSERT_EQ(first.role(), Role::Primary) << first.problem();
+  std::vector<std::string> shown;
+  bool links = false;
+  first.on_show([&](const std::string& startup_id) { shown.push_back(startup_id); });
+  first.on_links([&](std::vector<std::string>) { links = true; });
+
+  GDBusConnection* other = new_connection();
+  ASSERT_NE(other, nullptr);
+  {
+    SingleInstance second(kName, other);
+    ASSERT_EQ(second.role(), Role::Secondary);
+    auto asked = std::async(std::launch::async, [&] { return second.show("launcher-42_TIME123"); });
+    ASSERT_TRUE(vesmaro::testing::pump_until([&] { return !shown.empty(); }));
+    EXPECT_TRUE(asked.get());
+  }
+  g_object_unref(other);
+  EXPECT_EQ(shown, std::vector<std::string>{"launcher-42_TIME123"});
+  EXPECT_FALSE(links);
+  EXPECT_FALSE(first.show(""));  // only a later launch asks
+}
+
 TEST(SingleInstance, TheNameIsFreeAgainWhenTheFirstEnds) {
   GDBusConnection* a = new_connection();
   GDBusConnection* b = new_connection();
@@ -71,8 +94,9 @@ TEST(SingleInstance, TheNameIsFreeAgainWhenTheFirstEnds) {
 }
 
 TEST(LinksInArguments, KeepsOnlyLinksOfTheScheme) {
-  const std::vector<std::string> arguments = {"--hidden",     "vesmaro://invite/A", "https://x.test/", "VESMARO:auth?code=1",
-                                              "vesmaro:",     "vesmarox://y",       "notes.txt"};
+  const std::vector<std::string> arguments = {
+      "--hidden", "vesmaro://invite/A", "https://x.test/", "VESMARO:auth?code=1",
+      "vesmaro:", "vesmarox://y",       "notes.txt"};
   EXPECT_EQ(links_in_arguments(arguments, "vesmaro"),
             (std::vector<std::string>{"vesmaro://invite/A", "VESMARO:auth?code=1"}));
   EXPECT_TRUE(links_in_arguments({}, "vesmaro").empty());

@@ -17,9 +17,10 @@ class FakeWatcher {
   FakeWatcher() {
     GError* err = nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &err);
-    bus_ = g_dbus_connection_new_for_address_sync(
-        address, GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &err);
+    bus_ = g_dbus_connection_new_for_address_sync(address,
+                                                  GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                  nullptr, nullptr, &err);
     g_free(address);
     if (!bus_) throw std::runtime_error(err->message);
     info_ = g_dbus_node_info_new_for_xml(R"xml(<node><interface name="org.kde.StatusNotifierWatcher">
@@ -35,15 +36,17 @@ class FakeWatcher {
           static_cast<FakeWatcher*>(self)->registered.push_back({service, sender});
           g_dbus_method_invocation_return_value(invocation, nullptr);
         },
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**, gpointer) -> GVariant* {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+           gpointer) -> GVariant* {
           return g_strcmp0(name, "ProtocolVersion") == 0 ? g_variant_new_int32(0) : g_variant_new_boolean(TRUE);
         },
         nullptr,
         {}};
-    g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", info_->interfaces[0], &vtable, this, nullptr, &err);
-    GVariant* reply = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                                  "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u),
-                                                  nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &err);
+    g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", info_->interfaces[0], &vtable, this, nullptr,
+                                      &err);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &err);
     if (!reply) throw std::runtime_error(err->message);
     g_variant_unref(reply);
   }
@@ -69,9 +72,11 @@ void as_panel(const std::function<void(GDBusConnection*)>& body) {
   std::thread panel([&] {
     GError* err = nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &err);
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address, GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &err);
+    GDBusConnection* bus =
+        g_dbus_connection_new_for_address_sync(address,
+                                               GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                               nullptr, nullptr, &err);
     g_free(address);
     try {
       body(bus);
@@ -86,8 +91,8 @@ void as_panel(const std::function<void(GDBusConnection*)>& body) {
   if (!failure.empty()) ADD_FAILURE() << failure;
 }
 
-GVariant* call(GDBusConnection* bus, const std::string& service, const char* path, const char* iface, const char* method,
-               GVariant* params) {
+GVariant* call(GDBusConnection* bus, const std::string& service, const char* path, const char* iface,
+               const char* method, GVariant* params) {
   GError* err = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(bus, service.c_str(), path, iface, method, params, nullptr,
                                                 G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &err);
@@ -108,7 +113,9 @@ struct Row {
   int toggle;  // -1 when the entry has no check mark
   std::string summary() const {
     return std::string(depth * 2, ' ') + (type == "separator" ? "---" : label) + (enabled ? "" : " [off]") +
-           (toggle < 0 ? "" : toggle ? " [x]" : " [ ]");
+           (toggle < 0 ? ""
+            : toggle   ? " [x]"
+                       : " [ ]");
   }
 };
 
@@ -163,11 +170,10 @@ struct RecordingHost : tray::TrayHost {
   std::vector<std::string> calls;
   void show_main_window() override { calls.push_back("show"), visible = true; }
   void hide_main_window() override { calls.push_back("hide"), visible = false; }
-  std::optional<bool> main_window_visible(bool& exists) override {
-    exists = true;
-    return visible;
+  std::optional<tray::WindowState> main_window_state() override { return tray::WindowState{visible, false}; }
+  void emit_event(const std::string& event, const std::string& payload) override {
+    calls.push_back(event + " " + payload);
   }
-  void emit_event(const std::string& event, const std::string& payload) override { calls.push_back(event + " " + payload); }
   void request_exit(int code) override { calls.push_back("exit " + std::to_string(code)); }
   const tray::TrayMenuState* menu_state() override { return state; }
 };
@@ -181,7 +187,7 @@ class TrayOverDbus : public ::testing::Test {
                                       [this] { tray::handle_primary_click(host_); }});
     std::string error;
     ASSERT_TRUE(tray_->start(error)) << error;
-    state_ = std::make_unique<tray::TrayMenuState>(tray_->entry("Durum değiştir"), tray_->entry("logout"),
+    state_ = std::make_unique<tray::TrayMenuState>(tray_->entry(tray::kPresenceSubmenuId), tray_->entry("logout"),
                                                    tray_->entry("presence_online"), tray_->entry("presence_idle"),
                                                    tray_->entry("presence_dnd"), tray_->entry("presence_offline"),
                                                    [this](const std::string& w) { warnings_.push_back(w); });
@@ -249,9 +255,15 @@ TEST_F(TrayOverDbus, RegistersTheItemWithItsMenuAndTooltip) {
     EXPECT_FALSE(g_variant_get_boolean(is_menu));
     for (GVariant* v : {menu, tooltip, is_menu}) g_variant_unref(v);
   });
-  const std::vector<std::string> start = {
-      "Vesmaro'i Göster", "Durum değiştir [off]", "  Çevrim içi [x]", "  Dışarıda [ ]", "  Meşgul [ ]",
-      "  Çevrim dışı [ ]", "---",                  "Çıkış yap [off]", "Uygulamayı kapat"};
+  const std::vector<std::string> start = {"Vesmaro'i Göster",
+                                          "Durum değiştir [off]",
+                                          "  Çevrim içi [x]",
+                                          "  Dışarıda [ ]",
+                                          "  Meşgul [ ]",
+                                          "  Çevrim dışı [ ]",
+                                          "---",
+                                          "Çıkış yap [off]",
+                                          "Uygulamayı kapat"};
   EXPECT_EQ(rows(), start);
 }
 
@@ -262,10 +274,16 @@ TEST_F(TrayOverDbus, SyncShowsTheSessionInTheExportedMenu) {
     std::vector<std::string> presence_rows;
   };
   const Case cases[] = {
-      {true, "dnd", {"Durum değiştir", "  Çevrim içi [ ]", "  Dışarıda [ ]", "  Meşgul [x]", "  Çevrim dışı [ ]", "Çıkış yap"}},
-      {true, "DND", {"Durum değiştir", "  Çevrim içi [x]", "  Dışarıda [ ]", "  Meşgul [ ]", "  Çevrim dışı [ ]", "Çıkış yap"}},
-      {false, "offline",
-       {"Durum değiştir [off]", "  Çevrim içi [ ]", "  Dışarıda [ ]", "  Meşgul [ ]", "  Çevrim dışı [x]", "Çıkış yap [off]"}},
+      {true,
+       "dnd",
+       {"Durum değiştir", "  Çevrim içi [ ]", "  Dışarıda [ ]", "  Meşgul [x]", "  Çevrim dışı [ ]", "Çıkış yap"}},
+      {true,
+       "DND",
+       {"Durum değiştir", "  Çevrim içi [x]", "  Dışarıda [ ]", "  Meşgul [ ]", "  Çevrim dışı [ ]", "Çıkış yap"}},
+      {false,
+       "offline",
+       {"Durum değiştir [off]", "  Çevrim içi [ ]", "  Dışarıda [ ]", "  Meşgul [ ]", "  Çevrim dışı [x]",
+        "Çıkış yap [off]"}},
   };
   for (const auto& c : cases) {
     state_->sync(c.authenticated, c.presence);
@@ -299,4 +317,45 @@ TEST_F(TrayOverDbus, DisabledEntriesDoNothingAndTheIconTogglesTheWindow) {
   click(id_of("Uygulamayı kapat"));
   EXPECT_EQ(host_.calls.back(), "exit 0");
 }
+}  // namespace
+
+namespace {
+
+// Warnings the host writes through GLib, captured for one test.
+class CapturedWarnings {
+ public:
+  CapturedWarnings() {
+    handler_ = g_log_set_handler(
+        nullptr, G_LOG_LEVEL_WARNING,
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+          static_cast<CapturedWarnings*>(self)->lines.emplace_back(message);
+        },
+        this);
+  }
+  ~CapturedWarnings() { g_log_remove_handler(nullptr, handler_); }
+  std::vector<std::string> lines;
+
+ private:
+  guint handler_ = 0;
+};
+
+TEST(TrayWithoutWatcher, SaysOnceThatNoPanelShowsTheIcon) {
+  CapturedWarnings warnings;
+  StatusNotifierTray tray("vesmaro", "Vesmaro", platform::TrayIconImage{1, 1, {255, 0, 0, 0}},
+                          vesmaro::tray::tray_menu_layout(), {});
+  std::string error;
+  ASSERT_TRUE(tray.start(error)) << error;
+  iterate_until([&] { return !warnings.lines.empty(); });
+  ASSERT_EQ(warnings.lines.size(), 1u);
+  EXPECT_NE(warnings.lines[0].find("no StatusNotifierWatcher"), std::string::npos) << warnings.lines[0];
+  EXPECT_NE(warnings.lines[0].find("launch Vesmaro again"), std::string::npos) << warnings.lines[0];
+  {
+    FakeWatcher watcher;  // a panel comes and goes
+    iterate_until([&] { return !watcher.registered.empty(); });
+    EXPECT_EQ(watcher.registered.size(), 1u);
+  }
+  for (int i = 0; i < 200; ++i) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+  EXPECT_EQ(warnings.lines.size(), 1u);
+}
+
 }  // namespace

@@ -21,12 +21,22 @@ export function uploadFailedText(status: number): string {
 }
 
 /**
- * How the file's bytes travel to the host. The host takes either a list of byte values or the same bytes
- * as base64 text under the same key; base64 is a fraction of the size and of the parsing work.
+ * How the file's bytes travel to the host. `stream`: the file's body is posted to the host's own address
+ * in pieces and the command names it by the one-time token the host answers, so no copy of the file passes
+ * through JSON. The host also takes the bytes inline, as a list of byte values or as base64 text.
  */
-export type FileBytesEncoding = 'base64' | 'numbers';
+export type FileBytesEncoding = 'stream' | 'base64' | 'numbers';
 
-let fileBytesEncoding: FileBytesEncoding = 'base64';
+/** Where on the app's own origin the host takes a file's body for the next transfer command. */
+const STAGED_FILE_PATH = '/.host/staged-file';
+
+/**
+ * The largest piece of a file posted to the host at once. Pieces go as array buffers: the desktop web view
+ * cannot hand a Blob body to the host (it crashes), and a bounded piece keeps both sides' memory small.
+ */
+export const STAGED_PIECE_BYTES = 4 * 1024 * 1024;
+
+let fileBytesEncoding: FileBytesEncoding = 'stream';
 
 export function setFileBytesEncoding(encoding: FileBytesEncoding): void {
   fileBytesEncoding = encoding;
@@ -42,7 +52,27 @@ function readFile<T extends string | ArrayBuffer>(file: Blob, as: 'dataUrl' | 'a
   });
 }
 
-async function encodeFileBytes(file: Blob, encoding: FileBytesEncoding): Promise<string | number[]> {
+// Each piece after the first names the token the previous one answered; the last token names the file.
+async function stageFile(file: Blob): Promise<{ staged: string }> {
+  let address = STAGED_FILE_PATH;
+  let offset = 0;
+  for (;;) {
+    const piece = await readFile<ArrayBuffer>(file.slice(offset, offset + STAGED_PIECE_BYTES), 'arrayBuffer');
+    const response = await fetch(address, { method: 'POST', body: piece });
+    if (!response.ok) throw new Error(`staging answered ${response.status}`);
+    const { token } = (await response.json()) as { token?: unknown };
+    if (typeof token !== 'string') throw new Error('staging answered no token');
+    offset += piece.byteLength;
+    if (offset >= file.size || piece.byteLength === 0) return { staged: token };
+    address = `${STAGED_FILE_PATH}?after=${encodeURIComponent(token)}`;
+  }
+}
+
+async function encodeFileBytes(
+  file: Blob,
+  encoding: FileBytesEncoding,
+): Promise<string | number[] | { staged: string }> {
+  if (encoding === 'stream') return stageFile(file);
   if (encoding === 'base64') {
     const url = await readFile<string>(file, 'dataUrl');
     return url.slice(url.indexOf(',') + 1);

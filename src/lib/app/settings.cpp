@@ -2,19 +2,21 @@
 
 #include <cctype>
 
+#include "lib/policy/policy.h"
+
 namespace vesmaro::app {
 
-Options parseArguments(const std::vector<std::string>& args) {
+Options parse_arguments(const std::vector<std::string>& args, bool development_build) {
   Options o;
   for (const auto& a : args) {
     if (a == "--hidden") o.hidden = true;
-    else if (a == "--automation") o.automation = true;
-    else if (a == "--dev") o.development = true;
+    else if (a == "--automation") o.automation = development_build;
+    else if (a == "--dev") o.development = development_build;
   }
   return o;
 }
 
-std::optional<std::string> normalizeHttpOrigin(const std::string& text) {
+std::optional<std::string> normalize_http_origin(const std::string& text) {
   std::string t = text;
   if (!t.empty() && t.back() == '/') t.pop_back();
   std::string scheme;
@@ -30,29 +32,31 @@ std::optional<std::string> normalizeHttpOrigin(const std::string& text) {
   return scheme + authority;
 }
 
-Compositing chooseCompositing(const Env& env, bool hasGpuRenderNode, const std::function<void(const std::string&)>& warn) {
+Compositing choose_compositing(const Env& env, bool has_gpu_render_node, const std::function<void(const std::string&)>& warn) {
   if (auto v = env("VESMARO_HARDWARE_ACCELERATION"); v && !v->empty()) {
     if (*v == "on") return Compositing::Accelerated;
     if (*v == "off") return Compositing::Software;
     warn("ignoring VESMARO_HARDWARE_ACCELERATION: not \"on\" or \"off\": " + *v);
   }
   if (auto v = env("LIBGL_ALWAYS_SOFTWARE"); v && !v->empty() && *v != "0") return Compositing::Software;
-  return hasGpuRenderNode ? Compositing::Accelerated : Compositing::Software;
+  return has_gpu_render_node ? Compositing::Accelerated : Compositing::Software;
 }
 
-Settings resolveSettings(const Env& env, const std::function<void(const std::string&)>& warn) {
+Settings resolve_settings(const Env& env, const std::function<void(const std::string&)>& warn, bool development_build) {
   Settings s;
+  if (!development_build) return s;
   if (auto v = env("VESMARO_SERVICE_ORIGIN"); v && !v->empty()) {
-    if (auto origin = normalizeHttpOrigin(*v)) s.serviceOrigin = *origin;
+    if (auto origin = normalize_http_origin(*v)) s.service_origin = *origin;
     else warn("ignoring VESMARO_SERVICE_ORIGIN: not an http(s) origin: " + *v);
   }
   return s;
 }
 
-std::string developmentServer(const Env& env, const std::function<void(const std::string&)>& warn) {
+std::string development_server(const Env& env, const std::function<void(const std::string&)>& warn) {
   if (auto v = env("VESMARO_DEV_URL"); v && !v->empty()) {
-    if (auto origin = normalizeHttpOrigin(*v)) return *origin;
-    warn("ignoring VESMARO_DEV_URL: not an http(s) origin: " + *v);
+    auto origin = normalize_http_origin(*v);
+    if (origin && policy::is_loopback_origin(*origin)) return *origin;
+    warn("ignoring VESMARO_DEV_URL: not an http(s) origin on this machine: " + *v);
   }
   return kDevServerUrl;
 }

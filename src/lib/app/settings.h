@@ -9,20 +9,25 @@
 namespace vesmaro::app {
 
 // The version this build was made for (VESMARO_VERSION).
-const char* buildVersion();
+const char* build_version();
+
+// Development builds (./run, ./test) take settings that move trust elsewhere: another service or release
+// manifest from the environment, the front end from a development server (--dev), a WebDriver session
+// (--automation). A release build (scripts/release.sh) ignores all of them.
+inline constexpr bool kDevelopmentBuild = VESMARO_DEVELOPMENT_BUILD != 0;
 
 struct Identity {
-  std::string productName = VESMARO_PRODUCT_NAME;
+  std::string product_name = VESMARO_PRODUCT_NAME;
   std::string identifier = VESMARO_IDENTIFIER;
-  std::string version = buildVersion();
+  std::string version = build_version();
 };
 
 struct Settings {
   Identity identity;
-  std::string serviceOrigin = VESMARO_SERVICE_ORIGIN;
-  std::string webOrigin = VESMARO_WEB_ORIGIN;
-  std::string updateEndpoint = VESMARO_UPDATE_ENDPOINT;
-  std::string updatePublicKey = VESMARO_UPDATE_PUBKEY;
+  std::string service_origin = VESMARO_SERVICE_ORIGIN;
+  std::string web_origin = VESMARO_WEB_ORIGIN;
+  std::string update_endpoint = VESMARO_UPDATE_ENDPOINT;
+  std::string update_public_key = VESMARO_UPDATE_PUBKEY;
 };
 
 inline constexpr const char* kAppScheme = "vesmaro-app";
@@ -32,30 +37,33 @@ inline constexpr const char* kDevServerUrl = "http://127.0.0.1:5173";
 
 struct Options {
   bool hidden = false;       // exactly "--hidden": start with the window hidden
-  bool automation = false;   // exactly "--automation": let a WebDriver session drive the window
-  bool development = false;  // exactly "--dev": front end from the development server
+  bool automation = false;   // exactly "--automation": let a WebDriver session drive the window (development)
+  bool development = false;  // exactly "--dev": front end from the development server (development)
 };
 
-// Scans process arguments (argv[0] excluded). Flags match whole arguments, case-sensitively.
-Options parseArguments(const std::vector<std::string>& args);
+// Scans process arguments (argv[0] excluded). Flags match whole arguments, case-sensitively; the two
+// development flags only count in a development build.
+Options parse_arguments(const std::vector<std::string>& args, bool development_build = kDevelopmentBuild);
 
-// Settings of this build with start-up overrides from the environment (VESMARO_SERVICE_ORIGIN,
-// VESMARO_DEV_URL). A malformed override is reported through `warn` and ignored.
+// Settings of this build, in a development build with the service origin from the environment
+// (VESMARO_SERVICE_ORIGIN). A malformed override is reported through `warn` and ignored.
 using Env = std::function<std::optional<std::string>(const char*)>;
-Settings resolveSettings(const Env& env, const std::function<void(const std::string&)>& warn);
+Settings resolve_settings(const Env& env, const std::function<void(const std::string&)>& warn,
+                          bool development_build = kDevelopmentBuild);
 
 // Whether the web view composites its layers with GL. On a GPU it keeps WebKit's accelerated compositing (smooth
 // scrolling). Without one (no GPU render node, or LIBGL_ALWAYS_SOFTWARE=1) that GL would be software: it costs
 // the web process 100–200 MB more and makes busy views draw at a few frames a second, so the view draws
 // without it. VESMARO_HARDWARE_ACCELERATION=on|off decides instead; another value is reported and ignored.
 enum class Compositing { Accelerated, Software };
-Compositing chooseCompositing(const Env& env, bool hasGpuRenderNode, const std::function<void(const std::string&)>& warn);
+Compositing choose_compositing(const Env& env, bool has_gpu_render_node, const std::function<void(const std::string&)>& warn);
 
 // "scheme://host[:port]" with scheme http or https and nothing after the authority (a trailing "/" is
 // dropped). Nothing for anything else.
-std::optional<std::string> normalizeHttpOrigin(const std::string& text);
+std::optional<std::string> normalize_http_origin(const std::string& text);
 
-// The development server's address (VESMARO_DEV_URL or the default), normalised.
-std::string developmentServer(const Env& env, const std::function<void(const std::string&)>& warn);
+// The development server's address (VESMARO_DEV_URL or the default), normalised. Only a server on this
+// machine (loopback) is taken; anything else is reported through `warn` and the default used.
+std::string development_server(const Env& env, const std::function<void(const std::string&)>& warn);
 
 }  // namespace vesmaro::app

@@ -4,6 +4,6 @@ namespace vesmaro::app {
 
 // The only translation unit (with identity.cpp) that sees the version, so a build for another version
 // recompiles these two files and nothing else.
-const char* buildVersion() { return VESMARO_VERSION; }
+const char* build_version() { return VESMARO_VERSION; }
 
 }  // namespace vesmaro::app

@@ -32,32 +32,32 @@ class Window {
   virtual void hide() = 0;
   virtual void minimize() = 0;
   virtual void unminimize() = 0;
-  virtual void toggleMaximize() = 0;
-  virtual void setFocus() = 0;
-  virtual void requestClose() = 0;  // behaves like the system close: the window hides
-  virtual void startDragging() = 0;
-  virtual void requestUserAttention(bool critical) = 0;
+  virtual void toggle_maximize() = 0;
+  virtual void set_focus() = 0;
+  virtual void request_close() = 0;  // behaves like the system close: the window hides
+  virtual void start_dragging() = 0;
+  virtual void request_user_attention(bool critical) = 0;
 
-  virtual bool isMaximized() const = 0;
-  virtual bool isMinimized() const = 0;
-  virtual bool isVisible() const = 0;
-  virtual bool isFocused() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual bool is_minimized() const = 0;
+  virtual bool is_visible() const = 0;
+  virtual bool is_focused() const = 0;
   virtual std::string title() const = 0;
-  virtual double scaleFactor() const = 0;
-  virtual Size innerSize() const = 0;  // physical pixels
-  virtual Size outerSize() const = 0;
-  virtual Position outerPosition() const = 0;
+  virtual double scale_factor() const = 0;
+  virtual Size inner_size() const = 0;  // physical pixels
+  virtual Size outer_size() const = 0;
+  virtual Position outer_position() const = 0;
   virtual std::string theme() const = 0;  // "light" or "dark"
 };
 
 // Shows the main window: unminimize, show, focus, in this order; a missing window is no error.
-void showMainWindow(Window* window);
+void show_main_window(Window* window);
 
 // Registers the granted window operations that this core can answer through Window.
 // `mainWindow` returns the window `main`, or nullptr when it does not exist.
-void registerWindowFacility(bridge::Bridge& bridge, std::function<Window*()> mainWindow);
+void register_window_facility(bridge::Bridge& bridge, std::function<Window*()> main_window);
 
 // Registers app name, version, identifier, bundle_type and host_version.
-void registerAppFacility(bridge::Bridge& bridge, const Identity& identity, std::string hostVersion);
+void register_app_facility(bridge::Bridge& bridge, const Identity& identity, std::string host_version);
 
 }  // namespace vesmaro::app

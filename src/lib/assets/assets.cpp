@@ -9,14 +9,14 @@
 namespace vesmaro::assets {
 
 namespace {
-int hexValue(char c) {
+int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-std::string lowerExtension(std::string_view path) {
+std::string lower_extension(std::string_view path) {
   auto slash = path.rfind('/');
   auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto dot = name.rfind('.');
@@ -27,12 +27,12 @@ std::string lowerExtension(std::string_view path) {
 }
 }  // namespace
 
-std::string percentDecode(std::string_view path) {
+std::string percent_decode(std::string_view path) {
   std::string out;
   out.reserve(path.size());
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 && hexValue(path[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2])));
+    if (path[i] == '%' && i + 2 < path.size() && hex_value(path[i + 1]) >= 0 && hex_value(path[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2])));
       i += 2;
     } else {
       out.push_back(path[i]);
@@ -41,7 +41,7 @@ std::string percentDecode(std::string_view path) {
   return out;
 }
 
-std::string mediaType(std::string_view path) {
+std::string media_type(std::string_view path) {
   static const std::array<std::pair<std::string_view, std::string_view>, 22> types{{
       {"html", "text/html; charset=utf-8"},
       {"htm", "text/html; charset=utf-8"},
@@ -66,7 +66,7 @@ std::string mediaType(std::string_view path) {
       {"ogg", "audio/ogg"},
       {"wav", "audio/wav"},
   }};
-  auto ext = lowerExtension(path);
+  auto ext = lower_extension(path);
   for (const auto& [e, type] : types) {
     if (e == ext) return std::string(type);
   }
@@ -80,10 +80,10 @@ const Entry* Table::find(std::string_view key) const {
   return nullptr;
 }
 
-const Entry* Table::resolve(std::string_view requestPath) const {
-  auto cut = requestPath.find_first_of("?#");
-  if (cut != std::string_view::npos) requestPath = requestPath.substr(0, cut);
-  std::string path = percentDecode(requestPath);
+const Entry* Table::resolve(std::string_view request_path) const {
+  auto cut = request_path.find_first_of("?#");
+  if (cut != std::string_view::npos) request_path = request_path.substr(0, cut);
+  std::string path = percent_decode(request_path);
   if (path.empty() || path == "/") path = "/index.html";
   if (path.front() != '/') path.insert(path.begin(), '/');
   std::string trimmed = path;
@@ -95,23 +95,23 @@ const Entry* Table::resolve(std::string_view requestPath) const {
 }
 
 std::optional<std::string> decompress(const Entry& entry) {
-  std::string out(entry.originalSize, '\0');
+  std::string out(entry.original_size, '\0');
   std::size_t decoded = out.size();
   auto result = BrotliDecoderDecompress(entry.size, entry.data, &decoded, reinterpret_cast<std::uint8_t*>(out.data()));
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != entry.originalSize) return std::nullopt;
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != entry.original_size) return std::nullopt;
   return out;
 }
 
-std::optional<Response> serve(const Table& table, std::string_view requestPath) {
-  const Entry* entry = table.resolve(requestPath);
+std::optional<Response> serve(const Table& table, std::string_view request_path) {
+  const Entry* entry = table.resolve(request_path);
   if (!entry) return std::nullopt;
   auto body = decompress(*entry);
   if (!body) return std::nullopt;
   Response r;
   r.path = std::string(entry->path);
-  r.mediaType = mediaType(entry->path);
+  r.media_type = media_type(entry->path);
   r.body = std::move(*body);
-  r.isDocument = r.mediaType.rfind("text/html", 0) == 0;
+  r.is_document = r.media_type.rfind("text/html", 0) == 0;
   return r;
 }
 

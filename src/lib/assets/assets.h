@@ -12,20 +12,20 @@
 namespace vesmaro::assets {
 
 struct Entry {
-  std::string_view path;        // "/index.html", "/assets/index-3f2a.js"
-  const std::uint8_t* data;     // brotli stream
-  std::size_t size;             // compressed size
-  std::size_t originalSize;     // size once decompressed
+  std::string_view path;      // "/index.html", "/assets/index-3f2a.js"
+  const std::uint8_t* data;   // brotli stream
+  std::size_t size;           // compressed size
+  std::size_t original_size;  // size once decompressed
 };
 
 // The table compiled into the executable (generated at build time).
-std::span<const Entry> embeddedTable();
+std::span<const Entry> embedded_table();
 
 // Percent-decodes a URL path. A '%' that does not start a valid escape is kept as it is.
-std::string percentDecode(std::string_view path);
+std::string percent_decode(std::string_view path);
 
 // Media type for a path, by its extension ("text/html; charset=utf-8", ...).
-std::string mediaType(std::string_view path);
+std::string media_type(std::string_view path);
 
 class Table {
  public:
@@ -34,7 +34,7 @@ class Table {
   const Entry* find(std::string_view key) const;
   // The entry that answers a request path (raw, still percent-encoded; query and fragment ignored):
   // the exact path, then path + ".html", then path + "/index.html", finally "/index.html".
-  const Entry* resolve(std::string_view requestPath) const;
+  const Entry* resolve(std::string_view request_path) const;
 
  private:
   std::span<const Entry> entries_;
@@ -44,14 +44,14 @@ class Table {
 std::optional<std::string> decompress(const Entry& entry);
 
 struct Response {
-  std::string path;       // the key that answered
-  std::string mediaType;
+  std::string path;  // the key that answered
+  std::string media_type;
   std::string body;
-  bool isDocument = false;  // HTML: carries the content policy
+  bool is_document = false;  // HTML: carries the content policy
 };
 
 // Everything a scheme handler needs: lookup, decompression and media type. Nothing when even
 // "/index.html" is missing or an entry cannot be decompressed.
-std::optional<Response> serve(const Table& table, std::string_view requestPath);
+std::optional<Response> serve(const Table& table, std::string_view request_path);
 
 }  // namespace vesmaro::assets

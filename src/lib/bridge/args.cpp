@@ -5,7 +5,7 @@
 
 namespace vesmaro::bridge::args {
 
-std::string typeName(const Json& v) {
+std::string type_name(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return "a boolean";
@@ -24,7 +24,7 @@ void fail(std::string_view command, std::string_view key, std::string_view expec
   if (!got) {
     text += "missing (expected " + std::string(expected) + ")";
   } else {
-    text += "expected " + std::string(expected) + ", got " + typeName(*got);
+    text += "expected " + std::string(expected) + ", got " + type_name(*got);
   }
   throw ArgumentError(text);
 }

@@ -25,7 +25,7 @@ namespace args {
 using Json = nlohmann::json;
 
 // Name of a JSON value's type as a page author would say it.
-std::string typeName(const Json& v);
+std::string type_name(const Json& v);
 [[noreturn]] void fail(std::string_view command, std::string_view key, std::string_view expected, const Json* got);
 
 // Converters: return the value when `v` has the expected shape, else throw with `expected`.
@@ -34,7 +34,7 @@ struct Reader;
 
 template <>
 struct Reader<std::string> {
-  static constexpr const char* expected = "a string";
+  static constexpr const char* kExpected = "a string";
   static bool read(const Json& v, std::string& out) {
     if (!v.is_string()) return false;
     out = v.get<std::string>();
@@ -43,7 +43,7 @@ struct Reader<std::string> {
 };
 template <>
 struct Reader<bool> {
-  static constexpr const char* expected = "a boolean";
+  static constexpr const char* kExpected = "a boolean";
   static bool read(const Json& v, bool& out) {
     if (!v.is_boolean()) return false;
     out = v.get<bool>();
@@ -52,12 +52,12 @@ struct Reader<bool> {
 };
 template <>
 struct Reader<std::int64_t> {
-  static constexpr const char* expected = "an integer";
+  static constexpr const char* kExpected = "an integer";
   static bool read(const Json& v, std::int64_t& out);
 };
 template <>
 struct Reader<double> {
-  static constexpr const char* expected = "a number";
+  static constexpr const char* kExpected = "a number";
   static bool read(const Json& v, double& out) {
     if (!v.is_number()) return false;
     out = v.get<double>();
@@ -66,7 +66,7 @@ struct Reader<double> {
 };
 template <>
 struct Reader<Json> {  // any value, including null
-  static constexpr const char* expected = "a value";
+  static constexpr const char* kExpected = "a value";
   static bool read(const Json& v, Json& out) {
     out = v;
     return true;
@@ -74,7 +74,7 @@ struct Reader<Json> {  // any value, including null
 };
 template <>
 struct Reader<Json::object_t> {
-  static constexpr const char* expected = "an object";
+  static constexpr const char* kExpected = "an object";
   static bool read(const Json& v, Json::object_t& out) {
     if (!v.is_object()) return false;
     out = v.get<Json::object_t>();
@@ -83,17 +83,17 @@ struct Reader<Json::object_t> {
 };
 template <>
 struct Reader<std::vector<std::uint8_t>> {  // list of byte values 0..255
-  static constexpr const char* expected = "a list of byte values (0-255)";
+  static constexpr const char* kExpected = "a list of byte values (0-255)";
   static bool read(const Json& v, std::vector<std::uint8_t>& out);
 };
 template <>
 struct Reader<std::vector<std::string>> {
-  static constexpr const char* expected = "a list of strings";
+  static constexpr const char* kExpected = "a list of strings";
   static bool read(const Json& v, std::vector<std::string>& out);
 };
 template <>
 struct Reader<std::map<std::string, std::string>> {
-  static constexpr const char* expected = "an object of strings";
+  static constexpr const char* kExpected = "an object of strings";
   static bool read(const Json& v, std::map<std::string, std::string>& out);
 };
 
@@ -107,9 +107,9 @@ inline const Json* find(const Json& args, std::string_view key) {
 template <class T>
 T required(const Json& args, std::string_view command, std::string_view key) {
   const Json* v = find(args, key);
-  if (!v || (v->is_null() && !std::is_same_v<T, Json>)) fail(command, key, Reader<T>::expected, nullptr);
+  if (!v || (v->is_null() && !std::is_same_v<T, Json>)) fail(command, key, Reader<T>::kExpected, nullptr);
   T out{};
-  if (!Reader<T>::read(*v, out)) fail(command, key, Reader<T>::expected, v);
+  if (!Reader<T>::read(*v, out)) fail(command, key, Reader<T>::kExpected, v);
   return out;
 }
 
@@ -118,7 +118,7 @@ std::optional<T> optional(const Json& args, std::string_view command, std::strin
   const Json* v = find(args, key);
   if (!v || v->is_null()) return std::nullopt;
   T out{};
-  if (!Reader<T>::read(*v, out)) fail(command, key, Reader<T>::expected, v);
+  if (!Reader<T>::read(*v, out)) fail(command, key, Reader<T>::kExpected, v);
   return out;
 }
 

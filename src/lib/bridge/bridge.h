@@ -8,25 +8,28 @@
 // Registering (on the main thread, before the window loads its page):
 //
 //   bridge.command("sync_tray_menu_state", bridge::Run::Main, [](bridge::Call& call) -> bridge::Json {
-//     bool signedIn = call.arg<bool>("isAuthenticated");          // throws ArgumentError -> argument error
-//     auto presence = call.optionalArg<std::string>("presencePreference");
+//     bool signed_in = call.arg<bool>("isAuthenticated");         // throws ArgumentError -> argument error
+//     auto presence = call.optional_arg<std::string>("presencePreference");
 //     ...
 //     return nullptr;                                              // the page receives null
 //   });
-//   bridge.command("upload_presigned_post", bridge::Run::Worker, [](bridge::Call& call) -> bridge::Json {
+//   bridge.command("upload_presigned_post", bridge::Run::Blocking, [](bridge::Call& call) -> bridge::Json {
 //     auto bytes = call.arg<std::vector<std::uint8_t>>("fileBytes");
 //     if (!sent) throw bridge::Failure("Dosya yüklenemedi.");      // the page's promise rejects with this text
 //     return nullptr;
 //   });
 //   bridge.facility("global-shortcut", "register", bridge::Run::Main, handler);  // "plugin:global-shortcut|register"
-//   bridge.commandDeferred("download_attachment_to_path", [](bridge::Call& call, bridge::Reply reply) {
+//   bridge.command_deferred("pick_something", [](bridge::Call& call, bridge::Reply reply) {
 //     // runs on the main thread; complete `reply` later, from any thread, exactly once
 //   });
 //
 // Where bodies run:
 //   Run::Main    at once on the main thread (window, tray and menu work; quick bookkeeping).
-//   Run::Worker  on the bridge's worker pool (network, files, anything that may block). The answer is
-//                marshalled back to the main thread before it reaches the page.
+//   Run::Worker  on the bridge's worker pool of four threads: short calls that may block briefly (a D-Bus
+//                question, a small file, starting a program). The answer is marshalled back to the main
+//                thread before it reaches the page.
+//   Run::Blocking on a pool that grows with the calls in flight: work that may take minutes (dialogs,
+//                transfers, update downloads, keyring prompts), so that it never holds up the short calls.
 //   Deferred     on the main thread, finishing later through the Reply it is given (GTK dialogs, portals).
 // Read every argument before doing anything: an argument error then leaves nothing half done. A deferred
 // body's Call lives only while the body runs: copy the arguments (and channels) it needs later.
@@ -36,13 +39,15 @@
 //
 // Talking to pages from a body, from any thread:
 //   call.bridge().emit("vesmaro://tray-action", payload);   // every page listener of that event
+//   call.bridge().emit_when_listened(event, payload);       // or, with none yet, the first page that listens
 //   bridge::Channel ch = call.channel("handler");          // a channel object the page passed as an argument
 //   ch.send(message);                                       // delivered to that page's channel callback
 //   call.bridge().post([] { ... });                         // run something on the main thread
 //
-// The call check: a registered command passes; "plugin:<facility>|<op>" passes only when the window's grant
-// list holds it (then, when no platform layer offers it, the call fails with "not supported on this
-// platform"); anything else is refused and nothing runs.
+// The call check: the message must come from the main frame of one of the app's own pages (the page script
+// carries the bridge's page token, which frames cannot read); then a registered command passes;
+// "plugin:<facility>|<op>" passes only when the window's grant list holds it (then, when no platform layer offers it,
+// the call fails with "not supported on this platform"); anything else is refused and nothing runs.
 
 #include <atomic>
 #include <condition_variable>
@@ -63,18 +68,13 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/bridge/args.h"
+#include "lib/bridge/failure.h"
 #include "lib/bridge/grants.h"
+#include "lib/bridge/worker_pool.h"
 
 namespace vesmaro::bridge {
 
 using Json = nlohmann::json;
-
-// Thrown by a command body: the page's promise rejects with `value`.
-struct Failure : std::exception {
-  explicit Failure(Json v) : value(std::move(v)) {}
-  const char* what() const noexcept override { return "bridge command failed"; }
-  Json value;
-};
 
 struct Outcome {
   bool ok = false;
@@ -83,7 +83,7 @@ struct Outcome {
   static Outcome failure(Json v) { return {false, std::move(v)}; }
 };
 
-enum class Run { Main, Worker };
+enum class Run { Main, Worker, Blocking };
 
 class Bridge;
 class Call;
@@ -133,10 +133,14 @@ class Call {
 
   // Required argument of type T; a missing or mistyped value throws ArgumentError.
   template <class T>
-  T arg(std::string_view key) const { return args::required<T>(args_, command_, key); }
+  T arg(std::string_view key) const {
+    return args::required<T>(args_, command_, key);
+  }
   // Optional argument: missing or null gives std::nullopt; a value of another type throws ArgumentError.
   template <class T>
-  std::optional<T> optionalArg(std::string_view key) const { return args::optional<T>(args_, command_, key); }
+  std::optional<T> optional_arg(std::string_view key) const {
+    return args::optional<T>(args_, command_, key);
+  }
   // A channel object passed under `key`.
   Channel channel(std::string_view key) const;
 
@@ -148,10 +152,13 @@ class Call {
 };
 
 struct Settings {
-  GrantList grants;                      // of the window that calls
-  std::set<std::string> allowedOrigins;  // e.g. "vesmaro-app://localhost"
-  std::size_t maxMessageBytes = 256u << 20;
-  unsigned workers = 4;
+  GrantList grants;                       // of the window that calls
+  std::set<std::string> allowed_origins;  // e.g. "vesmaro-app://localhost"
+  std::size_t max_message_bytes = 256u << 20;
+  unsigned workers = 4;            // Run::Worker
+  unsigned blocking_workers = 64;  // Run::Blocking, at the most at once
+  // Messages must carry this token (the page script sends it); empty: not checked.
+  std::string page_token;
 };
 
 class Bridge {
@@ -168,26 +175,31 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
 
   void command(std::string name, Run run, Handler body);
-  void commandDeferred(std::string name, DeferredHandler body);
+  void command_deferred(std::string name, DeferredHandler body);
   void facility(std::string facility, std::string op, Run run, Handler body);
-  void facilityDeferred(std::string facility, std::string op, DeferredHandler body);
+  void facility_deferred(std::string facility, std::string op, DeferredHandler body);
   bool has(const std::string& name) const { return entries_.count(name) != 0; }
 
   // Main thread. `message` is the JSON text {"command": text, "args": object}.
   void handle(std::string_view message, std::string_view origin, ReplyFn reply);
   // Main thread: the window started a new document; listeners and channels of the old one are gone.
-  void pageStarted();
-  void setEvaluate(Evaluate evaluate) { evaluate_ = std::move(evaluate); }
+  void page_started();
+  // Main thread: `hook` runs (on the main thread) whenever a new document starts.
+  void on_page_started(std::function<void()> hook) { page_hooks_.push_back(std::move(hook)); }
+  void set_evaluate(Evaluate evaluate) { evaluate_ = std::move(evaluate); }
 
   // Any thread.
   void emit(std::string event, Json payload);
+  // Like emit, but while no page listens to `event` the payload waits (the newest kHeldPayloads of each
+  // event) and goes to the first page that listens, also across a reload.
+  void emit_when_listened(std::string event, Json payload);
   void post(std::function<void()> task) { post_(std::move(task)); }
 
   std::uint64_t page() const { return page_; }
-  bool hasListener(const std::string& event) const;
-  // Any thread: calls of `command` on the worker pool whose answer has not reached the page's reply yet
+  bool has_listener(const std::string& event) const;
+  // Any thread: calls of `command` on either pool whose answer has not reached the page's reply yet
   // (queued, running, or on their way back to the main thread).
-  std::size_t callsInFlight(std::string_view command) const;
+  std::size_t calls_in_flight(std::string_view command) const;
   const Settings& settings() const { return settings_; }
 
  private:
@@ -195,13 +207,12 @@ class Bridge {
     bool deferred = false;
     Run run = Run::Main;
     Handler body;
-    DeferredHandler deferredBody;
+    DeferredHandler deferred_body;
   };
   void add(std::string name, Entry entry);
-  void runWorker(std::function<void()> job);
-  void registerEventOperations();
-  void deliverEvent(const std::string& event, const Json& payload);
-  void deliverChannel(std::uint64_t page, std::uint64_t channel, const Json& message);
+  void register_event_operations();
+  void deliver_event(const std::string& event, const Json& payload);
+  void deliver_channel(std::uint64_t page, std::uint64_t channel, const Json& message);
   friend class Channel;
   friend class Call;
   friend struct Outlet;
@@ -211,19 +222,22 @@ class Bridge {
   Evaluate evaluate_;
   std::map<std::string, Entry, std::less<>> entries_;
   std::map<std::string, std::set<std::uint64_t>> listeners_;  // event -> listener ids (main thread)
+  std::map<std::string, std::deque<Json>> held_;              // event -> payloads nobody listened to yet
+  std::vector<std::function<void()>> page_hooks_;
   std::uint64_t page_ = 1;
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::map<std::string, std::size_t, std::less<>> inFlight_;  // worker calls per command (under mutex_)
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  bool stopping_ = false;
+  mutable std::mutex in_flight_mutex_;
+  std::map<std::string, std::size_t, std::less<>> in_flight_;  // pool calls per command (under in_flight_mutex_)
   std::shared_ptr<Outlet> outlet_;
+  WorkerPool workers_;
+  WorkerPool blocking_;
+
+ public:
+  static constexpr std::size_t kHeldPayloads = 32;
 };
 
 // Page-side scripts: delivery of an event or a channel message to the injected bridge object.
-std::string eventScript(const std::string& event, const Json& payload);
-std::string channelScript(std::uint64_t channel, const Json& message);
+std::string event_script(const std::string& event, const Json& payload);
+std::string channel_script(std::uint64_t channel, const Json& message);
 
 }  // namespace vesmaro::bridge

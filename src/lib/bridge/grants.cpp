@@ -2,7 +2,8 @@
 
 namespace vesmaro::bridge {
 
-const GrantList& mainWindowGrants() {
+const GrantList& main_window_grants() {
+  // clang-format off
   static const GrantList grants = {
       {"app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "version",
                "host_version"}},
@@ -32,13 +33,14 @@ const GrantList& mainWindowGrants() {
                   "outer_position", "outer_size", "primary_monitor", "request_user_attention", "scale_factor",
                   "set_focus", "show", "start_dragging", "theme", "title", "toggle_maximize", "unminimize"}},
   };
+  // clang-format on
   return grants;
 }
 
-std::optional<FacilityOp> parseFacilityCall(std::string_view name) {
-  constexpr std::string_view prefix = "plugin:";
-  if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
-  name.remove_prefix(prefix.size());
+std::optional<FacilityOp> parse_facility_call(std::string_view name) {
+  constexpr std::string_view kPrefix = "plugin:";
+  if (name.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  name.remove_prefix(kPrefix.size());
   auto bar = name.find('|');
   if (bar == std::string_view::npos || bar == 0 || bar + 1 == name.size()) return std::nullopt;
   auto op = name.substr(bar + 1);
@@ -46,13 +48,13 @@ std::optional<FacilityOp> parseFacilityCall(std::string_view name) {
   return FacilityOp{std::string(name.substr(0, bar)), std::string(op)};
 }
 
-std::string checkFacilityGrant(std::string_view name, const GrantList& grants, std::string_view window) {
-  auto call = parseFacilityCall(name);
+std::string check_facility_grant(std::string_view name, const GrantList& grants, std::string_view window) {
+  auto call = parse_facility_call(name);
   if (!call) return "`" + std::string(name) + "` is not a facility operation";
   auto it = grants.find(call->facility);
   if (it != grants.end() && it->second.count(call->op)) return {};
-  return "`" + std::string(name) + "` is not allowed: the window `" + std::string(window) +
-         "` lacks the permission `" + call->facility + ":" + call->op + "`";
+  return "`" + std::string(name) + "` is not allowed: the window `" + std::string(window) + "` lacks the permission `" +
+         call->facility + ":" + call->op + "`";
 }
 
 }  // namespace vesmaro::bridge

@@ -12,7 +12,7 @@ namespace vesmaro::bridge {
 using GrantList = std::map<std::string, std::set<std::string>, std::less<>>;
 
 // The grant list of the window `main`.
-const GrantList& mainWindowGrants();
+const GrantList& main_window_grants();
 
 struct FacilityOp {
   std::string facility;
@@ -20,10 +20,10 @@ struct FacilityOp {
 };
 
 // "plugin:window|minimize" -> {window, minimize}; nothing for any other shape (including empty parts).
-std::optional<FacilityOp> parseFacilityCall(std::string_view name);
+std::optional<FacilityOp> parse_facility_call(std::string_view name);
 
 // Empty when `name` is a facility operation granted by `grants`, else the refusal text that names the
 // missing permission. Names that are not facility operations are refused too.
-std::string checkFacilityGrant(std::string_view name, const GrantList& grants, std::string_view window = "main");
+std::string check_facility_grant(std::string_view name, const GrantList& grants, std::string_view window = "main");
 
 }  // namespace vesmaro::bridge

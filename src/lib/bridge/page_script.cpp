@@ -1,12 +1,25 @@
 #include "lib/bridge/page_script.h"
 
+#include <sodium.h>
+
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 namespace vesmaro::bridge {
 
-// Calls travel as one JSON text {"command", "args"} through the script-message handler; the host answers
+// Calls travel as one JSON text {"command", "args", "token"} through the script-message handler; the host answers
 // with the JSON text {"ok", "value"}. Channel objects serialise to {"__vesmaroChannel": id}.
-const std::string& bridgeScript() {
+std::string new_page_token() {
+  unsigned char bytes[16];
+  if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[sizeof bytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
+std::string bridge_script(const std::string& page_token) {
   static const std::string script = R"JS((function () {
   'use strict';
   if (window.__VESMARO_BRIDGE__) return;
@@ -15,6 +28,7 @@ const std::string& bridgeScript() {
   if (!port) return;
   var postMessage = port.postMessage.bind(port);
   var parse = JSON.parse, stringify = JSON.stringify;
+  var token = @TOKEN@;
   var channels = new Map();
   var listeners = new Map();
   var nextId = 1;
@@ -23,7 +37,7 @@ const std::string& bridgeScript() {
     return new Promise(function (resolve, reject) {
       var text;
       try {
-        text = stringify({ command: command, args: args === undefined ? {} : args });
+        text = stringify({ command: command, args: args === undefined ? {} : args, token: token });
       } catch (e) {
         reject('bridge arguments of `' + String(command) + '` cannot be sent: ' + (e && e.message));
         return;
@@ -98,12 +112,14 @@ const std::string& bridgeScript() {
   });
 })();
 )JS";
-  return script;
+  std::string out = script;
+  out.replace(out.find("@TOKEN@"), 7, nlohmann::json(page_token).dump());
+  return out;
 }
 
-std::string configScript(const PageConfig& config) {
-  nlohmann::json value = {{"serviceOrigin", config.serviceOrigin},
-                          {"webOrigin", config.webOrigin},
+std::string config_script(const PageConfig& config) {
+  nlohmann::json value = {{"serviceOrigin", config.service_origin},
+                          {"webOrigin", config.web_origin},
                           {"version", config.version},
                           {"platform", config.platform}};
   return "Object.defineProperty(window,'__VESMARO_CONFIG__',{value:Object.freeze(" +

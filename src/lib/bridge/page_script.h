@@ -9,15 +9,19 @@ namespace vesmaro::bridge {
 inline constexpr const char* kMessageHandlerName = "vesmaro";
 
 struct PageConfig {
-  std::string serviceOrigin;
-  std::string webOrigin;
+  std::string service_origin;
+  std::string web_origin;
   std::string version;
   std::string platform;  // "linux", "macos"
 };
 
+// A fresh random page token: the bridge script sends it with every call, and the bridge answers only calls
+// that carry it. The script runs in the main frame alone, so frames of other origins cannot learn it.
+std::string new_page_token();
+
 // Installs window.__VESMARO_BRIDGE__ = {invoke, listen, Channel}.
-const std::string& bridgeScript();
+std::string bridge_script(const std::string& page_token);
 // Installs window.__VESMARO_CONFIG__ = {serviceOrigin, webOrigin, version, platform}.
-std::string configScript(const PageConfig& config);
+std::string config_script(const PageConfig& config);
 
 }  // namespace vesmaro::bridge

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace vesmaro {
+namespace vesmaro::desktop {
 namespace fs = std::filesystem;
 
 Autostart::Autostart(fs::path autostart_dir, std::string identifier, std::string product_name, fs::path executable)
@@ -25,21 +25,28 @@ std::optional<fs::path> Autostart::default_dir() {
 fs::path Autostart::entry_path() const { return dir_ / (identifier_ + ".desktop"); }
 
 std::string desktop_exec_quote(const std::string& argument) {
-  static const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
-  std::string out;
+  static const std::string reserved = " \"'\\><~|&;$*?#()`";
+  // A desktop-entry value is one line of printable text: a line break would end the key and start another.
+  for (unsigned char c : argument) {
+    if (c < 0x20 || c == 0x7f) {
+      throw std::invalid_argument("the executable's path holds a line break or another control character");
+    }
+  }
   bool needs_quotes = argument.empty();
   for (char c : argument) {
     if (reserved.find(c) != std::string::npos) needs_quotes = true;
   }
+  std::string out;
   for (char c : argument) {
     if (c == '%') {
       out += "%%";
-      continue;
+    } else if (needs_quotes && (c == '"' || c == '`' || c == '$' || c == '\\')) {
+      // Inside quotes these four take a backslash, and every backslash is doubled once more because the
+      // whole value is a desktop-entry string: $ becomes \\$, a backslash four of them.
+      out += c == '\\' ? "\\\\\\\\" : std::string("\\\\") + c;
+    } else {
+      out += c;
     }
-    // Inside quotes these four are escaped with a backslash; the backslash itself is escaped again
-    // because the whole value is a desktop-entry string.
-    if (needs_quotes && (c == '"' || c == '`' || c == '$' || c == '\\')) out += "\\\\";
-    out += c;
   }
   return needs_quotes ? "\"" + out + "\"" : out;
 }
@@ -67,6 +74,7 @@ bool Autostart::is_enabled() const {
 }
 
 void Autostart::enable() const {
+  const std::string text = entry_text();  // refuses a path no entry can hold, before anything is written
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec) throw std::runtime_error("cannot create " + dir_.string() + ": " + ec.message());
@@ -74,7 +82,7 @@ void Autostart::enable() const {
   const fs::path temp = target.string() + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << entry_text();
+    out << text;
     out.flush();
     if (!out) throw std::runtime_error("cannot write " + temp.string());
   }
@@ -91,4 +99,4 @@ void Autostart::disable() const {
   if (ec) throw std::runtime_error("cannot remove " + entry_path().string() + ": " + ec.message());
 }
 
-}  // namespace vesmaro
+}  // namespace vesmaro::desktop

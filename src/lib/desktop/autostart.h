@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace vesmaro {
+namespace vesmaro::desktop {
 
 // Start at login through an XDG autostart entry: $XDG_CONFIG_HOME/autostart/<identifier>.desktop
 // launching the executable with "--hidden".
@@ -32,6 +32,7 @@ class Autostart {
 };
 
 // Quotes one argument for the Exec key of a desktop entry (and doubles '%' so no field code is read).
+// Throws std::invalid_argument for a line break or another control character, which no entry can hold.
 std::string desktop_exec_quote(const std::string& argument);
 
-}  // namespace vesmaro
+}  // namespace vesmaro::desktop

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -18,19 +19,19 @@ namespace {
 
 constexpr const char* kDefaultTitle = "Vesmaro";
 
-std::string optionalText(const Json& object, const char* key) {
+std::string optional_text(const Json& object, const char* key) {
   auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace
 
-void registerNotificationFacility(bridge::Bridge& bridge, std::shared_ptr<NotificationService> service) {
+void register_notification_facility(bridge::Bridge& bridge, std::shared_ptr<NotificationService> service) {
   bridge.facility("notification", "notify", Run::Worker, [service](Call& call) -> Json {
     const Json options = call.arg<Json::object_t>("options");
-    std::string title = optionalText(options, "title");
+    std::string title = optional_text(options, "title");
     if (title.empty()) title = kDefaultTitle;
-    const std::string body = optionalText(options, "body");
+    const std::string body = optional_text(options, "body");
     try {
       service->show(title, body);
     } catch (const std::exception& error) {
@@ -44,38 +45,40 @@ void registerNotificationFacility(bridge::Bridge& bridge, std::shared_ptr<Notifi
   const auto state = [service](Call&) -> Json { return service->available() ? "granted" : "denied"; };
   bridge.facility("notification", "permission_state", Run::Worker, state);
   bridge.facility("notification", "request_permission", Run::Worker, state);
-  const auto noActions = [](Call& call) -> Json {
+  const auto no_actions = [](Call& call) -> Json {
     throw Failure("`" + call.command() + "`: notification actions are not offered on this desktop");
   };
-  bridge.facility("notification", "register_action_types", Run::Main, noActions);
-  bridge.facility("notification", "register_listener", Run::Main, noActions);
+  bridge.facility("notification", "register_action_types", Run::Main, no_actions);
+  bridge.facility("notification", "register_listener", Run::Main, no_actions);
 }
 
-bool isDeepLink(const std::string& text) {
+bool is_deep_link(const std::string& text) {
   const std::string prefix = std::string(kDeepLinkScheme) + ":";
   if (text.size() <= prefix.size()) return false;
-  return std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
-}
-
-void registerDeepLinkFacility(bridge::Bridge& bridge, std::vector<std::string> startLinks) {
-  std::erase_if(startLinks, [](const std::string& link) { return !isDeepLink(link); });
-  bridge.facility("deep-link", "get_current", Run::Main, [links = std::move(startLinks)](Call&) -> Json {
-    if (links.empty()) return nullptr;
-    return links;
+  return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
   });
 }
 
-void deliverDeepLinks(bridge::Bridge& bridge, const std::vector<std::string>& links) {
-  Json ours = Json::array();
-  for (const auto& link : links) {
-    if (isDeepLink(link)) ours.push_back(link);
-  }
-  if (!ours.empty()) bridge.emit(kDeepLinkEvent, std::move(ours));
+DeepLinkSink register_deep_link_facility(bridge::Bridge& bridge, std::vector<std::string> start_links) {
+  std::erase_if(start_links, [](const std::string& link) { return !is_deep_link(link); });
+  auto current = std::make_shared<std::vector<std::string>>(std::move(start_links));
+  bridge.facility("deep-link", "get_current", Run::Main, [current](Call&) -> Json {
+    if (current->empty()) return nullptr;
+    return *current;
+  });
+  return [&bridge, current](const std::vector<std::string>& links) {
+    std::vector<std::string> ours;
+    std::copy_if(links.begin(), links.end(), std::back_inserter(ours), is_deep_link);
+    if (ours.empty()) return;
+    *current = ours;
+    bridge.emit_when_listened(kDeepLinkEvent, ours);
+  };
 }
 
-void registerAutostartFacility(bridge::Bridge& bridge, std::shared_ptr<const Autostart> autostart) {
-  bridge.facility("autostart", "is_enabled", Run::Worker, [autostart](Call&) -> Json { return autostart->is_enabled(); });
+void register_autostart_facility(bridge::Bridge& bridge, std::shared_ptr<const Autostart> autostart) {
+  bridge.facility("autostart", "is_enabled", Run::Worker,
+                  [autostart](Call&) -> Json { return autostart->is_enabled(); });
   bridge.facility("autostart", "enable", Run::Worker, [autostart](Call&) -> Json {
     try {
       autostart->enable();
@@ -94,35 +97,27 @@ void registerAutostartFacility(bridge::Bridge& bridge, std::shared_ptr<const Aut
   });
 }
 
-void registerGlobalShortcutFacility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service) {
+void register_global_shortcut_facility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service) {
   struct State {
-    std::uint64_t nextId = 0;
-    std::map<std::string, std::uint64_t> pageOf;  // shortcut -> the page that registered it
+    std::uint64_t next_id = 0;
+    std::set<std::string> held;  // grabbed for the current page
   };
   auto state = std::make_shared<State>();
-  // A page that reloaded cannot release what it held, and its channels are gone: its shortcuts are
-  // released as soon as the new page calls the facility.
-  auto releaseStale = [service, state](const Call& call) {
-    const std::uint64_t page = call.bridge().page();
-    for (auto it = state->pageOf.begin(); it != state->pageOf.end();) {
-      if (it->second != page) {
-        service->remove(it->first);
-        it = state->pageOf.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  };
-  bridge.facility("global-shortcut", "register", Run::Main, [service, state, releaseStale](Call& call) -> Json {
+  // A page that reloads cannot release what it held, and its channels are gone: its grabs end as soon as
+  // the next document starts, so the keys go back to the other applications at once.
+  bridge.on_page_started([service, state] {
+    for (const auto& shortcut : state->held) service->remove(shortcut);
+    state->held.clear();
+  });
+  bridge.facility("global-shortcut", "register", Run::Main, [service, state](Call& call) -> Json {
     const auto shortcuts = call.arg<std::vector<std::string>>("shortcuts");
     const bridge::Channel channel = call.channel("handler");
-    releaseStale(call);
     // All or nothing: a shortcut that cannot be grabbed releases the ones this call newly took. One that is
     // registered already only gets this call's channel.
     std::vector<std::string> added;
     for (const auto& shortcut : shortcuts) {
       const bool existed = service->has(shortcut);
-      const std::uint64_t id = ++state->nextId;
+      const std::uint64_t id = ++state->next_id;
       try {
         service->add(shortcut, [channel, shortcut, id](bool pressed) {
           channel.send(Json{{"shortcut", shortcut}, {"state", pressed ? "Pressed" : "Released"}, {"id", id}});
@@ -130,22 +125,21 @@ void registerGlobalShortcutFacility(bridge::Bridge& bridge, std::shared_ptr<Shor
       } catch (const std::exception& error) {
         for (const auto& taken : added) {
           service->remove(taken);
-          state->pageOf.erase(taken);
+          state->held.erase(taken);
         }
         throw Failure(error.what());
       }
-      state->pageOf[shortcut] = call.bridge().page();
+      state->held.insert(shortcut);
       if (!existed) added.push_back(shortcut);
     }
     return nullptr;
   });
-  bridge.facility("global-shortcut", "unregister", Run::Main, [service, state, releaseStale](Call& call) -> Json {
+  bridge.facility("global-shortcut", "unregister", Run::Main, [service, state](Call& call) -> Json {
     const auto shortcuts = call.arg<std::vector<std::string>>("shortcuts");
-    releaseStale(call);
     // Releasing what is not registered is no error: the page forgets its shortcut before releasing it.
     for (const auto& shortcut : shortcuts) {
       service->remove(shortcut);
-      state->pageOf.erase(shortcut);
+      state->held.erase(shortcut);
     }
     return nullptr;
   });

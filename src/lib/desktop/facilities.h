@@ -36,19 +36,23 @@ class ShortcutService {
 
 // notification: notify, is_permission_granted, permission_state, request_permission; register_action_types
 // and register_listener fail (no actions on this host).
-void registerNotificationFacility(bridge::Bridge& bridge, std::shared_ptr<NotificationService> service);
+void register_notification_facility(bridge::Bridge& bridge, std::shared_ptr<NotificationService> service);
 
-// deep-link: get_current answers `startLinks` (null when there are none).
-void registerDeepLinkFacility(bridge::Bridge& bridge, std::vector<std::string> startLinks);
-// Sends the links of our scheme among `links` to the pages as one "deep-link://new-url" event.
-// Nothing is sent when none of them is ours.
-void deliverDeepLinks(bridge::Bridge& bridge, const std::vector<std::string>& links);
-bool isDeepLink(const std::string& text);
+// Takes the links a later launch hands over (main thread).
+using DeepLinkSink = std::function<void(const std::vector<std::string>& links)>;
+
+// deep-link: get_current answers the links of our scheme the app was opened with last: those of its own
+// start, then those of each later launch (null when there are none). The returned sink keeps the links of our
+// scheme among what it is given as the current ones and sends them as one "deep-link://new-url" event; while
+// no page listens (the page is loading or reloading) the event waits for the first one that does. Nothing is
+// sent when none of them is ours.
+DeepLinkSink register_deep_link_facility(bridge::Bridge& bridge, std::vector<std::string> start_links);
+bool is_deep_link(const std::string& text);
 
 // autostart: is_enabled, enable, disable.
-void registerAutostartFacility(bridge::Bridge& bridge, std::shared_ptr<const Autostart> autostart);
+void register_autostart_facility(bridge::Bridge& bridge, std::shared_ptr<const Autostart> autostart);
 
 // global-shortcut: register (`shortcuts`, `handler` channel) and unregister (`shortcuts`).
-void registerGlobalShortcutFacility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service);
+void register_global_shortcut_facility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service);
 
 }  // namespace vesmaro::desktop

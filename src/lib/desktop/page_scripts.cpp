@@ -4,7 +4,7 @@
 
 namespace vesmaro::desktop {
 
-const std::string& notificationPageScript() {
+const std::string& notification_page_script() {
   static const std::string script = kNotificationPageScript;
   return script;
 }

@@ -7,6 +7,6 @@ namespace vesmaro::desktop {
 
 // The page's notification object (constructor, `permission`, `requestPermission()`) on top of the
 // notification facility.
-const std::string& notificationPageScript();
+const std::string& notification_page_script();
 
 }  // namespace vesmaro::desktop

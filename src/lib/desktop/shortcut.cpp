@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace vesmaro {
+namespace vesmaro::desktop {
 namespace {
 
 std::string lower(std::string text) {
@@ -43,10 +43,21 @@ std::optional<std::string> key_to_keysym(const std::string& token) {
     return std::nullopt;
   }
   static const std::array<std::pair<const char*, const char*>, 15> named{{
-      {"space", "space"},     {"up", "Up"},         {"down", "Down"},     {"left", "Left"},
-      {"right", "Right"},     {"escape", "Escape"}, {"enter", "Return"},  {"tab", "Tab"},
-      {"backspace", "BackSpace"}, {"delete", "Delete"}, {"home", "Home"}, {"end", "End"},
-      {"pageup", "Prior"},    {"pagedown", "Next"}, {"insert", "Insert"},
+      {"space", "space"},
+      {"up", "Up"},
+      {"down", "Down"},
+      {"left", "Left"},
+      {"right", "Right"},
+      {"escape", "Escape"},
+      {"enter", "Return"},
+      {"tab", "Tab"},
+      {"backspace", "BackSpace"},
+      {"delete", "Delete"},
+      {"home", "Home"},
+      {"end", "End"},
+      {"pageup", "Prior"},
+      {"pagedown", "Next"},
+      {"insert", "Insert"},
   }};
   const std::string wanted = lower(token);
   for (const auto& [name, keysym] : named) {
@@ -86,4 +97,4 @@ std::optional<Shortcut> parse_shortcut(const std::string& text) {
   return shortcut;
 }
 
-}  // namespace vesmaro
+}  // namespace vesmaro::desktop

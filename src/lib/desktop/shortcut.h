@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace vesmaro {
+namespace vesmaro::desktop {
 
 // A system-wide shortcut as the page registers it: modifier tokens then one key token, joined by "+"
 // ("CommandOrControl+Alt+Shift+V"). CommandOrControl means Control on this platform.
@@ -22,4 +22,4 @@ struct Shortcut {
 // one key token at the end. Modifier names compare without regard to letter case.
 std::optional<Shortcut> parse_shortcut(const std::string& text);
 
-}  // namespace vesmaro
+}  // namespace vesmaro::desktop

@@ -6,12 +6,12 @@
 #include <exception>
 #include <thread>
 
-#include "lib/command_failure.h"
+#include "lib/bridge/failure.h"
 #include "lib/transfer/web_url.h"
 
 extern char** environ;
 
-namespace vesmaro {
+namespace vesmaro::links {
 namespace {
 class SystemUrlOpener final : public UrlOpener {
  public:
@@ -33,7 +33,7 @@ void launch_opener(const std::string& program, const std::string& url) {
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    throw CommandFailure("Varsayılan tarayıcı başlatılamadı.");
+    throw bridge::Failure("Varsayılan tarayıcı başlatılamadı.");
   }
   // Nobody waits for the browser; a detached reaper only keeps the finished child from lingering.
   std::thread([pid] {
@@ -51,15 +51,15 @@ UrlOpener& system_url_opener() {
 }
 
 void open_external_url(const std::string& raw_url, UrlOpener& opener) {
-  auto url = parse_web_url(raw_url);
-  if (!url) throw CommandFailure("Geçersiz bağlantı.");
-  if (!url->is_web()) throw CommandFailure("Yalnızca http veya https bağlantıları açılabilir.");
+  auto url = transfer::parse_web_url(raw_url);
+  if (!url) throw bridge::Failure("Geçersiz bağlantı.");
+  if (!url->is_web()) throw bridge::Failure("Yalnızca http veya https bağlantıları açılabilir.");
   try {
     opener.open(url->href);
-  } catch (const CommandFailure&) {
+  } catch (const bridge::Failure&) {
     throw;
   } catch (const std::exception&) {
-    throw CommandFailure("Bağlantı açılamadı.");
+    throw bridge::Failure("Bağlantı açılamadı.");
   }
 }
-}  // namespace vesmaro
+}  // namespace vesmaro::links

@@ -2,12 +2,12 @@
 
 #include <string>
 
-namespace vesmaro {
+namespace vesmaro::links {
 // The program that opens a URL in the user's default browser ("xdg-open" here, "open" on macOS).
 const char* default_opener_program();
 
 // Starts the program with the URL as its only argument, without a shell, and does not wait for it.
-// Throws CommandFailure("Varsayılan tarayıcı başlatılamadı.") when it cannot be started.
+// Throws bridge::Failure("Varsayılan tarayıcı başlatılamadı.") when it cannot be started.
 void launch_opener(const std::string& program, const std::string& url);
 
 void open_url_in_default_browser(const std::string& url);
@@ -20,6 +20,6 @@ class UrlOpener {
 };
 UrlOpener& system_url_opener();
 
-// Checks the URL and hands its normalised form to the opener. Throws CommandFailure on failure.
+// Checks the URL and hands its normalised form to the opener. Throws bridge::Failure on failure.
 void open_external_url(const std::string& url, UrlOpener& opener = system_url_opener());
-}  // namespace vesmaro
+}  // namespace vesmaro::links

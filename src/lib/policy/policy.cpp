@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -15,7 +16,7 @@ struct Origin {
   std::string port;    // empty when absent
 };
 
-std::optional<Origin> parseOrigin(std::string_view text) {
+std::optional<Origin> parse_origin(std::string_view text) {
   auto sep = text.find("://");
   if (sep == std::string_view::npos || sep == 0) return std::nullopt;
   Origin o;
@@ -50,7 +51,7 @@ std::optional<Origin> parseOrigin(std::string_view text) {
   return o;
 }
 
-bool isIpLiteral(const std::string& host) {
+bool is_ip_literal(const std::string& host) {
   if (!host.empty() && host.front() == '[') return true;
   for (char c : host) {
     if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') return false;
@@ -58,46 +59,58 @@ bool isIpLiteral(const std::string& host) {
   return true;
 }
 
-bool loopbackHost(const std::string& host) {
-  return host == "localhost" || host == "[::1]" || (isIpLiteral(host) && host.rfind("127.", 0) == 0) ||
+bool loopback_host(const std::string& host) {
+  return host == "localhost" || host == "[::1]" || (is_ip_literal(host) && host.rfind("127.", 0) == 0) ||
          (host.size() > 10 && host.compare(host.size() - 10, 10, ".localhost") == 0);
 }
 
 // The origin and every subdomain of it, in `scheme`.
-std::string originSources(const Origin& o, const std::string& scheme) {
+std::string origin_sources(const Origin& o, const std::string& scheme) {
   std::string port = o.port.empty() ? "" : ":" + o.port;
   std::string out = scheme + "://" + o.host + port;
-  if (!isIpLiteral(o.host)) out += " " + scheme + "://*." + o.host + port;
+  if (!is_ip_literal(o.host)) out += " " + scheme + "://*." + o.host + port;
   return out;
 }
 
-const char* kDevLocalMedia = " http://localhost:* https://localhost:* http://127.0.0.1:* https://127.0.0.1:*";
-const char* kDevLocalConnect =
+constexpr const char* kDevLocalMedia = " http://localhost:* https://localhost:* http://127.0.0.1:* https://127.0.0.1:*";
+constexpr const char* kDevLocalConnect =
     " http://localhost:* https://localhost:* ws://localhost:* wss://localhost:*"
     " http://127.0.0.1:* https://127.0.0.1:* ws://127.0.0.1:* wss://127.0.0.1:*";
 
 }  // namespace
 
-bool isLoopbackOrigin(std::string_view origin) {
-  auto o = parseOrigin(origin);
-  return o && loopbackHost(o->host);
+bool is_loopback_origin(std::string_view origin) {
+  auto o = parse_origin(origin);
+  return o && loopback_host(o->host);
 }
 
-std::string contentPolicy(const Inputs& in) {
-  // A loopback service is reached over its own scheme (http/ws); anything else over https/wss.
-  std::string service, serviceSocket;
-  if (auto o = parseOrigin(in.serviceOrigin)) {
-    bool plain = loopbackHost(o->host) && o->scheme == "http";
-    service = originSources(*o, plain ? "http" : "https");
-    serviceSocket = originSources(*o, plain ? "ws" : "wss");
+std::string origin_for_log(std::string_view url) {
+  if (auto o = parse_origin(url)) return o->scheme + "://" + o->host + (o->port.empty() ? "" : ":" + o->port);
+  const auto colon = url.find(':');
+  if (colon != std::string_view::npos && colon > 0) {
+    const std::string_view scheme = url.substr(0, colon);
+    const bool plain = std::all_of(scheme.begin(), scheme.end(),
+                                   [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+    if (plain && std::isalpha(static_cast<unsigned char>(scheme.front()))) return std::string(scheme) + ":";
   }
-  auto withService = [&](std::string base) { return service.empty() ? base : base + " " + service; };
+  return "(not an address)";
+}
+
+std::string content_policy(const Inputs& in) {
+  // A loopback service is reached over its own scheme (http/ws); anything else over https/wss.
+  std::string service, service_socket;
+  if (auto o = parse_origin(in.service_origin)) {
+    bool plain = loopback_host(o->host) && o->scheme == "http";
+    service = origin_sources(*o, plain ? "http" : "https");
+    service_socket = origin_sources(*o, plain ? "ws" : "wss");
+  }
+  auto with_service = [&](std::string base) { return service.empty() ? base : base + " " + service; };
   std::string media = in.development ? kDevLocalMedia : "";
   std::string script = "'self' 'wasm-unsafe-eval'";
   if (in.development) script += " 'unsafe-eval'";
-  for (const auto& d : in.scriptDigests) script += " " + d;
+  for (const auto& d : in.script_digests) script += " " + d;
   std::string connect = "'self' ipc:";
-  if (!service.empty()) connect += " " + service + " " + serviceSocket;
+  if (!service.empty()) connect += " " + service + " " + service_socket;
   if (in.development) connect += kDevLocalConnect;
 
   std::string p;
@@ -112,9 +125,9 @@ std::string contentPolicy(const Inputs& in) {
   directive("form-action", "'self'");
   directive("object-src", "'none'");
   directive("frame-ancestors", "'none'");
-  directive("img-src", withService("'self' asset: data: blob:") + media);
-  directive("media-src", withService("'self' asset: data: blob:") + media);
-  directive("font-src", withService("'self' data:") + media);
+  directive("img-src", with_service("'self' asset: data: blob:") + media);
+  directive("media-src", with_service("'self' asset: data: blob:") + media);
+  directive("font-src", with_service("'self' data:") + media);
   directive("style-src", "'self' 'unsafe-inline'");
   directive("script-src", script);
   directive("worker-src", "'self' blob:");
@@ -122,7 +135,7 @@ std::string contentPolicy(const Inputs& in) {
   return p;
 }
 
-std::string scriptDigestSource(std::string_view script) {
+std::string script_digest_source(std::string_view script) {
   unsigned char hash[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(script.data()), script.size());
   char b64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];

@@ -4,21 +4,21 @@ namespace vesmaro::secrets {
 
 std::optional<std::string> RefreshTokenCommands::get() {
   std::lock_guard lock(mutex_);
-  return store_->get(refresh_token_item);
+  return store_->get(kRefreshTokenItem);
 }
 
 void RefreshTokenCommands::set(const std::string& value) {
   // The keyring keeps C strings: an embedded NUL would silently cut the token short.
-  if (value.empty() || value.size() > max_secret_bytes || value.find('\0') != std::string::npos) {
-    throw SecretStoreError(secret_texts::invalid_value);
+  if (value.empty() || value.size() > kMaxSecretBytes || value.find('\0') != std::string::npos) {
+    throw bridge::Failure(secret_texts::kInvalidValue);
   }
   std::lock_guard lock(mutex_);
-  store_->set(refresh_token_item, value);
+  store_->set(kRefreshTokenItem, value);
 }
 
 void RefreshTokenCommands::remove() {
   std::lock_guard lock(mutex_);
-  store_->remove(refresh_token_item);
+  store_->remove(kRefreshTokenItem);
 }
 
 }  // namespace vesmaro::secrets

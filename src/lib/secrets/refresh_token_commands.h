@@ -13,9 +13,9 @@
 
 namespace vesmaro::secrets {
 
-inline constexpr const char* refresh_token_item = "refresh-token";
+inline constexpr const char* kRefreshTokenItem = "refresh-token";
 // Refresh tokens are short opaque texts; anything far larger is not one.
-inline constexpr std::size_t max_secret_bytes = 16 * 1024;
+inline constexpr std::size_t kMaxSecretBytes = 16 * 1024;
 
 // Serialises keyring calls that arrive on different worker threads, so that a write and a delete issued one
 // after the other by the page cannot interleave inside the Secret Service.
@@ -23,9 +23,9 @@ class RefreshTokenCommands {
  public:
   explicit RefreshTokenCommands(std::shared_ptr<SecretStore> store) : store_(std::move(store)) {}
 
-  // The stored token, or nothing when there is none. Throws SecretStoreError with a text for the page.
+  // The stored token, or nothing when there is none. Throws bridge::Failure with a text for the page.
   std::optional<std::string> get();
-  // Throws SecretStoreError for an empty, oversized or NUL-carrying value and for keyring failures.
+  // Throws bridge::Failure for an empty, oversized or NUL-carrying value and for keyring failures.
   void set(const std::string& value);
   // Deleting a missing item is no error.
   void remove();

@@ -4,15 +4,13 @@
 #include <stdexcept>
 #include <string>
 
-namespace vesmaro {
+#include "lib/bridge/failure.h"
 
-// A failure of the system keyring, with a plain text for the page.
-struct SecretStoreError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace vesmaro::secrets {
 
 // The system keyring as the host uses it: one secret per item name, under the application identity.
-// Implementations may block (D-Bus round trips); call them from worker threads.
+// Implementations may block (D-Bus round trips); call them from worker threads. A keyring failure throws
+// bridge::Failure with one of the texts below.
 class SecretStore {
  public:
   virtual ~SecretStore() = default;
@@ -23,11 +21,11 @@ class SecretStore {
 };
 
 namespace secret_texts {
-inline constexpr const char* unavailable = "Sistem anahtarlığına ulaşılamadı.";
-inline constexpr const char* read_failed = "Oturum bilgisi anahtarlıktan okunamadı.";
-inline constexpr const char* write_failed = "Oturum bilgisi anahtarlığa kaydedilemedi.";
-inline constexpr const char* delete_failed = "Oturum bilgisi anahtarlıktan silinemedi.";
-inline constexpr const char* invalid_value = "Anahtarlığa kaydedilecek oturum bilgisi geçersiz.";
+inline constexpr const char* kUnavailable = "Sistem anahtarlığına ulaşılamadı.";
+inline constexpr const char* kReadFailed = "Oturum bilgisi anahtarlıktan okunamadı.";
+inline constexpr const char* kWriteFailed = "Oturum bilgisi anahtarlığa kaydedilemedi.";
+inline constexpr const char* kDeleteFailed = "Oturum bilgisi anahtarlıktan silinemedi.";
+inline constexpr const char* kInvalidValue = "Anahtarlığa kaydedilecek oturum bilgisi geçersiz.";
 }  // namespace secret_texts
 
-}  // namespace vesmaro
+}  // namespace vesmaro::secrets

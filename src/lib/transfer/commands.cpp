@@ -2,22 +2,25 @@
 
 #include <sodium.h>
 
-#include "lib/command_failure.h"
+#include "lib/bridge/failure.h"
 #include "lib/transfer/upload.h"
 
-namespace vesmaro {
+namespace vesmaro::transfer {
 
 namespace {
 constexpr const char* kBytesExpected = "a list of byte values (0-255) or base64 text";
+constexpr const char* kStagedExpected = "the token of a file staged for this call";
 
-// Command failures reach the page as their plain text.
-template <class Body>
-bridge::Json answer(Body&& body) {
-  try {
-    return body();
-  } catch (const CommandFailure& failure) {
-    throw bridge::Failure(failure.what());
-  }
+// {"staged": token}: the file the page streamed to the host, taken once.
+std::optional<StagedFile> take_staged_file(const bridge::Call& call, StagedFiles& staged) {
+  const bridge::Json* value = bridge::args::find(call.args(), "fileBytes");
+  if (!value || !value->is_object()) return std::nullopt;
+  const auto token = value->find("staged");
+  if (token == value->end() || !token->is_string())
+    bridge::args::fail(call.command(), "fileBytes", kStagedExpected, value);
+  auto file = staged.take(token->get<std::string>());
+  if (!file) bridge::args::fail(call.command(), "fileBytes", kStagedExpected, value);
+  return file;
 }
 }  // namespace
 
@@ -28,9 +31,8 @@ std::vector<std::uint8_t> read_file_bytes(const bridge::Call& call) {
     const auto& text = value->get_ref<const std::string&>();
     std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
     size_t length = 0;
-    if (sodium_init() < 0 ||
-        sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0) {
+    if (sodium_init() < 0 || sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
+                                               nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
       bridge::args::fail(call.command(), "fileBytes", kBytesExpected, value);
     }
     bytes.resize(length);
@@ -43,35 +45,33 @@ std::vector<std::uint8_t> read_file_bytes(const bridge::Call& call) {
   return bytes;
 }
 
-void register_transfer_commands(bridge::Bridge& bridge, SaveDialog& dialog, UrlOpener& opener,
-                                const TransferSettings& settings) {
-  bridge.command("upload_presigned_post", bridge::Run::Worker, [&settings](bridge::Call& call) -> bridge::Json {
-    auto url = call.arg<std::string>("url");
-    auto fields = call.arg<std::map<std::string, std::string>>("fields");
-    auto file_name = call.arg<std::string>("fileName");
-    auto bytes = read_file_bytes(call);
-    return answer([&]() -> bridge::Json {
-      PresignedPost post{url, {fields.begin(), fields.end()}, file_name, bytes};
-      upload_presigned_post(post, settings);
-      return nullptr;
-    });
-  });
-  bridge.command("download_attachment_to_path", bridge::Run::Worker,
-                 [&dialog, &settings](bridge::Call& call) -> bridge::Json {
+void register_transfer_commands(bridge::Bridge& bridge, SaveDialog& dialog, links::UrlOpener& opener,
+                                StagedFiles& staged, TransferSettings transfer_settings) {
+  auto settings = std::make_shared<const TransferSettings>(std::move(transfer_settings));
+  bridge.command("upload_presigned_post", bridge::Run::Blocking,
+                 [settings, &staged](bridge::Call& call) -> bridge::Json {
+                   auto url = call.arg<std::string>("url");
+                   auto fields = call.arg<std::map<std::string, std::string>>("fields");
+                   auto file_name = call.arg<std::string>("fileName");
+                   std::optional<StagedFile> file = take_staged_file(call, staged);
+                   std::vector<std::uint8_t> bytes;
+                   if (!file) bytes = read_file_bytes(call);
+                   PresignedPost post{url, {fields.begin(), fields.end()}, file_name, bytes};
+                   if (file) post.staged_file = &*file;
+                   upload_presigned_post(post, *settings);
+                   return nullptr;
+                 });
+  bridge.command("download_attachment_to_path", bridge::Run::Blocking,
+                 [&dialog, settings](bridge::Call& call) -> bridge::Json {
                    auto url = call.arg<std::string>("url");
                    auto file_name = call.arg<std::string>("fileName");
-                   return answer([&]() -> bridge::Json {
-                     auto saved = download_attachment_to_path(url, file_name, dialog, settings);
-                     return saved ? bridge::Json(*saved) : bridge::Json(nullptr);
-                   });
+                   auto saved = download_attachment_to_path(url, file_name, dialog, *settings);
+                   return saved ? bridge::Json(*saved) : bridge::Json(nullptr);
                  });
   bridge.command("open_external_url", bridge::Run::Worker, [&opener](bridge::Call& call) -> bridge::Json {
-    auto url = call.arg<std::string>("url");
-    return answer([&]() -> bridge::Json {
-      open_external_url(url, opener);
-      return nullptr;
-    });
+    links::open_external_url(call.arg<std::string>("url"), opener);
+    return nullptr;
   });
 }
 
-}  // namespace vesmaro
+}  // namespace vesmaro::transfer

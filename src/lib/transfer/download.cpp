@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "lib/command_failure.h"
+#include "lib/bridge/failure.h"
 #include "lib/transfer/file_name.h"
 #include "lib/transfer/web_url.h"
 
-namespace vesmaro {
+namespace vesmaro::transfer {
 namespace {
 constexpr const char* kDownloadFailed = "Dosya indirilemedi.";
 constexpr const char* kReadFailed = "Dosya verisi okunamadı.";
@@ -42,24 +42,24 @@ size_t collect_body(char* data, size_t size, size_t count, void* arg) {
 
 void write_file_bytes(const std::filesystem::path& path, const std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw CommandFailure(kWriteFailed);
+  if (!file) throw bridge::Failure(kWriteFailed);
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   ok = std::fclose(file) == 0 && ok;
-  if (!ok) throw CommandFailure(kWriteFailed);
+  if (!ok) throw bridge::Failure(kWriteFailed);
 }
 
 std::optional<std::string> download_attachment_to_path(const std::string& raw_url, const std::string& file_name,
                                                        SaveDialog& dialog, const TransferSettings& settings) {
   auto url = parse_web_url(raw_url);
-  if (!url) throw CommandFailure("Geçersiz dosya bağlantısı.");
-  if (!url->is_web()) throw CommandFailure("Yalnızca http veya https dosyaları indirilebilir.");
+  if (!url) throw bridge::Failure("Geçersiz dosya bağlantısı.");
+  if (!url->is_web()) throw bridge::Failure("Yalnızca http veya https dosyaları indirilebilir.");
 
   std::string proposed = sanitize_file_name(file_name);
   std::optional<std::filesystem::path> target;
   try {
     target = dialog.choose_save_path(proposed);
   } catch (const std::exception&) {
-    throw CommandFailure("Kaydetme penceresi açılamadı.");
+    throw bridge::Failure("Kaydetme penceresi açılamadı.");
   }
   if (!target) return std::nullopt;
 
@@ -73,11 +73,11 @@ std::optional<std::string> download_attachment_to_path(const std::string& raw_ur
   CURLcode rc = curl_easy_perform(c);
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (sink.refused || status < 200 || status > 299) throw CommandFailure(kDownloadFailed);
+  if (sink.refused || status < 200 || status > 299) throw bridge::Failure(kDownloadFailed);
   // The answer was a success but its body broke off or did not fit.
-  if (rc != CURLE_OK) throw CommandFailure(kReadFailed);
+  if (rc != CURLE_OK) throw bridge::Failure(kReadFailed);
 
   write_file_bytes(*target, sink.body);
   return target_path_to_string(*target);
 }
-}  // namespace vesmaro
+}  // namespace vesmaro::transfer

@@ -5,7 +5,7 @@
 
 #include "lib/transfer/utf8.h"
 
-namespace vesmaro {
+namespace vesmaro::transfer {
 namespace {
 constexpr std::array<std::string_view, 22> kReservedNames = {
     "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
@@ -42,11 +42,16 @@ std::string sanitize_file_name(std::string_view proposed) {
     char32_t c = text[i];
     if (c < 32 || (c >= 127 && c <= 159)) continue;
     switch (c) {
-      case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
-        mapped.push_back('_');
-        break;
-      default:
-        mapped.push_back(c);
+      case '<':
+      case '>':
+      case ':':
+      case '"':
+      case '/':
+      case '\\':
+      case '|':
+      case '?':
+      case '*': mapped.push_back('_'); break;
+      default: mapped.push_back(c);
     }
   }
 
@@ -67,4 +72,4 @@ std::string sanitize_file_name(std::string_view proposed) {
 std::string target_path_to_string(const std::filesystem::path& path) {
   return utf8::encode(utf8::decode(path.native()));
 }
-}  // namespace vesmaro
+}  // namespace vesmaro::transfer

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "lib/command_failure.h"
+#include "lib/bridge/failure.h"
 #include "lib/transfer/web_url.h"
 
-namespace vesmaro {
+namespace vesmaro::transfer {
 namespace {
 struct MimeDeleter {
   void operator()(curl_mime* m) const { curl_mime_free(m); }
@@ -31,23 +31,34 @@ size_t skip_space(std::string_view s, size_t i) {
   return i;
 }
 
-// Streams the caller's bytes into the request without copying them.
+// Streams the caller's bytes (or the staged file) into the request without copying them whole.
 struct ByteSource {
   std::span<const std::uint8_t> bytes;
+  const StagedFile* file = nullptr;
   size_t offset = 0;
+  size_t size() const { return file ? static_cast<size_t>(file->size()) : bytes.size(); }
 };
 
 size_t read_bytes(char* buffer, size_t size, size_t count, void* arg) {
   auto* source = static_cast<ByteSource*>(arg);
-  size_t n = std::min(size * count, source->bytes.size() - source->offset);
-  std::memcpy(buffer, source->bytes.data() + source->offset, n);
+  size_t n = std::min(size * count, source->size() - source->offset);
+  if (source->file) {
+    try {
+      n = source->file->read_at(source->offset, {reinterpret_cast<std::uint8_t*>(buffer), n});
+    } catch (const std::exception&) {
+      return CURL_READFUNC_ABORT;
+    }
+    if (n == 0 && source->offset < source->size()) return CURL_READFUNC_ABORT;  // the file shrank
+  } else {
+    std::memcpy(buffer, source->bytes.data() + source->offset, n);
+  }
   source->offset += n;
   return n;
 }
 
 int seek_bytes(void* arg, curl_off_t offset, int origin) {
   auto* source = static_cast<ByteSource*>(arg);
-  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > source->bytes.size()) {
+  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > source->size()) {
     return CURL_SEEKFUNC_FAIL;
   }
   source->offset = static_cast<size_t>(offset);
@@ -102,34 +113,34 @@ bool is_valid_media_type(std::string_view s) {
 
 void upload_presigned_post(const PresignedPost& request, const TransferSettings& settings) {
   auto url = parse_web_url(request.url);
-  if (!url) throw CommandFailure("Geçersiz yükleme bağlantısı.");
-  if (!url->is_web()) throw CommandFailure("Yalnızca http veya https yükleme bağlantıları desteklenir.");
+  if (!url) throw bridge::Failure("Geçersiz yükleme bağlantısı.");
+  if (!url->is_web()) throw bridge::Failure("Yalnızca http veya https yükleme bağlantıları desteklenir.");
 
   auto content_type = upload_content_type(request.fields);
   if (content_type && !is_valid_media_type(*content_type)) {
-    throw CommandFailure("Dosya türü yükleme isteğine eklenemedi.");
+    throw bridge::Failure("Dosya türü yükleme isteğine eklenemedi.");
   }
 
   auto client = build_local_aware_http_client(url->href, settings);
   CURL* c = client->handle();
 
   std::unique_ptr<curl_mime, MimeDeleter> form(curl_mime_init(c));
-  if (!form) throw CommandFailure("Yükleme istemcisi hazırlanamadı.");
+  if (!form) throw bridge::Failure("Yükleme istemcisi hazırlanamadı.");
   for (const auto& [name, value] : request.fields) {
     curl_mimepart* part = curl_mime_addpart(form.get());
     if (!part || curl_mime_name(part, name.c_str()) != CURLE_OK ||
         curl_mime_data(part, value.data(), value.size()) != CURLE_OK) {
-      throw CommandFailure("Yükleme istemcisi hazırlanamadı.");
+      throw bridge::Failure("Yükleme istemcisi hazırlanamadı.");
     }
   }
-  ByteSource source{request.file_bytes, 0};
+  ByteSource source{request.file_bytes, request.staged_file, 0};
   curl_mimepart* file = curl_mime_addpart(form.get());
   bool ok = file && curl_mime_name(file, "file") == CURLE_OK &&
             curl_mime_filename(file, request.file_name.c_str()) == CURLE_OK &&
-            curl_mime_data_cb(file, static_cast<curl_off_t>(source.bytes.size()), read_bytes, seek_bytes, nullptr,
-                              &source) == CURLE_OK;
+            curl_mime_data_cb(file, static_cast<curl_off_t>(source.size()), read_bytes, seek_bytes, nullptr, &source) ==
+                CURLE_OK;
   if (ok && content_type) ok = curl_mime_type(file, content_type->c_str()) == CURLE_OK;
-  if (!ok) throw CommandFailure("Dosya türü yükleme isteğine eklenemedi.");
+  if (!ok) throw bridge::Failure("Dosya türü yükleme isteğine eklenemedi.");
 
   curl_easy_setopt(c, CURLOPT_URL, url->href.c_str());
   curl_easy_setopt(c, CURLOPT_MIMEPOST, form.get());
@@ -142,11 +153,15 @@ void upload_presigned_post(const PresignedPost& request, const TransferSettings&
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   // A service may answer (413 above all) before it has read the whole body and close the
-  // connection; the answer it gave still counts.
-  if (rc != CURLE_OK && status == 0) throw CommandFailure("Dosya depolama servisine güvenli bağlantı kurulamadı.");
-  if (status >= 200 && status <= 299) return;
-  if (status == 413) throw CommandFailure("Dosya boyutu izin verilen sınırı aşıyor.");
-  if (status == 404) throw CommandFailure("Dosya depolama alanı hazır değil.");
-  throw CommandFailure("Dosya yüklenemedi (" + std::to_string(status) + ").");
+  // connection; the refusal it gave still counts. A success counts only for a transfer that completed: a
+  // connection cut after the status line may have lost the rest of the answer.
+  const bool success = status >= 200 && status <= 299;
+  if (rc != CURLE_OK && (status == 0 || success)) {
+    throw bridge::Failure("Dosya depolama servisine güvenli bağlantı kurulamadı.");
+  }
+  if (success) return;
+  if (status == 413) throw bridge::Failure("Dosya boyutu izin verilen sınırı aşıyor.");
+  if (status == 404) throw bridge::Failure("Dosya depolama alanı hazır değil.");
+  throw bridge::Failure("Dosya yüklenemedi (" + std::to_string(status) + ").");
 }
-}  // namespace vesmaro
+}  // namespace vesmaro::transfer

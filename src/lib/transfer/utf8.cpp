@@ -1,6 +1,6 @@
 #include "lib/transfer/utf8.h"
 
-namespace vesmaro::utf8 {
+namespace vesmaro::transfer::utf8 {
 std::u32string decode(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
@@ -15,13 +15,23 @@ std::u32string decode(std::string_view s) {
     int len = 0;
     char32_t cp = 0;
     // Second-byte ranges rule out overlong forms, surrogates and values above U+10FFFF.
-    if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; }
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      len = 2;
+      cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      len = 3;
+      cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      len = 4;
+      cp = b0 & 0x07;
+    }
     int taken = 1;
     bool ok = len > 0;
     for (; ok && taken < len; ++taken) {
-      if (i + taken >= s.size()) { ok = false; break; }
+      if (i + taken >= s.size()) {
+        ok = false;
+        break;
+      }
       auto b = static_cast<unsigned char>(s[i + taken]);
       unsigned char lo = 0x80, hi = 0xBF;
       if (taken == 1) {
@@ -30,7 +40,10 @@ std::u32string decode(std::string_view s) {
         if (b0 == 0xF0) lo = 0x90;
         if (b0 == 0xF4) hi = 0x8F;
       }
-      if (b < lo || b > hi) { ok = false; break; }
+      if (b < lo || b > hi) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (b & 0x3F);
     }
     out.push_back(ok ? cp : kReplacement);
@@ -66,7 +79,6 @@ std::string encode(std::u32string_view text) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
-}  // namespace vesmaro::utf8
+}  // namespace vesmaro::transfer::utf8

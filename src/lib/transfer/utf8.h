@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vesmaro::utf8 {
+namespace vesmaro::transfer::utf8 {
 inline constexpr char32_t kReplacement = 0xFFFD;
 
 // Decodes leniently: every malformed sequence yields one U+FFFD.
@@ -13,4 +13,4 @@ std::string encode(std::u32string_view text);
 void append(std::string& out, char32_t cp);
 // Unicode White_Space property.
 bool is_white_space(char32_t cp);
-}  // namespace vesmaro::utf8
+}  // namespace vesmaro::transfer::utf8

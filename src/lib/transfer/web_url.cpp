@@ -5,7 +5,7 @@
 #include <cctype>
 #include <memory>
 
-namespace vesmaro {
+namespace vesmaro::transfer {
 namespace {
 struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
@@ -103,4 +103,4 @@ std::optional<WebUrl> parse_web_url(std::string_view raw) {
   url.href = href.get();
   return url;
 }
-}  // namespace vesmaro
+}  // namespace vesmaro::transfer

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vesmaro {
+namespace vesmaro::transfer {
 struct WebUrl {
   std::string scheme;  // lower case, without ':'
   std::string host;    // lower case; IPv6 literals keep their brackets; empty for non-web schemes
@@ -16,4 +16,4 @@ struct WebUrl {
 // Returns nothing when the text is not an absolute URL. Schemes other than http and https are
 // only recognised (scheme filled in), not parsed further.
 std::optional<WebUrl> parse_web_url(std::string_view text);
-}  // namespace vesmaro
+}  // namespace vesmaro::transfer

@@ -1,7 +1,5 @@
 #include "lib/tray/commands.h"
 
-#include "lib/command_failure.h"
-
 namespace vesmaro::tray {
 void register_tray_commands(bridge::Bridge& bridge, std::function<const TrayMenuState*()> state) {
   bridge.command("sync_tray_menu_state", bridge::Run::Main, [state](bridge::Call& call) -> bridge::Json {
@@ -9,11 +7,7 @@ void register_tray_commands(bridge::Bridge& bridge, std::function<const TrayMenu
     auto presence = call.arg<std::string>("presencePreference");
     const TrayMenuState* menu = state();
     if (!menu) throw bridge::Failure(kSyncFailure);
-    try {
-      menu->sync(authenticated, presence);
-    } catch (const CommandFailure& failure) {
-      throw bridge::Failure(failure.what());
-    }
+    menu->sync(authenticated, presence);
     return nullptr;
   });
 }

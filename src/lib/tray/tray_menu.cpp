@@ -5,7 +5,7 @@
 #include <exception>
 #include <iostream>
 
-#include "lib/command_failure.h"
+#include "lib/bridge/failure.h"
 
 namespace vesmaro::tray {
 namespace {
@@ -16,7 +16,7 @@ const std::vector<MenuEntrySpec>& tray_menu_layout() {
   static const std::vector<MenuEntrySpec> layout = {
       {EntryKind::Item, "show", "Vesmaro'i Göster", true, false, {}},
       {EntryKind::Submenu,
-       "",
+       kPresenceSubmenuId,
        "Durum değiştir",
        false,
        false,
@@ -61,14 +61,14 @@ void TrayMenuState::sync(bool is_authenticated, std::string_view presence_prefer
     logout_->set_enabled(is_authenticated);
     set_presence(presence_preference);
   } catch (const std::exception&) {
-    throw CommandFailure(kSyncFailure);
+    throw bridge::Failure(kSyncFailure);
   }
 }
 
 std::optional<std::string> presence_for_entry(std::string_view id) {
-  constexpr std::string_view prefix = "presence_";
-  if (id.substr(0, prefix.size()) != prefix) return std::nullopt;
-  auto value = id.substr(prefix.size());
+  constexpr std::string_view kPrefix = "presence_";
+  if (id.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  auto value = id.substr(kPrefix.size());
   for (auto p : kPresences) {
     if (p == value) return std::string(p);
   }
@@ -112,10 +112,9 @@ void handle_menu_event(TrayHost& host, std::string_view id) {
 }
 
 void handle_primary_click(TrayHost& host) {
-  bool exists = false;
-  std::optional<bool> visible = host.main_window_visible(exists);
-  if (!exists) return;
-  if (visible.value_or(false)) {
+  std::optional<WindowState> window = host.main_window_state();
+  if (!window) return;
+  if (window->visible.value_or(false) && !window->minimized.value_or(false)) {
     host.hide_main_window();
   } else {
     host.show_main_window();

@@ -13,13 +13,15 @@ inline constexpr const char* kTrayActionEvent = "vesmaro://tray-action";
 inline constexpr const char* kTrayIconId = "main";
 inline constexpr const char* kTrayTooltip = "Vesmaro";
 inline constexpr const char* kSyncFailure = "Tray menüsü güncellenemedi.";
+// The presence submenu; the id is the host's own (menu events of a submenu are never sent).
+inline constexpr const char* kPresenceSubmenuId = "presence";
 
 enum class EntryKind { Item, Submenu, CheckItem, Separator };
 
 // One entry of the tray menu as it is built at start-up.
 struct MenuEntrySpec {
   EntryKind kind;
-  std::string id;  // empty for the submenu and the separator
+  std::string id;  // empty for the separator
   std::string label;
   bool enabled = true;
   bool checked = false;
@@ -51,14 +53,14 @@ void default_warning_sink(const std::string& message);
 // The menu entries that change after start-up, shared between the menu handlers and the command.
 class TrayMenuState {
  public:
-  TrayMenuState(EntryHandle presence_submenu, EntryHandle logout, EntryHandle online, EntryHandle idle,
-                EntryHandle dnd, EntryHandle offline, WarningSink warn = default_warning_sink);
+  TrayMenuState(EntryHandle presence_submenu, EntryHandle logout, EntryHandle online, EntryHandle idle, EntryHandle dnd,
+                EntryHandle offline, WarningSink warn = default_warning_sink);
 
   // Exactly the entry of the value ends checked; an unknown value counts as "online" after a warning.
   // Throws the first MenuError.
   void set_presence(std::string_view presence) const;
 
-  // Mirrors the page's session. Throws CommandFailure(kSyncFailure) on the first failed change.
+  // Mirrors the page's session. Throws bridge::Failure(kSyncFailure) on the first failed change.
   void sync(bool is_authenticated, std::string_view presence_preference) const;
 
  private:
@@ -72,14 +74,20 @@ std::optional<std::string> presence_for_entry(std::string_view id);
 // JSON text of a tray action payload: {"kind":...,"presence":...}.
 std::string tray_action_payload(std::string_view kind, std::optional<std::string_view> presence);
 
+// The window `main` as the icon's click sees it; a question that failed is left empty.
+struct WindowState {
+  std::optional<bool> visible;
+  std::optional<bool> minimized;
+};
+
 // What the menu and icon handlers ask of the application; all requests are fire-and-forget.
 class TrayHost {
  public:
   virtual ~TrayHost() = default;
   virtual void show_main_window() = 0;
   virtual void hide_main_window() = 0;
-  // Nothing when there is no window `main`; otherwise whether it is visible, or nothing if the query failed.
-  virtual std::optional<bool> main_window_visible(bool& window_exists) = 0;
+  // Nothing when there is no window `main`.
+  virtual std::optional<WindowState> main_window_state() = 0;
   virtual void emit_event(const std::string& event, const std::string& payload_json) = 0;
   virtual void request_exit(int code) = 0;
   virtual const TrayMenuState* menu_state() = 0;
@@ -89,6 +97,7 @@ void emit_tray_action(TrayHost& host, std::string_view kind, std::optional<std::
 void handle_presence_menu_action(TrayHost& host, std::string_view presence);
 // A menu entry was chosen.
 void handle_menu_event(TrayHost& host, std::string_view id);
-// The icon's primary (left) button was released over it.
+// The icon's primary (left) button was released over it: a window in front of the user hides, any other
+// (hidden, minimised, or of unknown state) is shown, restored and focused.
 void handle_primary_click(TrayHost& host);
 }  // namespace vesmaro::tray

@@ -7,7 +7,7 @@
 namespace vesmaro::updater {
 namespace {
 
-using ojson = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 void warn(const UpdateCommandContext& context, const std::string& message) {
   if (context.warn) {
@@ -17,23 +17,26 @@ void warn(const UpdateCommandContext& context, const std::string& message) {
   }
 }
 
-ojson nullable(const std::optional<std::string>& value) { return value ? ojson(*value) : ojson(nullptr); }
-ojson nullable(std::optional<std::uint64_t> value) { return value ? ojson(*value) : ojson(nullptr); }
+OrderedJson nullable(const std::optional<std::string>& value) {
+  return value ? OrderedJson(*value) : OrderedJson(nullptr);
+}
+OrderedJson nullable(std::optional<std::uint64_t> value) { return value ? OrderedJson(*value) : OrderedJson(nullptr); }
 
-ojson update_info(const Release& release, const std::string& current_version) {
-  ojson info = ojson::object();
+OrderedJson update_info(const Release& release, const std::string& current_version) {
+  OrderedJson info = OrderedJson::object();
   info["version"] = release.version;
   info["currentVersion"] = current_version;
   info["notes"] = nullable(release.notes);
-  info["pubDate"] = release.pub_date ? nullable(format_pub_date(*release.pub_date)) : ojson(nullptr);
+  info["pubDate"] = release.pub_date ? nullable(format_pub_date(*release.pub_date)) : OrderedJson(nullptr);
   return info;
 }
 
 }  // namespace
 
-ojson progress_payload(const std::string& kind, const std::string& version, std::optional<std::uint64_t> content_length,
-                       std::optional<std::uint64_t> chunk_length, std::optional<std::uint64_t> downloaded_bytes) {
-  ojson payload = ojson::object();
+OrderedJson progress_payload(const std::string& kind, const std::string& version,
+                             std::optional<std::uint64_t> content_length, std::optional<std::uint64_t> chunk_length,
+                             std::optional<std::uint64_t> downloaded_bytes) {
+  OrderedJson payload = OrderedJson::object();
   payload["kind"] = kind;
   payload["version"] = version;
   payload["contentLength"] = nullable(content_length);
@@ -47,43 +50,56 @@ Updater build_updater(const UpdateCommandContext& context) {
     return Updater(context.config);
   } catch (const std::exception& e) {
     warn(context, std::string("updater configuration invalid: ") + e.what());
-    throw CommandFailure(kConfigUnreadable);
+    throw bridge::Failure(kConfigUnreadable);
   }
 }
 
 // Reads the manifest; a failure is warned about under `what` and answered with one of the two texts.
-static std::optional<Release> look_up_release(Updater& updater, const UpdateCommandContext& context, const std::string& what,
-                                       const char* timed_out_text, const char* failed_text) {
+static std::optional<Release> look_up_release(Updater& updater, const UpdateCommandContext& context,
+                                              const std::string& what, const char* timed_out_text,
+                                              const char* failed_text) {
   try {
     return updater.check();
   } catch (const UpdateError& e) {
     if (e.timed_out()) {
       warn(context, what + " timed out: " + e.what());
-      throw CommandFailure(timed_out_text);
+      throw bridge::Failure(timed_out_text);
     }
     warn(context, what + " failed: " + e.what());
-    throw CommandFailure(failed_text);
+    throw bridge::Failure(failed_text);
   } catch (const std::exception& e) {
     warn(context, what + " failed: " + e.what());
-    throw CommandFailure(failed_text);
+    throw bridge::Failure(failed_text);
   }
 }
 
-ojson check_for_app_update(const UpdateCommandContext& context) {
+// Before anything is downloaded: the new executable must be able to take the old one's place.
+static void ensure_installable(const Updater& updater, const UpdateCommandContext& context, const std::string& what) {
+  try {
+    updater.ensure_installable();
+  } catch (const std::exception& e) {
+    warn(context, what + " failed: " + e.what());
+    throw bridge::Failure(kNotInstallable);
+  }
+}
+
+OrderedJson check_for_app_update(const UpdateCommandContext& context) {
   Updater updater = build_updater(context);
   const std::optional<Release> release =
       look_up_release(updater, context, "updater check", kCheckTimedOut, kCheckFailed);
   if (!release) return nullptr;
+  ensure_installable(updater, context, "updater check");
   return update_info(*release, context.config.current_version);
 }
 
-ojson install_app_update(const UpdateCommandContext& context) {
+OrderedJson install_app_update(const UpdateCommandContext& context) {
   Updater updater = build_updater(context);
   const std::optional<Release> release =
       look_up_release(updater, context, "updater install lookup", kLookupTimedOut, kLookupFailed);
-  if (!release) throw CommandFailure(kNoUpdate);
+  if (!release) throw bridge::Failure(kNoUpdate);
+  ensure_installable(updater, context, "updater install");
 
-  auto emit = [&](const ojson& payload) {
+  auto emit = [&](const OrderedJson& payload) {
     if (context.emit_progress) context.emit_progress(payload);
   };
   std::filesystem::path installed;
@@ -102,7 +118,7 @@ ojson install_app_update(const UpdateCommandContext& context) {
   } catch (const std::exception& e) {
     warn(context, std::string("updater download/install failed: ") + e.what());
     emit(progress_payload("error", release->version, std::nullopt, std::nullopt, std::nullopt));
-    throw CommandFailure(kInstallFailed);
+    throw bridge::Failure(kInstallFailed);
   }
   return nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/bridge/failure.h"
 #include "lib/updater/updater.h"
 
 namespace vesmaro::updater {
@@ -19,14 +20,10 @@ inline constexpr const char* kNoUpdate = "Şu anda yeni bir güncelleme bulunama
 inline constexpr const char* kLookupFailed = "Güncelleme bilgisi alınamadı.";
 inline constexpr const char* kLookupTimedOut = "Güncelleme bilgisi alınırken zaman aşımı oluştu.";
 inline constexpr const char* kInstallFailed = "Güncelleme indirilemedi veya kurulamadı.";
+// A newer release exists but the application's folder does not take the new executable.
+inline constexpr const char* kNotInstallable = "Güncelleme kurulamıyor: uygulamanın klasörüne yazılamıyor.";
 
 inline constexpr const char* kProgressEvent = "vesmaro://updater-progress";
-
-// A command failure carrying the text for the page.
-class CommandFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct UpdateCommandContext {
   UpdaterConfig config = build_time_config();
@@ -42,11 +39,12 @@ struct UpdateCommandContext {
 // Builds a checker from the configuration, or fails with kConfigUnreadable after a warning.
 Updater build_updater(const UpdateCommandContext& context);
 
-// AppUpdateInfo of a newer release, or null. Throws CommandFailure.
+// AppUpdateInfo of a newer release, or null. Throws bridge::Failure; kNotInstallable when a newer release
+// exists that could not be installed here, so the start-up screen gives way instead of failing later.
 nlohmann::ordered_json check_for_app_update(const UpdateCommandContext& context);
 
 // Downloads, verifies and installs the newer release, then restarts. Returns only by throwing
-// CommandFailure (or when a test's restart hook returns, with null).
+// bridge::Failure (or when a test's restart hook returns, with null).
 nlohmann::ordered_json install_app_update(const UpdateCommandContext& context);
 
 // AppUpdateProgressPayload.

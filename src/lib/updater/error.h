@@ -9,11 +9,10 @@ namespace vesmaro::updater {
 // fixed texts shown to the page.
 class UpdateError : public std::runtime_error {
  public:
-  enum class Kind { failed, timed_out };
-  explicit UpdateError(const std::string& cause, Kind kind = Kind::failed)
-      : std::runtime_error(cause), kind_(kind) {}
+  enum class Kind { Failed, TimedOut };
+  explicit UpdateError(const std::string& cause, Kind kind = Kind::Failed) : std::runtime_error(cause), kind_(kind) {}
   Kind kind() const { return kind_; }
-  bool timed_out() const { return kind_ == Kind::timed_out; }
+  bool timed_out() const { return kind_ == Kind::TimedOut; }
 
  private:
   Kind kind_;

@@ -83,8 +83,7 @@ std::string http_get(const HttpRequest& request, const ChunkHandler& on_chunk) {
   t.on_chunk = &on_chunk;
   char errbuf[CURL_ERROR_SIZE] = {0};
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
-  if (!request.accept.empty())
-    headers.reset(curl_slist_append(nullptr, ("Accept: " + request.accept).c_str()));
+  if (!request.accept.empty()) headers.reset(curl_slist_append(nullptr, ("Accept: " + request.accept).c_str()));
 
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
@@ -99,6 +98,8 @@ std::string http_get(const HttpRequest& request, const ChunkHandler& on_chunk) {
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   if (!request.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
+  if (!request.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
+  if (!transfer::apply_proxy(c, request.proxy, request.url)) throw UpdateError("proxy settings were refused");
   if (request.timeout) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   } else {
@@ -112,7 +113,7 @@ std::string http_get(const HttpRequest& request, const ChunkHandler& on_chunk) {
     if (!t.failure.empty()) throw UpdateError(t.failure);
     std::string cause = std::string(curl_easy_strerror(rc));
     if (errbuf[0]) cause += ": " + std::string(errbuf);
-    throw UpdateError(cause, rc == CURLE_OPERATION_TIMEDOUT ? UpdateError::Kind::timed_out : UpdateError::Kind::failed);
+    throw UpdateError(cause, rc == CURLE_OPERATION_TIMEDOUT ? UpdateError::Kind::TimedOut : UpdateError::Kind::Failed);
   }
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

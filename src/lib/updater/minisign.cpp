@@ -138,8 +138,8 @@ void verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig,
   int result;
   if (sig.prehashed) {
     unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                       nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
+                       0);
     result = crypto_sign_verify_detached(sig.signature.data(), digest, sizeof digest, key.key.data());
   } else {
     result = crypto_sign_verify_detached(sig.signature.data(), reinterpret_cast<const unsigned char*>(data.data()),

@@ -30,8 +30,7 @@ struct MinisignSignature {
 };
 
 // Checks the signature of `data` and of the trusted comment. Throws UpdateError naming what failed.
-void verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
-                     std::string_view data);
+void verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature, std::string_view data);
 
 std::string key_id_hex(const KeyId& id);
 

@@ -19,7 +19,10 @@ bool is_gzip(std::string_view data) {
 
 bool is_executable(std::string_view data) {
 #if defined(__linux__)
-  return data.size() >= 4 && data.substr(0, 4) == std::string_view("\x7f" "ELF", 4);
+  return data.size() >= 4 && data.substr(0, 4) == std::string_view(
+                                                      "\x7f"
+                                                      "ELF",
+                                                      4);
 #else
   return !data.empty();
 #endif
@@ -99,9 +102,9 @@ std::string from_tar(std::string_view tar, std::string_view executable_name) {
   if (files.size() == 1) return std::string(files[0].body);
   for (const auto& f : files)
     if (base(f.name) == executable_name) return std::string(f.body);
-  throw UpdateError(files.empty() ? "package archive holds no file"
-                                  : "package archive holds several files and none named '" +
-                                        std::string(executable_name) + "'");
+  throw UpdateError(files.empty()
+                        ? "package archive holds no file"
+                        : "package archive holds several files and none named '" + std::string(executable_name) + "'");
 }
 
 }  // namespace

@@ -25,20 +25,38 @@ std::string errno_text(const char* what) { return std::string(what) + ": " + std
 
 std::string user_agent(const UpdaterConfig& config) { return "Vesmaro/" + config.current_version; }
 
+struct TempFile {
+  int fd;
+  std::string name;
+};
+
+// A new file in the folder of `target`, named after it with a leading dot and `suffix`; `refused` starts
+// the error's text when the folder takes no new file.
+TempFile temp_file_beside(const std::filesystem::path& target, const char* suffix, const std::string& refused) {
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string pattern = (dir / ("." + target.filename().string() + suffix + "-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) throw UpdateError(errno_text(refused.c_str()));
+  return {fd, name.data()};
+}
+
 }  // namespace
 
-UpdaterConfig build_time_config(const app::Settings& settings) {
+UpdaterConfig build_time_config(const app::Settings& settings, bool development_build) {
   UpdaterConfig config;
-  std::string endpoint = settings.updateEndpoint;
+  std::string endpoint = settings.update_endpoint;
   if (endpoint.empty()) {
-    std::string origin = settings.webOrigin;
+    std::string origin = settings.web_origin;
     while (!origin.empty() && origin.back() == '/') origin.pop_back();
     endpoint = origin + "/downloads/desktop/latest.json";
   }
-  if (const char* override_endpoint = std::getenv("VESMARO_UPDATE_ENDPOINT"); override_endpoint && *override_endpoint)
-    endpoint = override_endpoint;
+  const char* override_endpoint = std::getenv("VESMARO_UPDATE_ENDPOINT");
+  if (development_build && override_endpoint && *override_endpoint) endpoint = override_endpoint;
   config.endpoint = endpoint;
-  config.public_key = settings.updatePublicKey;
+  config.public_key = settings.update_public_key;
   config.current_version = settings.identity.version;
   return config;
 }
@@ -54,16 +72,43 @@ Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {
   current_ = *current;
 }
 
+std::string release_trusted_comment(std::string_view version, std::string_view platform, std::string_view time) {
+  return "vesmaro version:" + std::string(version) + " platform:" + std::string(platform) +
+         " time:" + std::string(time);
+}
+
+void check_release_binding(std::string_view comment, std::string_view version, std::string_view platform) {
+  std::vector<std::string_view> versions, platforms;
+  while (!comment.empty()) {
+    const std::size_t space = comment.find(' ');
+    const std::string_view word = comment.substr(0, space);
+    if (word.rfind("version:", 0) == 0) versions.push_back(word.substr(8));
+    if (word.rfind("platform:", 0) == 0) platforms.push_back(word.substr(9));
+    comment.remove_prefix(space == std::string_view::npos ? comment.size() : space + 1);
+  }
+  auto named = [](const std::vector<std::string_view>& words) {
+    return words.empty() ? std::string("nothing") : std::string(words.front());
+  };
+  if (versions.size() != 1 || versions[0] != version) {
+    throw UpdateError("the package was signed for version " + named(versions) + ", not for " + std::string(version));
+  }
+  if (platforms.size() != 1 || platforms[0] != platform) {
+    throw UpdateError("the package was signed for platform " + named(platforms) + ", not for " + std::string(platform));
+  }
+}
+
 std::optional<Release> Updater::check() const {
-  HttpRequest request{config_.endpoint, "application/json", user_agent(config_), config_.check_timeout,
-                      kMaxManifestBytes};
+  HttpRequest request{config_.endpoint,  "application/json", user_agent(config_), config_.check_timeout,
+                      kMaxManifestBytes, config_.proxy,      config_.ca_file};
   Release release = parse_manifest(http_get(request), config_.platform, config_.bundle_type);
   if (!(release.semver > current_)) return std::nullopt;
   return release;
 }
 
 std::string Updater::download(const Release& release, const ProgressHandler& on_progress) const {
-  HttpRequest request{release.url, "application/octet-stream", user_agent(config_), std::nullopt, kMaxPackageBytes};
+  HttpRequest request{release.url,    "application/octet-stream", user_agent(config_),
+                      std::nullopt,   kMaxPackageBytes,           config_.proxy,
+                      config_.ca_file};
   std::uint64_t downloaded = 0;
   bool first = true;
   return http_get(request, [&](std::string_view chunk, std::optional<std::uint64_t> total) {
@@ -74,14 +119,29 @@ std::string Updater::download(const Release& release, const ProgressHandler& on_
 }
 
 void Updater::verify(const Release& release, const std::string& package) const {
-  verify_minisign(key_, MinisignSignature::parse(release.signature), package);
+  const MinisignSignature signature = MinisignSignature::parse(release.signature);
+  verify_minisign(key_, signature, package);
+  check_release_binding(signature.trusted_comment, release.version, config_.platform);
+}
+
+std::filesystem::path Updater::target() const {
+  return config_.executable.empty() ? running_executable() : config_.executable;
+}
+
+void Updater::ensure_installable() const {
+  const std::filesystem::path executable = target();
+  // A file made and removed there is the one sure answer (permissions, read-only mounts, ACLs).
+  const std::filesystem::path dir = executable.parent_path().empty() ? "." : executable.parent_path();
+  const TempFile probe = temp_file_beside(executable, ".probe", "cannot write to " + dir.string());
+  ::close(probe.fd);
+  ::unlink(probe.name.c_str());
 }
 
 std::filesystem::path Updater::install(const Release& release, const std::string& package) const {
   verify(release, package);
-  std::filesystem::path target = config_.executable.empty() ? running_executable() : config_.executable;
-  replace_file_atomically(target, executable_from_package(package, "vesmaro"));
-  return target;
+  const std::filesystem::path executable = target();
+  replace_file_atomically(executable, executable_from_package(package, "vesmaro"));
+  return executable;
 }
 
 std::filesystem::path running_executable() {
@@ -96,14 +156,10 @@ void replace_file_atomically(const std::filesystem::path& target, std::string_vi
   if (::stat(target.c_str(), &st) != 0) throw UpdateError(errno_text(("cannot read " + target.string()).c_str()));
   if (!S_ISREG(st.st_mode)) throw UpdateError(target.string() + " is not a regular file");
 
-  std::filesystem::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string pattern = (dir / ("." + target.filename().string() + ".update-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) throw UpdateError(errno_text(("cannot create a file beside " + target.string()).c_str()));
-  std::string temp(name.data());
+  const std::filesystem::path dir = target.parent_path().empty() ? "." : target.parent_path();
+  TempFile file = temp_file_beside(target, ".update", "cannot create a file beside " + target.string());
+  int fd = file.fd;
+  const std::string temp = std::move(file.name);
   auto fail = [&](const std::string& cause) {
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());

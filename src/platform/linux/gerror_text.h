@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace vesmaro::linux_platform {
+namespace vesmaro::platform {
 
 // The readable text of a GError (remote D-Bus error names stripped); frees the error.
 inline std::string take_message(GError* error) {
@@ -15,4 +15,4 @@ inline std::string take_message(GError* error) {
   return message;
 }
 
-}  // namespace vesmaro::linux_platform
+}  // namespace vesmaro::platform

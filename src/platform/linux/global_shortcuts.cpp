@@ -8,7 +8,7 @@
 
 #include <utility>
 
-namespace vesmaro::linux_platform {
+namespace vesmaro::platform {
 
 const char* const kNoXServerError =
     "No X11 display: system-wide shortcuts need an X11 session (on Wayland they need the global-shortcuts "
@@ -51,7 +51,7 @@ class ErrorTrap {
   }
 };
 
-unsigned modifier_mask(const Shortcut& shortcut) {
+unsigned modifier_mask(const desktop::Shortcut& shortcut) {
   unsigned mask = 0;
   if (shortcut.control) mask |= ControlMask;
   if (shortcut.alt) mask |= Mod1Mask;
@@ -113,7 +113,7 @@ void GlobalShortcuts::add(const std::string& text, Listener listener) {
     it->second.listener = std::move(listener);
     return;
   }
-  auto shortcut = parse_shortcut(text);
+  auto shortcut = desktop::parse_shortcut(text);
   if (!shortcut) throw ShortcutError("Unsupported shortcut: \"" + text + "\"");
   open();
 
@@ -143,8 +143,8 @@ void GlobalShortcuts::add(const std::string& text, Listener listener) {
     if (error == BadAccess) {
       throw ShortcutError("The shortcut \"" + text + "\" is already taken by another application");
     }
-    throw ShortcutError("The shortcut \"" + text + "\" could not be registered (X error " +
-                        std::to_string(error) + ")");
+    throw ShortcutError("The shortcut \"" + text + "\" could not be registered (X error " + std::to_string(error) +
+                        ")");
   }
   entries_.emplace(text, std::move(entry));
   // XSync may have read events into Xlib's queue; the descriptor would not wake us for those.
@@ -207,4 +207,4 @@ void GlobalShortcuts::drain() {
   }
 }
 
-}  // namespace vesmaro::linux_platform
+}  // namespace vesmaro::platform

@@ -16,7 +16,7 @@
 
 typedef struct _XDisplay Display;
 
-namespace vesmaro::linux_platform {
+namespace vesmaro::platform {
 
 class ShortcutError : public std::runtime_error {
  public:
@@ -47,7 +47,7 @@ class GlobalShortcuts {
 
  private:
   struct Entry {
-    Shortcut shortcut;
+    desktop::Shortcut shortcut;
     unsigned keycode = 0;
     unsigned modifiers = 0;
     bool pressed = false;
@@ -68,4 +68,4 @@ class GlobalShortcuts {
   std::map<std::string, Entry> entries_;
 };
 
-}  // namespace vesmaro::linux_platform
+}  // namespace vesmaro::platform

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-namespace vesmaro::linux_platform {
+namespace vesmaro::platform {
 namespace {
 
 constexpr const char* kService = "org.freedesktop.Notifications";
@@ -22,9 +22,9 @@ using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 // Asks the bus daemon one question whose answer is a single value.
 VariantPtr ask_bus(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* reply) {
   GError* error = nullptr;
-  GVariant* answer = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                 "org.freedesktop.DBus", method, parameters, reply,
-                                                 G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+  GVariant* answer =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+                                  parameters, reply, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   if (!answer) {
     take_message(error);
     return nullptr;
@@ -55,9 +55,9 @@ bool DesktopNotifier::body_markup(GDBusConnection* connection) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (body_markup_) return *body_markup_;
   GError* error = nullptr;
-  GVariant* answer = g_dbus_connection_call_sync(connection, kService, kPath, kService, "GetCapabilities", nullptr,
-                                                 G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                                                 nullptr, &error);
+  GVariant* answer =
+      g_dbus_connection_call_sync(connection, kService, kPath, kService, "GetCapabilities", nullptr,
+                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   if (!answer) {
     take_message(error);
     return false;  // asked again next time
@@ -142,4 +142,4 @@ std::uint32_t DesktopNotifier::notify(const std::string& title, const std::strin
   return id;
 }
 
-}  // namespace vesmaro::linux_platform
+}  // namespace vesmaro::platform

@@ -10,7 +10,7 @@
 
 typedef struct _GDBusConnection GDBusConnection;
 
-namespace vesmaro::linux_platform {
+namespace vesmaro::platform {
 
 class NotificationError : public std::runtime_error {
  public:
@@ -47,4 +47,4 @@ class DesktopNotifier {
   std::mutex mutex_;
 };
 
-}  // namespace vesmaro::linux_platform
+}  // namespace vesmaro::platform

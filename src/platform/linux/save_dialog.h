@@ -9,7 +9,7 @@
 
 namespace vesmaro::platform {
 
-class GtkSaveDialog final : public SaveDialog {
+class GtkSaveDialog final : public transfer::SaveDialog {
  public:
   using Post = std::function<void(std::function<void()>)>;
   GtkSaveDialog(Post post, std::function<GtkWindow*()> parent) : post_(std::move(post)), parent_(std::move(parent)) {}

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-namespace vesmaro::linux_platform {
+namespace vesmaro::platform {
 namespace {
 
 // D-Bus errors that mean "there is no keyring to talk to" rather than "this item failed".
@@ -45,12 +45,11 @@ class Deadline {
   std::thread watcher_;
 };
 
-class LibsecretStore final : public SecretStore {
+class LibsecretStore final : public secrets::SecretStore {
  public:
   LibsecretStore(std::string identity, std::chrono::milliseconds timeout)
       : identity_(std::move(identity)), timeout_(timeout) {
-    schema_ = secret_schema_new(identity_.c_str(), SECRET_SCHEMA_NONE, "item", SECRET_SCHEMA_ATTRIBUTE_STRING,
-                                nullptr);
+    schema_ = secret_schema_new(identity_.c_str(), SECRET_SCHEMA_NONE, "item", SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
   }
   ~LibsecretStore() override { secret_schema_unref(schema_); }
 
@@ -58,7 +57,7 @@ class LibsecretStore final : public SecretStore {
     GError* error = nullptr;
     Deadline deadline(timeout_);
     gchar* value = secret_password_lookup_sync(schema_, deadline.cancellable(), &error, "item", item.c_str(), nullptr);
-    if (error) throw_error(error, secret_texts::read_failed);
+    if (error) throw_error(error, secrets::secret_texts::kReadFailed);
     if (!value) return std::nullopt;
     std::string result(value);
     secret_password_free(value);
@@ -69,18 +68,17 @@ class LibsecretStore final : public SecretStore {
     GError* error = nullptr;
     const std::string label = identity_ + " " + item;
     Deadline deadline(timeout_);
-    const gboolean stored = secret_password_store_sync(schema_, SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                       value.c_str(), deadline.cancellable(), &error, "item", item.c_str(),
-                                                       nullptr);
-    if (error) throw_error(error, secret_texts::write_failed);
-    if (!stored) throw SecretStoreError(secret_texts::write_failed);
+    const gboolean stored = secret_password_store_sync(schema_, SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+                                                       deadline.cancellable(), &error, "item", item.c_str(), nullptr);
+    if (error) throw_error(error, secrets::secret_texts::kWriteFailed);
+    if (!stored) throw bridge::Failure(secrets::secret_texts::kWriteFailed);
   }
 
   void remove(const std::string& item) override {
     GError* error = nullptr;
     Deadline deadline(timeout_);
     secret_password_clear_sync(schema_, deadline.cancellable(), &error, "item", item.c_str(), nullptr);
-    if (error) throw_error(error, secret_texts::delete_failed);
+    if (error) throw_error(error, secrets::secret_texts::kDeleteFailed);
   }
 
  private:
@@ -88,7 +86,7 @@ class LibsecretStore final : public SecretStore {
     const bool unavailable = is_unavailable(error);
     g_warning("keyring: %s", error->message);
     g_error_free(error);
-    throw SecretStoreError(unavailable ? secret_texts::unavailable : text);
+    throw bridge::Failure(unavailable ? secrets::secret_texts::kUnavailable : text);
   }
 
   std::string identity_;
@@ -98,8 +96,9 @@ class LibsecretStore final : public SecretStore {
 
 }  // namespace
 
-std::unique_ptr<SecretStore> make_libsecret_store(const std::string& identity, std::chrono::milliseconds timeout) {
+std::unique_ptr<secrets::SecretStore> make_libsecret_store(const std::string& identity,
+                                                           std::chrono::milliseconds timeout) {
   return std::make_unique<LibsecretStore>(identity, timeout);
 }
 
-}  // namespace vesmaro::linux_platform
+}  // namespace vesmaro::platform

@@ -125,3 +125,48 @@ describe('an app started by a link', () => {
     }
   });
 });
+
+// A desktop without a tray: launching Vesmaro again is the way back to a closed or minimised window.
+describe('a second plain launch under a window manager', () => {
+  let app: DesktopApp;
+  let env: Record<string, string>;
+  let manager: ChildProcess;
+  const x = (args: string[]) => spawnSync('xdotool', args, { env, encoding: 'utf8' });
+  let id: string;
+  const mapState = () => /Map State: (\w+)/.exec(spawnSync('xwininfo', ['-id', id], { env, encoding: 'utf8', timeout: 5000 }).stdout)?.[1];
+
+  beforeAll(async () => {
+    app = await launchDesktopApp({ serviceOrigin: SERVICE });
+    env = appEnvironment(app);
+    // Found while it shows: GTK's hidden group leader window carries the same name.
+    id = x(['search', '--onlyvisible', '--name', '^Vesmaro$']).stdout.trim().split('\n')[0];
+    expect(id).toMatch(/^\d+$/);
+    manager = spawn('openbox', [], { env, stdio: 'ignore' });
+    await waitFor(
+      async () => spawnSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, encoding: 'utf8' }).stdout,
+      (out) => out.includes('window id'),
+      'the window manager',
+    );
+    await waitFor(async () => mapState(), (state) => state === 'IsViewable', 'the window under the manager');
+  });
+  afterAll(async () => {
+    await app?.close();
+    manager?.kill('SIGTERM');
+  });
+
+  it.each([
+    ['closed', 'plugin:window|close'],
+    ['minimised', 'plugin:window|minimize'],
+  ])('brings the %s window back, viewable and focused, and the second process ends', async (_, command) => {
+    expect(await app.invoke(command)).toEqual({ ok: true, value: null });
+    await waitFor(async () => mapState(), (state) => state !== 'IsViewable', 'the window to go away');
+
+    const second = spawnSync(binary, [], { env, timeout: 20_000, encoding: 'utf8' });
+    expect(second.status).toBe(0);
+
+    await waitFor(async () => mapState(), (state) => state === 'IsViewable', 'the window to come back');
+    await waitFor(async () => x(['getactivewindow']).stdout.trim(), (active) => active === id, 'the focus');
+    expect(await app.invoke('plugin:window|is_visible')).toEqual({ ok: true, value: true });
+    expect(await app.invoke('plugin:window|is_minimized')).toEqual({ ok: true, value: false });
+  });
+});

@@ -177,6 +177,20 @@ describe('the running app', () => {
     expect(focus.slice(-2)).toEqual([false, true]);
   });
 
+  it('carries its own icon, the image the tray shows', async () => {
+    const env = { ...process.env, DISPLAY: await ensureDisplay() };
+    const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Vesmaro$'], { env }).toString().trim().split('\n')[0];
+    // xprop draws an icon property as a picture unless a format asks for the plain numbers.
+    const numbers = ['-f', '_NET_WM_ICON', '32c', ' = $0+\n'];
+    const icon = execFileSync('xprop', ['-id', id, ...numbers, '_NET_WM_ICON'], { env }).toString();
+    const values = icon.slice(icon.indexOf('=') + 1).split(',').map((v) => Number(v.trim()));
+    expect(values.slice(0, 2)).toEqual([64, 64]);
+    expect(values.length).toBe(2 + 64 * 64);
+    // Drawn from the embedded image: opaque in the middle, more than one colour.
+    expect(values[2 + 32 * 64 + 32] >>> 24).toBe(255);
+    expect(new Set(values.slice(2)).size).toBeGreaterThan(2);
+  });
+
   it('stays on its own pages', async () => {
     const opened = await app.execute<boolean>(`return window.open('http://127.0.0.1:9/') === null`);
     expect(opened).toBe(true);

@@ -108,15 +108,23 @@ describe('attachments and links in the running app', () => {
   const newSession = (fileName: string, contentType: string, size: number) =>
     api<UploadSession>(service.origin, `/channels/${channelId}/messages/attachments/upload-session`, token, { fileName, contentType, size });
 
-  it.each(['numbers', 'base64'] as const)('uploads into the storage through the bridge (bytes as %s) and saves it back', async (encoding) => {
+  it.for(['stream', 'numbers', 'base64'] as const)('uploads into the storage through the bridge (bytes as %s) and saves it back', async (encoding) => {
     const bytes = Array.from({ length: 70_000 }, (_, i) => (i * 7 + (i >> 9)) & 0xff);
     const session = await newSession('rapor.bin', 'application/octet-stream', bytes.length);
     const upload = await app.session.executeAsync<{ ok: boolean; error?: unknown }>(
       `const [session, bytes, encoding, done] = arguments;
        let fileBytes = bytes;
        if (encoding === 'base64') { let s = ''; for (const b of bytes) s += String.fromCharCode(b); fileBytes = btoa(s); }
-       window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', { url: session.uploadUrl, fields: session.fields, fileName: 'rapor.bin', fileBytes })
-         .then(() => done({ ok: true }), (error) => done({ ok: false, error }));`,
+       // The composer's way: the file's body to the host's own address in pieces (array buffers), each
+       // after the first naming the token of the one before; the last token names the file.
+       const post = (address, piece) => fetch(address, { method: 'POST', body: piece }).then((r) => r.json());
+       const whole = new Uint8Array(bytes);
+       const staged = encoding !== 'stream' ? Promise.resolve(fileBytes)
+         : post('/.host/staged-file', whole.slice(0, 40000).buffer)
+             .then((first) => post('/.host/staged-file?after=' + first.token, whole.slice(40000).buffer))
+             .then((last) => ({ staged: last.token }));
+       staged.then((fileBytes) => window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', { url: session.uploadUrl, fields: session.fields, fileName: 'rapor.bin', fileBytes }))
+         .then(() => done({ ok: true }), (error) => done({ ok: false, error: String(error) }));`,
       [session, bytes, encoding],
     );
     expect(upload).toEqual({ ok: true });
@@ -147,6 +155,16 @@ describe('attachments and links in the running app', () => {
     execFileSync('xdotool', ['key', 'Return'], { env });
     expect(await pending).toEqual({ ok: true, value: target });
     expect(Array.from(readFileSync(target))).toEqual(bytes);
+  });
+
+  it('refuses a piece that continues no staged file', async () => {
+    const statuses = await app.session.executeAsync<number[]>(
+      `const done = arguments[0];
+       const post = (query) => fetch('/.host/staged-file' + query, { method: 'POST', body: new Uint8Array([1, 2]).buffer });
+       Promise.all(['?after=0123456789abcdef0123456789abcdef', '?after=../x', '?name=a'].map(post))
+         .then((answers) => done(answers.map((a) => a.status)), () => done([]));`,
+    );
+    expect(statuses).toEqual([404, 400, 400]);
   });
 
   it.each([

@@ -8,8 +8,8 @@
 
 #include "platform/linux/secret_store_libsecret.h"
 
-using vesmaro::SecretStoreError;
-using vesmaro::linux_platform::make_libsecret_store;
+using vesmaro::bridge::Failure;
+using vesmaro::platform::make_libsecret_store;
 
 namespace {
 bool have_keyring() { return std::getenv("VESMARO_TEST_KEYRING") != nullptr; }
@@ -48,7 +48,7 @@ TEST(LibsecretStore, NoSecretServiceIsReportedAsUnavailable) {
   try {
     store->set("refresh-token", "x");
     FAIL() << "set succeeded without a Secret Service";
-  } catch (const SecretStoreError& error) {
+  } catch (const vesmaro::bridge::Failure& error) {
     EXPECT_STREQ(error.what(), "Sistem anahtarlığına ulaşılamadı.");
   }
 }
@@ -63,7 +63,7 @@ TEST(LibsecretStore, AKeyringThatNeverAnswersIsGivenUpOn) {
     try {
       call();
       ADD_FAILURE() << "a call to a silent keyring succeeded";
-    } catch (const SecretStoreError& error) {
+    } catch (const vesmaro::bridge::Failure& error) {
       EXPECT_STREQ(error.what(), "Sistem anahtarlığına ulaşılamadı.");
     }
   }

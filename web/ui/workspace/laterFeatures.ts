@@ -28,8 +28,6 @@ export interface LaterFeatures {
   openCreateCategory: ((serverId: string) => void) | null;
   /** The settings dialog on one of its tabs. */
   openSettings: ((tab: SettingsTab) => void) | null;
-  /** A user's profile dialog, in a server when one is given. */
-  openProfile: ((userId: string, serverId: string | null) => void) | null;
   /** The call buttons of a conversation. */
   conversationCall: ConversationCall | null;
 }
@@ -47,6 +45,5 @@ export const laterFeatures: Readonly<LaterFeatures> = {
   openCreateChannel: (serverId) => createAtEnd(serverId, 'channel'),
   openCreateCategory: (serverId) => createAtEnd(serverId, 'category'),
   openSettings: (tab) => useSettingsDialogStore.getState().open(tab),
-  openProfile: null,
   conversationCall: null,
 };

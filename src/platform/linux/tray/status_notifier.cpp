@@ -119,7 +119,10 @@ class ExportedEntry final : public tray::MenuEntry {
 
 StatusNotifierTray::StatusNotifierTray(std::string item_id, std::string tooltip, TrayIconImage icon,
                                        const std::vector<tray::MenuEntrySpec>& layout, Callbacks callbacks)
-    : item_id_(std::move(item_id)), tooltip_(std::move(tooltip)), icon_(std::move(icon)), callbacks_(std::move(callbacks)) {
+    : item_id_(std::move(item_id)),
+      tooltip_(std::move(tooltip)),
+      icon_(std::move(icon)),
+      callbacks_(std::move(callbacks)) {
   auto root = std::make_shared<Node>();
   nodes_[0] = root;
   int next = 1;
@@ -135,7 +138,6 @@ StatusNotifierTray::StatusNotifierTray(std::string item_id, std::string tooltip,
       parent.children.push_back(node->id);
       nodes_[node->id] = node;
       if (!spec.id.empty()) keys_[spec.id] = node->id;
-      else if (spec.kind == tray::EntryKind::Submenu) keys_[spec.label] = node->id;
       add(*node, spec.children);
     }
   };
@@ -174,8 +176,8 @@ bool StatusNotifierTray::start(std::string& error) {
   item_registration_ =
       g_dbus_connection_register_object(bus_, kItemPath, item_info_->interfaces[0], &item_vtable, this, nullptr, &err);
   if (item_registration_) {
-    menu_registration_ =
-        g_dbus_connection_register_object(bus_, kMenuPath, menu_info_->interfaces[0], &menu_vtable, this, nullptr, &err);
+    menu_registration_ = g_dbus_connection_register_object(bus_, kMenuPath, menu_info_->interfaces[0], &menu_vtable,
+                                                           this, nullptr, &err);
   }
   if (!item_registration_ || !menu_registration_) {
     error = std::string("cannot export the tray item: ") + (err ? err->message : "unknown");
@@ -183,10 +185,10 @@ bool StatusNotifierTray::start(std::string& error) {
     return false;
   }
   bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-  GVariant* reply = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "RequestName",
-                                                g_variant_new("(su)", bus_name_.c_str(), 4u /* do not queue */),
-                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &err);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "RequestName", g_variant_new("(su)", bus_name_.c_str(), 4u /* do not queue */),
+                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &err);
   guint32 result = 0;
   if (reply) {
     g_variant_get(reply, "(u)", &result);
@@ -198,7 +200,7 @@ bool StatusNotifierTray::start(std::string& error) {
     g_clear_error(&err);
   }
   watcher_watch_ = g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                  on_watcher_appeared, nullptr, this, nullptr);
+                                                  on_watcher_appeared, on_watcher_vanished, this, nullptr);
   return true;
 }
 
@@ -206,19 +208,30 @@ void StatusNotifierTray::on_watcher_appeared(GDBusConnection*, const gchar*, con
   static_cast<StatusNotifierTray*>(self)->register_with_watcher();
 }
 
+// Without a watcher no panel shows the icon (stock GNOME has none); say so once, and how to get back in.
+void StatusNotifierTray::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self) {
+  auto* tray = static_cast<StatusNotifierTray*>(self);
+  if (tray->told_no_watcher_) return;
+  tray->told_no_watcher_ = true;
+  g_warning(
+      "tray: no StatusNotifierWatcher on the session bus, so no panel shows the tray icon; "
+      "launch Vesmaro again to bring its window back");
+}
+
 void StatusNotifierTray::register_with_watcher() {
-  g_dbus_connection_call(bus_, kWatcherName, "/StatusNotifierWatcher", kWatcherName, "RegisterStatusNotifierItem",
-                         g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         [](GObject* source, GAsyncResult* res, gpointer) {
-                           GError* err = nullptr;
-                           GVariant* v = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &err);
-                           if (v) g_variant_unref(v);
-                           if (err) {
-                             g_warning("tray: the status notifier watcher refused the item: %s", err->message);
-                             g_error_free(err);
-                           }
-                         },
-                         nullptr);
+  g_dbus_connection_call(
+      bus_, kWatcherName, "/StatusNotifierWatcher", kWatcherName, "RegisterStatusNotifierItem",
+      g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer) {
+        GError* err = nullptr;
+        GVariant* v = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &err);
+        if (v) g_variant_unref(v);
+        if (err) {
+          g_warning("tray: the status notifier watcher refused the item: %s", err->message);
+          g_error_free(err);
+        }
+      },
+      nullptr);
 }
 
 void StatusNotifierTray::on_item_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -237,7 +250,8 @@ GVariant* StatusNotifierTray::on_item_property(GDBusConnection*, const gchar*, c
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE("a(iiay)"));
     if (!tray->icon_.argb.empty()) {
-      GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, tray->icon_.argb.data(), tray->icon_.argb.size(), 1);
+      GVariant* bytes =
+          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, tray->icon_.argb.data(), tray->icon_.argb.size(), 1);
       g_variant_builder_add(&b, "(ii@ay)", tray->icon_.width, tray->icon_.height, bytes);
     }
     return g_variant_builder_end(&b);
@@ -312,7 +326,8 @@ void StatusNotifierTray::menu_event(int id, const std::string& event_id) {
   if (event_id != "clicked") return;
   auto it = nodes_.find(id);
   if (it == nodes_.end() || !it->second->enabled) return;
-  if (callbacks_.menu_event && !it->second->action_id.empty()) callbacks_.menu_event(it->second->action_id);
+  if (it->second->kind == tray::EntryKind::Submenu || it->second->action_id.empty()) return;
+  if (callbacks_.menu_event) callbacks_.menu_event(it->second->action_id);
 }
 
 void StatusNotifierTray::on_menu_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -329,8 +344,8 @@ void StatusNotifierTray::on_menu_call(GDBusConnection*, const gchar*, const gcha
       g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no such menu entry");
       return;
     }
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(u@(ia{sv}av))", tray->revision_, tray->layout_of(parent, depth, list)));
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(u@(ia{sv}av))", tray->revision_, tray->layout_of(parent, depth, list)));
   } else if (m == "GetGroupProperties") {
     GVariant* ids = nullptr;
     GVariant* names = nullptr;
@@ -393,8 +408,9 @@ void StatusNotifierTray::on_menu_call(GDBusConnection*, const gchar*, const gcha
   } else if (m == "AboutToShow") {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
   } else if (m == "AboutToShowGroup") {
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                                                                    g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
+                                  g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
   } else {
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "unknown method");
   }
@@ -410,10 +426,10 @@ void StatusNotifierTray::entry_changed(int id, const char* property) {
   GVariantBuilder removed;
   g_variant_builder_init(&removed, G_VARIANT_TYPE("a(ias)"));
   GError* err = nullptr;
-  if (!g_dbus_connection_emit_signal(bus_, nullptr, kMenuPath, kMenuInterface, "ItemsPropertiesUpdated",
-                                     g_variant_new("(@a(ia{sv})@a(ias))", g_variant_builder_end(&updated),
-                                                   g_variant_builder_end(&removed)),
-                                     &err)) {
+  if (!g_dbus_connection_emit_signal(
+          bus_, nullptr, kMenuPath, kMenuInterface, "ItemsPropertiesUpdated",
+          g_variant_new("(@a(ia{sv})@a(ias))", g_variant_builder_end(&updated), g_variant_builder_end(&removed)),
+          &err)) {
     std::string message = err ? err->message : "signal not sent";
     g_clear_error(&err);
     throw tray::MenuError(message);

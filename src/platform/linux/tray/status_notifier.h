@@ -24,7 +24,7 @@ class StatusNotifierTray {
  public:
   struct Callbacks {
     std::function<void(const std::string& id)> menu_event;  // an entry was chosen
-    std::function<void()> activate;                        // primary click on the icon
+    std::function<void()> activate;                         // primary click on the icon
   };
 
   StatusNotifierTray(std::string item_id, std::string tooltip, TrayIconImage icon,
@@ -37,7 +37,7 @@ class StatusNotifierTray {
   // Main thread. Returns false (with a message) when the bus or the exports are not available.
   bool start(std::string& error);
 
-  // The live entry of a menu id ("logout", "presence_dnd", ...); for the submenu use "" + its label.
+  // The live entry of a menu id ("logout", "presence_dnd", "presence", ...); null for an unknown id.
   tray::EntryHandle entry(const std::string& key) const;
 
   const std::string& bus_name() const { return bus_name_; }
@@ -59,6 +59,7 @@ class StatusNotifierTray {
   static GVariant* on_menu_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
                                     GError**, gpointer self);
   static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+  static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self);
   GVariant* layout_of(int id, int depth, const std::vector<std::string>& names) const;
   GVariant* properties_of(const Node& node, const std::vector<std::string>& names) const;
   void menu_event(int id, const std::string& event_id);
@@ -74,6 +75,7 @@ class StatusNotifierTray {
   guint item_registration_ = 0, menu_registration_ = 0, name_owner_ = 0, watcher_watch_ = 0;
   GDBusNodeInfo* item_info_ = nullptr;
   GDBusNodeInfo* menu_info_ = nullptr;
+  bool told_no_watcher_ = false;
 };
 
 }  // namespace vesmaro::platform
