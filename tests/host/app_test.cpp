@@ -106,16 +106,11 @@ TEST(Settings, CompositingFollowsTheGpuUnlessOverridden) {
   };
   using C = app::Compositing;
   const Case cases[] = {
-      {nullptr, nullptr, true, C::Accelerated, false},
-      {nullptr, nullptr, false, C::Software, false},
-      {nullptr, "1", true, C::Software, false},
-      {nullptr, "0", true, C::Accelerated, false},
-      {"on", nullptr, false, C::Accelerated, false},
-      {"on", "1", false, C::Accelerated, false},
-      {"off", nullptr, true, C::Software, false},
-      {"", nullptr, true, C::Accelerated, false},
-      {"yes", nullptr, true, C::Accelerated, true},
-      {"ON", nullptr, false, C::Software, true},
+      {nullptr, nullptr, true, C::Accelerated, false}, {nullptr, nullptr, false, C::Software, false},
+      {nullptr, "1", true, C::Software, false},        {nullptr, "0", true, C::Accelerated, false},
+      {"on", nullptr, false, C::Accelerated, false},   {"on", "1", false, C::Accelerated, false},
+      {"off", nullptr, true, C::Software, false},      {"", nullptr, true, C::Accelerated, false},
+      {"yes", nullptr, true, C::Accelerated, true},    {"ON", nullptr, false, C::Software, true},
   };
   for (const auto& c : cases) {
     bool warned = false;
@@ -127,8 +122,8 @@ TEST(Settings, CompositingFollowsTheGpuUnlessOverridden) {
           return std::nullopt;
         },
         c.gpu, [&](const std::string&) { warned = true; });
-    const std::string label = std::string(c.override ? c.override : "(unset)") + " / " + (c.software ? c.software : "(unset)") +
-                              (c.gpu ? " / gpu" : " / no gpu");
+    const std::string label = std::string(c.override ? c.override : "(unset)") + " / " +
+                              (c.software ? c.software : "(unset)") + (c.gpu ? " / gpu" : " / no gpu");
     EXPECT_EQ(got, c.expected) << label;
     EXPECT_EQ(warned, c.warned) << label;
   }

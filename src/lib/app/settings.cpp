@@ -32,7 +32,8 @@ std::optional<std::string> normalize_http_origin(const std::string& text) {
   return scheme + authority;
 }
 
-Compositing choose_compositing(const Env& env, bool has_gpu_render_node, const std::function<void(const std::string&)>& warn) {
+Compositing choose_compositing(const Env& env, bool has_gpu_render_node,
+                               const std::function<void(const std::string&)>& warn) {
   if (auto v = env("VESMARO_HARDWARE_ACCELERATION"); v && !v->empty()) {
     if (*v == "on") return Compositing::Accelerated;
     if (*v == "off") return Compositing::Software;

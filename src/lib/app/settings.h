@@ -56,7 +56,8 @@ Settings resolve_settings(const Env& env, const std::function<void(const std::st
 // the web process 100–200 MB more and makes busy views draw at a few frames a second, so the view draws
 // without it. VESMARO_HARDWARE_ACCELERATION=on|off decides instead; another value is reported and ignored.
 enum class Compositing { Accelerated, Software };
-Compositing choose_compositing(const Env& env, bool has_gpu_render_node, const std::function<void(const std::string&)>& warn);
+Compositing choose_compositing(const Env& env, bool has_gpu_render_node,
+                               const std::function<void(const std::string&)>& warn);
 
 // "scheme://host[:port]" with scheme http or https and nothing after the authority (a trailing "/" is
 // dropped). Nothing for anything else.
