@@ -96,6 +96,39 @@ TEST(Settings, ServiceOriginOverride) {
   }
 }
 
+TEST(Settings, CompositingFollowsTheGpuUnlessOverridden) {
+  struct Case {
+    const char* override;  // VESMARO_HARDWARE_ACCELERATION, nullptr: unset
+    const char* software;  // LIBGL_ALWAYS_SOFTWARE, nullptr: unset
+    bool gpu;
+    app::Compositing expected;
+    bool warned;
+  };
+  using C = app::Compositing;
+  const Case cases[] = {
+      {nullptr, nullptr, true, C::Accelerated, false}, {nullptr, nullptr, false, C::Software, false},
+      {nullptr, "1", true, C::Software, false},        {nullptr, "0", true, C::Accelerated, false},
+      {"on", nullptr, false, C::Accelerated, false},   {"on", "1", false, C::Accelerated, false},
+      {"off", nullptr, true, C::Software, false},      {"", nullptr, true, C::Accelerated, false},
+      {"yes", nullptr, true, C::Accelerated, true},    {"ON", nullptr, false, C::Software, true},
+  };
+  for (const auto& c : cases) {
+    bool warned = false;
+    auto got = app::choose_compositing(
+        [&](const char* name) -> std::optional<std::string> {
+          std::string n(name);
+          if (n == "VESMARO_HARDWARE_ACCELERATION" && c.override) return std::string(c.override);
+          if (n == "LIBGL_ALWAYS_SOFTWARE" && c.software) return std::string(c.software);
+          return std::nullopt;
+        },
+        c.gpu, [&](const std::string&) { warned = true; });
+    const std::string label = std::string(c.override ? c.override : "(unset)") + " / " +
+                              (c.software ? c.software : "(unset)") + (c.gpu ? " / gpu" : " / no gpu");
+    EXPECT_EQ(got, c.expected) << label;
+    EXPECT_EQ(warned, c.warned) << label;
+  }
+}
+
 namespace {
 class FakeWindow : public app::Window {
  public:

@@ -4,6 +4,7 @@
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
+import { forgetChannelVisits } from '../core/messages/historyBounds';
 import { openNotificationTarget } from '../core/notifications/openTarget';
 import { setHubStatusSource, usePresenceStore } from '../core/presence/presence';
 import {
@@ -56,7 +57,13 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
   leave: [],
   reset: [
     { name: 'presence', run: () => usePresenceStore.getState().reset() },
-    { name: 'channel messages', run: () => useChannelMessageStore.getState().reset() },
+    {
+      name: 'channel messages',
+      run: () => {
+        useChannelMessageStore.getState().reset();
+        forgetChannelVisits();
+      },
+    },
     { name: 'connection', run: () => useConnectionStore.getState().reset() },
     { name: 'servers', run: () => useServerStore.getState().reset() },
     { name: 'read state', run: () => useReadStateStore.getState().reset() },

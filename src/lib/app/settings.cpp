@@ -32,6 +32,17 @@ std::optional<std::string> normalize_http_origin(const std::string& text) {
   return scheme + authority;
 }
 
+Compositing choose_compositing(const Env& env, bool has_gpu_render_node,
+                               const std::function<void(const std::string&)>& warn) {
+  if (auto v = env("VESMARO_HARDWARE_ACCELERATION"); v && !v->empty()) {
+    if (*v == "on") return Compositing::Accelerated;
+    if (*v == "off") return Compositing::Software;
+    warn("ignoring VESMARO_HARDWARE_ACCELERATION: not \"on\" or \"off\": " + *v);
+  }
+  if (auto v = env("LIBGL_ALWAYS_SOFTWARE"); v && !v->empty() && *v != "0") return Compositing::Software;
+  return has_gpu_render_node ? Compositing::Accelerated : Compositing::Software;
+}
+
 Settings resolve_settings(const Env& env, const std::function<void(const std::string&)>& warn, bool development_build) {
   Settings s;
   if (!development_build) return s;

@@ -51,6 +51,14 @@ using Env = std::function<std::optional<std::string>(const char*)>;
 Settings resolve_settings(const Env& env, const std::function<void(const std::string&)>& warn,
                           bool development_build = kDevelopmentBuild);
 
+// Whether the web view composites its layers with GL. On a GPU it keeps WebKit's accelerated compositing (smooth
+// scrolling). Without one (no GPU render node, or LIBGL_ALWAYS_SOFTWARE=1) that GL would be software: it costs
+// the web process 100–200 MB more and makes busy views draw at a few frames a second, so the view draws
+// without it. VESMARO_HARDWARE_ACCELERATION=on|off decides instead; another value is reported and ignored.
+enum class Compositing { Accelerated, Software };
+Compositing choose_compositing(const Env& env, bool has_gpu_render_node,
+                               const std::function<void(const std::string&)>& warn);
+
 // "scheme://host[:port]" with scheme http or https and nothing after the authority (a trailing "/" is
 // dropped). Nothing for anything else.
 std::optional<std::string> normalize_http_origin(const std::string& text);

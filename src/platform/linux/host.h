@@ -24,6 +24,7 @@ class TrayAdapter;
 struct Host {
   app::Settings settings;
   app::Options options;
+  app::Compositing compositing = app::Compositing::Accelerated;
   std::vector<std::string> arguments;  // process arguments without argv[0]
   std::string dev_server;              // development mode: where the front end comes from
   std::string policy;                  // content policy of HTML documents

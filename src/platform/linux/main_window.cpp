@@ -44,6 +44,11 @@ MainWindow::MainWindow(Host& host) : host_(host) {
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, host_.options.development);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (host_.compositing == app::Compositing::Software)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // One page that is never navigated back to: a document kept in the back/forward cache would only hold memory,
+  // and its Web Locks (the token refresh's) with it, which left a reloaded page waiting for ever.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host_.context, "user-content-manager",
                                        content, "settings", settings, "is-controlled-by-automation",

@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <glib/gstdio.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -39,6 +40,21 @@ void show_main_window(Host& host) { app::show_main_window(host.window.get()); }
 namespace {
 
 void warn(const std::string& text) { g_warning("%s", text.c_str()); }
+
+// A GPU render node this process may use (/dev/dri/renderD128 and on).
+bool has_gpu_render_node() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (g_str_has_prefix(name, "renderD") && g_access((std::string("/dev/dri/") + name).c_str(), R_OK | W_OK) == 0) {
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(dir);
+  return found;
+}
 
 std::optional<std::string> env(const char* name) {
   const char* v = std::getenv(name);
@@ -107,6 +123,7 @@ int run(int argc, char** argv) {
   host.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   host.options = app::parse_arguments(host.arguments);
   host.settings = app::resolve_settings(env, warn);
+  host.compositing = app::choose_compositing(env, has_gpu_render_node(), warn);
   if (host.options.development) host.dev_server = app::development_server(env, warn);
   // A launch while Vesmaro runs hands its links to that instance and ends here.
   if (auto handed_off = hand_off_to_running_instance(host)) return *handed_off;

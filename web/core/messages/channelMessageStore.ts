@@ -10,7 +10,9 @@ import {
   isPlaced,
   withAppended,
   withLoading,
+  withNewest,
   withOlder,
+  withoutHistory,
   withPage,
   withProfile,
   withProfileEverywhere,
@@ -48,6 +50,10 @@ export interface ChannelMessageActions {
   updateAuthorProfile: (userId: string, profile: AuthorProfile) => void;
   deleteMessage: (channelId: string, messageId: string) => void;
   setLoading: (channelId: string, loading: boolean) => void;
+  /** Keeps the newest `count` messages of a channel's history (see `withNewest`). */
+  keepNewest: (channelId: string, count: number) => void;
+  /** Lets a channel's history go (see `withoutHistory`); held messages and the reply target stay. */
+  releaseHistory: (channelId: string) => void;
   setReplyTarget: (channelId: string, message: ChannelMessage) => void;
   clearReplyTarget: (channelId: string) => void;
   queueJumpTarget: (target: JumpTarget) => void;
@@ -178,6 +184,8 @@ export const useChannelMessageStore = create<ChannelMessageStore>()((set) => {
       });
     },
     setLoading: (channelId, loading) => set((state) => withLoading(state, channelId, loading) ?? state),
+    keepNewest: (channelId, count) => set((state) => withNewest(state, channelId, count) ?? state),
+    releaseHistory: (channelId) => set((state) => withoutHistory(state, channelId) ?? state),
     setReplyTarget: (channelId, message) => set((state) => ({ replyTargets: state.replyTargets.set(channelId, message) })),
     clearReplyTarget: (channelId) =>
       set((state) => (state.replyTargets.get(channelId) ? { replyTargets: state.replyTargets.set(channelId, null) } : state)),

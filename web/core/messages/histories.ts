@@ -123,6 +123,25 @@ export function withRemoved<M extends Message>(state: Histories<M>, key: string,
   return { messages: state.messages.set(key, list) };
 }
 
+/**
+ * The newest `keep` messages of a history, the older ones let go: paging back fetches them again. Null when
+ * the history holds no more, or while a load runs (its answer is placed against the list as it was).
+ */
+export function withNewest<M extends Message>(state: Histories<M>, key: string, keep: number): HistoryChange<M> | null {
+  const current = state.messages.get(key);
+  if (!current || current.length <= keep || state.loading.get(key)) return null;
+  const list = current.slice(current.length - keep);
+  // Live messages of a history never loaded stay that: the first view loads its page.
+  if (!isLoadedHistory(state, key)) return { messages: state.messages.set(key, list) };
+  return { messages: state.messages.set(key, list), hasMore: state.hasMore.set(key, true), oldestId: state.oldestId.set(key, list[0]?.id ?? null) };
+}
+
+/** A history let go whole: the next view of it loads it as the first time. Null while a load runs. */
+export function withoutHistory<M extends Message>(state: Histories<M>, key: string): HistoryChange<M> | null {
+  if (!state.messages.has(key) || state.loading.get(key)) return null;
+  return { messages: state.messages.delete(key), hasMore: state.hasMore.delete(key), oldestId: state.oldestId.delete(key) };
+}
+
 export function withLoading<M extends Message>(state: Histories<M>, key: string, loading: boolean): HistoryChange<M> | null {
   if ((state.loading.get(key) ?? false) === loading) return null;
   return { loading: state.loading.set(key, loading) };

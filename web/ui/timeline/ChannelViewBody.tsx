@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
+import { channelLeft, channelShown } from '../../core/messages/historyBounds';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { joinChannel, leaveChannel } from '../../core/realtime/hub';
 import { serverFocusTopic } from '../../core/servers/focusText';
@@ -47,11 +48,13 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember, onMemberMen
   const [dragDepth, setDragDepth] = useState(0);
   const composerArea = useRef<HTMLDivElement>(null);
 
-  // The channel's realtime group is joined while the view shows it.
+  // The channel's realtime group is joined while the view shows it; once left, its history is bounded.
   useEffect(() => {
+    channelShown(channelId);
     void joinChannel(channelId).catch((err: unknown) => warnFailure('[signalr] join channel failed', err));
     return () => {
       void leaveChannel(channelId).catch(() => undefined);
+      channelLeft(channelId);
     };
   }, [channelId]);
 

@@ -1,0 +1,73 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { useChannelMessageStore } from './channelMessageStore';
+import { historyOf, isLoadedHistory } from './histories';
+import { channelLeft, channelShown, forgetChannelVisits, KEPT_OUT_OF_VIEW, RELEASE_AFTER_MS } from './historyBounds';
+import { readMessage, type ChannelMessage } from './records';
+
+const store = () => useChannelMessageStore.getState();
+const message = (channelId: string, n: number): ChannelMessage =>
+  readMessage({ id: `${channelId}-${n}`, channelId, authorId: 'ayla', authorDisplayName: 'Ayla', content: `m${n}`, createdAt: new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString() }) as ChannelMessage;
+const history = (channelId: string, count: number) => Array.from({ length: count }, (_, n) => message(channelId, n));
+const ids = (channelId: string) => historyOf(store(), channelId).messages.map((m) => m.id);
+
+beforeEach(() => {
+  store().reset();
+  forgetChannelVisits();
+});
+
+describe('the memory bound of channels out of view', () => {
+  it('keeps the newest messages of a channel left, and pages back from the oldest kept one', () => {
+    store().setMessages('a', history('a', 250), false, 'a-0');
+    channelLeft('a', 0);
+    const kept = historyOf(store(), 'a');
+    expect(kept.messages).toHaveLength(KEPT_OUT_OF_VIEW);
+    expect(kept.messages.at(-1)!.id).toBe('a-249');
+    expect(kept.hasMore).toBe(true);
+    expect(kept.oldestId).toBe(kept.messages[0].id);
+    // A short history is kept as it is, with its paging position.
+    store().setMessages('b', history('b', 30), false, 'b-0');
+    channelLeft('b', 0);
+    expect(historyOf(store(), 'b')).toMatchObject({ hasMore: false, oldestId: 'b-0' });
+    expect(ids('b')).toHaveLength(30);
+    // Live messages of a channel whose first page never came are cut but stay no loaded history.
+    for (let n = 0; n < 150; n++) store().appendMessage(message('live', n));
+    channelLeft('live', 0);
+    expect(ids('live')).toHaveLength(KEPT_OUT_OF_VIEW);
+    expect(isLoadedHistory(store(), 'live')).toBe(false);
+  });
+
+  it('lets go of channels not shown for a while, cuts those left since, and spares the open one', () => {
+    store().setMessages('old', history('old', 10), false, 'old-0');
+    store().setMessages('recent', history('recent', 10), false, 'recent-0');
+    store().setMessages('open', history('open', 300), false, 'open-0');
+    channelLeft('old', 0);
+    channelLeft('recent', RELEASE_AFTER_MS / 2);
+    // Messages reached the recent channel while it was out of view.
+    for (let n = 10; n < 150; n++) store().appendMessage(message('recent', n));
+    channelShown('open');
+    channelLeft('other', RELEASE_AFTER_MS);
+    expect(store().messages.has('old')).toBe(false);
+    expect(ids('recent')).toHaveLength(KEPT_OUT_OF_VIEW);
+    expect(ids('recent').at(-1)).toBe('recent-149');
+    expect(ids('open')).toHaveLength(300);
+  });
+
+  it('leaves a history alone while it loads, and a channel shown again is not let go', () => {
+    store().setMessages('busy', history('busy', 200), true, 'busy-0');
+    store().setLoading('busy', true);
+    channelLeft('busy', 0);
+    expect(ids('busy')).toHaveLength(200);
+    channelLeft('x', RELEASE_AFTER_MS);
+    expect(ids('busy')).toHaveLength(200);
+    // Once loaded, a later leave lets it go.
+    store().setLoading('busy', false);
+    channelLeft('x', RELEASE_AFTER_MS + 1);
+    expect(store().messages.has('busy')).toBe(false);
+
+    store().setMessages('back', history('back', 20), false, 'back-0');
+    channelLeft('back', 0);
+    channelShown('back');
+    channelLeft('x', 2 * RELEASE_AFTER_MS);
+    expect(ids('back')).toHaveLength(20);
+  });
+});
