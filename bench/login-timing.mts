@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { startService } from '../devservice/src/index.ts';
 import { ensureDisplay, freePort, repoRoot, stopDisplay } from '../tests/e2e/desktop/launch.ts';
 import { WebDriverClient } from '../tests/e2e/desktop/webdriver.ts';
+import { median } from './stats.mts';
 
 const runs = Number(process.argv[2] ?? 5);
 const build = process.env.VESMARO_BUILD_DIR ?? join(repoRoot, 'build');
@@ -25,10 +26,6 @@ cpSync(join(build, 'web-dist'), page, { recursive: true });
 writeFileSync(join(page, 'index.html'), readFileSync(join(page, 'index.html'), 'utf8').replaceAll('"/', '"./'));
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-const median = (xs: number[]) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 const display = await ensureDisplay();
 const service = await startService({ port: 0, scenario: 'demo', control: true });

@@ -13,6 +13,7 @@ import { webDist } from '../tests/e2e/support/paths.ts';
 import { startTestService } from '../tests/e2e/support/service.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { openChannel, openSignedIn } from '../tests/e2e/browser/people.ts';
+import { ms, percentile } from './stats.mts';
 
 const arg = (name: string, fallback: string) => {
   const index = process.argv.indexOf(`--${name}`);
@@ -20,11 +21,6 @@ const arg = (name: string, fallback: string) => {
 };
 const count = Number(arg('members', '2000'));
 
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
-};
-const ms = (value: number) => `${value.toFixed(1)} ms`;
 
 ensureWebBuild();
 const service = await startTestService();

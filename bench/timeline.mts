@@ -12,6 +12,7 @@ import { webDist } from '../tests/e2e/support/paths.ts';
 import { startTestService } from '../tests/e2e/support/service.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { openChannel, openSignedIn } from '../tests/e2e/browser/people.ts';
+import { ms, percentile } from './stats.mts';
 
 const arg = (name: string, fallback: string) => {
   const index = process.argv.indexOf(`--${name}`);
@@ -29,11 +30,6 @@ async function person(username: string) {
   return opened;
 }
 
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
-};
-const ms = (value: number) => `${value.toFixed(1)} ms`;
 
 ensureWebBuild();
 const service = await startTestService();

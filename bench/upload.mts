@@ -15,6 +15,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startService } from '../devservice/src/index.ts';
 import { launchDesktopApp, stopDisplay } from '../tests/e2e/desktop/launch.ts';
+import { median } from './stats.mts';
 
 const argValue = (name: string, fallback: number) => {
   const i = process.argv.indexOf(name);
@@ -95,7 +96,6 @@ async function firstTextChannel(origin: string, token: string): Promise<string> 
 // same process.
 const run = promisify(execFile);
 
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function main() {
   const service = await startService({ port: 0, scenario: 'demo', control: true });

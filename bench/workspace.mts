@@ -12,6 +12,7 @@ import { startService } from '../devservice/src/index.ts';
 import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../tests/e2e/browser/launchBrowserApp.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { webDir, webDist } from '../tests/e2e/support/paths.ts';
+import { median } from './stats.mts';
 
 const runs = Number(process.argv[2] ?? 7);
 const SIGN_IN_GOAL_MS = 1000;
@@ -24,10 +25,6 @@ const entry = /<script[^>]+type="module"[^>]+src="\/?([^"]+)"/.exec(html)![1];
 const script = readFileSync(join(webDist, entry));
 const scriptKb = brotliCompressSync(script, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length / 1024;
 
-const median = (xs: number[]) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 /**
  * Arms a watch in the page: resolves with the milliseconds from the next click on an element matching
