@@ -97,11 +97,21 @@ suite_devservice() { [[ -d "$root/devservice/src" ]] && run_vitest devservice "$
 suite_e2e_browser() { [[ -f "$root/tests/e2e/vitest.browser.config.ts" ]] && run_vitest e2e-browser "$root/tests/e2e" --config vitest.browser.config.ts; }
 suite_e2e_desktop() {
   [[ -f "$root/tests/e2e/vitest.desktop.config.ts" ]] || return 0
+  # The self-update test takes the releases built in the background when that build succeeded; else it
+  # builds them itself (and says why it could not).
+  if [[ -n "$update_builds" ]] && wait "$update_builds"; then export VESMARO_E2E_UPDATE_BUILDS="$root/build-e2e-update"; fi
   run_vitest e2e-desktop "$root/tests/e2e" --config vitest.desktop.config.ts
 }
 
 suites=("$@")
 ((${#suites[@]})) || suites=(host style boundaries types web devservice e2e_browser e2e_desktop)
+# The self-update test installs two release builds. They are compiled from the start at the lowest
+# priority: the suites before it keep the processor, and the build moves on while the scenarios wait.
+update_builds=""
+if [[ " ${suites[*]} " == *" e2e_desktop "* ]]; then
+  nice -n 19 "$root/scripts/e2e-update-builds.sh" >"$out/e2e-update-builds.log" 2>&1 &
+  update_builds=$!
+fi
 for s in "${suites[@]}"; do "suite_${s//-/_}"; done
 
 echo

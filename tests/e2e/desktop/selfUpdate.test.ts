@@ -77,7 +77,8 @@ describe('self-update', () => {
   let display = '';
 
   beforeAll(async () => {
-    builds = execFileSync(path.join(root, 'scripts/e2e-update-builds.sh'), { encoding: 'utf8' }).trim();
+    // The suite runner may have built them already, in the background.
+    builds = process.env.VESMARO_E2E_UPDATE_BUILDS ?? execFileSync(path.join(root, 'scripts/e2e-update-builds.sh'), { encoding: 'utf8' }).trim();
     display = await ensureDisplay();
   }, 900_000);
 
