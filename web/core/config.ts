@@ -8,6 +8,8 @@ export interface InjectedConfig {
   webOrigin?: string;
   version?: string;
   platform?: string;
+  /** Tests only: a small bound for the open history (see `historyBounds.ts`) so a scenario can reach it. */
+  openHistoryBound?: { limit: number; keep: number };
 }
 
 declare global {
@@ -74,6 +76,13 @@ export function restBase(): string {
 
 export function hubAddress(): string {
   return `${serviceOrigin()}/hubs/chat`;
+}
+
+/** The bound of the open history a test asked for, when it is a sound one (0 < keep < limit), else null. */
+export function injectedOpenHistoryBound(): { limit: number; keep: number } | null {
+  const given = injected()?.openHistoryBound;
+  if (!given || !Number.isInteger(given.limit) || !Number.isInteger(given.keep)) return null;
+  return given.keep > 0 && given.keep < given.limit ? { limit: given.limit, keep: given.keep } : null;
 }
 
 export function appVersion(): string {

@@ -7,6 +7,7 @@ import {
   isPlaced,
   withAppended,
   withLoading,
+  withNewest,
   withOlder,
   withPage,
   withProfile,
@@ -37,6 +38,8 @@ export interface ConversationActions {
   updateMessage: (message: ConversationMessage) => void;
   deleteMessage: (conversationId: string, messageId: string) => void;
   setLoading: (conversationId: string, loading: boolean) => void;
+  /** Keeps the newest `count` messages of a conversation's history (see `withNewest`). */
+  keepNewest: (conversationId: string, count: number) => void;
   setConversationMessageReactions: (conversationId: string, messageId: string, reactions: Reaction[]) => void;
   updateUserProfile: (userId: string, profile: AuthorProfile) => void;
   reset: () => void;
@@ -132,6 +135,7 @@ export const useConversationStore = create<ConversationStore>()((set) => {
       });
     },
     setLoading: (conversationId, loading) => set((state) => withLoading(state, conversationId, loading) ?? state),
+    keepNewest: (conversationId, count) => set((state) => withNewest(state, conversationId, count) ?? state),
     setConversationMessageReactions: (conversationId, messageId, reactions) =>
       replaceMessage(conversationId, messageId, withReactions(reactions)),
     updateUserProfile: (userId, profile) =>

@@ -7,6 +7,7 @@ import { signInAs, userIdOf } from '../testing/sessions';
 import { loadChannelHistory, loadOlderChannelMessages } from './channelHistory';
 import { useChannelMessageStore } from './channelMessageStore';
 import { historyOf } from './histories';
+import { boundOpenChannel } from './historyBounds';
 import { readChannelMessage, readConversationMessage, type ChannelMessage } from './records';
 
 // Histories against the real local service: pages of 50 oldest first, jump windows of 25 + 25, and a
@@ -69,6 +70,22 @@ describe('channel history', () => {
     expect(store().hasMore.get(channelId)).toBe(false);
     await expect(loadOlderChannelMessages(channelId)).resolves.toBe(false);
     expect(store().loading.get(channelId)).toBe(false);
+  });
+
+  it('pages back after the open history was cut back, joining the kept messages without gaps or repeats', async () => {
+    const channelId = await freshChannel();
+    const posted = await postMany(channelId, 130);
+    await loadChannelHistory(channelId);
+    // Messages arrive live while the reader follows the end; past the bound the history is cut to the newest 30.
+    for (const n of [131, 132, 133]) store().appendMessage(await post(channelId, `m${n}`));
+    expect(boundOpenChannel(channelId, true, { limit: 50, keep: 30 })).toBe(true);
+    expect(contents(channelId)).toEqual(numbered(104, 133));
+    expect(historyOf(store(), channelId)).toMatchObject({ hasMore: true, oldestId: posted[103].id });
+    let pages = 0;
+    while (await loadOlderChannelMessages(channelId)) pages++;
+    expect(pages).toBe(3);
+    expect(contents(channelId)).toEqual(numbered(1, 133));
+    expect(store().hasMore.get(channelId)).toBe(false);
   });
 
   it('shares a newest-page load asked for twice while it runs; a later load asks again', async () => {

@@ -1,8 +1,19 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import { useConversationStore } from '../conversations/conversationStore';
 import { useChannelMessageStore } from './channelMessageStore';
 import { historyOf, isLoadedHistory } from './histories';
-import { channelLeft, channelShown, forgetChannelVisits, KEPT_OUT_OF_VIEW, RELEASE_AFTER_MS } from './historyBounds';
-import { readMessage, type ChannelMessage } from './records';
+import {
+  boundOpenChannel,
+  boundOpenConversation,
+  channelLeft,
+  channelShown,
+  forgetChannelVisits,
+  KEPT_OUT_OF_VIEW,
+  OPEN_HISTORY_BOUND,
+  openHistoryBound,
+  RELEASE_AFTER_MS,
+} from './historyBounds';
+import { readMessage, type ChannelMessage, type ConversationMessage } from './records';
 
 const store = () => useChannelMessageStore.getState();
 const message = (channelId: string, n: number): ChannelMessage =>
@@ -12,7 +23,9 @@ const ids = (channelId: string) => historyOf(store(), channelId).messages.map((m
 
 beforeEach(() => {
   store().reset();
+  useConversationStore.getState().reset();
   forgetChannelVisits();
+  delete window.__VESMARO_CONFIG__;
 });
 
 describe('the memory bound of channels out of view', () => {
@@ -69,5 +82,63 @@ describe('the memory bound of channels out of view', () => {
     channelShown('back');
     channelLeft('x', 2 * RELEASE_AFTER_MS);
     expect(ids('back')).toHaveLength(20);
+  });
+});
+
+describe('the bound of the history on screen', () => {
+  const bound = { limit: 60, keep: 40 };
+  /** A channel with `count` loaded messages, its older ones still on the service. */
+  const loaded = (count: number) => store().setMessages('open', history('open', count), true, 'open-0');
+
+  it('cuts back to the newest messages once past the bound while the reader is at the end; paging back starts from the oldest kept', () => {
+    loaded(60);
+    expect(boundOpenChannel('open', true, bound)).toBe(false);
+    store().appendMessage(message('open', 60));
+    expect(boundOpenChannel('open', true, bound)).toBe(true);
+    const kept = historyOf(store(), 'open');
+    expect(kept.messages.map((m) => m.id)).toEqual(history('open', 61).slice(-40).map((m) => m.id));
+    expect(kept).toMatchObject({ hasMore: true, oldestId: 'open-21', loading: false });
+    // Below the bound again: the next messages do not cut until it is passed once more.
+    for (let n = 61; n < 81; n++) store().appendMessage(message('open', n));
+    expect(boundOpenChannel('open', true, bound)).toBe(false);
+    expect(ids('open')).toHaveLength(60);
+  });
+
+  it.each([
+    ['the reader is reading older messages', () => false],
+    ['a page is loading', () => (store().setLoading('open', true), true)],
+    ['a jump is on its way', () => (store().queueJumpTarget({ channelId: 'open', messageId: 'open-3', source: 'reply' }), true)],
+    ['a jumped-to message is highlighted', () => (store().setHighlightedMessageId('open-3'), true)],
+  ])('leaves the history whole while %s', (_case, arrange) => {
+    loaded(100);
+    const atEnd = arrange();
+    expect(boundOpenChannel('open', atEnd, bound)).toBe(false);
+    expect(ids('open')).toHaveLength(100);
+  });
+
+  it('leaves live messages of a channel whose first page never came to the out-of-view rule', () => {
+    for (let n = 0; n < 100; n++) store().appendMessage(message('live', n));
+    expect(boundOpenChannel('live', true, bound)).toBe(false);
+    expect(ids('live')).toHaveLength(100);
+  });
+
+  it('bounds the conversation on screen by the same rule', () => {
+    const conversations = useConversationStore.getState;
+    const note = (n: number) => ({ ...message('dm', n), channelId: undefined, conversationId: 'dm' }) as unknown as ConversationMessage;
+    conversations().setMessages('dm', Array.from({ length: 61 }, (_, n) => note(n)), true, 'dm-0');
+    expect(boundOpenConversation('dm', false, bound)).toBe(false);
+    expect(boundOpenConversation('dm', true, bound)).toBe(true);
+    expect(historyOf(conversations(), 'dm')).toMatchObject({ hasMore: true, oldestId: 'dm-21' });
+    expect(conversations().messages.get('dm')).toHaveLength(40);
+  });
+
+  it('takes a sound bound from the injected configuration (tests set a small one), else the standard one', () => {
+    expect(openHistoryBound()).toEqual(OPEN_HISTORY_BOUND);
+    for (const given of [{ limit: 10, keep: 10 }, { limit: 10, keep: 0 }, { limit: 10.5, keep: 5 }]) {
+      window.__VESMARO_CONFIG__ = { openHistoryBound: given };
+      expect(openHistoryBound()).toEqual(OPEN_HISTORY_BOUND);
+    }
+    window.__VESMARO_CONFIG__ = { openHistoryBound: { limit: 12, keep: 8 } };
+    expect(openHistoryBound()).toEqual({ limit: 12, keep: 8 });
   });
 });

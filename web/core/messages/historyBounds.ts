@@ -1,8 +1,14 @@
-// How much of the channels out of view stays in memory. A channel the person leaves keeps its newest two pages,
+// How much of the message histories stays in memory. A channel the person leaves keeps its newest two pages,
 // enough to show it again at once and catch up from there; one not shown for a while is let go whole and
 // loaded afresh when it is opened again. Without this, every channel visited in a long session would keep
-// everything that arrived or was paged back while it was open.
+// everything that arrived or was paged back while it was open. The history on screen (a channel or a
+// conversation) is cut back to its newest messages once it grows past a bound while the reader follows its
+// end, so a busy channel left open for hours holds a few pages, not everything it received.
+import { injectedOpenHistoryBound } from '../config';
+import { useConversationStore } from '../conversations/conversationStore';
 import { useChannelMessageStore } from './channelMessageStore';
+import { isLoadedHistory, type Histories } from './histories';
+import type { Message } from './records';
 
 /** Messages kept of a channel out of view (two pages of 50). */
 export const KEPT_OUT_OF_VIEW = 100;
@@ -39,3 +45,66 @@ export function channelLeft(channelId: string, now = Date.now()): void {
 export function forgetChannelVisits(): void {
   leftAt.clear();
 }
+
+/**
+ * The bound of the history on screen: once it holds more than `limit` messages while the reader follows the
+ * end, it is cut back to the newest `keep`. The gap between the two means a cut every hundred messages, not
+ * one for every message that arrives.
+ */
+export interface OpenHistoryBound {
+  limit: number;
+  keep: number;
+}
+
+export const OPEN_HISTORY_BOUND: OpenHistoryBound = { limit: 300, keep: 200 };
+
+/** The bound in force: the standard one, or a smaller one a test set through the injected configuration. */
+export const openHistoryBound = (): OpenHistoryBound => injectedOpenHistoryBound() ?? OPEN_HISTORY_BOUND;
+
+/** What the bound needs of a store that keeps histories. */
+interface BoundedHistories {
+  state: () => Histories<Message>;
+  keepNewest: (key: string, count: number) => void;
+  /** Whether the view is busy with something a cut would disturb (a jump and its highlight). */
+  busy: () => boolean;
+}
+
+/**
+ * Cuts the history on screen back to its newest messages when the reader is at its end and it grew past the
+ * bound. Left alone while the reader reads older messages, while a page or a jump window loads and while the
+ * view is busy. Paging back afterwards starts from the oldest message kept. True when it cut.
+ */
+function boundOpenHistory(target: BoundedHistories, key: string, atEnd: boolean, bound: OpenHistoryBound): boolean {
+  if (!atEnd) return false;
+  const state = target.state();
+  const length = state.messages.get(key)?.length ?? 0;
+  if (length <= bound.limit || state.loading.get(key) || !isLoadedHistory(state, key) || target.busy()) return false;
+  target.keepNewest(key, bound.keep);
+  return true;
+}
+
+const channels: BoundedHistories = {
+  state: () => useChannelMessageStore.getState(),
+  keepNewest: (key, count) => useChannelMessageStore.getState().keepNewest(key, count),
+  busy: () => {
+    const state = useChannelMessageStore.getState();
+    return state.jumpLoading || state.pendingJumpTarget !== null || state.highlightedMessageId !== null;
+  },
+};
+
+const conversations: BoundedHistories = {
+  state: () => useConversationStore.getState(),
+  keepNewest: (key, count) => useConversationStore.getState().keepNewest(key, count),
+  busy: () => false,
+};
+
+/**
+ * The channel on screen has drawn its rows (`atEnd`: whether the reader is at the newest end); see
+ * `boundOpenHistory`. Called when the view is quiet, not while it renders.
+ */
+export const boundOpenChannel = (channelId: string, atEnd: boolean, bound = openHistoryBound()) =>
+  boundOpenHistory(channels, channelId, atEnd, bound);
+
+/** The same for the conversation on screen. */
+export const boundOpenConversation = (conversationId: string, atEnd: boolean, bound = openHistoryBound()) =>
+  boundOpenHistory(conversations, conversationId, atEnd, bound);

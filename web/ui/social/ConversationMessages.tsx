@@ -1,14 +1,16 @@
 // The messages of the conversation on screen, oldest first: the introduction once the whole history is
 // loaded, "Load more" (and paging back near the top) while older messages exist, and the typing line.
 // It follows the end when the conversation or the number of messages changes and keeps the reading
-// position when older messages arrive in front.
-import { useLayoutEffect, useRef } from 'react';
+// position when older messages arrive in front. Once the rows are drawn with the end in view, a history grown
+// past its bound is cut back to the newest messages.
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import type { ConversationSummary } from '../../core/conversations/records';
 import { useConversationStore } from '../../core/conversations/conversationStore';
+import { boundOpenConversation } from '../../core/messages/historyBounds';
 import { useI18n } from '../../core/i18n';
 import type { ConversationMessage } from '../../core/messages/records';
 import { Avatar } from '../common/Avatar';
-import { PAGE_BACK_PX } from '../timeline/Timeline';
+import { AT_END_PX, PAGE_BACK_PX } from '../timeline/Timeline';
 import { TypingLine } from '../timeline/TypingLine';
 import { loadOlderMessages } from './conversationActions';
 import { ConversationAvatar } from './ConversationAvatar';
@@ -78,6 +80,16 @@ export function ConversationMessages({ conversationId, summary, title, person, u
       else frame = requestAnimationFrame(() => element.scrollTo({ top: element.scrollHeight }));
     }
     before.current = { conversationId, count: messages.length, firstId, height: element?.scrollHeight ?? 0, top: element?.scrollTop ?? 0 };
+    return () => cancelAnimationFrame(frame);
+  }, [conversationId, messages]);
+
+  // After the frame that drew the rows (and followed the end), the history's bound.
+  useEffect(() => {
+    const element = scroller.current;
+    if (!conversationId || !element) return;
+    const frame = requestAnimationFrame(() =>
+      boundOpenConversation(conversationId, element.scrollHeight - element.scrollTop - element.clientHeight < AT_END_PX),
+    );
     return () => cancelAnimationFrame(frame);
   }, [conversationId, messages]);
 

@@ -1,12 +1,14 @@
 // The channel's messages in a virtual list: only the rows near the view are in the page. It loads the
 // newest page (or the window around a jump target), pages back when the top comes near, keeps the position
 // when older messages arrive, follows new messages only while the end is in view, highlights a jump target,
-// reports whether the end is in view and marks the newest message read while it is.
+// reports whether the end is in view and marks the newest message read while it is; there, once the rows are
+// drawn, a history grown past its bound is cut back to the newest messages.
 import { forwardRef, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useI18n } from '../../core/i18n';
 import { catchUpChannelHistory, loadChannelHistory, loadOlderChannelMessages } from '../../core/messages/channelHistory';
 import { isLoadedHistory } from '../../core/messages/histories';
+import { boundOpenChannel } from '../../core/messages/historyBounds';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { createReadMarker } from '../../core/readState/readMarker';
@@ -136,7 +138,10 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
 
   // Read marks and the viewport state of the read-state store.
   const readMarker = useMemo(() => createReadMarker(channelId), [channelId]);
-  /** Writes whether the end is in view and reports the newest message to the read marks; gives the distance. */
+  /**
+   * Writes whether the end is in view and reports the newest message to the read marks; gives the distance.
+   * Runs after the rows are drawn (and on scrolling), the moment for the history's bound.
+   */
   const report = useCallback(() => {
     const state = useChannelMessageStore.getState();
     const list = state.messages.get(channelId) ?? NO_MESSAGES;
@@ -148,6 +153,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     useReadStateStore.getState().setViewportState(channelId, atEnd);
     const newest = list[list.length - 1];
     readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
+    boundOpenChannel(channelId, atEnd);
   }, [channelId, readMarker]);
 
   useEffect(

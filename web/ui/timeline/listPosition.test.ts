@@ -10,6 +10,7 @@ describe('nextPosition', () => {
     ['a message appended', ids(50, 100), FIRST_INDEX, 0],
     ['a page prepended', ids(0, 99), FIRST_INDEX - 50, 0],
     ['the first message deleted', ids(51, 99), FIRST_INDEX + 1, 0],
+    ['cut back to the newest ten', ids(90, 99), FIRST_INDEX + 40, 0],
     ['a page prepended while the first message went away', [...ids(0, 49), ...ids(51, 99)], FIRST_INDEX - 49, 0],
     ['a jump window elsewhere', ids(500, 550), FIRST_INDEX, 1],
     ['emptied', [], FIRST_INDEX, 1],
@@ -17,6 +18,11 @@ describe('nextPosition', () => {
     const position = nextPosition(start, next);
     expect(position.firstItemIndex).toBe(firstItemIndex);
     expect(position.generation).toBe(generation);
+  });
+
+  it('keeps the position when a long history is cut back by more than the search reaches', () => {
+    const position = nextPosition(initialPosition(ids(0, 1199)), ids(1000, 1200));
+    expect(position).toMatchObject({ firstItemIndex: FIRST_INDEX + 1000, generation: 0 });
   });
 
   it('draws a list afresh when it fills after being empty, and keeps it while pages arrive', () => {

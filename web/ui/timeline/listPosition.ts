@@ -1,6 +1,6 @@
 // Where a list of messages sits in the virtual list. The list keeps its scroll position when older messages
-// are put in front (and when messages at the top go away) by lowering the index of its first item by the
-// number of rows added; a list that shares no message with the one before is a new list, drawn afresh.
+// are put in front (and when messages at the top go away) by moving the index of its first item by the
+// number of rows added or removed; a list that shares no message with the one before is a new list, drawn afresh.
 
 /** Index of the first item of a new list; high enough that any number of older pages fits in front. */
 export const FIRST_INDEX = 1_000_000_000;
@@ -23,6 +23,10 @@ export function nextPosition(previous: ListPosition, ids: readonly string[]): Li
   const fresh = { ids, firstItemIndex: FIRST_INDEX, generation: previous.generation + 1 };
   if (ids.length === 0 || previous.ids.length === 0) return previous.ids.length === ids.length ? { ...previous, ids } : fresh;
   if (previous.ids[0] === ids[0]) return { ...previous, ids };
+  // Older messages let go from the front (a long history cut back, however many): the new first message is
+  // further into the old list.
+  const cut = previous.ids.indexOf(ids[0]);
+  if (cut > 0) return { ids, firstItemIndex: previous.firstItemIndex + cut, generation: previous.generation };
   const indexInNew = new Map<string, number>();
   ids.forEach((id, index) => indexInNew.set(id, index));
   const limit = Math.min(previous.ids.length, SEARCH_LIMIT);
