@@ -20,11 +20,13 @@ export interface OpenOptions {
   viewport?: { width: number; height: number };
   /** Runs on the person's context before the page opens (routes such as `controlRealtime`). */
   prepare?: (context: BrowserContext) => Promise<void>;
+  /** More settings of the injected configuration (such as a small `openHistoryBound`). */
+  config?: Record<string, unknown>;
 }
 
 /** Opens the app for a demo user, already signed in. */
 export async function openSignedIn(browser: Browser, appOrigin: string, serviceOrigin: string, username: string, options: OpenOptions = {}): Promise<Person> {
-  const { viewport = { width: 1280, height: 800 }, prepare } = options;
+  const { viewport = { width: 1280, height: 800 }, prepare, config = {} } = options;
   const response = await fetch(`${serviceOrigin}/__control/sessions`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -33,8 +35,8 @@ export async function openSignedIn(browser: Browser, appOrigin: string, serviceO
   const session = (await response.json()) as SessionAnswer;
   const context = await browser.newContext({ locale: 'en-US', viewport });
   await context.addInitScript(
-    ([origin, web, stored]) => {
-      (window as unknown as { __VESMARO_CONFIG__: object }).__VESMARO_CONFIG__ = { serviceOrigin: origin, webOrigin: web };
+    ([origin, web, stored, more]) => {
+      (window as unknown as { __VESMARO_CONFIG__: object }).__VESMARO_CONFIG__ = { ...more, serviceOrigin: origin, webOrigin: web };
       if (!sessionStorage.getItem('vesmaro.test.seeded')) {
         sessionStorage.setItem('vesmaro.test.seeded', '1');
         localStorage.setItem('accessToken', stored.accessToken);
@@ -42,7 +44,7 @@ export async function openSignedIn(browser: Browser, appOrigin: string, serviceO
         localStorage.setItem('user', JSON.stringify(stored.user));
       }
     },
-    [serviceOrigin, appOrigin, session] as const,
+    [serviceOrigin, appOrigin, session, config] as const,
   );
   await prepare?.(context);
   const page = await context.newPage();

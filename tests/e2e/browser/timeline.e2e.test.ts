@@ -1,7 +1,7 @@
 // The channel timeline and composer in Chromium against the local service: the demo channel's history,
 // paging back to the first message, jumping to a quoted message, sending with a mention, a bot command,
-// an image seen by a second person, untrusted markup, typing, edits and reactions arriving, and nothing
-// lost while one person's connection is away.
+// an image seen by a second person, untrusted markup, typing, edits and reactions arriving, nothing lost
+// while one person's connection is away, and a busy open channel cut back while the reader follows its end.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { ensureWebBuild } from '../support/buildWeb';
@@ -339,4 +339,60 @@ describe('realtime in the open channel', () => {
     expect(demoLink.opened).toBe(2);
   });
 
+});
+
+describe('a busy channel left open', () => {
+  it('is cut back while the reader follows the end, keeps the newest messages in view and pages the rest back in order', async () => {
+    // A reader whose open history is cut back past 60 messages to the newest 40.
+    const reader = await openSignedIn(chromium.browser, site.origin, service.origin, 'demo', { config: { openHistoryBound: { limit: 60, keep: 40 } } });
+    try {
+      const page = reader.page;
+      await openChannel(page, 'Deep Circuit', 'general');
+      await toEnd(page);
+      const before = await allMessages(demo.token, generalId);
+      // The oldest message of the newest page the reader loaded.
+      const pageOldest = before.length - 50;
+      const aylaId = await userId('ayla');
+      const scroller = page.locator('.timeline-scroller');
+      for (let n = 1; n <= 25; n++) {
+        const posted = await control<{ id: string }>('POST', 'messages', { channelId: generalId, authorId: aylaId, content: `stream ${n}` });
+        // The newest message comes into view and the view stays at the end.
+        await expect
+          .poll(() =>
+            row(page, posted.id).evaluate((element) => {
+              const box = element.getBoundingClientRect();
+              const view = document.querySelector('.timeline-scroller')!.getBoundingClientRect();
+              return box.bottom <= view.bottom + 1 && box.top >= view.top;
+            }).catch(() => false),
+          )
+          .toBe(true);
+      }
+      expect(await scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight)).toBeLessThan(120);
+
+      // Up from the end: every drawn stretch of rows is a run of the channel without gaps or repeats, and the
+      // messages let go come back from the service.
+      const history = await allMessages(demo.token, generalId);
+      const place = new Map(history.map((message, index) => [message.id, index]));
+      await control('DELETE', 'requests');
+      const broken: string[] = [];
+      const reached = await scrollUpUntil(page, async () => {
+        const shown = await page.locator('.timeline-scroller .message-row').evaluateAll((rows) => rows.map((r) => (r as HTMLElement).dataset.messageId!));
+        for (let i = 1; i < shown.length; i++) {
+          if (place.get(shown[i]) !== place.get(shown[i - 1])! + 1) broken.push(`${shown[i - 1]} -> ${shown[i]}`);
+        }
+        return shown.some((id) => place.get(id)! < pageOldest - 10);
+      });
+      expect(broken).toEqual([]);
+      expect(reached).toBe(true);
+      // The first page back started from a message newer than the oldest of the page first loaded: the
+      // history was cut.
+      const pagesBack = (await control<{ query: string }[]>('GET', `requests?path=/api/channels/${generalId}/messages&method=GET`))
+        .map((request) => new URLSearchParams(request.query).get('before'))
+        .filter((id): id is string => !!id);
+      expect(pagesBack.length).toBeGreaterThan(0);
+      expect(place.get(pagesBack[0])!).toBeGreaterThan(pageOldest);
+    } finally {
+      await reader.close();
+    }
+  });
 });
