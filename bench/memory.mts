@@ -7,7 +7,8 @@
 //      control interface), the person switches channel every 30 s and server every 2 minutes through the UI, opens
 //      the notification center and a direct conversation now and then; sampled every minute.
 // Goals: login <= 250 MB, #general <= 300 MB, growth from minute 5 to the end <= 15 %.
-// Run from the repository root: node_modules/.bin/tsx bench/memory.mts [--minutes 20] [--engine desktop|chromium|both]
+// With --stay the person keeps #general open the whole session (the open channel's own bound is what counts).
+// Run from the repository root: node_modules/.bin/tsx bench/memory.mts [--minutes 20] [--engine desktop|chromium|both] [--stay]
 // (the desktop engine needs build/vesmaro: scripts/build.sh).
 import { readdirSync, readFileSync } from 'node:fs';
 import { chromium, type Browser, type Page } from 'playwright-core';
@@ -28,6 +29,7 @@ const arg = (name: string, fallback: string) => {
 };
 const minutes = Number(arg('minutes', '20'));
 const engineArg = arg('engine', 'both');
+const stay = process.argv.includes('--stay');
 if (!['desktop', 'chromium', 'both'].includes(engineArg) || !(minutes >= 1)) {
   console.error('usage: bench/memory.mts [--minutes N] [--engine desktop|chromium|both]');
   process.exit(2);
@@ -285,7 +287,7 @@ async function runSession(engine: Engine, service: RunningService, samples: Samp
     for (let step = 1; step <= minutes * 2; step++) {
       await at(step * 30_000);
       if (step % 2 === 0) samples.push(await sample(engine, `minute ${step / 2}`));
-      if (step === minutes * 2) break;
+      if (step === minutes * 2 || stay) continue;
       if (step % 4 === 0) {
         serverIndex = (serverIndex + 1) % servers.length;
         await openServer(app, servers[serverIndex]);
