@@ -23,7 +23,8 @@ export function uploadFailedText(status: number): string {
 /**
  * How the file's bytes travel to the host. `stream`: the file's body is posted to the host's own address
  * in pieces and the command names it by the one-time token the host answers, so no copy of the file passes
- * through JSON. The host also takes the bytes inline, as a list of byte values or as base64 text.
+ * through JSON; the host sends while the pieces come in. The host also takes the bytes inline, as a list of
+ * byte values or as base64 text.
  */
 export type FileBytesEncoding = 'stream' | 'base64' | 'numbers';
 
@@ -52,27 +53,7 @@ function readFile<T extends string | ArrayBuffer>(file: Blob, as: 'dataUrl' | 'a
   });
 }
 
-// Each piece after the first names the token the previous one answered; the last token names the file.
-async function stageFile(file: Blob): Promise<{ staged: string }> {
-  let address = STAGED_FILE_PATH;
-  let offset = 0;
-  for (;;) {
-    const piece = await readFile<ArrayBuffer>(file.slice(offset, offset + STAGED_PIECE_BYTES), 'arrayBuffer');
-    const response = await fetch(address, { method: 'POST', body: piece });
-    if (!response.ok) throw new Error(`staging answered ${response.status}`);
-    const { token } = (await response.json()) as { token?: unknown };
-    if (typeof token !== 'string') throw new Error('staging answered no token');
-    offset += piece.byteLength;
-    if (offset >= file.size || piece.byteLength === 0) return { staged: token };
-    address = `${STAGED_FILE_PATH}?after=${encodeURIComponent(token)}`;
-  }
-}
-
-async function encodeFileBytes(
-  file: Blob,
-  encoding: FileBytesEncoding,
-): Promise<string | number[] | { staged: string }> {
-  if (encoding === 'stream') return stageFile(file);
+async function encodeFileBytes(file: Blob, encoding: 'base64' | 'numbers'): Promise<string | number[]> {
   if (encoding === 'base64') {
     const url = await readFile<string>(file, 'dataUrl');
     return url.slice(url.indexOf(',') + 1);
@@ -80,14 +61,55 @@ async function encodeFileBytes(
   return Array.from(new Uint8Array(await readFile<ArrayBuffer>(file, 'arrayBuffer')));
 }
 
+async function postPiece(address: string, piece: ArrayBuffer): Promise<unknown> {
+  const response = await fetch(address, { method: 'POST', body: piece });
+  if (!response.ok) throw new Error(`staging answered ${response.status}`);
+  return response.json();
+}
+
+/**
+ * The file streamed to the host while the host already sends it: the first piece declares the whole size
+ * and answers the command's token and the token the further pieces name; the command starts at once and
+ * waits in the host for bytes not handed over yet, while the page reads the next piece as the current one
+ * travels. A piece that fails gives the file up, and the command fails with it.
+ */
+async function uploadStreamed(command: Record<string, unknown>, file: Blob): Promise<void> {
+  const read = (offset: number) => readFile<ArrayBuffer>(file.slice(offset, offset + STAGED_PIECE_BYTES), 'arrayBuffer');
+  const first = await read(0);
+  const answer = (await postPiece(`${STAGED_FILE_PATH}?size=${file.size}`, first)) as { token?: unknown; append?: unknown };
+  const { token, append } = answer;
+  if (typeof token !== 'string' || typeof append !== 'string') throw new Error('staging answered no token');
+  let sending = true;
+  const sent = invoke('upload_presigned_post', { ...command, fileBytes: { staged: token } }).catch((error: unknown) => {
+    sending = false; // the host has let the file go: no use handing over the rest
+    throw error;
+  });
+  const handOver = async () => {
+    let offset = first.byteLength;
+    let next = offset < file.size ? read(offset) : null;
+    while (next && sending) {
+      const piece = await next;
+      const after = offset + piece.byteLength;
+      next = after < file.size ? read(after) : null;
+      await postPiece(`${STAGED_FILE_PATH}?append=${encodeURIComponent(append)}&offset=${offset}`, piece);
+      offset = after;
+    }
+  };
+  const handed = handOver().catch((error: unknown) => {
+    // The host may already have let the file go (its send ended); a cancel it refuses changes nothing.
+    void fetch(`${STAGED_FILE_PATH}?cancel=${encodeURIComponent(append)}`, { method: 'POST' }).catch(() => undefined);
+    throw error;
+  });
+  const [sendResult, handResult] = await Promise.allSettled([sent, handed]);
+  if (sendResult.status === 'rejected') throw sendResult.reason;
+  if (handResult.status === 'rejected') throw handResult.reason;
+}
+
 async function uploadThroughHost(session: PresignedPostSession, file: File): Promise<void> {
+  const command = { url: session.uploadUrl, fields: session.fields, fileName: file.name };
   try {
-    await invoke('upload_presigned_post', {
-      url: session.uploadUrl,
-      fields: session.fields,
-      fileName: file.name,
-      fileBytes: await encodeFileBytes(file, fileBytesEncoding),
-    });
+    if (fileBytesEncoding === 'stream') await uploadStreamed(command, file);
+    else await invoke('upload_presigned_post', { ...command, fileBytes: await encodeFileBytes(file, fileBytesEncoding) });
   } catch {
     // The host's own texts are not shown; the composer says one thing for every failed upload.
     throw new Error(UPLOAD_CONNECTION_FAILED);
