@@ -16,6 +16,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startService } from '../devservice/src/index.ts';
 import { launchDesktopApp, stopDisplay } from '../tests/e2e/desktop/launch.ts';
+import { STAGED_PIECE_BYTES } from '../web/desktop/transfer.ts';
 import { median } from './stats.mts';
 
 const argValue = (name: string, fallback: number) => {
@@ -150,6 +151,9 @@ async function main() {
         for (let i = 0; i < size; i++) bytes[i] = (i * 31 + (i >> 8)) & 0xff;
         window.__benchFile = new File([bytes], 'bench.bin', { type: 'application/octet-stream' });
       `, [SIZE]);
+      // A file the page has just made is copied to the network process in the background; the first read
+      // of it waits for that. A picked file is on disk already: one byte read here waits the copy out.
+      await app.session.executeAsync('const done = arguments[0]; window.__benchFile.slice(0, 1).arrayBuffer().then(() => done(true));');
       for (const encoding of FORMS) {
         const label = encoding === 'stream' ? 'bridge, file streamed (composer)' : `bridge, fileBytes as ${encoding}`;
         const fig: Figure = { label, wallMs: [], handMs: [], hostKb: [], webKb: [] };
@@ -160,7 +164,7 @@ async function main() {
           resetPeak(hostPid);
           if (webPid) resetPeak(webPid);
           const result = await app.session.executeAsync<{ ok: boolean; ms: number; handMs: number; error?: unknown }>(
-            `const [session, encoding, done] = arguments;
+            `const [session, encoding, PIECE, done] = arguments;
              const file = window.__benchFile;
              const started = performance.now();
              const read = (as) => new Promise((resolve, reject) => {
@@ -169,10 +173,9 @@ async function main() {
                reader.onerror = () => reject(reader.error);
                if (as === 'base64') reader.readAsDataURL(file); else reader.readAsArrayBuffer(file);
              });
-             // The composer's path (web/desktop/transfer.ts): the first piece of 4 MiB declares the size and
-             // answers the command's token, the command starts at once, and the further pieces follow
-             // while it sends (the next one read while the current one travels).
-             const PIECE = 4 * 1024 * 1024;
+             // The composer's path (web/desktop/transfer.ts): the first piece declares the size and answers
+             // the command's token, the command starts at once, and the further pieces follow while it
+             // sends (the next one read while the current one travels).
              const post = async (address, piece) => {
                const response = await fetch(address, { method: 'POST', body: piece });
                if (!response.ok) throw new Error('staging answered ' + response.status);
@@ -215,7 +218,7 @@ async function main() {
                return handed;
              })().then((handMs) => done({ ok: true, ms: performance.now() - started, handMs }),
                        (error) => done({ ok: false, ms: 0, handMs: 0, error: String(error) }));`,
-            [s, encoding],
+            [s, encoding, STAGED_PIECE_BYTES],
             600_000,
           );
           if (!result.ok) throw new Error(`bridge upload (${encoding}) failed: ${result.error}`);

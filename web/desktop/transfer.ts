@@ -33,9 +33,10 @@ const STAGED_FILE_PATH = '/.host/staged-file';
 
 /**
  * The largest piece of a file posted to the host at once. Pieces go as array buffers: the desktop web view
- * cannot hand a Blob body to the host (it crashes), and a bounded piece keeps both sides' memory small.
+ * cannot hand a Blob body to the host (it crashes), and a bounded piece keeps both sides' memory small. A
+ * small first piece also lets the host start sending sooner; 1 MiB pieces handed a file over quickest.
  */
-export const STAGED_PIECE_BYTES = 4 * 1024 * 1024;
+export const STAGED_PIECE_BYTES = 1024 * 1024;
 
 let fileBytesEncoding: FileBytesEncoding = 'stream';
 

@@ -41,7 +41,7 @@ describe('attachments in the desktop app', () => {
     );
     await app.waitFor('.channel-view .channel-header-name', { text: 'off-topic', timeoutMs: 20_000 });
 
-    // The user picks a file of varied content, large enough to go to the host in three pieces while the host
+    // The user picks a file of varied content, large enough to go to the host in several pieces while the host
     // already sends it.
     const length = 9_000_000;
     await app.evaluate(`
