@@ -144,16 +144,20 @@ async function main() {
       await app.session.setScriptTimeout(600_000);
       const hostPid = app.appPid()!;
       const webPid = webProcessOf(hostPid);
-      // The page holds the test file as a File, as it would after the user picked it.
+      // The user picks the file curl posts: a file input of the page gets it through the driver, so the page
+      // holds a File backed by the file on disk, as the composer does. (A File the page makes in memory
+      // first has to be copied to the network process, which its first reads wait for.)
       await app.execute(`
-        const size = arguments[0];
-        const bytes = new Uint8Array(size);
-        for (let i = 0; i < size; i++) bytes[i] = (i * 31 + (i >> 8)) & 0xff;
-        window.__benchFile = new File([bytes], 'bench.bin', { type: 'application/octet-stream' });
-      `, [SIZE]);
-      // A file the page has just made is copied to the network process in the background; the first read
-      // of it waits for that. A picked file is on disk already: one byte read here waits the copy out.
-      await app.session.executeAsync('const done = arguments[0]; window.__benchFile.slice(0, 1).arrayBuffer().then(() => done(true));');
+        const input = document.createElement('input');
+        input.type = 'file';
+        input.id = 'bench-file';
+        document.body.appendChild(input);
+        return true;`);
+      await app.session.type(await app.session.find('#bench-file'), file);
+      const picked = await app.execute<number>(`
+        window.__benchFile = document.getElementById('bench-file').files[0];
+        return window.__benchFile ? window.__benchFile.size : -1;`);
+      if (picked !== SIZE) throw new Error(`the page did not get the test file (${picked})`);
       for (const encoding of FORMS) {
         const label = encoding === 'stream' ? 'bridge, file streamed (composer)' : `bridge, fileBytes as ${encoding}`;
         const fig: Figure = { label, wallMs: [], handMs: [], hostKb: [], webKb: [] };
