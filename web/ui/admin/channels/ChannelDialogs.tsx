@@ -5,6 +5,7 @@ import type { Permission } from '../../../core/servers/permissions';
 import { readCategory, readChannel, type Category, type Channel, type Member, type Role } from '../../../core/servers/records';
 import { useServerStore } from '../../../core/servers/serverStore';
 import { error as showError, success } from '../../../core/toast/toastStore';
+import { ConfirmDialog } from '../../common/ConfirmDialog';
 import { Dialog } from '../../common/Dialog';
 import { useMounted } from '../../common/useMounted';
 import { reloadStructure } from '../adminActions';
@@ -264,49 +265,38 @@ function EntityFormDialog({ isChannel, title, body, namePlaceholder, name, onNam
 
 function DeleteDialog({ serverId, item, onClose }: { serverId: string; item: LayoutItem; onClose: () => void }) {
   const { t } = useI18n();
-  const titleId = useId();
-  const bodyId = useId();
-  const mounted = useMounted();
   const entity = useEntity(serverId, item);
-  const [busy, setBusy] = useState(false);
   const isChannel = item.kind === 'channel';
 
   const confirm = async () => {
-    setBusy(true);
     try {
       if (isChannel) await serverApi.deleteChannel(serverId, item.id);
       else await serverApi.deleteCategory(serverId, item.id);
       await reloadStructure(serverId);
-      onClose();
     } catch (failure) {
       warnFailure('[channels] delete failed', failure);
       showError(describeError(failure, isChannel ? 'channelSidebar.deleteChannelFailed' : 'channelSidebar.deleteCategoryFailed'));
-      if (mounted.current) setBusy(false);
+      throw failure;
     }
   };
 
   return (
-    <Dialog labelledBy={titleId} describedBy={bodyId} onClose={onClose} dismissible={!busy} className="admin-dialog confirm-dialog">
-      <div className="dialog-head">
-        <span className="kicker">{t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}</span>
-        <h2 id={titleId}>{t('channelSidebar.modal.deleteTitle')}</h2>
-        <p id={bodyId} className="muted">
-          {t(isChannel ? 'channelSidebar.modal.deleteBodyChannel' : 'channelSidebar.modal.deleteBodyCategory')}
-        </p>
-      </div>
-      <div className="dialog-body">
-        {entity ? <strong className="confirm-detail-name">{entity.name}</strong> : null}
-        <p className="muted">{t('channelSidebar.modal.noUndo')}</p>
-      </div>
-      <div className="dialog-foot">
-        <button type="button" className="btn btn-secondary" disabled={busy} onClick={onClose}>
-          {busy ? t('common.processing') : t('common.cancel')}
-        </button>
-        <button type="button" className="btn btn-danger" disabled={busy} onClick={() => void confirm()}>
-          {t(busy ? 'common.processing' : 'common.delete')}
-        </button>
-      </div>
-    </Dialog>
+    <ConfirmDialog
+      kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}
+      title={t('channelSidebar.modal.deleteTitle')}
+      body={t(isChannel ? 'channelSidebar.modal.deleteBodyChannel' : 'channelSidebar.modal.deleteBodyCategory')}
+      detail={
+        <>
+          {entity ? <strong className="confirm-detail-name">{entity.name}</strong> : null}
+          <span className="muted">{t('channelSidebar.modal.noUndo')}</span>
+        </>
+      }
+      confirmLabel={t('common.delete')}
+      busyLabel={t('common.processing')}
+      danger
+      onConfirm={confirm}
+      onClose={onClose}
+    />
   );
 }
 

@@ -8,22 +8,15 @@ import type { Permission } from '../../../core/servers/permissions';
 import { useServerStore } from '../../../core/servers/serverStore';
 import type { MenuEntry } from '../../common/Menu';
 import type { Point } from '../../common/menuPosition';
+import { usePointerDrag } from '../../common/usePointerDrag';
 import { openAdminDialog } from '../../../core/workspace/adminDialogStore';
 import { applyLayout, isReordering, subscribeReordering } from './applyLayout';
 import { keyboardTarget, moveInLayout, type DropTarget, type LayoutItem } from '../../../core/servers/channelLayout';
 
 import './arrange.css';
 
-const DRAG_THRESHOLD = 6;
 /** How far from a row's top or bottom edge a secondary click counts as one on the slot there. */
 const SLOT_EDGE = 5;
-
-interface Press {
-  item: LayoutItem;
-  x: number;
-  y: number;
-  dragging: boolean;
-}
 
 export interface DragView {
   item: LayoutItem;
@@ -84,8 +77,6 @@ function targetAt(tree: HTMLElement, x: number, y: number, item: LayoutItem): Dr
 export function useChannelArrange(serverId: string, can: (permission: Permission) => boolean) {
   const { t, locale } = useI18n();
   const treeRef = useRef<HTMLUListElement>(null);
-  const press = useRef<Press | null>(null);
-  const swallowClick = useRef(false);
   const [drag, setDrag] = useState<DragView | null>(null);
   const [menu, setMenu] = useState<ChannelMenu | null>(null);
   const reordering = useSyncExternalStore(subscribeReordering, isReordering);
@@ -119,48 +110,17 @@ export function useChannelArrange(serverId: string, can: (permission: Permission
     return () => document.body.classList.remove('is-channel-dragging');
   }, [drag !== null]);
 
-  useEffect(() => {
-    const end = () => {
-      press.current = null;
-      setDrag(null);
-    };
-    const onMove = (e: PointerEvent) => {
-      const current = press.current;
-      if (!current) return;
-      if ((e.buttons & 1) === 0) return end();
-      if (!current.dragging && Math.hypot(e.clientX - current.x, e.clientY - current.y) < DRAG_THRESHOLD) return;
-      current.dragging = true;
+  const pointer = usePointerDrag<LayoutItem>({
+    onMove: (item, at) => {
       const tree = treeRef.current;
-      setDrag({
-        item: current.item,
-        ...describe(current.item),
-        target: tree ? targetAt(tree, e.clientX, e.clientY, current.item) : null,
-        at: { x: e.clientX, y: e.clientY },
-      });
-    };
-    const onUp = (e: PointerEvent) => {
-      const current = press.current;
-      if (current?.dragging) {
-        // The click that follows this release (if the browser sends one to the row) is not a choice; a
-        // click that went elsewhere must not swallow the next real one.
-        swallowClick.current = true;
-        window.setTimeout(() => (swallowClick.current = false), 0);
-        const tree = treeRef.current;
-        const target = tree ? targetAt(tree, e.clientX, e.clientY, current.item) : null;
-        if (target) move(current.item, target);
-      }
-      end();
-    };
-    window.addEventListener('pointermove', onMove);
-    window.addEventListener('pointerup', onUp);
-    window.addEventListener('pointercancel', end);
-    window.addEventListener('blur', end);
-    return () => {
-      window.removeEventListener('pointermove', onMove);
-      window.removeEventListener('pointerup', onUp);
-      window.removeEventListener('pointercancel', end);
-      window.removeEventListener('blur', end);
-    };
+      setDrag({ item, ...describe(item), target: tree ? targetAt(tree, at.x, at.y, item) : null, at });
+    },
+    onDrop: (item, at) => {
+      const tree = treeRef.current;
+      const target = tree ? targetAt(tree, at.x, at.y, item) : null;
+      if (target) move(item, target);
+    },
+    onEnd: () => setDrag(null),
   });
 
   /** Handlers for a channel or category row. */
@@ -168,7 +128,7 @@ export function useChannelArrange(serverId: string, can: (permission: Permission
     'aria-keyshortcuts': mayOrder ? 'Alt+ArrowUp Alt+ArrowDown' : undefined,
     onPointerDown: (e: ReactPointerEvent) => {
       if (!mayOrder || e.button !== 0 || reordering) return;
-      press.current = { item, x: e.clientX, y: e.clientY, dragging: false };
+      pointer.press(item, e);
     },
     onKeyDown: (e: KeyboardEvent) => {
       if (!mayOrder || !e.altKey || (e.key !== 'ArrowUp' && e.key !== 'ArrowDown')) return;
@@ -179,8 +139,7 @@ export function useChannelArrange(serverId: string, can: (permission: Permission
     },
     onClickCapture: (e: MouseEvent) => {
       // A click that ends a drag neither selects the channel nor folds the category.
-      if (swallowClick.current) {
-        swallowClick.current = false;
+      if (pointer.clickEndsDrag()) {
         e.stopPropagation();
         e.preventDefault();
       }

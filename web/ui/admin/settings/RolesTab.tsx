@@ -5,6 +5,7 @@ import { canEditRole, canManageRoles, type Permission } from '../../../core/serv
 import { readRole, type Role } from '../../../core/servers/records';
 import { useServerStore } from '../../../core/servers/serverStore';
 import { success } from '../../../core/toast/toastStore';
+import { usePointerDrag } from '../../common/usePointerDrag';
 import { attempt, reloadStructure } from '../adminActions';
 import { SectionHead, Switch, useHierarchy } from '../adminParts';
 import {
@@ -21,15 +22,6 @@ import {
 } from './roleRules';
 
 const NONE: Role[] = [];
-const DRAG_THRESHOLD = 6;
-
-interface Press {
-  roleId: string;
-  from: number;
-  x: number;
-  y: number;
-  dragging: boolean;
-}
 
 /** The roles list (ordered by dragging or Alt+arrows) and the editor of the selected role. */
 export function RolesTab({ serverId }: { serverId: string }) {
@@ -43,8 +35,6 @@ export function RolesTab({ serverId }: { serverId: string }) {
   const [creating, setCreating] = useState(false);
   const [reordering, setReordering] = useState(false);
   const [drag, setDrag] = useState<{ roleId: string; slot: number | null } | null>(null);
-  const press = useRef<Press | null>(null);
-  const swallowClick = useRef(false);
   const listRef = useRef<HTMLUListElement>(null);
 
   // The first role is selected when the selection disappears.
@@ -66,7 +56,7 @@ export function RolesTab({ serverId }: { serverId: string }) {
     if (next) void reorder(next);
   };
 
-  // Dragging with the main button once the pointer moved 6 px; the slot is the half of the row under it.
+  // The slot of a drag is the half of the row under the pointer.
   const slotAt = (x: number, y: number): number | null => {
     const element = document.elementFromPoint(x, y)?.closest<HTMLElement>('[data-role-index]');
     if (!element || !listRef.current?.contains(element)) return null;
@@ -76,45 +66,15 @@ export function RolesTab({ serverId }: { serverId: string }) {
     return slot >= lowest && slot <= custom.length ? slot : null;
   };
 
-  useEffect(() => {
-    const end = () => {
-      press.current = null;
-      setDrag(null);
-    };
-    const onMove = (e: PointerEvent) => {
-      const current = press.current;
-      if (!current) return;
-      if ((e.buttons & 1) === 0) return end();
-      if (!current.dragging && Math.hypot(e.clientX - current.x, e.clientY - current.y) < DRAG_THRESHOLD) return;
-      current.dragging = true;
-      setDrag({ roleId: current.roleId, slot: slotAt(e.clientX, e.clientY) });
-    };
-    const onUp = (e: PointerEvent) => {
-      const current = press.current;
-      if (current?.dragging) {
-        // The click that follows this release (if the browser sends one to the row) is not a choice; a
-        // click that went elsewhere must not swallow the next real one.
-        swallowClick.current = true;
-        window.setTimeout(() => (swallowClick.current = false), 0);
-        dropAt(current.from, slotAt(e.clientX, e.clientY));
-      }
-      end();
-    };
-    window.addEventListener('pointermove', onMove);
-    window.addEventListener('pointerup', onUp);
-    window.addEventListener('pointercancel', end);
-    window.addEventListener('blur', end);
-    return () => {
-      window.removeEventListener('pointermove', onMove);
-      window.removeEventListener('pointerup', onUp);
-      window.removeEventListener('pointercancel', end);
-      window.removeEventListener('blur', end);
-    };
+  const pointer = usePointerDrag<{ roleId: string; from: number }>({
+    onMove: ({ roleId }, at) => setDrag({ roleId, slot: slotAt(at.x, at.y) }),
+    onDrop: ({ from }, at) => dropAt(from, slotAt(at.x, at.y)),
+    onEnd: () => setDrag(null),
   });
 
   const onPointerDown = (e: ReactPointerEvent, role: Role, index: number) => {
     if (e.button !== 0 || role.isSystemDefault || reordering || !canEditRole(context, role)) return;
-    press.current = { roleId: role.id, from: index, x: e.clientX, y: e.clientY, dragging: false };
+    pointer.press({ roleId: role.id, from: index }, e);
   };
 
   const onKeyDown = (e: KeyboardEvent, role: Role, index: number) => {
@@ -172,10 +132,7 @@ export function RolesTab({ serverId }: { serverId: string }) {
                   onPointerDown={(e) => onPointerDown(e, role, index)}
                   onKeyDown={(e) => onKeyDown(e, role, index)}
                   onClick={() => {
-                    if (swallowClick.current) {
-                      swallowClick.current = false;
-                      return;
-                    }
+                    if (pointer.clickEndsDrag()) return;
                     setSelectedId(role.id);
                   }}
                 >
