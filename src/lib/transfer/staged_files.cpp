@@ -167,14 +167,7 @@ std::size_t GrowingFile::read_at(std::uint64_t offset, std::span<std::uint8_t> o
     if (offset >= total_) return 0;
     available = written_ - offset;
   }
-  const std::size_t n =
-      file_.read_at(offset, out.first(static_cast<std::size_t>(std::min<std::uint64_t>(available, out.size()))));
-  return n;
-}
-
-std::uint64_t GrowingFile::written() const {
-  std::lock_guard lock(mutex_);
-  return written_;
+  return file_.read_at(offset, out.first(static_cast<std::size_t>(std::min<std::uint64_t>(available, out.size()))));
 }
 
 bool GrowingFile::complete() const {

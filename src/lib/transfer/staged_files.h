@@ -108,7 +108,6 @@ class GrowingFile {
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out);
 
   std::uint64_t total() const { return total_; }
-  std::uint64_t written() const;
   bool complete() const;
   bool failed() const;
 
