@@ -27,7 +27,7 @@ describe('the application settings in the desktop app', () => {
     try {
       await signIn(app);
       await app.waitFor(ws.activeChannel, { timeoutMs: 30_000 });
-      await app.click('.profile-card-controls button', 'Ayarlar');
+      await app.click('.profile-card-controls button', 'Settings');
       await app.click('.settings-nav-item', 'Application');
       await app.waitFor('.settings-updates-version', {
         text: 'Current version v0.1.2. You can check for and install new releases from here.',

@@ -68,4 +68,9 @@ export default {
   'app.updater.metaError': 'A newer release is mandatory, so it needs to be retried before continuing.',
   'app.updater.metaPreparing': 'Preparing download progress',
   'app.updater.metaProgress': (p) => `${n(p.value)}% completed`,
+  'app.profileCard.signOut': 'Sign out',
+  'app.titleBar.minimize': 'Minimize',
+  'app.titleBar.maximize': 'Maximize',
+  'app.titleBar.restore': 'Restore',
+  'app.updater.desktopOnly': 'Updates work only in the desktop app.',
 } satisfies Messages;

@@ -9,4 +9,6 @@ export default {
   'externalLink.modal.open': 'Open link',
   'externalLink.modal.opening': 'Opening...',
   'externalLink.error.openFailed': 'The link could not be opened.',
+  'externalLink.error.onlyHttp': 'Only http or https links can be opened.',
+  'externalLink.error.popupBlocked': 'The link could not be opened. The browser may be blocking pop-up windows.',
 } satisfies Messages;

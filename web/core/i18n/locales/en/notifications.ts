@@ -32,4 +32,6 @@ export default {
   'notifications.preview.default': 'Open the notification to see the details.',
   'notifications.preview.tag': 'Open the notification to see the latest chat details.',
   'notifications.time.justNow': 'Just now',
+  'notifications.launcherAria': 'Open notifications',
+  'notifications.context.unknownServer': 'Unknown server',
 } satisfies Messages;

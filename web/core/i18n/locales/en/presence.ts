@@ -6,4 +6,5 @@ export default {
   'presence.dnd': 'Do not disturb',
   'presence.offline': 'Offline',
   'presence.error.updateFailed': 'Status could not be updated.',
+  'presence.saving': 'Saving...',
 } satisfies Messages;

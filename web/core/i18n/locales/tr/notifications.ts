@@ -32,4 +32,6 @@ export default {
   'notifications.preview.default': 'Ayrıntıları görmek için bildirimi aç.',
   'notifications.preview.tag': 'Son sohbet ayrıntılarını görmek için bildirimi aç.',
   'notifications.time.justNow': 'Az önce',
+  'notifications.launcherAria': 'Bildirimleri aç',
+  'notifications.context.unknownServer': 'Bilinmeyen sunucu',
 } satisfies Messages;

@@ -6,4 +6,5 @@ export default {
   'presence.dnd': 'Meşgul',
   'presence.offline': 'Çevrim dışı',
   'presence.error.updateFailed': 'Durum güncellenemedi.',
+  'presence.saving': 'Kaydediliyor...',
 } satisfies Messages;
