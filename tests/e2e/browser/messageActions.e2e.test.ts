@@ -183,6 +183,15 @@ describe('search', () => {
     expect(await page.locator('.message-row').count()).toBeGreaterThan(10);
   });
 
+  it('shows mentions in results by name, not as tokens', async () => {
+    const page = jonas.page;
+    await page.getByRole('searchbox', { name: 'Search messages' }).fill('voice room is ready');
+    const panel = page.locator('.search-panel');
+    await panel.locator('.message-entry-text', { hasText: '@Demo Pilot the voice room is ready when you are.' }).waitFor();
+    expect(await panel.locator('.message-entry-text', { hasText: '<@' }).count()).toBe(0);
+    await panel.getByRole('button', { name: 'Close search panel' }).click();
+  });
+
   it('pages to the end, newest first, with an author filter', async () => {
     const page = demo.page;
     for (let i = 1; i <= 30; i++) await control('POST', 'messages', { channelId: generalId, authorId: ids.jonas, content: `Release candidate ${i}` });

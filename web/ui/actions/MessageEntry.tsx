@@ -3,6 +3,8 @@
 import { dateTimeFormat, useI18n, type Locale } from '../../core/i18n';
 import { cutPreview } from '../../core/messages/messageSearch';
 import type { ChannelMessage } from '../../core/messages/records';
+import { mentionsAsLabels } from '../timeline/mentionTokens';
+import { useMentionDirectory } from '../timeline/useMentionDirectory';
 
 const ENTRY_TIME: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short', hour: '2-digit', minute: '2-digit' };
 
@@ -14,11 +16,16 @@ export function entryTime(iso: string | null | undefined, locale: Locale): strin
   return dateTimeFormat(locale, ENTRY_TIME).format(date);
 }
 
-/** The preview of a message: its text cut at `limit`, else the attachment count, else "No content available". */
-export function usePreview(): (message: ChannelMessage, limit: number) => string {
+/**
+ * The preview of a message: the excerpt the service chose, else its text cut at `limit`, else the attachment
+ * count, else "No content available". Mentions read "@" and the name, as in the timeline.
+ */
+export function usePreview(serverId: string): (message: ChannelMessage, limit: number, excerpt?: string | null) => string {
   const { t } = useI18n();
-  return (message, limit) =>
-    cutPreview(message.content, limit) ??
+  const directory = useMentionDirectory(serverId);
+  return (message, limit, excerpt) =>
+    (excerpt ? mentionsAsLabels(excerpt, directory) : null) ??
+    cutPreview(mentionsAsLabels(message.content, directory), limit) ??
     (message.attachments.length > 0 ? t('chat.attachmentCount', { count: message.attachments.length }) : t('chat.contentUnavailable'));
 }
 

@@ -26,7 +26,7 @@ type Pins = { state: 'loading' } | { state: 'failed'; message: string } | { stat
 
 export function PinsPanel({ serverId, channelId, open, refresh, onClose }: PinsPanelProps) {
   const { t, locale } = useI18n();
-  const preview = usePreview();
+  const preview = usePreview(serverId);
   const [pins, setPins] = useState<Pins>({ state: 'loading' });
 
   useEffect(() => {

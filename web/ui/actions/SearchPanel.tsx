@@ -40,7 +40,7 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
   const { t, locale } = useI18n();
   const filterId = useId();
   const mounted = useMounted();
-  const preview = usePreview();
+  const preview = usePreview(serverId);
   const members = useServerStore((state) => state.members[serverId] ?? NO_MEMBERS);
   const [search, setSearch] = useState<Search>({ state: 'idle' });
   const [loadingMore, setLoadingMore] = useState(false);
@@ -139,7 +139,7 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
                 key={result.message.id}
                 message={result.message}
                 time={entryTime(result.message.createdAt, locale) ?? ''}
-                text={result.excerpt ?? preview(result.message, EXCERPT_LENGTH)}
+                text={preview(result.message, EXCERPT_LENGTH, result.excerpt)}
                 onOpen={() => jump(result)}
               />
             ))}

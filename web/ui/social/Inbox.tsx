@@ -122,10 +122,11 @@ export function Inbox({ conversations, selectedId, draft }: InboxProps) {
                     <span className="social-inbox-row-text">
                       <span className="social-inbox-row-line">
                         <span className="social-inbox-row-title">{title}</span>
-                        {time ? (
-                          <time className="social-inbox-row-time" dateTime={time}>
-                            {formatTime(time, MESSAGE_TIME, locale)}
-                          </time>
+                        {count > 0 ? (
+                          <>
+                            <CountBadge count={count} tone="mention" className="social-inbox-unread" />
+                            <span className="visually-hidden">{t('social.inbox.unreadAria', { count })}</span>
+                          </>
                         ) : null}
                       </span>
                       <span className="social-inbox-row-line">
@@ -137,11 +138,10 @@ export function Inbox({ conversations, selectedId, draft }: InboxProps) {
                             {t('social.inbox.inVoiceCount', { count: voice })}
                           </span>
                         ) : null}
-                        {count > 0 ? (
-                          <>
-                            <CountBadge count={count} tone="mention" className="social-inbox-unread" />
-                            <span className="visually-hidden">{t('social.inbox.unreadAria', { count })}</span>
-                          </>
+                        {time ? (
+                          <time className="social-inbox-row-time" dateTime={time}>
+                            {formatTime(time, MESSAGE_TIME, locale)}
+                          </time>
                         ) : null}
                       </span>
                       <span className="social-inbox-row-preview">{preview ?? t('social.inbox.noMessages')}</span>

@@ -171,21 +171,24 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember, onMemberMen
           setPinsOpen((open) => !open || searchOpen);
         }}
       />
-      <Timeline
-        serverId={serverId}
-        channelId={channelId}
-        onOpenMember={onOpenMember}
-        onMemberMenu={onMemberMenu}
-        onOpenImage={openImage}
-        renderEditor={renderEditor}
-        renderActions={renderActions}
-        renderReactions={renderReactions}
-      />
-      {searchOpen ? (
-        <SearchPanel serverId={serverId} channelId={channelId} query={search} authorId={authorId} onAuthorChange={setAuthorId} onClose={closeSearch} />
-      ) : (
-        <PinsPanel serverId={serverId} channelId={channelId} open={pinsOpen} refresh={pinsRefresh} onClose={() => setPinsOpen(false)} />
-      )}
+      {/* The pins and search panels lie over the timeline, under the header. */}
+      <div className="channel-stage">
+        <Timeline
+          serverId={serverId}
+          channelId={channelId}
+          onOpenMember={onOpenMember}
+          onMemberMenu={onMemberMenu}
+          onOpenImage={openImage}
+          renderEditor={renderEditor}
+          renderActions={renderActions}
+          renderReactions={renderReactions}
+        />
+        {searchOpen ? (
+          <SearchPanel serverId={serverId} channelId={channelId} query={search} authorId={authorId} onAuthorChange={setAuthorId} onClose={closeSearch} />
+        ) : (
+          <PinsPanel serverId={serverId} channelId={channelId} open={pinsOpen} refresh={pinsRefresh} onClose={() => setPinsOpen(false)} />
+        )}
+      </div>
       <TypingLine scopeId={channelId} />
       <div ref={composerArea}>
         <Composer serverId={serverId} channelId={channelId} channelName={channel?.name ?? ''} attachments={attachments} onEditLast={editLast} />
