@@ -124,12 +124,16 @@ export default {
   'chat.search.empty': 'No messages matched this query.',
   'chat.search.loadMore': 'Load more results',
   'chat.searchLoadMoreFailed': 'More search results could not be loaded.',
-  'chat.reaction.pillAria': (p) => `Reacted with ${s(p.emoji)}, ${n(p.count)} ${Number(n(p.count)) === 1 ? 'person' : 'people'}`,
+  'chat.reaction.pillAria': (p) =>
+    `Reacted with ${s(p.emoji)}, ${n(p.count)} ${Number(n(p.count)) === 1 ? 'person' : 'people'}`,
   'chat.reaction.detailsAria': (p) => `View ${s(p.emoji)} reactions`,
   'chat.reaction.detailsTooltip': 'Who reacted',
   'chat.reaction.detailsTitle': 'Reaction details',
   'chat.reaction.listFallback': 'Reaction list',
-  'chat.attachmentsRefused': (p) => (Number(n(p.count)) === 1 ? 'One file could not be added. The limit is 25 MB per file.' : `${n(p.count)} files could not be added. The limit is 25 MB per file.`),
+  'chat.attachmentsRefused': (p) =>
+    Number(n(p.count)) === 1
+      ? 'One file could not be added. The limit is 25 MB per file.'
+      : `${n(p.count)} files could not be added. The limit is 25 MB per file.`,
   'chat.upload.connectionFailed': 'A secure connection to the file storage service could not be made.',
   'chat.upload.storageNotReady': 'The file storage is not ready.',
   'chat.upload.tooLarge': 'The file is larger than the allowed limit.',

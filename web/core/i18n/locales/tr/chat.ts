@@ -129,7 +129,10 @@ export default {
   'chat.reaction.detailsTooltip': 'Kimler tepki verdi',
   'chat.reaction.detailsTitle': 'Tepki detayları',
   'chat.reaction.listFallback': 'Tepki listesi',
-  'chat.attachmentsRefused': (p) => (Number(n(p.count)) === 1 ? 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.' : `${n(p.count)} dosya eklenemedi. Dosya başına sınır 25 MB.`),
+  'chat.attachmentsRefused': (p) =>
+    Number(n(p.count)) === 1
+      ? 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.'
+      : `${n(p.count)} dosya eklenemedi. Dosya başına sınır 25 MB.`,
   'chat.upload.connectionFailed': 'Dosya depolama servisine güvenli bağlantı kurulamadı.',
   'chat.upload.storageNotReady': 'Dosya depolama alanı hazır değil.',
   'chat.upload.tooLarge': 'Dosya boyutu izin verilen sınırı aşıyor.',
