@@ -44,14 +44,14 @@ describe('DesktopTitleBar in the host', () => {
 
   it('toggles maximise on double click and follows resize events', async () => {
     const { container } = render(<DesktopTitleBar />);
-    await screen.findByRole('button', { name: 'Maximize' });
+    await screen.findByRole('button', { name: 'Büyüt' });
     fireEvent.doubleClick(container.querySelector('.desktop-titlebar-drag')!);
-    const restore = await screen.findByRole('button', { name: 'Restore' });
+    const restore = await screen.findByRole('button', { name: 'Eski boyuta getir' });
     expect(restore.querySelector('.desktop-titlebar-glyph.is-restore')).not.toBeNull();
     maximized = false;
     await act(async () => bridge.emit(WINDOW_RESIZED_EVENT, null));
-    await screen.findByRole('button', { name: 'Maximize' });
-    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    await screen.findByRole('button', { name: 'Büyüt' });
+    fireEvent.click(screen.getByRole('button', { name: 'Kapat' }));
     expect(bridge.calls.at(-1)?.command).toBe('plugin:window|close');
   });
 });

@@ -114,8 +114,8 @@ export function DesktopTitleBar() {
           <button
             type="button"
             className="desktop-titlebar-control is-close"
-            aria-label={t('common.close')}
-            title={t('common.close')}
+            aria-label={t('app.titleBar.close')}
+            title={t('app.titleBar.close')}
             onClick={() => windowOp('close').catch(() => undefined)}
           >
             <span className="desktop-titlebar-glyph is-close" aria-hidden="true" />

@@ -55,7 +55,7 @@ describe('openExternalUrl', () => {
 
   it('refuses other schemes before doing anything', async () => {
     const open = vi.spyOn(window, 'open');
-    await expect(openExternalUrl('javascript:alert(1)')).rejects.toThrow('Only http or https links can be opened.');
+    await expect(openExternalUrl('javascript:alert(1)')).rejects.toThrow('Yalnızca http veya https bağlantıları açılabilir.');
     expect(open).not.toHaveBeenCalled();
   });
 
@@ -81,7 +81,7 @@ describe('openExternalUrl', () => {
   it('reports a blocked pop-up', async () => {
     vi.spyOn(window, 'open').mockReturnValue(null);
     await expect(openExternalUrl('https://example.com/a')).rejects.toThrow(
-      'The link could not be opened. The browser may be blocking pop-up windows.',
+      'Bağlantı açılamadı. Tarayıcı açılır pencereleri engelliyor olabilir.',
     );
   });
 });

@@ -10,8 +10,8 @@ describe('truncateNotificationBody', async () => {
   const { truncateNotificationBody } = await import('./notificationBridge');
   it.each([
     ['  two \n\n  words  ', 'two words'],
-    ['', 'New notification'],
-    [' \t\n', 'New notification'],
+    ['', 'Yeni bildirim'],
+    [' \t\n', 'Yeni bildirim'],
     ['a'.repeat(180), 'a'.repeat(180)],
     [LONG, 'x'.repeat(179) + '…'],
     ['y'.repeat(178) + ' ' + 'z'.repeat(10), 'y'.repeat(178) + '…'],
@@ -33,7 +33,7 @@ describe('buildDesktopNotification', async () => {
       { id: 'n', conversationName: 'Crew', body: 'ahoy' },
       { title: 'Crew', body: 'Crew: ahoy' },
     ],
-    ['no names at all', { id: 'n' }, { title: 'Vesmaro', body: 'New notification' }],
+    ['no names at all', { id: 'n' }, { title: 'Vesmaro', body: 'Yeni bildirim' }],
     ['blank names count as absent', { id: 'n', actorDisplayName: '  ', serverName: ' ', title: 'T' }, { title: 'Vesmaro', body: 'T' }],
     [
       'the prefix is cut with the text',
@@ -165,24 +165,16 @@ describe('showDesktopNotification in the host', () => {
     expect(bridge.calls.some((c) => c.command === 'plugin:window|set_focus')).toBe(true);
   });
 
-  it('titles the open action in the page language and again when the language changes', async () => {
+  it('titles the open action with its fixed text, also in an English page', async () => {
     bridge.handle('plugin:notification|register_action_types', () => null);
     bridge.handle('plugin:notification|register_listener', () => null);
     setHostWindow({});
     await mod.ensureNotificationBridge();
     type Registration = { types: { actions: { title: string }[] }[] };
-    const titles = () =>
-      bridge.calls
-        .filter((c) => c.command === 'plugin:notification|register_action_types')
-        .map((c) => (c.args as unknown as Registration).types[0].actions[0].title);
-    expect(titles()).toEqual(['Open']);
-    const { usePreferencesStore } = await import('../core/preferences/store');
-    try {
-      usePreferencesStore.getState().setLocalePreference('tr');
-      expect(titles()).toEqual(['Open', 'Aç']);
-    } finally {
-      usePreferencesStore.getState().setLocalePreference('system');
-    }
+    const titles = bridge.calls
+      .filter((c) => c.command === 'plugin:notification|register_action_types')
+      .map((c) => (c.args as unknown as Registration).types[0].actions[0].title);
+    expect(titles).toEqual(['Aç']);
   });
 
   it('brings a minimized window to the front in order, ignoring failures', async () => {

@@ -1,5 +1,5 @@
 import { warnFailure } from '../core/diagnostics';
-import { subscribeLocale, t } from '../core/i18n';
+import { t } from '../core/i18n';
 import type { NotificationTarget } from '../core/notifications/openTarget';
 import { createChannel, isDesktopHost, invoke, listen, WINDOW_FOCUS_CHANGED_EVENT } from './bridge';
 
@@ -54,7 +54,7 @@ export function attentionState(): Readonly<AttentionState> {
 
 export function truncateNotificationBody(text: string): string {
   const collapsed = text.replace(/\s+/g, ' ').trim();
-  if (!collapsed) return t('notifications.headline.default');
+  if (!collapsed) return t('notifications.desktop.defaultText');
   const chars = Array.from(collapsed);
   if (chars.length <= NOTIFICATION_BODY_LIMIT) return collapsed;
   return chars.slice(0, NOTIFICATION_BODY_LIMIT - 1).join('').trimEnd() + '…';
@@ -79,13 +79,13 @@ export async function refreshHostWindowState(): Promise<void> {
   ]);
 }
 
-/** The open action of a desktop notification, titled in the page's language. */
+/** The open action of a desktop notification (its title is the same fixed text in every language). */
 function registerActionTypes(): Promise<unknown> {
   return invoke('plugin:notification|register_action_types', {
     types: [
       {
         id: NOTIFICATION_ACTION_TYPE_ID,
-        actions: [{ id: NOTIFICATION_ACTION_ID, title: t('common.open'), foreground: true }],
+        actions: [{ id: NOTIFICATION_ACTION_ID, title: t('notifications.desktop.openAction'), foreground: true }],
       },
     ],
   });
@@ -144,12 +144,7 @@ async function setUpHostSide(): Promise<void> {
       await installActionListener();
     } catch {
       actionsAvailable = false;
-      return;
     }
-    // The action's title is the page's language: registered again when the language changes.
-    subscribeLocale(() => {
-      registerActionTypes().catch((error: unknown) => warnFailure('[notifications] action title not updated', error));
-    });
   }
 }
 
@@ -225,7 +220,7 @@ export function buildDesktopNotification(record: DesktopNotificationRecord): { t
   let prefix = '';
   if (record.channelName) prefix = `#${record.channelName}: `;
   else if (record.conversationName) prefix = `${record.conversationName}: `;
-  const text = prefix + (record.body || record.title || t('notifications.headline.default'));
+  const text = prefix + (record.body || record.title || t('notifications.desktop.defaultText'));
   return { title, body: truncateNotificationBody(text) };
 }
 

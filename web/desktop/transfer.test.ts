@@ -48,7 +48,7 @@ describe('in the desktop host', () => {
     setFileBytesEncoding('stream');
     vi.stubGlobal('fetch', async () => new Response('{"error":"write"}', { status: 507 }));
     await expect(uploadToPresignedPost(session, new File([bytes], 'a.png'))).rejects.toThrow(
-      new Error('A secure connection to the file storage service could not be made.'),
+      new Error('Dosya depolama servisine güvenli bağlantı kurulamadı.'),
     );
     expect(bridge.calls).toHaveLength(0);
   });
@@ -74,7 +74,7 @@ describe('in the desktop host', () => {
       throw 'Dosya boyutu izin verilen sınırı aşıyor.';
     });
     await expect(uploadToPresignedPost(session, new File([bytes], 'a.png'))).rejects.toThrow(
-      new Error('A secure connection to the file storage service could not be made.'),
+      new Error('Dosya depolama servisine güvenli bağlantı kurulamadı.'),
     );
   });
 

@@ -15,8 +15,8 @@ describe('updater calls', () => {
   });
 
   it('refuses at once outside the desktop host', async () => {
-    await expect(checkForAppUpdate()).rejects.toThrow('Updates work only in the desktop app.');
-    await expect(installAppUpdate()).rejects.toThrow('Updates work only in the desktop app.');
+    await expect(checkForAppUpdate()).rejects.toThrow('Updater yalnızca masaüstü uygulamasında çalışır.');
+    await expect(installAppUpdate()).rejects.toThrow('Updater yalnızca masaüstü uygulamasında çalışır.');
     const unlisten = await listenUpdaterProgress(() => {});
     expect(() => unlisten()).not.toThrow();
   });

@@ -130,7 +130,7 @@ describe('root view signed in', { timeout: 60_000 }, () => {
     const { useWorkspaceStore, useAuthStore } = await renderRoot();
     await screen.findByRole('button', { name: 'Deep Circuit menu' }, { timeout: 15_000 });
     useWorkspaceStore.getState().setActiveWorkspace('friends');
-    fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Çıkış yap' }));
     await waitFor(() => expect(document.querySelector('main')?.className).toBe('login-stage'));
     expect(localStorage.getItem('accessToken')).toBeNull();
     expect(useAuthStore.getState().user).toBeNull();

@@ -79,7 +79,7 @@ describe('reactions', () => {
     await expect.poll(() => pill(demo.page, messageId, '🎉').textContent()).toBe('🎉2');
 
     // The details list both, in the order they reacted.
-    await row(demo.page, messageId).getByRole('button', { name: 'View 🎉 reactions' }).click();
+    await row(demo.page, messageId).getByRole('button', { name: '🎉 tepkisini görüntüle' }).click();
     const dialog = demo.page.locator('.reaction-details-dialog');
     await expect.poll(() => dialog.locator('.reaction-user-name').allTextContents()).toEqual(['Demo Pilot', 'Jonas Berg']);
     await dialog.getByRole('button', { name: 'Remove my reaction' }).click();

@@ -205,7 +205,7 @@ describe('sending', () => {
     const input = demo.page.locator('.composer-input');
     await input.click();
     await input.pressSequentially('Look here @ay');
-    await demo.page.getByRole('listbox', { name: 'Mention suggestions' }).getByRole('option', { name: /Ayla Kaya/ }).waitFor();
+    await demo.page.getByRole('listbox', { name: 'Etiketleme önerileri' }).getByRole('option', { name: /Ayla Kaya/ }).waitFor();
     await input.press('Enter');
     await input.pressSequentially('when you can');
     await input.press('Enter');

@@ -27,9 +27,9 @@ describe('the application settings in the desktop app', () => {
     try {
       await signIn(app);
       await app.waitFor(ws.activeChannel, { timeoutMs: 30_000 });
-      // The window's own buttons are named in the page's language.
-      for (const name of ['Minimize', 'Close']) await app.waitFor(`.desktop-titlebar-control[aria-label="${name}"]`);
-      await app.click('.profile-card-controls button', 'Settings');
+      // The window's own buttons carry their fixed names.
+      for (const name of ['Küçült', 'Kapat']) await app.waitFor(`.desktop-titlebar-control[aria-label="${name}"]`);
+      await app.click('.profile-card-controls button', 'Ayarlar');
       await app.click('.settings-nav-item', 'Application');
       await app.waitFor('.settings-updates-version', {
         text: 'Current version v0.1.2. You can check for and install new releases from here.',

@@ -36,16 +36,16 @@ describe('dictionary shape', () => {
 
   it('has every family, each with the expected number of keys', () => {
     const expected: Record<string, number> = {
-      serverSettings: 266, social: 243, chat: 123, settings: 99, errors: 79, channelSidebar: 70,
-      moderation: 69, voice: 63, app: 59, serverPermissions: 50, login: 43, screenShare: 32, profile: 30,
-      notifications: 30, common: 25, members: 23, inviteModal: 18, createServer: 17, serverManage: 15,
-      pushToTalk: 7, externalLink: 9, serverSidebar: 6, connection: 10, presence: 6, mentions: 6, empty: 4,
+      serverSettings: 266, social: 243, chat: 125, settings: 99, errors: 79, channelSidebar: 70,
+      moderation: 69, voice: 63, app: 62, serverPermissions: 50, login: 43, screenShare: 32, profile: 30,
+      notifications: 32, common: 25, members: 23, inviteModal: 18, createServer: 17, serverManage: 15,
+      pushToTalk: 7, externalLink: 9, serverSidebar: 6, connection: 10, presence: 10, mentions: 6, empty: 4,
       typing: 3, signalr: 3, invite: 2,
     };
     const actual = Object.fromEntries(Object.entries(enFamilies).map(([name, m]) => [name, Object.keys(m).length]));
     expect(actual).toEqual(expected);
-    expect(Object.keys(en)).toHaveLength(1410);
-    expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(124);
+    expect(Object.keys(en)).toHaveLength(1421);
+    expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(125);
   });
 
   it('takes the same parameters in both languages', () => {
@@ -110,11 +110,11 @@ describe('dictionary texts', () => {
     ['en', 'empty.kicker', {}, 'Mission deck'],
     ['tr', 'empty.kicker', {}, 'Mission deck'],
     ['tr', 'errors.common.network', {}, 'Sunucuya ulaşılamadı. Baglantını kontrol edip tekrar dene.'],
-    ['en', 'chat.attachmentsRefused', { count: 1 }, 'One file could not be added. The limit is 25 MB per file.'],
-    ['en', 'chat.attachmentsRefused', { count: 3 }, '3 files could not be added. The limit is 25 MB per file.'],
+    ['en', 'chat.attachmentsRefused', { count: 1 }, 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.'],
+    ['en', 'chat.attachmentsRefused', { count: 3 }, '3 dosya eklenemedi. Dosya başına sınır 25 MB.'],
     ['tr', 'chat.attachmentsRefused', { count: 1 }, 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.'],
     ['tr', 'chat.attachmentsRefused', { count: 2 }, '2 dosya eklenemedi. Dosya başına sınır 25 MB.'],
-    ['en', 'chat.reaction.pillAria', { emoji: '👍', count: 2 }, 'Reacted with 👍, 2 people'],
+    ['en', 'chat.reaction.pillAria', { emoji: '👍', count: 2 }, '👍 ile tepki verildi, 2 kişi'],
     ['tr', 'chat.reaction.pillAria', { emoji: '👍', count: 2 }, '👍 ile tepki verildi, 2 kişi'],
     ['tr', 'chat.upload.failedStatus', { status: 403 }, 'Dosya yüklenemedi (403).'],
     ['tr', 'presence.online', {}, 'Çevrim içi'],

@@ -95,7 +95,7 @@ export function ReactionDetailsDialog({ scope, messageId, choice, reaction, canM
     <Dialog labelledBy={titleId} onClose={onClose} className="reaction-details-dialog">
       <div className="dialog-head">
         <h2 id={titleId}>{name || t('chat.reaction.detailsTitle')}</h2>
-        <p className="muted">{reaction ? t('chat.reaction.count', { count }) : t('chat.reaction.listFallback')}</p>
+        <p className="muted">{reaction ? t('chat.reaction.subtitle', { count }) : t('chat.reaction.listFallback')}</p>
       </div>
       <div className="dialog-body">
         <div className="card reaction-details-summary">

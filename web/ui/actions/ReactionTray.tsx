@@ -106,8 +106,8 @@ function ReactionTrayView({ scope, messageId, reactions, canAdd, canManage, emoj
               ref={addButton}
               type="button"
               className="reaction-add"
-              aria-label={t('chat.action.react')}
-              title={t('chat.action.react')}
+              aria-label={t('chat.reaction.add')}
+              title={t('chat.reaction.add')}
               aria-expanded={pickerOpen}
               onClick={() => setPickerOpen((open) => !open)}
             >

@@ -68,7 +68,7 @@ describe('the reactions tray', () => {
       <ReactionTray scope={scope} messageId={message.id} reactions={reactions} canAdd canManage={false} emojiSource={null} />,
     );
     await service.control('POST', 'delays', { path: `/api/channels/${channelId}/messages/${message.id}/reactions/me`, ms: 400 });
-    const pill = screen.getByRole('button', { name: 'Reacted with 👍, 2 people' });
+    const pill = screen.getByRole('button', { name: '👍 ile tepki verildi, 2 kişi' });
     fireEvent.click(pill);
     expect((pill as HTMLButtonElement).disabled).toBe(true);
     await waitFor(() => expect((pill as HTMLButtonElement).disabled).toBe(false));
@@ -76,6 +76,6 @@ describe('the reactions tray', () => {
     const stored = useChannelMessageStore.getState().messages.get(channelId)![0].reactions;
     expect(stored).toEqual([{ ...reactions[0], count: 1, reactedByCurrentUser: true }]);
     act(() => view.rerender(<ReactionTray scope={scope} messageId={message.id} reactions={stored} canAdd canManage={false} emojiSource={null} />));
-    expect(screen.getByRole('button', { name: 'Reacted with 👍, 1 person' }).getAttribute('aria-pressed')).toBe('true');
+    expect(screen.getByRole('button', { name: '👍 ile tepki verildi, 1 kişi' }).getAttribute('aria-pressed')).toBe('true');
   });
 });

@@ -132,9 +132,9 @@ describe('sendDraft', () => {
     const { send, state } = input(draft, { attachments: [first, second] });
     await service.control('PUT', 'storage', { ready: false });
     const failed = await sendDraft(send);
-    expect(failed).toEqual({ kind: 'failed', message: 'The file storage is not ready.', encoded: `files for <@${aylaId}>` });
+    expect(failed).toEqual({ kind: 'failed', message: 'Dosya depolama alanı hazır değil.', encoded: `files for <@${aylaId}>` });
     expect(state.list.map((item) => item.status)).toEqual(['uploaded', 'error']);
-    expect(state.list[1].error).toBe('The file storage is not ready.');
+    expect(state.list[1].error).toBe('Dosya depolama alanı hazır değil.');
 
     await service.control('PUT', 'storage', { ready: true });
     await service.control('DELETE', 'requests');

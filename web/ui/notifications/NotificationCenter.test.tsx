@@ -17,7 +17,7 @@ const note = (id: string, extra: Partial<NotificationRecord> = {}): Notification
 });
 
 const readMarks = () => harness.server.requestsTo('/notifications/read').map((request) => request.body);
-const launcher = () => screen.getByRole('button', { name: 'Open notifications' });
+const launcher = () => screen.getByRole('button', { name: 'Bildirimleri aç' });
 const openCenter = async () => {
   fireEvent.click(launcher());
   return screen.findByRole('dialog', { name: 'Notifications' }, { timeout: 10_000 });

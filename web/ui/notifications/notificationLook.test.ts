@@ -67,8 +67,8 @@ describe('notification previews and context', () => {
     [{ serverName: 'Named', serverId: 's1' }, 'Named'],
     [{ serverId: 's1', channelId: 'c1' }, 'Deep Sea • #general'],
     [{ serverId: 's1', channelId: 'gone' }, 'Deep Sea'],
-    [{ serverId: 'unknown', channelName: 'lobby' }, 'Unknown server • #lobby'],
-    [{}, 'Unknown server'],
+    [{ serverId: 'unknown', channelName: 'lobby' }, 'Bilinmeyen sunucu • #lobby'],
+    [{}, 'Bilinmeyen sunucu'],
   ] as const)('context of %o is "%s"', (extra, expected) => {
     expect(notificationContext(note('user_tagged', extra), { servers, channels }, en)).toBe(expected);
   });

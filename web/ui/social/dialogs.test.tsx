@@ -16,7 +16,7 @@ const contact = (userId: string, displayName: string): Contact => ({
   friendsSince: null,
   isFriend: true,
   sharedServers: [],
-  sharedServerLabel: 'No shared servers',
+  sharedServerLabel: 'Ortak sunucu yok',
 });
 
 function renderPicker(onSubmit = vi.fn(async () => {}), contacts = [contact('m', 'Mert'), contact('a', 'Ayla'), contact('s', 'Selin')]) {

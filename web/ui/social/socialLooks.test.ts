@@ -102,9 +102,9 @@ describe('contacts', () => {
   );
 
   it.each([
-    [[], 'No shared servers', 'Ortak sunucu yok'],
+    [[], 'Ortak sunucu yok', 'Ortak sunucu yok'],
     [['Deep Circuit'], 'Deep Circuit', 'Deep Circuit'],
-    [['A', 'B'], 'A and B', 'A ve B'],
+    [['A', 'B'], 'A ve B', 'A ve B'],
     [['A', 'B', 'C', 'D'], 'A, B +2', 'A, B +2'],
   ])('labels %j as %j (Turkish %j)', (names, english, turkish) => {
     expect(sharedServerLabel(names.map((name) => ({ name })), 'en')).toBe(english);

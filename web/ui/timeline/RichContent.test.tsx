@@ -64,7 +64,7 @@ describe('LinkPreviewCard', () => {
     expect(container.querySelector('img')).toBeNull();
 
     rerender(<LinkPreviewCard preview={{ ...preview, url: 'not a url', imageUrl: 'https://img.test/a.png' }} />);
-    expect(container.querySelector('.link-preview-site')!.textContent).toBe('External link');
+    expect(container.querySelector('.link-preview-site')!.textContent).toBe('Harici bağlantı');
     expect(container.querySelector('img')!.getAttribute('src')).toBe('https://img.test/a.png');
     fireEvent.click(container.querySelector('.link-preview-main')!);
     expect(useExternalLinkStore.getState().pendingLink).toBeNull();
@@ -72,8 +72,8 @@ describe('LinkPreviewCard', () => {
 
   it('shows the loading texts, a dismiss button, and nothing without preview or address', () => {
     const { container, rerender } = render(<LinkPreviewCard url="https://a.test" loading onDismiss={() => undefined} />);
-    expect(container.querySelector('.link-preview-title')!.textContent).toBe('Preparing link preview');
-    expect(screen.getByRole('button', { name: 'Hide link preview' })).toBeTruthy();
+    expect(container.querySelector('.link-preview-title')!.textContent).toBe('Bağlantı önizlemesi hazırlanıyor');
+    expect(screen.getByRole('button', { name: 'Bağlantı önizlemesini gizle' })).toBeTruthy();
     rerender(<LinkPreviewCard />);
     expect(container.firstChild).toBeNull();
   });

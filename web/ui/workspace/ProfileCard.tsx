@@ -14,7 +14,7 @@ import { HUB_BAR_HEIGHTS, hubBadgeLook } from './hubBadge';
 import { laterFeatures, type SettingsTab } from './laterFeatures';
 import { warnFailure } from '../../core/diagnostics';
 
-/** The presence menu's choices, in their order. */
+/** The presence menu's choices, in their order; their labels are the same fixed texts in every language. */
 const PRESENCE_CHOICES: readonly Presence[] = ['online', 'idle', 'dnd', 'offline'];
 
 /** The signed-in user in the bottom rail: avatar, name, connection badges, presence and tools. */
@@ -38,8 +38,8 @@ export function ProfileCard() {
       </div>
       <div className="profile-card-controls">
         <PresenceButton presence={presence} preference={preference} />
-        <SettingsButton labelKey="settings.nav.profile" tab="profile" />
-        <SettingsButton labelKey="common.settings" tab="audio" />
+        <SettingsButton labelKey="app.profileCard.profile" tab="profile" />
+        <SettingsButton labelKey="app.profileCard.settings" tab="audio" />
         <SignOutButton />
       </div>
     </section>
@@ -82,7 +82,7 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
 
   const entries: MenuEntry[] = PRESENCE_CHOICES.map((choice) => ({
     key: choice,
-    label: t(presenceAppearance(choice).labelKey),
+    label: t(`presence.menu.${choice}`),
     checked: choice === preference,
     onSelect: () => choose(choice),
   }));

@@ -5,9 +5,9 @@ import { hubBadgeLook } from './hubBadge';
 
 describe('hub badge', () => {
   it.each([
-    ['disconnected', 40, 4, true, 'Ping • no connection', 'Ping • bağlantı yok'],
-    ['error', null, 4, true, 'Ping • no connection', 'Ping • bağlantı yok'],
-    ['connecting', null, 0, false, 'Ping • connecting', 'Ping • bağlanıyor'],
+    ['disconnected', 40, 4, true, 'Ping • bağlantı yok', 'Ping • bağlantı yok'],
+    ['error', null, 4, true, 'Ping • bağlantı yok', 'Ping • bağlantı yok'],
+    ['connecting', null, 0, false, 'Ping • bağlanıyor', 'Ping • bağlanıyor'],
     ['connected', null, 3, false, 'Ping', 'Ping'],
     ['connected', 0, 4, false, 'Ping • 0 ms', 'Ping • 0 ms'],
     ['connected', 80, 4, false, 'Ping • 80 ms', 'Ping • 80 ms'],

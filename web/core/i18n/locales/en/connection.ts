@@ -12,6 +12,6 @@ export default {
   'connection.connecting': 'Connecting...',
   'connection.ping': 'Ping',
   'connection.pingLatency': (p) => `Ping • ${n(p.latency)} ms`,
-  'connection.pingOffline': 'Ping • no connection',
-  'connection.pingConnecting': 'Ping • connecting',
+  'connection.pingOffline': 'Ping • bağlantı yok',
+  'connection.pingConnecting': 'Ping • bağlanıyor',
 } satisfies Messages;

@@ -9,6 +9,6 @@ export default {
   'externalLink.modal.open': 'Open link',
   'externalLink.modal.opening': 'Opening...',
   'externalLink.error.openFailed': 'The link could not be opened.',
-  'externalLink.error.onlyHttp': 'Only http or https links can be opened.',
-  'externalLink.error.popupBlocked': 'The link could not be opened. The browser may be blocking pop-up windows.',
+  'externalLink.error.onlyHttp': 'Yalnızca http veya https bağlantıları açılabilir.',
+  'externalLink.error.popupBlocked': 'Bağlantı açılamadı. Tarayıcı açılır pencereleri engelliyor olabilir.',
 } satisfies Messages;

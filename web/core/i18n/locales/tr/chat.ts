@@ -129,6 +129,8 @@ export default {
   'chat.reaction.detailsTooltip': 'Kimler tepki verdi',
   'chat.reaction.detailsTitle': 'Tepki detayları',
   'chat.reaction.listFallback': 'Tepki listesi',
+  'chat.reaction.add': 'Tepki ekle',
+  'chat.reaction.subtitle': (p) => `${n(p.count)} tepki`,
   'chat.attachmentsRefused': (p) =>
     Number(n(p.count)) === 1
       ? 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.'

@@ -33,5 +33,7 @@ export default {
   'notifications.preview.tag': 'Son sohbet ayrıntılarını görmek için bildirimi aç.',
   'notifications.time.justNow': 'Az önce',
   'notifications.launcherAria': 'Bildirimleri aç',
+  'notifications.desktop.defaultText': 'Yeni bildirim',
+  'notifications.desktop.openAction': 'Aç',
   'notifications.context.unknownServer': 'Bilinmeyen sunucu',
 } satisfies Messages;

@@ -7,4 +7,8 @@ export default {
   'presence.offline': 'Çevrim dışı',
   'presence.error.updateFailed': 'Durum güncellenemedi.',
   'presence.saving': 'Kaydediliyor...',
+  'presence.menu.online': 'Çevrim içi',
+  'presence.menu.idle': 'Dışarıda',
+  'presence.menu.dnd': 'Meşgul',
+  'presence.menu.offline': 'Çevrim dışı',
 } satisfies Messages;
