@@ -1,4 +1,5 @@
 // Attachment upload and download: through the desktop host when it is there, else the browser's own way.
+import { t } from '../core/i18n';
 import { invoke, isDesktopHost } from './bridge';
 
 export interface PresignedPostSession {
@@ -12,13 +13,8 @@ export interface SaveAttachmentResult {
   path: string | null;
 }
 
-export const UPLOAD_CONNECTION_FAILED = 'Dosya depolama servisine güvenli bağlantı kurulamadı.';
-export const UPLOAD_STORAGE_NOT_READY = 'Dosya depolama alanı hazır değil.';
-export const UPLOAD_TOO_LARGE = 'Dosya boyutu izin verilen sınırı aşıyor.';
-
-export function uploadFailedText(status: number): string {
-  return `Dosya yüklenemedi (${status}).`;
-}
+/** A failed upload: its message is the text the composer shows, in the language of the moment it failed. */
+const uploadFailure = (key: string, status?: number) => new Error(t(key, { status }));
 
 /**
  * How the file's bytes travel to the host. `stream`: the file's body is posted to the host's own address
@@ -113,7 +109,7 @@ async function uploadThroughHost(session: PresignedPostSession, file: File): Pro
     else await invoke('upload_presigned_post', { ...command, fileBytes: await encodeFileBytes(file, fileBytesEncoding) });
   } catch {
     // The host's own texts are not shown; the composer says one thing for every failed upload.
-    throw new Error(UPLOAD_CONNECTION_FAILED);
+    throw uploadFailure('chat.upload.connectionFailed');
   }
 }
 
@@ -125,12 +121,12 @@ async function uploadThroughBrowser(session: PresignedPostSession, file: File): 
   try {
     response = await fetch(session.uploadUrl, { method: 'POST', body: form });
   } catch {
-    throw new Error(UPLOAD_CONNECTION_FAILED);
+    throw uploadFailure('chat.upload.connectionFailed');
   }
   if (response.ok) return;
-  if (response.status === 404) throw new Error(UPLOAD_STORAGE_NOT_READY);
-  if (response.status === 413) throw new Error(UPLOAD_TOO_LARGE);
-  throw new Error(uploadFailedText(response.status));
+  if (response.status === 404) throw uploadFailure('chat.upload.storageNotReady');
+  if (response.status === 413) throw uploadFailure('chat.upload.tooLarge');
+  throw uploadFailure('chat.upload.failedStatus', response.status);
 }
 
 /** Posts the file to the storage service with the fields of its upload session. */
