@@ -4,6 +4,7 @@
 //   shipped: <ratio>x curl, host peak <MB> MB        (goals: at most 2x and 64 MB)
 //
 //   npx tsx bench/upload.mts [--mb 25] [--runs 3] [--forms stream,base64,numbers]
+//   BENCH_VERBOSE=1 also prints each run (wall ms, to host ms, host peak).
 //
 // Needs a built app (scripts/build.sh). Memory is the high-water mark of each process during the upload
 // alone (reset through /proc/<pid>/clear_refs just before it starts), so the page's own copy of the test
@@ -15,6 +16,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startService } from '../devservice/src/index.ts';
 import { launchDesktopApp, stopDisplay } from '../tests/e2e/desktop/launch.ts';
+import { STAGED_PIECE_BYTES } from '../web/desktop/transfer.ts';
 import { median } from './stats.mts';
 
 const argValue = (name: string, fallback: number) => {
@@ -35,7 +37,7 @@ const FORMS = (formsAt >= 0 ? process.argv[formsAt + 1].split(',') : ['stream', 
 interface Figure {
   label: string;
   wallMs: number[];
-  handMs: number[]; // until the host has the bytes (staged or read and encoded into the call)
+  handMs: number[]; // until the host has the bytes (the last piece in, or read and encoded into the call)
   hostKb: number[];
   webKb: number[];
 }
@@ -142,13 +144,20 @@ async function main() {
       await app.session.setScriptTimeout(600_000);
       const hostPid = app.appPid()!;
       const webPid = webProcessOf(hostPid);
-      // The page holds the test file as a File, as it would after the user picked it.
+      // The user picks the file curl posts: a file input of the page gets it through the driver, so the page
+      // holds a File backed by the file on disk, as the composer does. (A File the page makes in memory
+      // first has to be copied to the network process, which its first reads wait for.)
       await app.execute(`
-        const size = arguments[0];
-        const bytes = new Uint8Array(size);
-        for (let i = 0; i < size; i++) bytes[i] = (i * 31 + (i >> 8)) & 0xff;
-        window.__benchFile = new File([bytes], 'bench.bin', { type: 'application/octet-stream' });
-      `, [SIZE]);
+        const input = document.createElement('input');
+        input.type = 'file';
+        input.id = 'bench-file';
+        document.body.appendChild(input);
+        return true;`);
+      await app.session.type(await app.session.find('#bench-file'), file);
+      const picked = await app.execute<number>(`
+        window.__benchFile = document.getElementById('bench-file').files[0];
+        return window.__benchFile ? window.__benchFile.size : -1;`);
+      if (picked !== SIZE) throw new Error(`the page did not get the test file (${picked})`);
       for (const encoding of FORMS) {
         const label = encoding === 'stream' ? 'bridge, file streamed (composer)' : `bridge, fileBytes as ${encoding}`;
         const fig: Figure = { label, wallMs: [], handMs: [], hostKb: [], webKb: [] };
@@ -159,7 +168,7 @@ async function main() {
           resetPeak(hostPid);
           if (webPid) resetPeak(webPid);
           const result = await app.session.executeAsync<{ ok: boolean; ms: number; handMs: number; error?: unknown }>(
-            `const [session, encoding, done] = arguments;
+            `const [session, encoding, PIECE, done] = arguments;
              const file = window.__benchFile;
              const started = performance.now();
              const read = (as) => new Promise((resolve, reject) => {
@@ -168,33 +177,52 @@ async function main() {
                reader.onerror = () => reject(reader.error);
                if (as === 'base64') reader.readAsDataURL(file); else reader.readAsArrayBuffer(file);
              });
-             // The composer's path (web/desktop/transfer.ts): the file's body to the host in pieces of
-             // 4 MiB, each after the first naming the token of the one before, then the last token.
-             const stage = async () => {
-               let address = '/.host/staged-file';
-               for (let offset = 0; ; offset += 4 * 1024 * 1024) {
-                 const piece = await file.slice(offset, offset + 4 * 1024 * 1024).arrayBuffer();
-                 const response = await fetch(address, { method: 'POST', body: piece });
-                 if (!response.ok) throw new Error('staging answered ' + response.status);
-                 const token = (await response.json()).token;
-                 if (offset + piece.byteLength >= file.size) return { staged: token };
-                 address = '/.host/staged-file?after=' + token;
-               }
+             // The composer's path (web/desktop/transfer.ts): the first piece declares the size and answers
+             // the command's token, the command starts at once, and the further pieces follow while it
+             // sends (the next one read while the current one travels).
+             const post = async (address, piece) => {
+               const response = await fetch(address, { method: 'POST', body: piece });
+               if (!response.ok) throw new Error('staging answered ' + response.status);
+               return response.json();
+             };
+             const streamed = async (command) => {
+               const readPiece = (offset) => file.slice(offset, offset + PIECE).arrayBuffer();
+               const first = await readPiece(0);
+               const { token, append } = await post('/.host/staged-file?size=' + file.size, first);
+               let sending = true;
+               const sent = window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', { ...command, fileBytes: { staged: token } })
+                 .catch((error) => { sending = false; throw error; });
+               const handed = (async () => {
+                 let offset = first.byteLength;
+                 let next = offset < file.size ? readPiece(offset) : null;
+                 while (next && sending) {
+                   const piece = await next;
+                   const after = offset + piece.byteLength;
+                   next = after < file.size ? readPiece(after) : null;
+                   await post('/.host/staged-file?append=' + append + '&offset=' + offset, piece);
+                   offset = after;
+                 }
+                 return performance.now() - started;
+               })().catch((error) => {
+                 fetch('/.host/staged-file?cancel=' + append, { method: 'POST' }).catch(() => {});
+                 throw error;
+               });
+               const [sendResult, handResult] = await Promise.allSettled([sent, handed]);
+               if (sendResult.status === 'rejected') throw sendResult.reason;
+               if (handResult.status === 'rejected') throw handResult.reason;
+               return handResult.value;
              };
              (async () => {
-               let fileBytes;
-               if (encoding === 'stream') fileBytes = await stage();
-               else {
-                 const raw = await read(encoding);
-                 fileBytes = encoding === 'base64' ? raw.slice(raw.indexOf(',') + 1) : Array.from(new Uint8Array(raw));
-               }
+               const command = { url: session.uploadUrl, fields: session.fields, fileName: file.name };
+               if (encoding === 'stream') return streamed(command);
+               const raw = await read(encoding);
+               const fileBytes = encoding === 'base64' ? raw.slice(raw.indexOf(',') + 1) : Array.from(new Uint8Array(raw));
                const handed = performance.now() - started;
-               await window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', {
-                 url: session.uploadUrl, fields: session.fields, fileName: file.name, fileBytes });
+               await window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', { ...command, fileBytes });
                return handed;
              })().then((handMs) => done({ ok: true, ms: performance.now() - started, handMs }),
                        (error) => done({ ok: false, ms: 0, handMs: 0, error: String(error) }));`,
-            [s, encoding],
+            [s, encoding, STAGED_PIECE_BYTES],
             600_000,
           );
           if (!result.ok) throw new Error(`bridge upload (${encoding}) failed: ${result.error}`);
@@ -235,6 +263,15 @@ async function main() {
       mb(f.hostKb).padStart(13),
       mb(f.webKb).padStart(12),
     );
+  }
+  if (process.env.BENCH_VERBOSE) {
+    for (const f of figures) {
+      const runs = f.wallMs.map((ms, i) => {
+        const hand = f.handMs[i] === undefined ? '' : ` (to host ${f.handMs[i].toFixed(0)})`;
+        return `${ms.toFixed(0)}${hand} ${(f.hostKb[i] / 1024).toFixed(0)} MB`;
+      });
+      console.log(`  ${f.label}: ${runs.join(', ')}`);
+    }
   }
   console.log('host peak for curl is its whole resident peak; for the app the growth over its resident size before the upload');
   const shipped = figures.find((f) => f.label.includes('composer'))!;

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { useI18n } from '../core/i18n';
 import { BrandMark } from '../ui/common/BrandMark';
 import { isDesktopHost, invoke, listen, WINDOW_RESIZED_EVENT } from './bridge';
 import './desktopTitleBar.css';
@@ -17,6 +18,7 @@ async function readMaximized(): Promise<boolean | null> {
 }
 
 export function DesktopTitleBar() {
+  const { t } = useI18n();
   const inHost = isDesktopHost();
   const [isMaximized, setIsMaximized] = useState(false);
   const pressOrigin = useRef<{ x: number; y: number } | null>(null);
@@ -94,8 +96,8 @@ export function DesktopTitleBar() {
           <button
             type="button"
             className="desktop-titlebar-control"
-            aria-label="Küçült"
-            title="Küçült"
+            aria-label={t('app.titleBar.minimize')}
+            title={t('app.titleBar.minimize')}
             onClick={() => windowOp('minimize').catch(() => undefined)}
           >
             <span className="desktop-titlebar-glyph is-minimize" aria-hidden="true" />
@@ -103,8 +105,8 @@ export function DesktopTitleBar() {
           <button
             type="button"
             className="desktop-titlebar-control"
-            aria-label={isMaximized ? 'Eski boyuta getir' : 'Büyüt'}
-            title={isMaximized ? 'Eski boyuta getir' : 'Büyüt'}
+            aria-label={t(isMaximized ? 'app.titleBar.restore' : 'app.titleBar.maximize')}
+            title={t(isMaximized ? 'app.titleBar.restore' : 'app.titleBar.maximize')}
             onClick={() => void toggleMaximize()}
           >
             <span className={`desktop-titlebar-glyph ${isMaximized ? 'is-restore' : 'is-maximize'}`} aria-hidden="true" />
@@ -112,8 +114,8 @@ export function DesktopTitleBar() {
           <button
             type="button"
             className="desktop-titlebar-control is-close"
-            aria-label="Kapat"
-            title="Kapat"
+            aria-label={t('app.titleBar.close')}
+            title={t('app.titleBar.close')}
             onClick={() => windowOp('close').catch(() => undefined)}
           >
             <span className="desktop-titlebar-glyph is-close" aria-hidden="true" />

@@ -1,5 +1,6 @@
 // Links that leave the app: checked, confirmed in ExternalLinkModal, then opened outside the web view.
 import { create } from 'zustand';
+import { t } from '../core/i18n';
 import { isHttpUrl, linkHost } from '../core/urls';
 import { invoke, isDesktopHost } from './bridge';
 
@@ -21,9 +22,6 @@ export const useExternalLinkStore = create<ExternalLinkState>()((set) => ({
   clearPendingLink: () => set({ pendingLink: null }),
 }));
 
-export const ONLY_HTTP_LINKS = 'Yalnızca http veya https bağlantıları açılabilir.';
-export const POPUP_BLOCKED = 'Bağlantı açılamadı. Tarayıcı açılır pencereleri engelliyor olabilir.';
-
 export { isHttpUrl, linkHost };
 
 /** Asks the user before leaving the app; anything but an http or https link is ignored. */
@@ -35,12 +33,12 @@ export function requestExternalLinkOpen(url: string, options?: { title?: string 
 
 /** Opens the link in the default browser (desktop) or a new browsing context without an opener. */
 export async function openExternalUrl(url: string): Promise<void> {
-  if (!isHttpUrl(url)) throw new Error(ONLY_HTTP_LINKS);
+  if (!isHttpUrl(url)) throw new Error(t('externalLink.error.onlyHttp'));
   if (isDesktopHost()) {
     await invoke('open_external_url', { url });
     return;
   }
   const opened = window.open(url, '_blank', 'noopener,noreferrer');
-  if (!opened) throw new Error(POPUP_BLOCKED);
+  if (!opened) throw new Error(t('externalLink.error.popupBlocked'));
   opened.opener = null;
 }

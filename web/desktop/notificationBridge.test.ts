@@ -165,6 +165,18 @@ describe('showDesktopNotification in the host', () => {
     expect(bridge.calls.some((c) => c.command === 'plugin:window|set_focus')).toBe(true);
   });
 
+  it('titles the open action with its fixed text, also in an English page', async () => {
+    bridge.handle('plugin:notification|register_action_types', () => null);
+    bridge.handle('plugin:notification|register_listener', () => null);
+    setHostWindow({});
+    await mod.ensureNotificationBridge();
+    type Registration = { types: { actions: { title: string }[] }[] };
+    const titles = bridge.calls
+      .filter((c) => c.command === 'plugin:notification|register_action_types')
+      .map((c) => (c.args as unknown as Registration).types[0].actions[0].title);
+    expect(titles).toEqual(['Aç']);
+  });
+
   it('brings a minimized window to the front in order, ignoring failures', async () => {
     setHostWindow({ minimized: true });
     bridge.handle('plugin:window|unminimize', () => null);

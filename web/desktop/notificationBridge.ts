@@ -1,4 +1,5 @@
 import { warnFailure } from '../core/diagnostics';
+import { t } from '../core/i18n';
 import type { NotificationTarget } from '../core/notifications/openTarget';
 import { createChannel, isDesktopHost, invoke, listen, WINDOW_FOCUS_CHANGED_EVENT } from './bridge';
 
@@ -7,7 +8,6 @@ export type { NotificationTarget };
 export const NOTIFICATION_ACTION_TYPE_ID = 'vesmaro-notification-actions';
 export const NOTIFICATION_ACTION_ID = 'open-notification';
 export const NOTIFICATION_BODY_LIMIT = 180;
-const DEFAULT_NOTIFICATION_TEXT = 'Yeni bildirim';
 const PRODUCT_TITLE = 'Vesmaro';
 
 /** The fields of a notification record that a desktop notification is built from. */
@@ -54,7 +54,7 @@ export function attentionState(): Readonly<AttentionState> {
 
 export function truncateNotificationBody(text: string): string {
   const collapsed = text.replace(/\s+/g, ' ').trim();
-  if (!collapsed) return DEFAULT_NOTIFICATION_TEXT;
+  if (!collapsed) return t('notifications.desktop.defaultText');
   const chars = Array.from(collapsed);
   if (chars.length <= NOTIFICATION_BODY_LIMIT) return collapsed;
   return chars.slice(0, NOTIFICATION_BODY_LIMIT - 1).join('').trimEnd() + '…';
@@ -79,16 +79,21 @@ export async function refreshHostWindowState(): Promise<void> {
   ]);
 }
 
+/** The open action of a desktop notification (its title is the same fixed text in every language). */
+function registerActionTypes(): Promise<unknown> {
+  return invoke('plugin:notification|register_action_types', {
+    types: [
+      {
+        id: NOTIFICATION_ACTION_TYPE_ID,
+        actions: [{ id: NOTIFICATION_ACTION_ID, title: t('notifications.desktop.openAction'), foreground: true }],
+      },
+    ],
+  });
+}
+
 async function registerNotificationActions(): Promise<boolean> {
   try {
-    await invoke('plugin:notification|register_action_types', {
-      types: [
-        {
-          id: NOTIFICATION_ACTION_TYPE_ID,
-          actions: [{ id: NOTIFICATION_ACTION_ID, title: 'Aç', foreground: true }],
-        },
-      ],
-    });
+    await registerActionTypes();
     return true;
   } catch {
     return false;
@@ -215,7 +220,7 @@ export function buildDesktopNotification(record: DesktopNotificationRecord): { t
   let prefix = '';
   if (record.channelName) prefix = `#${record.channelName}: `;
   else if (record.conversationName) prefix = `${record.conversationName}: `;
-  const text = prefix + (record.body || record.title || DEFAULT_NOTIFICATION_TEXT);
+  const text = prefix + (record.body || record.title || t('notifications.desktop.defaultText'));
   return { title, body: truncateNotificationBody(text) };
 }
 

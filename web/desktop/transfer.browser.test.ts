@@ -3,6 +3,7 @@
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { preferencesStore } from '../core/preferences/store';
 import { uploadToPresignedPost } from './transfer';
 
 interface Received {
@@ -15,6 +16,8 @@ let origin: string;
 const received: Received[] = [];
 
 beforeAll(async () => {
+  // The failure texts are the page's language; this file reads them in Turkish.
+  preferencesStore.getState().setLocalePreference('tr');
   server = createServer(async (req, res) => {
     const chunks: Buffer[] = [];
     for await (const chunk of req) chunks.push(chunk as Buffer);

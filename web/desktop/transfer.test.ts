@@ -20,28 +20,75 @@ describe('in the desktop host', () => {
     vi.unstubAllGlobals();
   });
 
-  it.each([
-    ['an empty file', 0, [0]],
-    ['a small file', 7, [7]],
-    ['a file of one piece and a bit', STAGED_PIECE_BYTES + 3, [STAGED_PIECE_BYTES, 3]],
-  ])('streams %s to the host in bounded pieces and names it by the last token', async (_, size, pieces) => {
-    setFileBytesEncoding('stream');
-    const content = new Uint8Array(size);
-    for (let i = 0; i < size; i++) content[i] = (i * 7 + (i >> 12)) & 0xff;
+  // A host stand-in for the staging address: the first piece declares the size, the rest append in order.
+  function stagingHost(failAt?: number) {
     const posted: { url: string; method?: string; body: unknown }[] = [];
     vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
       posted.push({ url, method: init?.method, body: init?.body });
-      return new Response(JSON.stringify({ token: `t${posted.length}` }), { status: 200 });
+      if (url.includes('cancel=')) return new Response('{}', { status: 200 });
+      if (failAt !== undefined && posted.length === failAt) return new Response('{"error":"write"}', { status: 507 });
+      if (url.includes('?size=')) return new Response(JSON.stringify({ token: 'send-token', append: 'piece-token' }), { status: 200 });
+      return new Response('{}', { status: 200 });
     });
-    bridge.handle('upload_presigned_post', () => null);
+    return posted;
+  }
+
+  it.each([
+    ['an empty file', 0, [0]],
+    ['a small file', 7, [7]],
+    ['a file of two pieces and a bit', 2 * STAGED_PIECE_BYTES + 3, [STAGED_PIECE_BYTES, STAGED_PIECE_BYTES, 3]],
+  ])('streams %s to the host in bounded pieces while the host sends it', async (_, size, pieces) => {
+    setFileBytesEncoding('stream');
+    const content = new Uint8Array(size);
+    for (let i = 0; i < size; i++) content[i] = (i * 7 + (i >> 12)) & 0xff;
+    const posted = stagingHost();
+    let piecesWhenSent = -1;
+    bridge.handle('upload_presigned_post', () => {
+      piecesWhenSent = posted.length;
+      return null;
+    });
     await uploadToPresignedPost(session, new File([content], 'a.png', { type: 'image/png' }));
     // Array buffers, never the Blob itself: the desktop web view cannot hand a Blob body to the host.
     expect(posted.map((p) => [p.url, p.method, (p.body as ArrayBuffer).byteLength])).toEqual(
-      pieces.map((length, i) => [i === 0 ? '/.host/staged-file' : `/.host/staged-file?after=t${i}`, 'POST', length]),
+      pieces.map((length, i) => [
+        i === 0 ? `/.host/staged-file?size=${size}` : `/.host/staged-file?append=piece-token&offset=${i * STAGED_PIECE_BYTES}`,
+        'POST',
+        length,
+      ]),
     );
     const joined = Buffer.concat(posted.map((p) => new Uint8Array(p.body as ArrayBuffer)));
     expect(joined.equals(content)).toBe(true);
-    expect(bridge.calls[0].args).toMatchObject({ url: session.uploadUrl, fileName: 'a.png', fileBytes: { staged: `t${pieces.length}` } });
+    expect(piecesWhenSent).toBe(1);
+    expect(bridge.calls[0].args).toEqual({ url: session.uploadUrl, fields: session.fields, fileName: 'a.png', fileBytes: { staged: 'send-token' } });
+  });
+
+  it('gives the file up when a later piece fails, and fails with the one message', async () => {
+    setFileBytesEncoding('stream');
+    const posted = stagingHost(2);
+    let settle: (value: unknown) => void = () => {};
+    bridge.handle('upload_presigned_post', () => new Promise((resolve) => (settle = resolve)));
+    const upload = uploadToPresignedPost(session, new File([new Uint8Array(2 * STAGED_PIECE_BYTES)], 'a.png'));
+    // The host fails the command once the file is cancelled; here the stand-in answers when the cancel comes.
+    await vi.waitFor(() => expect(posted.some((p) => p.url.includes('cancel='))).toBe(true));
+    settle(Promise.reject(new Error('Dosya depolama servisine güvenli bağlantı kurulamadı.')));
+    await expect(upload).rejects.toThrow(new Error('Dosya depolama servisine güvenli bağlantı kurulamadı.'));
+    expect(posted.map((p) => p.url)).toEqual([
+      `/.host/staged-file?size=${2 * STAGED_PIECE_BYTES}`,
+      `/.host/staged-file?append=piece-token&offset=${STAGED_PIECE_BYTES}`,
+      '/.host/staged-file?cancel=piece-token',
+    ]);
+  });
+
+  it('stops handing the file over once the command has failed', async () => {
+    setFileBytesEncoding('stream');
+    const posted = stagingHost();
+    bridge.handle('upload_presigned_post', () => {
+      throw 'Dosya boyutu izin verilen sınırı aşıyor.';
+    });
+    await expect(uploadToPresignedPost(session, new File([new Uint8Array(3 * STAGED_PIECE_BYTES)], 'a.png'))).rejects.toThrow(
+      new Error('Dosya depolama servisine güvenli bağlantı kurulamadı.'),
+    );
+    expect(posted.length).toBeLessThan(3);
   });
 
   it('fails with the one message when the host does not take the file', async () => {

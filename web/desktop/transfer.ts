@@ -1,4 +1,5 @@
 // Attachment upload and download: through the desktop host when it is there, else the browser's own way.
+import { t } from '../core/i18n';
 import { invoke, isDesktopHost } from './bridge';
 
 export interface PresignedPostSession {
@@ -12,18 +13,14 @@ export interface SaveAttachmentResult {
   path: string | null;
 }
 
-export const UPLOAD_CONNECTION_FAILED = 'Dosya depolama servisine güvenli bağlantı kurulamadı.';
-export const UPLOAD_STORAGE_NOT_READY = 'Dosya depolama alanı hazır değil.';
-export const UPLOAD_TOO_LARGE = 'Dosya boyutu izin verilen sınırı aşıyor.';
-
-export function uploadFailedText(status: number): string {
-  return `Dosya yüklenemedi (${status}).`;
-}
+/** A failed upload: its message is the text the composer shows, in the language of the moment it failed. */
+const uploadFailure = (key: string, status?: number) => new Error(t(key, { status }));
 
 /**
  * How the file's bytes travel to the host. `stream`: the file's body is posted to the host's own address
  * in pieces and the command names it by the one-time token the host answers, so no copy of the file passes
- * through JSON. The host also takes the bytes inline, as a list of byte values or as base64 text.
+ * through JSON; the host sends while the pieces come in. The host also takes the bytes inline, as a list of
+ * byte values or as base64 text.
  */
 export type FileBytesEncoding = 'stream' | 'base64' | 'numbers';
 
@@ -32,9 +29,10 @@ const STAGED_FILE_PATH = '/.host/staged-file';
 
 /**
  * The largest piece of a file posted to the host at once. Pieces go as array buffers: the desktop web view
- * cannot hand a Blob body to the host (it crashes), and a bounded piece keeps both sides' memory small.
+ * cannot hand a Blob body to the host (it crashes), and a bounded piece keeps both sides' memory small. A
+ * small first piece also lets the host start sending sooner; 1 MiB pieces handed a file over quickest.
  */
-export const STAGED_PIECE_BYTES = 4 * 1024 * 1024;
+export const STAGED_PIECE_BYTES = 1024 * 1024;
 
 let fileBytesEncoding: FileBytesEncoding = 'stream';
 
@@ -52,27 +50,7 @@ function readFile<T extends string | ArrayBuffer>(file: Blob, as: 'dataUrl' | 'a
   });
 }
 
-// Each piece after the first names the token the previous one answered; the last token names the file.
-async function stageFile(file: Blob): Promise<{ staged: string }> {
-  let address = STAGED_FILE_PATH;
-  let offset = 0;
-  for (;;) {
-    const piece = await readFile<ArrayBuffer>(file.slice(offset, offset + STAGED_PIECE_BYTES), 'arrayBuffer');
-    const response = await fetch(address, { method: 'POST', body: piece });
-    if (!response.ok) throw new Error(`staging answered ${response.status}`);
-    const { token } = (await response.json()) as { token?: unknown };
-    if (typeof token !== 'string') throw new Error('staging answered no token');
-    offset += piece.byteLength;
-    if (offset >= file.size || piece.byteLength === 0) return { staged: token };
-    address = `${STAGED_FILE_PATH}?after=${encodeURIComponent(token)}`;
-  }
-}
-
-async function encodeFileBytes(
-  file: Blob,
-  encoding: FileBytesEncoding,
-): Promise<string | number[] | { staged: string }> {
-  if (encoding === 'stream') return stageFile(file);
+async function encodeFileBytes(file: Blob, encoding: 'base64' | 'numbers'): Promise<string | number[]> {
   if (encoding === 'base64') {
     const url = await readFile<string>(file, 'dataUrl');
     return url.slice(url.indexOf(',') + 1);
@@ -80,17 +58,58 @@ async function encodeFileBytes(
   return Array.from(new Uint8Array(await readFile<ArrayBuffer>(file, 'arrayBuffer')));
 }
 
+async function postPiece(address: string, piece: ArrayBuffer): Promise<unknown> {
+  const response = await fetch(address, { method: 'POST', body: piece });
+  if (!response.ok) throw new Error(`staging answered ${response.status}`);
+  return response.json();
+}
+
+/**
+ * The file streamed to the host while the host already sends it: the first piece declares the whole size
+ * and answers the command's token and the token the further pieces name; the command starts at once and
+ * waits in the host for bytes not handed over yet, while the page reads the next piece as the current one
+ * travels. A piece that fails gives the file up, and the command fails with it.
+ */
+async function uploadStreamed(command: Record<string, unknown>, file: Blob): Promise<void> {
+  const read = (offset: number) => readFile<ArrayBuffer>(file.slice(offset, offset + STAGED_PIECE_BYTES), 'arrayBuffer');
+  const first = await read(0);
+  const answer = (await postPiece(`${STAGED_FILE_PATH}?size=${file.size}`, first)) as { token?: unknown; append?: unknown };
+  const { token, append } = answer;
+  if (typeof token !== 'string' || typeof append !== 'string') throw new Error('staging answered no token');
+  let sending = true;
+  const sent = invoke('upload_presigned_post', { ...command, fileBytes: { staged: token } }).catch((error: unknown) => {
+    sending = false; // the host has let the file go: no use handing over the rest
+    throw error;
+  });
+  const handOver = async () => {
+    let offset = first.byteLength;
+    let next = offset < file.size ? read(offset) : null;
+    while (next && sending) {
+      const piece = await next;
+      const after = offset + piece.byteLength;
+      next = after < file.size ? read(after) : null;
+      await postPiece(`${STAGED_FILE_PATH}?append=${encodeURIComponent(append)}&offset=${offset}`, piece);
+      offset = after;
+    }
+  };
+  const handed = handOver().catch((error: unknown) => {
+    // The host may already have let the file go (its send ended); a cancel it refuses changes nothing.
+    void fetch(`${STAGED_FILE_PATH}?cancel=${encodeURIComponent(append)}`, { method: 'POST' }).catch(() => undefined);
+    throw error;
+  });
+  const [sendResult, handResult] = await Promise.allSettled([sent, handed]);
+  if (sendResult.status === 'rejected') throw sendResult.reason;
+  if (handResult.status === 'rejected') throw handResult.reason;
+}
+
 async function uploadThroughHost(session: PresignedPostSession, file: File): Promise<void> {
+  const command = { url: session.uploadUrl, fields: session.fields, fileName: file.name };
   try {
-    await invoke('upload_presigned_post', {
-      url: session.uploadUrl,
-      fields: session.fields,
-      fileName: file.name,
-      fileBytes: await encodeFileBytes(file, fileBytesEncoding),
-    });
+    if (fileBytesEncoding === 'stream') await uploadStreamed(command, file);
+    else await invoke('upload_presigned_post', { ...command, fileBytes: await encodeFileBytes(file, fileBytesEncoding) });
   } catch {
     // The host's own texts are not shown; the composer says one thing for every failed upload.
-    throw new Error(UPLOAD_CONNECTION_FAILED);
+    throw uploadFailure('chat.upload.connectionFailed');
   }
 }
 
@@ -102,12 +121,12 @@ async function uploadThroughBrowser(session: PresignedPostSession, file: File): 
   try {
     response = await fetch(session.uploadUrl, { method: 'POST', body: form });
   } catch {
-    throw new Error(UPLOAD_CONNECTION_FAILED);
+    throw uploadFailure('chat.upload.connectionFailed');
   }
   if (response.ok) return;
-  if (response.status === 404) throw new Error(UPLOAD_STORAGE_NOT_READY);
-  if (response.status === 413) throw new Error(UPLOAD_TOO_LARGE);
-  throw new Error(uploadFailedText(response.status));
+  if (response.status === 404) throw uploadFailure('chat.upload.storageNotReady');
+  if (response.status === 413) throw uploadFailure('chat.upload.tooLarge');
+  throw uploadFailure('chat.upload.failedStatus', response.status);
 }
 
 /** Posts the file to the storage service with the fields of its upload session. */

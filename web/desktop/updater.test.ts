@@ -3,7 +3,6 @@ import {
   checkForAppUpdate,
   installAppUpdate,
   listenUpdaterProgress,
-  UPDATER_DESKTOP_ONLY,
   type AppUpdateProgressPayload,
 } from './updater';
 import { installFakeBridge } from './testing/fakeBridge';
@@ -16,8 +15,8 @@ describe('updater calls', () => {
   });
 
   it('refuses at once outside the desktop host', async () => {
-    await expect(checkForAppUpdate()).rejects.toThrow(UPDATER_DESKTOP_ONLY);
-    await expect(installAppUpdate()).rejects.toThrow(UPDATER_DESKTOP_ONLY);
+    await expect(checkForAppUpdate()).rejects.toThrow('Updater yalnızca masaüstü uygulamasında çalışır.');
+    await expect(installAppUpdate()).rejects.toThrow('Updater yalnızca masaüstü uygulamasında çalışır.');
     const unlisten = await listenUpdaterProgress(() => {});
     expect(() => unlisten()).not.toThrow();
   });

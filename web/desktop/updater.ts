@@ -1,3 +1,4 @@
+import { t } from '../core/i18n';
 import { invoke, isDesktopHost, listen } from './bridge';
 
 /** A newer release offered by the host. */
@@ -19,17 +20,16 @@ export interface AppUpdateProgressPayload {
 }
 
 export const UPDATER_PROGRESS_EVENT = 'vesmaro://updater-progress';
-export const UPDATER_DESKTOP_ONLY = 'Updater yalnızca masaüstü uygulamasında çalışır.';
 
 /** The newer release, or null when the running version is the latest. */
 export async function checkForAppUpdate(): Promise<AppUpdateInfo | null> {
-  if (!isDesktopHost()) throw new Error(UPDATER_DESKTOP_ONLY);
+  if (!isDesktopHost()) throw new Error(t('app.updater.desktopOnly'));
   return (await invoke<AppUpdateInfo | null>('check_for_app_update')) ?? null;
 }
 
 /** Downloads and installs the newer release; on success the host restarts the app. */
 export async function installAppUpdate(): Promise<void> {
-  if (!isDesktopHost()) throw new Error(UPDATER_DESKTOP_ONLY);
+  if (!isDesktopHost()) throw new Error(t('app.updater.desktopOnly'));
   await invoke<null>('install_app_update');
 }
 

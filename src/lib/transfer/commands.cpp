@@ -11,17 +11,29 @@ namespace {
 constexpr const char* kBytesExpected = "a list of byte values (0-255) or base64 text";
 constexpr const char* kStagedExpected = "the token of a file staged for this call";
 
-// {"staged": token}: the file the page streamed to the host, taken once.
-std::optional<StagedFile> take_staged_file(const bridge::Call& call, StagedFiles& staged) {
+// {"staged": token}: the file the page streams to the host, taken once; it may still be coming in.
+std::shared_ptr<GrowingFile> take_staged_file(const bridge::Call& call, StagedFiles& staged) {
   const bridge::Json* value = bridge::args::find(call.args(), "fileBytes");
-  if (!value || !value->is_object()) return std::nullopt;
+  if (!value || !value->is_object()) return nullptr;
   const auto token = value->find("staged");
   if (token == value->end() || !token->is_string())
     bridge::args::fail(call.command(), "fileBytes", kStagedExpected, value);
-  auto file = staged.take(token->get<std::string>());
+  auto file = staged.take_to_send(token->get<std::string>());
   if (!file) bridge::args::fail(call.command(), "fileBytes", kStagedExpected, value);
   return file;
 }
+
+// Once the send has ended, a file still coming in is of no use: it fails, so the page's next piece is
+// refused and the page stops posting.
+struct LetGo {
+  StagedFiles& staged;
+  std::shared_ptr<GrowingFile> file;
+  ~LetGo() {
+    if (!file) return;
+    if (!file->complete()) file->fail("the transfer ended");
+    staged.settle(file);
+  }
+};
 }  // namespace
 
 std::vector<std::uint8_t> read_file_bytes(const bridge::Call& call) {
@@ -53,14 +65,16 @@ void register_transfer_commands(bridge::Bridge& bridge, SaveDialog& dialog, link
                    auto url = call.arg<std::string>("url");
                    auto fields = call.arg<std::map<std::string, std::string>>("fields");
                    auto file_name = call.arg<std::string>("fileName");
-                   std::optional<StagedFile> file = take_staged_file(call, staged);
+                   const LetGo file{staged, take_staged_file(call, staged)};
                    std::vector<std::uint8_t> bytes;
-                   if (!file) bytes = read_file_bytes(call);
+                   if (!file.file) bytes = read_file_bytes(call);
                    PresignedPost post{url, {fields.begin(), fields.end()}, file_name, bytes};
-                   if (file) post.staged_file = &*file;
+                   post.staged_file = file.file.get();
                    upload_presigned_post(post, *settings);
                    return nullptr;
                  });
+  // A new document cannot name the files the old one staged, nor go on with them.
+  bridge.on_page_started([&staged] { staged.drop_all(); });
   bridge.command("download_attachment_to_path", bridge::Run::Blocking,
                  [&dialog, settings](bridge::Call& call) -> bridge::Json {
                    auto url = call.arg<std::string>("url");

@@ -31,12 +31,13 @@ size_t skip_space(std::string_view s, size_t i) {
   return i;
 }
 
-// Streams the caller's bytes (or the staged file) into the request without copying them whole.
+// Streams the caller's bytes (or the staged file) into the request without copying them whole. A staged
+// file still coming in is read as it grows: the read waits on this (the transfer's) thread.
 struct ByteSource {
   std::span<const std::uint8_t> bytes;
-  const StagedFile* file = nullptr;
+  GrowingFile* file = nullptr;
   size_t offset = 0;
-  size_t size() const { return file ? static_cast<size_t>(file->size()) : bytes.size(); }
+  size_t size() const { return file ? static_cast<size_t>(file->total()) : bytes.size(); }
 };
 
 size_t read_bytes(char* buffer, size_t size, size_t count, void* arg) {
@@ -46,7 +47,7 @@ size_t read_bytes(char* buffer, size_t size, size_t count, void* arg) {
     try {
       n = source->file->read_at(source->offset, {reinterpret_cast<std::uint8_t*>(buffer), n});
     } catch (const std::exception&) {
-      return CURL_READFUNC_ABORT;
+      return CURL_READFUNC_ABORT;  // a read error, or the page gave the file up
     }
     if (n == 0 && source->offset < source->size()) return CURL_READFUNC_ABORT;  // the file shrank
   } else {

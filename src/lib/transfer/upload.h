@@ -16,7 +16,8 @@ struct PresignedPost {
   std::vector<std::pair<std::string, std::string>> fields;
   std::string file_name;
   std::span<const std::uint8_t> file_bytes;  // not owned; must outlive the call
-  const StagedFile* staged_file = nullptr;   // when set, the file's bytes come from here instead
+  GrowingFile* staged_file = nullptr;        // when set, the file's bytes come from here instead (waiting
+                                             // for those of a file still coming in)
 };
 
 // The part type: the field "Content-Type", else "content-type" (exact spellings), else none.

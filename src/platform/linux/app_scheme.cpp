@@ -87,12 +87,15 @@ void relay(Host& host, WebKitURISchemeRequest* request) {
 // A file's body streamed in by the page: read in pieces on the main loop into a staged file, so the host
 // never holds the whole file; the answer names the token a transfer command takes it by. The page posts the
 // file as array buffers of a bounded size, one request each (a Blob as the body crashes WebKitGTK when its
-// stream is read here), so neither side holds more than one piece.
+// stream is read here), so neither side holds more than one piece. A piece of a growing file goes straight
+// into the file a transfer may already be sending.
 struct Staging {
   WebKitURISchemeRequest* request;
   GInputStream* body;
   transfer::StagedFiles* files;
-  transfer::StagedFile file;
+  transfer::StagedFile file;                       // a whole file, or one continued with ?after=
+  std::shared_ptr<transfer::GrowingFile> growing;  // a growing file's piece
+  bool first = false;                              // the growing file's first piece: answer its tokens
   std::string policy;
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(1024 * 1024);
 
@@ -106,6 +109,29 @@ void answer_json(WebKitURISchemeRequest* request, int status, const std::string&
   finish(request, Answer{status, "application/json", json, false}, policy);
 }
 
+// A growing file's piece could not be read or written: the file fails, and its transfer with it.
+void give_up(Staging& staging, const std::string& why) {
+  if (!staging.growing) return;
+  staging.growing->fail(why);
+  staging.files->settle(staging.growing);
+}
+
+// The whole body is in.
+void finish_staged_piece(Staging& staging) {
+  if (!staging.growing) {
+    const std::string token = staging.files->keep(std::move(staging.file));
+    return answer_json(staging.request, 200, R"({"token":")" + token + R"("})", staging.policy);
+  }
+  staging.growing->end_piece();
+  if (!staging.first) {
+    staging.files->settle(staging.growing);
+    return answer_json(staging.request, 200, "{}", staging.policy);
+  }
+  const auto tokens = staging.files->keep_growing(staging.growing);
+  answer_json(staging.request, 200, R"({"token":")" + tokens.token + R"(","append":")" + tokens.append + R"("})",
+              staging.policy);
+}
+
 void read_staged_piece(Staging* staging);
 
 void on_staged_piece(GObject*, GAsyncResult* result, gpointer data) {
@@ -115,16 +141,22 @@ void on_staged_piece(GObject*, GAsyncResult* result, gpointer data) {
   if (n < 0) {
     g_warning("the page's file could not be read: %s", error ? error->message : "unknown error");
     g_clear_error(&error);
+    give_up(*staging, "the page's piece could not be read");
     return answer_json(staging->request, 500, R"({"error":"read"})", staging->policy);
   }
   try {
-    if (n == 0) {
-      const std::string token = staging->files->keep(std::move(staging->file));
-      return answer_json(staging->request, 200, R"({"token":")" + token + R"("})", staging->policy);
+    if (n == 0) return finish_staged_piece(*staging);
+    const std::span<const std::uint8_t> bytes{staging->buffer.data(), static_cast<std::size_t>(n)};
+    if (!staging->growing) {
+      staging->file.append(bytes);
+    } else if (!staging->growing->write(bytes)) {
+      // Past the declared size (the file has failed), or failed meanwhile (cancelled, its transfer ended).
+      staging->files->settle(staging->growing);
+      return answer_json(staging->request, 409, R"({"error":"size"})", staging->policy);
     }
-    staging->file.append({staging->buffer.data(), static_cast<std::size_t>(n)});
   } catch (const std::exception& e) {
     g_warning("the page's file could not be staged: %s", e.what());
+    give_up(*staging, "the piece could not be written");
     return answer_json(staging->request, 507, R"({"error":"write"})", staging->policy);
   }
   read_staged_piece(staging.release());
@@ -136,13 +168,30 @@ void read_staged_piece(Staging* staging) {
 }
 
 void stage_file(Host& host, WebKitURISchemeRequest* request, std::string_view query) {
-  const std::optional<std::string> after = transfer::staged_piece_after(query);
-  if (!after) return answer_json(request, 400, R"({"error":"query"})", host.policy);
+  using Kind = transfer::StagedPiece::Kind;
+  const std::optional<transfer::StagedPiece> piece = transfer::staged_piece(query);
+  if (!piece) return answer_json(request, 400, R"({"error":"query"})", host.policy);
+  if (piece->kind == Kind::Cancel) {
+    if (!host.staged_files.cancel(piece->token)) return answer_json(request, 404, R"({"error":"token"})", host.policy);
+    return answer_json(request, 200, "{}", host.policy);
+  }
   transfer::StagedFile file;
-  if (!after->empty()) {
-    std::optional<transfer::StagedFile> earlier = host.staged_files.take(*after);
+  std::shared_ptr<transfer::GrowingFile> growing;
+  if (piece->kind == Kind::After) {
+    std::optional<transfer::StagedFile> earlier = host.staged_files.take(piece->token);
     if (!earlier) return answer_json(request, 404, R"({"error":"token"})", host.policy);
     file = std::move(*earlier);
+  } else if (piece->kind == Kind::Append) {
+    growing = host.staged_files.appending(piece->token);
+    if (!growing) return answer_json(request, 404, R"({"error":"token"})", host.policy);
+    switch (growing->start_piece(piece->number)) {
+      case transfer::GrowingFile::Start::Ok: break;
+      case transfer::GrowingFile::Start::OutOfOrder:
+        return answer_json(request, 409, R"({"error":"offset"})", host.policy);
+      case transfer::GrowingFile::Start::Failed:
+        host.staged_files.settle(growing);
+        return answer_json(request, 404, R"({"error":"token"})", host.policy);
+    }
   } else {
     try {
       file = host.staged_files.create();
@@ -150,11 +199,15 @@ void stage_file(Host& host, WebKitURISchemeRequest* request, std::string_view qu
       g_warning("%s", e.what());
       return answer_json(request, 507, R"({"error":"write"})", host.policy);
     }
+    if (piece->kind == Kind::Sized) {
+      growing = host.staged_files.grow(std::move(file), piece->number);
+      growing->start_piece(0);
+    }
   }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) body = g_memory_input_stream_new();  // an empty piece
   read_staged_piece(new Staging{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), body, &host.staged_files,
-                                std::move(file), host.policy});
+                                std::move(file), std::move(growing), piece->kind == Kind::Sized, host.policy});
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {

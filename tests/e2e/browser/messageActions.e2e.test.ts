@@ -26,10 +26,10 @@ const row = (page: Page, messageId: string) => page.locator(`.message-row[data-m
 const pill = (page: Page, messageId: string, emoji: string) => row(page, messageId).locator('.reaction-pill', { hasText: emoji });
 const toast = (page: Page, text: string) => page.locator('.toast', { hasText: text });
 
-/** Shows a row's action bar and presses one of its buttons. */
+/** Shows a row's action bar and presses one of its buttons (the reactions tray has its own add button). */
 async function action(page: Page, messageId: string, name: string): Promise<void> {
   await row(page, messageId).hover();
-  await row(page, messageId).getByRole('button', { name, exact: true }).click();
+  await row(page, messageId).getByRole('button', { name, exact: true }).and(page.locator('.message-action')).click();
 }
 
 /**

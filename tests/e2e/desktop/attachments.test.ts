@@ -41,8 +41,9 @@ describe('attachments in the desktop app', () => {
     );
     await app.waitFor('.channel-view .channel-header-name', { text: 'off-topic', timeoutMs: 20_000 });
 
-    // The user picks a file: 70,000 bytes of varied content.
-    const length = 70_000;
+    // The user picks a file of varied content, large enough to go to the host in several pieces while the host
+    // already sends it.
+    const length = 9_000_000;
     await app.evaluate(`
       const bytes = new Uint8Array(${length});
       for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7 + (i >> 9)) & 0xff;

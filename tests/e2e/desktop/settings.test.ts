@@ -27,6 +27,8 @@ describe('the application settings in the desktop app', () => {
     try {
       await signIn(app);
       await app.waitFor(ws.activeChannel, { timeoutMs: 30_000 });
+      // The window's own buttons carry their fixed names.
+      for (const name of ['Küçült', 'Kapat']) await app.waitFor(`.desktop-titlebar-control[aria-label="${name}"]`);
       await app.click('.profile-card-controls button', 'Ayarlar');
       await app.click('.settings-nav-item', 'Application');
       await app.waitFor('.settings-updates-version', {

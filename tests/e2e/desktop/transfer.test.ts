@@ -92,7 +92,8 @@ describe('attachments and links in the running app', () => {
 
   beforeAll(async () => {
     service = await startService({ port: 0, scenario: 'demo', control: true });
-    app = await launchDesktopApp({ serviceOrigin: service.origin });
+    // A hand-over that stops fails its upload after a moment here (30 s in use).
+    app = await launchDesktopApp({ serviceOrigin: service.origin, env: { VESMARO_STAGED_STALL_MS: '1500' } });
     token = (await api<{ accessToken: string }>(service.origin, '/auth/login', null, { identifier: 'demo', password: 'vesmaro-demo' }))
       .accessToken;
     const servers = await api<{ id: string }[]>(service.origin, '/servers', token);
@@ -108,25 +109,38 @@ describe('attachments and links in the running app', () => {
   const newSession = (fileName: string, contentType: string, size: number) =>
     api<UploadSession>(service.origin, `/channels/${channelId}/messages/attachments/upload-session`, token, { fileName, contentType, size });
 
-  it.for(['stream', 'numbers', 'base64'] as const)('uploads into the storage through the bridge (bytes as %s) and saves it back', async (encoding) => {
+  // The page's script that starts an upload with the file handed over as `encoding`: 'stream' as the composer
+  // does (the first piece declares the size, the command starts at once, the rest follows while it sends),
+  // 'chained' (whole pieces, each naming the token of the one before), or inline.
+  const UPLOAD_SCRIPT = `const [session, bytes, encoding, done] = arguments;
+     const whole = new Uint8Array(bytes);
+     const post = (address, piece) => fetch(address, { method: 'POST', body: piece }).then((r) => r.ok ? r.json() : Promise.reject(new Error(address + ' ' + r.status)));
+     const send = (fileBytes) => window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', { url: session.uploadUrl, fields: session.fields, fileName: 'rapor.bin', fileBytes });
+     let upload;
+     if (encoding === 'stream') {
+       upload = post('/.host/staged-file?size=' + whole.length, whole.slice(0, 40000).buffer).then(async ({ token, append }) => {
+         const sent = send({ staged: token });
+         await post('/.host/staged-file?append=' + append + '&offset=40000', whole.slice(40000, 60000).buffer);
+         await post('/.host/staged-file?append=' + append + '&offset=60000', whole.slice(60000).buffer);
+         return sent;
+       });
+     } else if (encoding === 'chained') {
+       upload = post('/.host/staged-file', whole.slice(0, 40000).buffer)
+         .then((first) => post('/.host/staged-file?after=' + first.token, whole.slice(40000).buffer))
+         .then((last) => send({ staged: last.token }));
+     } else if (encoding === 'base64') {
+       let s = '';
+       for (const b of bytes) s += String.fromCharCode(b);
+       upload = send(btoa(s));
+     } else {
+       upload = send(bytes);
+     }
+     upload.then(() => done({ ok: true }), (error) => done({ ok: false, error: String(error) }));`;
+
+  it.for(['stream', 'chained', 'numbers', 'base64'] as const)('uploads into the storage through the bridge (bytes as %s) and saves it back', async (encoding) => {
     const bytes = Array.from({ length: 70_000 }, (_, i) => (i * 7 + (i >> 9)) & 0xff);
     const session = await newSession('rapor.bin', 'application/octet-stream', bytes.length);
-    const upload = await app.session.executeAsync<{ ok: boolean; error?: unknown }>(
-      `const [session, bytes, encoding, done] = arguments;
-       let fileBytes = bytes;
-       if (encoding === 'base64') { let s = ''; for (const b of bytes) s += String.fromCharCode(b); fileBytes = btoa(s); }
-       // The composer's way: the file's body to the host's own address in pieces (array buffers), each
-       // after the first naming the token of the one before; the last token names the file.
-       const post = (address, piece) => fetch(address, { method: 'POST', body: piece }).then((r) => r.json());
-       const whole = new Uint8Array(bytes);
-       const staged = encoding !== 'stream' ? Promise.resolve(fileBytes)
-         : post('/.host/staged-file', whole.slice(0, 40000).buffer)
-             .then((first) => post('/.host/staged-file?after=' + first.token, whole.slice(40000).buffer))
-             .then((last) => ({ staged: last.token }));
-       staged.then((fileBytes) => window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', { url: session.uploadUrl, fields: session.fields, fileName: 'rapor.bin', fileBytes }))
-         .then(() => done({ ok: true }), (error) => done({ ok: false, error: String(error) }));`,
-      [session, bytes, encoding],
-    );
+    const upload = await app.session.executeAsync<{ ok: boolean; error?: unknown }>(UPLOAD_SCRIPT, [session, bytes, encoding]);
     expect(upload).toEqual({ ok: true });
     const stored = Buffer.from(await (await fetch(session.publicUrl)).arrayBuffer());
     expect(Array.from(stored)).toEqual(bytes);
@@ -157,14 +171,44 @@ describe('attachments and links in the running app', () => {
     expect(Array.from(readFileSync(target))).toEqual(bytes);
   });
 
-  it('refuses a piece that continues no staged file', async () => {
-    const statuses = await app.session.executeAsync<number[]>(
+  it('refuses a piece that continues no staged file, or comes out of order or past the size', async () => {
+    const statuses = await app.session.executeAsync<number[][]>(
       `const done = arguments[0];
-       const post = (query) => fetch('/.host/staged-file' + query, { method: 'POST', body: new Uint8Array([1, 2]).buffer });
-       Promise.all(['?after=0123456789abcdef0123456789abcdef', '?after=../x', '?name=a'].map(post))
-         .then((answers) => done(answers.map((a) => a.status)), () => done([]));`,
+       const post = (query, length = 2) => fetch('/.host/staged-file' + query, { method: 'POST', body: new Uint8Array(length).buffer }).then((a) => a.status);
+       const unknown = '0123456789abcdef0123456789abcdef';
+       (async () => {
+         const malformed = await Promise.all(['?after=' + unknown, '?after=../x', '?name=a', '?size=-1', '?append=' + unknown, '?append=' + unknown + '&offset=0', '?cancel=' + unknown].map((q) => post(q)));
+         const { append } = await fetch('/.host/staged-file?size=10', { method: 'POST', body: new Uint8Array(4).buffer }).then((r) => r.json());
+         const order = [];
+         for (const [offset, length] of [[0, 2], [6, 2], [4, 2], [6, 5], [6, 1]]) order.push(await post('?append=' + append + '&offset=' + offset, length));
+         const tooBig = await post('?size=3', 4);
+         done([malformed, order, [tooBig]]);
+       })().catch(() => done([]));`,
     );
-    expect(statuses).toEqual([404, 400, 400]);
+    expect(statuses).toEqual([
+      [404, 400, 400, 400, 400, 404, 404],
+      // again from the start, a gap, in order, past the size (the file fails), and then nothing more
+      [409, 409, 200, 409, 404],
+      [409],
+    ]);
+  });
+
+  it.for(['stalls', 'is cancelled'] as const)('fails the upload when the hand-over %s', async (ending) => {
+    const session = await newSession('halt.bin', 'application/octet-stream', 100_000);
+    const started = Date.now();
+    const upload = await app.session.executeAsync<{ ok: boolean; error?: unknown }>(
+      `const [session, ending, done] = arguments;
+       (async () => {
+         const { token, append } = await fetch('/.host/staged-file?size=100000', { method: 'POST', body: new Uint8Array(30000).buffer }).then((r) => r.json());
+         const sent = window.__VESMARO_BRIDGE__.invoke('upload_presigned_post', { url: session.uploadUrl, fields: session.fields, fileName: 'halt.bin', fileBytes: { staged: token } });
+         if (ending === 'is cancelled') await fetch('/.host/staged-file?cancel=' + append, { method: 'POST' });
+         return sent;
+       })().then(() => done({ ok: true }), (error) => done({ ok: false, error: String(error) }));`,
+      [session, ending],
+    );
+    expect(upload).toEqual({ ok: false, error: 'Dosya depolama servisine güvenli bağlantı kurulamadı.' });
+    expect(Date.now() - started).toBeLessThan(10_000);
+    expect((await fetch(session.publicUrl)).status).toBe(404);
   });
 
   it.each([

@@ -36,16 +36,16 @@ describe('dictionary shape', () => {
 
   it('has every family, each with the expected number of keys', () => {
     const expected: Record<string, number> = {
-      serverSettings: 266, social: 240, chat: 109, settings: 99, errors: 79, channelSidebar: 70,
-      moderation: 69, voice: 63, app: 54, serverPermissions: 50, login: 43, screenShare: 32, profile: 30,
-      notifications: 28, common: 25, members: 23, inviteModal: 18, createServer: 17, serverManage: 15,
-      pushToTalk: 7, externalLink: 7, serverSidebar: 6, connection: 6, presence: 5, mentions: 5, empty: 4,
+      serverSettings: 266, social: 243, chat: 125, settings: 99, errors: 79, channelSidebar: 70,
+      moderation: 69, voice: 63, app: 62, serverPermissions: 50, login: 43, screenShare: 32, profile: 30,
+      notifications: 32, common: 25, members: 23, inviteModal: 18, createServer: 17, serverManage: 15,
+      pushToTalk: 7, externalLink: 9, serverSidebar: 6, connection: 10, presence: 10, mentions: 6, empty: 4,
       typing: 3, signalr: 3, invite: 2,
     };
     const actual = Object.fromEntries(Object.entries(enFamilies).map(([name, m]) => [name, Object.keys(m).length]));
     expect(actual).toEqual(expected);
-    expect(Object.keys(en)).toHaveLength(1378);
-    expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(118);
+    expect(Object.keys(en)).toHaveLength(1421);
+    expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(125);
   });
 
   it('takes the same parameters in both languages', () => {
@@ -110,6 +110,13 @@ describe('dictionary texts', () => {
     ['en', 'empty.kicker', {}, 'Mission deck'],
     ['tr', 'empty.kicker', {}, 'Mission deck'],
     ['tr', 'errors.common.network', {}, 'Sunucuya ulaşılamadı. Baglantını kontrol edip tekrar dene.'],
+    ['en', 'chat.attachmentsRefused', { count: 1 }, 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.'],
+    ['en', 'chat.attachmentsRefused', { count: 3 }, '3 dosya eklenemedi. Dosya başına sınır 25 MB.'],
+    ['tr', 'chat.attachmentsRefused', { count: 1 }, 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.'],
+    ['tr', 'chat.attachmentsRefused', { count: 2 }, '2 dosya eklenemedi. Dosya başına sınır 25 MB.'],
+    ['en', 'chat.reaction.pillAria', { emoji: '👍', count: 2 }, '👍 ile tepki verildi, 2 kişi'],
+    ['tr', 'chat.reaction.pillAria', { emoji: '👍', count: 2 }, '👍 ile tepki verildi, 2 kişi'],
+    ['tr', 'chat.upload.failedStatus', { status: 403 }, 'Dosya yüklenemedi (403).'],
     ['tr', 'presence.online', {}, 'Çevrim içi'],
     ['tr', 'presence.idle', {}, 'Dışarıda'],
     ['tr', 'connection.reconnectingTitle', {}, 'Yeniden bağlanılıyor'],

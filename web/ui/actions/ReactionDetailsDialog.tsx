@@ -20,7 +20,6 @@ import { Avatar } from '../common/Avatar';
 import { Dialog } from '../common/Dialog';
 import { useMounted } from '../common/useMounted';
 import { EmojiGlyph } from './EmojiGlyph';
-import { REACTION_TEXTS } from './reactionTexts';
 
 export interface ReactionDetailsDialogProps {
   scope: ReactionScope;
@@ -95,8 +94,8 @@ export function ReactionDetailsDialog({ scope, messageId, choice, reaction, canM
   return (
     <Dialog labelledBy={titleId} onClose={onClose} className="reaction-details-dialog">
       <div className="dialog-head">
-        <h2 id={titleId}>{name || REACTION_TEXTS.detailsTitle}</h2>
-        <p className="muted">{reaction ? REACTION_TEXTS.detailsSubtitle(count) : REACTION_TEXTS.detailsSubtitleFallback}</p>
+        <h2 id={titleId}>{name || t('chat.reaction.detailsTitle')}</h2>
+        <p className="muted">{reaction ? t('chat.reaction.subtitle', { count }) : t('chat.reaction.listFallback')}</p>
       </div>
       <div className="dialog-body">
         <div className="card reaction-details-summary">

@@ -8,7 +8,7 @@ import { useI18n } from '../../core/i18n';
 import type { EmojiChoice } from '../../core/messages/reactions';
 import { emojiSourceKey, loadCustomEmojis, type CustomEmoji, type EmojiSource } from '../../core/servers/emojis';
 import { placeMenu, type Point } from '../common/menuPosition';
-import { UNICODE_PICKER_SET } from './reactionTexts';
+import { UNICODE_PICKER_SET } from './pickerSet';
 
 export interface ReactionPickerProps {
   /** The control the picker opened from; the picker sits below it. */

@@ -4,6 +4,7 @@
 import { memo, useRef, useState } from 'react';
 import { describeError } from '../../core/api/errors';
 import { warnFailure } from '../../core/diagnostics';
+import { useI18n } from '../../core/i18n';
 import { applyReaction, choiceOf, emojiName, isReactionOf, toggleReaction, type EmojiChoice, type ReactionScope } from '../../core/messages/reactions';
 import type { Reaction } from '../../core/messages/records';
 import type { EmojiSource } from '../../core/servers/emojis';
@@ -12,7 +13,6 @@ import { useMounted } from '../common/useMounted';
 import { EmojiGlyph } from './EmojiGlyph';
 import { ReactionDetailsDialog } from './ReactionDetailsDialog';
 import { ReactionPicker } from './ReactionPicker';
-import { REACTION_TEXTS } from './reactionTexts';
 import './actions.css';
 
 export interface ReactionTrayProps {
@@ -35,6 +35,7 @@ export function pickReaction(scope: ReactionScope, messageId: string, choice: Em
 }
 
 function ReactionTrayView({ scope, messageId, reactions, canAdd, canManage, emojiSource, addWhenEmpty = false }: ReactionTrayProps) {
+  const { t } = useI18n();
   const mounted = useMounted();
   const addButton = useRef<HTMLButtonElement>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
@@ -74,7 +75,7 @@ function ReactionTrayView({ scope, messageId, reactions, canAdd, canManage, emoj
               <button
                 type="button"
                 className={`reaction-pill${reaction.reactedByCurrentUser ? ' is-own' : ''}`}
-                aria-label={REACTION_TEXTS.pillName(glyph, reaction.count)}
+                aria-label={t('chat.reaction.pillAria', { emoji: glyph, count: reaction.count })}
                 aria-pressed={reaction.reactedByCurrentUser}
                 title={emojiName(reaction)}
                 disabled={!canAdd || busy.has(reaction.key)}
@@ -86,8 +87,8 @@ function ReactionTrayView({ scope, messageId, reactions, canAdd, canManage, emoj
               <button
                 type="button"
                 className="reaction-details-button"
-                aria-label={REACTION_TEXTS.detailsName(glyph)}
-                title={REACTION_TEXTS.detailsTooltip}
+                aria-label={t('chat.reaction.detailsAria', { emoji: glyph })}
+                title={t('chat.reaction.detailsTooltip')}
                 onClick={() => setDetails(choiceOf(reaction))}
               >
                 <svg width="12" height="12" viewBox="0 0 12 12" aria-hidden="true">
@@ -105,8 +106,8 @@ function ReactionTrayView({ scope, messageId, reactions, canAdd, canManage, emoj
               ref={addButton}
               type="button"
               className="reaction-add"
-              aria-label={REACTION_TEXTS.add}
-              title={REACTION_TEXTS.add}
+              aria-label={t('chat.reaction.add')}
+              title={t('chat.reaction.add')}
               aria-expanded={pickerOpen}
               onClick={() => setPickerOpen((open) => !open)}
             >

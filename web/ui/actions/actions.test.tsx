@@ -5,7 +5,7 @@ import { readChannelMessage, type ChannelMessage } from '../../core/messages/rec
 import { useLocalService } from '../../core/testing/localService';
 import { ReactionPicker } from './ReactionPicker';
 import { ReactionTray } from './ReactionTray';
-import { UNICODE_PICKER_SET } from './reactionTexts';
+import { UNICODE_PICKER_SET } from './pickerSet';
 
 afterEach(cleanup);
 

@@ -6,9 +6,6 @@ import type { Role } from '../../core/servers/records';
 import { memberStatus, useServerStore } from '../../core/servers/serverStore';
 import type { MentionEditor, SuggestionItem } from './useMentionEditor';
 
-/** Fixed name of the list, the same in every language. */
-export const MENTION_LIST_NAME = 'Etiketleme önerileri';
-
 export function MentionSuggestionList({ editor, roles }: { editor: MentionEditor; roles: readonly Role[] }) {
   const { t } = useI18n();
   const statuses = useServerStore((state) => state.memberStatuses);
@@ -46,7 +43,7 @@ export function MentionSuggestionList({ editor, roles }: { editor: MentionEditor
     );
   };
   return (
-    <div className="suggestion-list" role="listbox" aria-label={MENTION_LIST_NAME}>
+    <div className="suggestion-list" role="listbox" aria-label={t('mentions.listAria')}>
       {editor.users.length > 0 ? (
         <>
           <div className="suggestion-section" aria-hidden="true">{t('mentions.section.users')}</div>

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Command, Member, Role } from '../../core/servers/records';
 import { mentionSuggestions } from './mentionSuggestions';
-import { acceptFiles, MAX_ATTACHMENT_BYTES, refusedFilesText } from './pendingAttachments';
+import { acceptFiles, MAX_ATTACHMENT_BYTES } from './pendingAttachments';
 import { applyCommand, commandQuery, commandSuggestions, commandSyntax, commandWord, isAmbiguous, resolveCommand } from './slashCommands';
 
 const member = (userId: string, displayName: string, extra: Partial<Member> = {}) =>
@@ -104,7 +104,5 @@ describe('acceptFiles', () => {
     expect(accepted).toHaveLength(5);
     expect(refused).toBe(2);
     expect(acceptFiles(4, [file('a', 1), file('b', 1)]).accepted).toHaveLength(1);
-    expect(refusedFilesText(1)).toBe('Bir dosya eklenemedi. Dosya başına sınır 25 MB.');
-    expect(refusedFilesText(2)).toBe('2 dosya eklenemedi. Dosya başına sınır 25 MB.');
   });
 });

@@ -33,11 +33,6 @@ export function acceptFiles<F extends Pick<File, 'name' | 'size'>>(count: number
   return { accepted, refused };
 }
 
-// Fixed texts of refused files, the same in every language.
-export function refusedFilesText(count: number): string {
-  return count === 1 ? 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.' : `${count} dosya eklenemedi. Dosya başına sınır 25 MB.`;
-}
-
 export function newAttachment(file: File): PendingAttachment {
   return {
     id: crypto.randomUUID(),

@@ -1,8 +1,9 @@
 // The attachment list of a channel view: files added by the picker or a drop, their upload states, and the
 // local previews, which are released when an attachment goes and when the view closes.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { t } from '../../core/i18n';
 import { error as errorToast } from '../../core/toast/toastStore';
-import { acceptFiles, MAX_ATTACHMENTS, newAttachment, refusedFilesText, releaseAttachment, type PendingAttachment } from './pendingAttachments';
+import { acceptFiles, MAX_ATTACHMENTS, newAttachment, releaseAttachment, type PendingAttachment } from './pendingAttachments';
 
 export interface PendingAttachments {
   list: PendingAttachment[];
@@ -28,7 +29,7 @@ export function usePendingAttachments(): PendingAttachments {
       current.current = [...current.current, ...added];
       setList(current.current);
     }
-    if (refused) errorToast(refusedFilesText(refused));
+    if (refused) errorToast(t('chat.attachmentsRefused', { count: refused }));
   }, []);
 
   const remove = useCallback((id: string) => {

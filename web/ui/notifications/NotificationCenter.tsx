@@ -124,7 +124,7 @@ function NotificationEntry({ notification, onOpen }: { notification: Notificatio
         </span>
         <span className="notification-entry-headline">{headline}</span>
         <span className="notification-entry-preview">{notificationPreview(notification, t)}</span>
-        <span className="notification-entry-context mono">{notificationContext(notification, { servers, channels })}</span>
+        <span className="notification-entry-context mono">{notificationContext(notification, { servers, channels }, t)}</span>
       </span>
       {notification.isRead ? null : <span className="notification-entry-dot" aria-hidden="true" />}
     </button>

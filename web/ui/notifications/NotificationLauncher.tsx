@@ -16,7 +16,7 @@ export function NotificationLauncher() {
       <button
         type="button"
         className="notification-launcher"
-        aria-label="Bildirimleri aç"
+        aria-label={t('notifications.launcherAria')}
         aria-expanded={open}
         aria-haspopup="dialog"
         onClick={() => setOpen((value) => !value)}

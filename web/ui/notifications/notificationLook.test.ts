@@ -8,7 +8,6 @@ import {
   notificationContext,
   notificationHeadline,
   notificationPreview,
-  UNKNOWN_SERVER,
 } from './notificationLook';
 
 const en = (key: string, params?: Record<string, string | number | null | undefined>) => translate('en', key, params);
@@ -68,10 +67,10 @@ describe('notification previews and context', () => {
     [{ serverName: 'Named', serverId: 's1' }, 'Named'],
     [{ serverId: 's1', channelId: 'c1' }, 'Deep Sea • #general'],
     [{ serverId: 's1', channelId: 'gone' }, 'Deep Sea'],
-    [{ serverId: 'unknown', channelName: 'lobby' }, `${UNKNOWN_SERVER} • #lobby`],
-    [{}, UNKNOWN_SERVER],
+    [{ serverId: 'unknown', channelName: 'lobby' }, 'Bilinmeyen sunucu • #lobby'],
+    [{}, 'Bilinmeyen sunucu'],
   ] as const)('context of %o is "%s"', (extra, expected) => {
-    expect(notificationContext(note('user_tagged', extra), { servers, channels })).toBe(expected);
+    expect(notificationContext(note('user_tagged', extra), { servers, channels }, en)).toBe(expected);
   });
 
   it('stands in for the avatar with the actor, the server, the channel or the product', () => {

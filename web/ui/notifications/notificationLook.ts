@@ -6,8 +6,6 @@ import type { Channel, Server } from '../../core/servers/records';
 
 type Translate = (key: string, params?: MessageParams) => string;
 
-/** Stand-in for a context without a conversation and without a known server; the same in every language. */
-export const UNKNOWN_SERVER = 'Bilinmeyen sunucu';
 const PRODUCT_NAME = 'Vesmaro';
 
 const KIND_LABELS: Record<NotificationFamily, string> = {
@@ -69,12 +67,12 @@ export interface KnownPlaces {
 }
 
 /** "conversation" or "server • #channel", with the names the store knows when the record lacks them. */
-export function notificationContext(notification: NotificationRecord, known: KnownPlaces): string {
+export function notificationContext(notification: NotificationRecord, known: KnownPlaces, t: Translate): string {
   const place =
     filled(notification.conversationName) ??
     filled(notification.serverName) ??
     filled(known.servers.find((server) => server.id === notification.serverId)?.name) ??
-    UNKNOWN_SERVER;
+    t('notifications.context.unknownServer');
   const channelName =
     filled(notification.channelName) ??
     (notification.channelId && notification.serverId

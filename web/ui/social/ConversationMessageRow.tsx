@@ -11,7 +11,7 @@ import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { previewText, REPLY_PREVIEW_LENGTH } from '../timeline/messageRules';
 import { RichContent } from '../timeline/RichContent';
 import { InviteCard } from './InviteCard';
-import { INVITE_REPLY_TEXT, inviteCodeOf, MESSAGE_TIME } from './socialLooks';
+import { inviteCodeOf, MESSAGE_TIME } from './socialLooks';
 
 export interface ConversationMessageRowProps {
   message: ConversationMessage;
@@ -42,7 +42,7 @@ function ConversationMessageRowView({ message, own, onJoinInvite }: Conversation
   const code = inviteCodeOf(message.content);
   const reply = message.replyTo;
   let replyText: string | null = null;
-  if (reply) replyText = reply.isDeleted ? t('chat.deletedMessage') : inviteCodeOf(reply.content) ? INVITE_REPLY_TEXT : previewText(reply.content, REPLY_PREVIEW_LENGTH);
+  if (reply) replyText = reply.isDeleted ? t('chat.deletedMessage') : inviteCodeOf(reply.content) ? t('social.conversationCenter.inviteReply') : previewText(reply.content, REPLY_PREVIEW_LENGTH);
   const content = message.content.trim() ? message.content : '';
   const author = message.authorDisplayName || message.authorUsername;
 

@@ -102,12 +102,13 @@ describe('contacts', () => {
   );
 
   it.each([
-    [[], 'Ortak sunucu yok'],
-    [['Deep Circuit'], 'Deep Circuit'],
-    [['A', 'B'], 'A ve B'],
-    [['A', 'B', 'C', 'D'], 'A, B +2'],
-  ])('labels %j as %j', (names, label) => {
-    expect(sharedServerLabel(names.map((name) => ({ name })))).toBe(label);
+    [[], 'Ortak sunucu yok', 'Ortak sunucu yok'],
+    [['Deep Circuit'], 'Deep Circuit', 'Deep Circuit'],
+    [['A', 'B'], 'A ve B', 'A ve B'],
+    [['A', 'B', 'C', 'D'], 'A, B +2', 'A, B +2'],
+  ])('labels %j as %j (Turkish %j)', (names, english, turkish) => {
+    expect(sharedServerLabel(names.map((name) => ({ name })), 'en')).toBe(english);
+    expect(sharedServerLabel(names.map((name) => ({ name })), 'tr')).toBe(turkish);
   });
 
   it('lists the servers whose member lists hold the person by name, three as two names and "+1"', () => {

@@ -2,7 +2,7 @@
 // filter, contacts with their shared servers, the order of the friends a group can take, invite messages
 // and the state of an invite.
 import type { ConversationSummary } from '../../core/conversations/records';
-import { compareText, lowerCase, type Locale } from '../../core/i18n';
+import { compareText, lowerCase, translate, type Locale } from '../../core/i18n';
 import type { ConversationMessage } from '../../core/messages/records';
 import { normalizePresence, type Presence } from '../../core/presence/values';
 import type { InvitePreview } from '../../core/api/records';
@@ -85,9 +85,6 @@ export interface Contact {
   sharedServerLabel: string;
 }
 
-/** The label of "no shared server", the same in every language. */
-export const NO_SHARED_SERVER = 'Ortak sunucu yok';
-
 /** The user's servers whose loaded member list holds the person, ordered by name. */
 export function sharedServersWith(
   userId: string,
@@ -100,11 +97,13 @@ export function sharedServersWith(
     .sort((a, b) => compareText(a.name, b.name, undefined, locale));
 }
 
-/** "Ortak sunucu yok", one name, "A ve B", or "A, B +n". */
-export function sharedServerLabel(servers: readonly Pick<Server, 'name'>[]): string {
-  if (servers.length === 0) return NO_SHARED_SERVER;
+/** "No shared servers", one name, "A and B", or "A, B +n". */
+export function sharedServerLabel(servers: readonly Pick<Server, 'name'>[], locale: Locale): string {
+  if (servers.length === 0) return translate(locale, 'social.conversationPanel.sharedServersNone');
   if (servers.length === 1) return servers[0].name;
-  if (servers.length === 2) return `${servers[0].name} ve ${servers[1].name}`;
+  if (servers.length === 2) {
+    return translate(locale, 'social.conversationPanel.sharedServersTwo', { first: servers[0].name, second: servers[1].name });
+  }
   return `${servers[0].name}, ${servers[1].name} +${servers.length - 2}`;
 }
 
@@ -132,7 +131,7 @@ export function contactOf(
     friendsSince: friend?.friendsSince || null,
     isFriend: friend !== null,
     sharedServers,
-    sharedServerLabel: sharedServerLabel(sharedServers),
+    sharedServerLabel: sharedServerLabel(sharedServers, context.locale),
   };
 }
 
@@ -153,8 +152,6 @@ export function byDisplayName<T extends { displayName: string }>(people: readonl
 // ---- invites -------------------------------------------------------------------------------------
 
 export const INVITE_PREFIX = 'vesmaro-invite:';
-/** The reply preview of an invite message, the same in every language. */
-export const INVITE_REPLY_TEXT = 'Sunucu daveti';
 
 /** The invite code a message carries, or null for an ordinary message (also when the code is empty). */
 export function inviteCodeOf(content: string): string | null {

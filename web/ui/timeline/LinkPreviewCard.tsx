@@ -1,16 +1,9 @@
 // The preview card of a link: in a message (a button that opens the address), and in the composers while the
 // preview loads or can be dismissed. Titles, descriptions and image addresses come from other sites: text
 // only, and an image only from an http(s) address.
+import { useI18n } from '../../core/i18n';
 import type { LinkPreview } from '../../core/messages/records';
 import { isHttpUrl, linkHost, requestExternalLinkOpen } from '../../desktop/externalLinks';
-
-// Fixed texts of the card, the same in every language.
-export const LINK_PREVIEW_TEXTS = {
-  externalSite: 'Harici bağlantı',
-  loadingTitle: 'Bağlantı önizlemesi hazırlanıyor',
-  loadingDescription: 'Sayfa bilgileri yükleniyor...',
-  dismiss: 'Bağlantı önizlemesini gizle',
-} as const;
 
 export interface LinkPreviewCardProps {
   preview?: LinkPreview | null;
@@ -21,11 +14,12 @@ export interface LinkPreviewCardProps {
 }
 
 export function LinkPreviewCard({ preview, url, loading = false, onDismiss }: LinkPreviewCardProps) {
+  const { t } = useI18n();
   const address = preview?.url || url || null;
   if (!preview && !address && !loading) return null;
-  const site = preview?.siteName || (address && linkHost(address)) || LINK_PREVIEW_TEXTS.externalSite;
-  const title = loading ? LINK_PREVIEW_TEXTS.loadingTitle : preview?.title || site;
-  const description = loading ? LINK_PREVIEW_TEXTS.loadingDescription : preview?.description;
+  const site = preview?.siteName || (address && linkHost(address)) || t('chat.linkPreview.externalSite');
+  const title = loading ? t('chat.linkPreview.loadingTitle') : preview?.title || site;
+  const description = loading ? t('chat.linkPreview.loadingDescription') : preview?.description;
   const image = !loading && preview?.imageUrl && isHttpUrl(preview.imageUrl) ? preview.imageUrl : null;
   const open = () => {
     if (address) requestExternalLinkOpen(address, { title });
@@ -44,7 +38,7 @@ export function LinkPreviewCard({ preview, url, loading = false, onDismiss }: Li
         </span>
       </button>
       {onDismiss ? (
-        <button type="button" className="link-preview-dismiss" aria-label={LINK_PREVIEW_TEXTS.dismiss} title={LINK_PREVIEW_TEXTS.dismiss} onClick={onDismiss}>
+        <button type="button" className="link-preview-dismiss" aria-label={t('chat.linkPreview.dismiss')} title={t('chat.linkPreview.dismiss')} onClick={onDismiss}>
           ×
         </button>
       ) : null}

@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Member, Role } from '../../core/servers/records';
 import { useExternalLinkStore } from '../../desktop/externalLinks';
-import { LinkPreviewCard, LINK_PREVIEW_TEXTS } from './LinkPreviewCard';
+import { LinkPreviewCard } from './LinkPreviewCard';
 import type { MentionDirectory } from './mentionTokens';
 import { RichContent } from './RichContent';
 
@@ -64,7 +64,7 @@ describe('LinkPreviewCard', () => {
     expect(container.querySelector('img')).toBeNull();
 
     rerender(<LinkPreviewCard preview={{ ...preview, url: 'not a url', imageUrl: 'https://img.test/a.png' }} />);
-    expect(container.querySelector('.link-preview-site')!.textContent).toBe(LINK_PREVIEW_TEXTS.externalSite);
+    expect(container.querySelector('.link-preview-site')!.textContent).toBe('Harici bağlantı');
     expect(container.querySelector('img')!.getAttribute('src')).toBe('https://img.test/a.png');
     fireEvent.click(container.querySelector('.link-preview-main')!);
     expect(useExternalLinkStore.getState().pendingLink).toBeNull();
@@ -72,8 +72,8 @@ describe('LinkPreviewCard', () => {
 
   it('shows the loading texts, a dismiss button, and nothing without preview or address', () => {
     const { container, rerender } = render(<LinkPreviewCard url="https://a.test" loading onDismiss={() => undefined} />);
-    expect(container.querySelector('.link-preview-title')!.textContent).toBe(LINK_PREVIEW_TEXTS.loadingTitle);
-    expect(screen.getByRole('button', { name: LINK_PREVIEW_TEXTS.dismiss })).toBeTruthy();
+    expect(container.querySelector('.link-preview-title')!.textContent).toBe('Bağlantı önizlemesi hazırlanıyor');
+    expect(screen.getByRole('button', { name: 'Bağlantı önizlemesini gizle' })).toBeTruthy();
     rerender(<LinkPreviewCard />);
     expect(container.firstChild).toBeNull();
   });

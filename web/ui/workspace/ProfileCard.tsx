@@ -14,13 +14,8 @@ import { HUB_BAR_HEIGHTS, hubBadgeLook } from './hubBadge';
 import { laterFeatures, type SettingsTab } from './laterFeatures';
 import { warnFailure } from '../../core/diagnostics';
 
-/** The presence menu's choices, with the fixed labels it shows in every language. */
-const PRESENCE_CHOICES: readonly { value: Presence; label: string }[] = [
-  { value: 'online', label: 'Çevrim içi' },
-  { value: 'idle', label: 'Dışarıda' },
-  { value: 'dnd', label: 'Meşgul' },
-  { value: 'offline', label: 'Çevrim dışı' },
-];
+/** The presence menu's choices, in their order; their labels are the same fixed texts in every language. */
+const PRESENCE_CHOICES: readonly Presence[] = ['online', 'idle', 'dnd', 'offline'];
 
 /** The signed-in user in the bottom rail: avatar, name, connection badges, presence and tools. */
 export function ProfileCard() {
@@ -43,8 +38,8 @@ export function ProfileCard() {
       </div>
       <div className="profile-card-controls">
         <PresenceButton presence={presence} preference={preference} />
-        <SettingsButton label="Profil" tab="profile" />
-        <SettingsButton label="Ayarlar" tab="audio" />
+        <SettingsButton labelKey="app.profileCard.profile" tab="profile" />
+        <SettingsButton labelKey="app.profileCard.settings" tab="audio" />
         <SignOutButton />
       </div>
     </section>
@@ -52,12 +47,14 @@ export function ProfileCard() {
 }
 
 function HubBadge() {
+  const { t } = useI18n();
   const status = useConnectionStore((state) => state.status);
   const latency = useConnectionStore((state) => state.latencyMs);
   const look = hubBadgeLook(status, latency);
+  const tooltip = t(look.tooltip.key, look.tooltip.params);
   return (
-    <Tooltip text={look.tooltip}>
-      <span className={look.offline ? 'hub-badge is-offline' : 'hub-badge'} role="img" aria-label={look.tooltip} tabIndex={0}>
+    <Tooltip text={tooltip}>
+      <span className={look.offline ? 'hub-badge is-offline' : 'hub-badge'} role="img" aria-label={tooltip} tabIndex={0}>
         {HUB_BAR_HEIGHTS.map((height, index) => (
           <span key={height} className={index < look.bars ? 'hub-bar is-lit' : 'hub-bar'} style={{ height }} />
         ))}
@@ -84,10 +81,10 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
   };
 
   const entries: MenuEntry[] = PRESENCE_CHOICES.map((choice) => ({
-    key: choice.value,
-    label: choice.label,
-    checked: choice.value === preference,
-    onSelect: () => choose(choice.value),
+    key: choice,
+    label: t(`presence.menu.${choice}`),
+    checked: choice === preference,
+    onSelect: () => choose(choice),
   }));
 
   return (
@@ -108,7 +105,7 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
         }}
       >
         <span className="presence-swatch" style={{ background: look.color }} aria-hidden="true" />
-        {saving ? 'Kaydediliyor...' : t(look.labelKey)}
+        {saving ? t('presence.saving') : t(look.labelKey)}
       </button>
       {menuAt ? (
         <Menu
@@ -124,8 +121,9 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
   );
 }
 
-function SettingsButton({ label, tab }: { label: string; tab: SettingsTab }) {
+function SettingsButton({ labelKey, tab }: { labelKey: string; tab: SettingsTab }) {
   const { t } = useI18n();
+  const label = t(labelKey);
   const open = laterFeatures.openSettings;
   return (
     <Tooltip text={open ? label : `${label} · ${t('app.page.notAvailableYet')}`}>
@@ -142,6 +140,7 @@ function SettingsButton({ label, tab }: { label: string; tab: SettingsTab }) {
 }
 
 function SignOutButton() {
+  const { t } = useI18n();
   const [signingOut, setSigningOut] = useState(false);
   const mounted = useMounted();
   return (
@@ -160,7 +159,7 @@ function SignOutButton() {
           });
       }}
     >
-      Çıkış yap
+      {t('app.profileCard.signOut')}
     </button>
   );
 }

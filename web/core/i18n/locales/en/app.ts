@@ -68,4 +68,12 @@ export default {
   'app.updater.metaError': 'A newer release is mandatory, so it needs to be retried before continuing.',
   'app.updater.metaPreparing': 'Preparing download progress',
   'app.updater.metaProgress': (p) => `${n(p.value)}% completed`,
+  'app.profileCard.signOut': 'Çıkış yap',
+  'app.profileCard.profile': 'Profil',
+  'app.profileCard.settings': 'Ayarlar',
+  'app.titleBar.minimize': 'Küçült',
+  'app.titleBar.maximize': 'Büyüt',
+  'app.titleBar.restore': 'Eski boyuta getir',
+  'app.titleBar.close': 'Kapat',
+  'app.updater.desktopOnly': 'Updater yalnızca masaüstü uygulamasında çalışır.',
 } satisfies Messages;

@@ -1,4 +1,5 @@
 import type { Messages } from '../../types';
+import { n } from '../params';
 
 export default {
   'connection.reconnectingTitle': 'Reconnecting',
@@ -9,4 +10,8 @@ export default {
     'Messages and realtime presence are paused. Automatic retries are still running, or you can reconnect now.',
   'connection.reconnect': 'Reconnect',
   'connection.connecting': 'Connecting...',
+  'connection.ping': 'Ping',
+  'connection.pingLatency': (p) => `Ping • ${n(p.latency)} ms`,
+  'connection.pingOffline': 'Ping • bağlantı yok',
+  'connection.pingConnecting': 'Ping • bağlanıyor',
 } satisfies Messages;

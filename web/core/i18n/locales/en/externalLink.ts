@@ -9,4 +9,6 @@ export default {
   'externalLink.modal.open': 'Open link',
   'externalLink.modal.opening': 'Opening...',
   'externalLink.error.openFailed': 'The link could not be opened.',
+  'externalLink.error.onlyHttp': 'Yalnızca http veya https bağlantıları açılabilir.',
+  'externalLink.error.popupBlocked': 'Bağlantı açılamadı. Tarayıcı açılır pencereleri engelliyor olabilir.',
 } satisfies Messages;

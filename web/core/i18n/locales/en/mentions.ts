@@ -6,4 +6,5 @@ export default {
   'mentions.roleTypeLabel': 'Role',
   'mentions.labelFallback': 'mention',
   'mentions.roleFallback': 'role',
+  'mentions.listAria': 'Etiketleme önerileri',
 } satisfies Messages;

@@ -32,4 +32,8 @@ export default {
   'notifications.preview.default': 'Open the notification to see the details.',
   'notifications.preview.tag': 'Open the notification to see the latest chat details.',
   'notifications.time.justNow': 'Just now',
+  'notifications.launcherAria': 'Bildirimleri aç',
+  'notifications.desktop.defaultText': 'Yeni bildirim',
+  'notifications.desktop.openAction': 'Aç',
+  'notifications.context.unknownServer': 'Bilinmeyen sunucu',
 } satisfies Messages;

@@ -269,4 +269,7 @@ export default {
   'social.voiceJoinFailed': 'The voice conversation could not be joined.',
   'social.serverInviteSendFailed': 'The server invite could not be sent.',
   'social.memberDirectoryLoadFailed': 'The member directory could not be loaded.',
+  'social.conversationPanel.sharedServersNone': 'Ortak sunucu yok',
+  'social.conversationPanel.sharedServersTwo': (p = {}) => `${text(p.first)} ve ${text(p.second)}`,
+  'social.conversationCenter.inviteReply': 'Sunucu daveti',
 } satisfies Messages;

@@ -68,4 +68,12 @@ export default {
   'app.updater.metaError': 'Daha yeni bir sürüm zorunlu; devam etmeden önce yeniden denenmesi gerekiyor.',
   'app.updater.metaPreparing': 'İndirme ilerlemesi hazırlanıyor',
   'app.updater.metaProgress': (p) => `%${n(p.value)} tamamlandı`,
+  'app.profileCard.signOut': 'Çıkış yap',
+  'app.profileCard.profile': 'Profil',
+  'app.profileCard.settings': 'Ayarlar',
+  'app.titleBar.minimize': 'Küçült',
+  'app.titleBar.maximize': 'Büyüt',
+  'app.titleBar.restore': 'Eski boyuta getir',
+  'app.titleBar.close': 'Kapat',
+  'app.updater.desktopOnly': 'Updater yalnızca masaüstü uygulamasında çalışır.',
 } satisfies Messages;

@@ -124,4 +124,23 @@ export default {
   'chat.search.empty': 'Bu aramayla eşleşen mesaj yok.',
   'chat.search.loadMore': 'Daha fazla sonuç yükle',
   'chat.searchLoadMoreFailed': 'Daha fazla arama sonucu yüklenemedi.',
+  'chat.reaction.pillAria': (p) => `${s(p.emoji)} ile tepki verildi, ${n(p.count)} kişi`,
+  'chat.reaction.detailsAria': (p) => `${s(p.emoji)} tepkisini görüntüle`,
+  'chat.reaction.detailsTooltip': 'Kimler tepki verdi',
+  'chat.reaction.detailsTitle': 'Tepki detayları',
+  'chat.reaction.listFallback': 'Tepki listesi',
+  'chat.reaction.add': 'Tepki ekle',
+  'chat.reaction.subtitle': (p) => `${n(p.count)} tepki`,
+  'chat.attachmentsRefused': (p) =>
+    Number(n(p.count)) === 1
+      ? 'Bir dosya eklenemedi. Dosya başına sınır 25 MB.'
+      : `${n(p.count)} dosya eklenemedi. Dosya başına sınır 25 MB.`,
+  'chat.upload.connectionFailed': 'Dosya depolama servisine güvenli bağlantı kurulamadı.',
+  'chat.upload.storageNotReady': 'Dosya depolama alanı hazır değil.',
+  'chat.upload.tooLarge': 'Dosya boyutu izin verilen sınırı aşıyor.',
+  'chat.upload.failedStatus': (p) => `Dosya yüklenemedi (${n(p.status)}).`,
+  'chat.linkPreview.externalSite': 'Harici bağlantı',
+  'chat.linkPreview.loadingTitle': 'Bağlantı önizlemesi hazırlanıyor',
+  'chat.linkPreview.loadingDescription': 'Sayfa bilgileri yükleniyor...',
+  'chat.linkPreview.dismiss': 'Bağlantı önizlemesini gizle',
 } satisfies Messages;

@@ -1,4 +1,5 @@
 import type { Messages } from '../../types';
+import { n } from '../params';
 
 export default {
   'connection.reconnectingTitle': 'Yeniden bağlanılıyor',
@@ -9,4 +10,8 @@ export default {
     'Mesajlar ve anlık durum bilgisi duraklatıldı. Otomatik denemeler sürüyor; istersen şimdi yeniden bağlanabilirsin.',
   'connection.reconnect': 'Yeniden bağlan',
   'connection.connecting': 'Bağlanıyor...',
+  'connection.ping': 'Ping',
+  'connection.pingLatency': (p) => `Ping • ${n(p.latency)} ms`,
+  'connection.pingOffline': 'Ping • bağlantı yok',
+  'connection.pingConnecting': 'Ping • bağlanıyor',
 } satisfies Messages;

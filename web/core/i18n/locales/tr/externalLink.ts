@@ -9,4 +9,6 @@ export default {
   'externalLink.modal.open': 'Bağlantıyı aç',
   'externalLink.modal.opening': 'Açılıyor...',
   'externalLink.error.openFailed': 'Bağlantı açılamadı.',
+  'externalLink.error.onlyHttp': 'Yalnızca http veya https bağlantıları açılabilir.',
+  'externalLink.error.popupBlocked': 'Bağlantı açılamadı. Tarayıcı açılır pencereleri engelliyor olabilir.',
 } satisfies Messages;

@@ -6,4 +6,5 @@ export default {
   'mentions.roleTypeLabel': 'Rol',
   'mentions.labelFallback': 'bahsetme',
   'mentions.roleFallback': 'rol',
+  'mentions.listAria': 'Etiketleme önerileri',
 } satisfies Messages;

@@ -32,4 +32,8 @@ export default {
   'notifications.preview.default': 'Ayrıntıları görmek için bildirimi aç.',
   'notifications.preview.tag': 'Son sohbet ayrıntılarını görmek için bildirimi aç.',
   'notifications.time.justNow': 'Az önce',
+  'notifications.launcherAria': 'Bildirimleri aç',
+  'notifications.desktop.defaultText': 'Yeni bildirim',
+  'notifications.desktop.openAction': 'Aç',
+  'notifications.context.unknownServer': 'Bilinmeyen sunucu',
 } satisfies Messages;

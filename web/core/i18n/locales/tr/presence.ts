@@ -6,4 +6,9 @@ export default {
   'presence.dnd': 'Meşgul',
   'presence.offline': 'Çevrim dışı',
   'presence.error.updateFailed': 'Durum güncellenemedi.',
+  'presence.saving': 'Kaydediliyor...',
+  'presence.menu.online': 'Çevrim içi',
+  'presence.menu.idle': 'Dışarıda',
+  'presence.menu.dnd': 'Meşgul',
+  'presence.menu.offline': 'Çevrim dışı',
 } satisfies Messages;

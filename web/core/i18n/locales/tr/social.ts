@@ -254,4 +254,7 @@ export default {
   'social.voiceJoinFailed': 'Sesli sohbete katılınamadı.',
   'social.serverInviteSendFailed': 'Sunucu daveti gönderilemedi.',
   'social.memberDirectoryLoadFailed': 'Üye dizini yüklenemedi.',
+  'social.conversationPanel.sharedServersNone': 'Ortak sunucu yok',
+  'social.conversationPanel.sharedServersTwo': (p = {}) => `${text(p.first)} ve ${text(p.second)}`,
+  'social.conversationCenter.inviteReply': 'Sunucu daveti',
 } satisfies Messages;
