@@ -294,6 +294,29 @@ TEST(TransferCommands, UploadOfAGrowingFileFailsWhenItsPiecesStopOrThePageGoes) 
   EXPECT_TRUE(storage.stored.empty());
 }
 
+TEST(TransferCommands, AGrowingFileCancelledBeforeItsCommandTakesItFailsTheCommand) {
+  Storage storage;
+  Fixture f;
+  auto [file, tokens] = grow(f.staged, 1000, std::string(600, 'x'));
+  ASSERT_TRUE(f.staged.cancel(tokens.append));
+  EXPECT_FALSE(f.staged.appending(tokens.append)) << "a cancelled file takes no more pieces";
+  EXPECT_FALSE(f.staged.cancel(tokens.append)) << "nor a second cancel";
+  std::optional<Outcome> got;
+  f.bridge->handle(Json{{"command", "upload_presigned_post"},
+                        {"args",
+                         {{"url", storage.url()},
+                          {"fields", Json::object()},
+                          {"fileName", "a"},
+                          {"fileBytes", {{"staged", tokens.token}}}}}}
+                       .dump(),
+                   "vesmaro-app://localhost", [&](const Outcome& o) { got = o; });
+  ASSERT_TRUE(f.loop.run_until([&] { return got.has_value(); }));
+  EXPECT_FALSE(got->ok);
+  EXPECT_EQ(got->value, "Dosya depolama servisine güvenli bağlantı kurulamadı.");
+  EXPECT_FALSE(f.staged.take_to_send(tokens.token)) << "the command took the file once";
+  EXPECT_TRUE(storage.stored.empty());
+}
+
 TEST(StagedFiles, AReaderWaitsForTheBytesOfAGrowingFile) {
   transfer::StagedFiles staged;
   auto [file, tokens] = grow(staged, 10, "abcd");

@@ -278,7 +278,9 @@ bool StagedFiles::cancel(const std::string& append) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->growing && same_token(it->append, append)) {
       it->growing->fail("the page cancelled the file");
-      entries_.erase(it);
+      // A command that has not taken the file yet still finds it, and fails with it.
+      if (it->token.empty()) entries_.erase(it);
+      else it->append.clear();
       return true;
     }
   }

@@ -158,7 +158,8 @@ class StagedFiles {
   std::shared_ptr<GrowingFile> take_to_send(const std::string& token);
   // Lets go of a growing file that has failed, or is complete and taken by its command.
   void settle(const std::shared_ptr<GrowingFile>& file);
-  // The page gives up the growing file under `append`: it fails. False for an unknown token.
+  // The page gives up the growing file under `append`: it fails, also for a command that takes it later.
+  // False for an unknown token.
   bool cancel(const std::string& append);
   // The page that staged the files is gone: every file is dropped and every growing one fails.
   void drop_all();
