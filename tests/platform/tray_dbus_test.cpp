@@ -51,6 +51,8 @@ class FakeWatcher {
     g_variant_unref(reply);
   }
   ~FakeWatcher() {
+    // The answers given so far go out before the watcher leaves the bus (else a caller sees NoReply).
+    g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
     g_object_unref(bus_);
     g_dbus_node_info_unref(info_);
   }
@@ -355,7 +357,7 @@ TEST(TrayWithoutWatcher, SaysOnceThatNoPanelShowsTheIcon) {
     EXPECT_EQ(watcher.registered.size(), 1u);
   }
   for (int i = 0; i < 200; ++i) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
-  EXPECT_EQ(warnings.lines.size(), 1u);
+  EXPECT_EQ(warnings.lines.size(), 1u) << warnings.lines.back();
 }
 
 }  // namespace
