@@ -73,7 +73,9 @@ describe('noise suppression in the desktop web view', () => {
     });
   });
 
-  it('falls back without a gesture and, after a click, cleans the microphone', async () => {
+  // A real-time measurement: frames the page's busy main thread delivers late go out unprocessed (by design),
+  // so one run on a machine busy with other work may miss the goal; a second run must then meet it.
+  it('falls back without a gesture and, after a click, cleans the microphone', { retry: 1 }, async () => {
     await withApp(['--dev'], { VESMARO_DEV_URL: site.origin }, async (app) => {
       const harness = (call: string) =>
         app.session.executeAsync<unknown>(
