@@ -301,18 +301,12 @@ TEST(TransferCommands, AGrowingFileCancelledBeforeItsCommandTakesItFailsTheComma
   ASSERT_TRUE(f.staged.cancel(tokens.append));
   EXPECT_FALSE(f.staged.appending(tokens.append)) << "a cancelled file takes no more pieces";
   EXPECT_FALSE(f.staged.cancel(tokens.append)) << "nor a second cancel";
-  std::optional<Outcome> got;
-  f.bridge->handle(Json{{"command", "upload_presigned_post"},
-                        {"args",
-                         {{"url", storage.url()},
-                          {"fields", Json::object()},
-                          {"fileName", "a"},
-                          {"fileBytes", {{"staged", tokens.token}}}}}}
-                       .dump(),
-                   "vesmaro-app://localhost", [&](const Outcome& o) { got = o; });
-  ASSERT_TRUE(f.loop.run_until([&] { return got.has_value(); }));
-  EXPECT_FALSE(got->ok);
-  EXPECT_EQ(got->value, "Dosya depolama servisine güvenli bağlantı kurulamadı.");
+  const Outcome got = f.invoke("upload_presigned_post", {{"url", storage.url()},
+                                                         {"fields", Json::object()},
+                                                         {"fileName", "a"},
+                                                         {"fileBytes", {{"staged", tokens.token}}}});
+  EXPECT_FALSE(got.ok);
+  EXPECT_EQ(got.value, "Dosya depolama servisine güvenli bağlantı kurulamadı.");
   EXPECT_FALSE(f.staged.take_to_send(tokens.token)) << "the command took the file once";
   EXPECT_TRUE(storage.stored.empty());
 }
