@@ -60,8 +60,15 @@ describe('the refresh token in the desktop app', () => {
       expect(await localRefreshToken(app)).toBeNull();
 
       // An expired access token makes the next start refresh with the token from the keyring; a wrong
-      // one would end the session and show the login screen.
-      await app.evaluate(`localStorage.setItem('accessToken', 'e30.' + btoa('{"exp":1}') + '.x'); return null;`);
+      // one would end the session and show the login screen. The document being replaced sends nothing
+      // more: seeing the expired token it would spend the refresh token itself, and the reload would cut
+      // off its answer.
+      await app.evaluate(
+        `XMLHttpRequest.prototype.send = function () {};
+         window.fetch = () => new Promise(() => {});
+         localStorage.setItem('accessToken', 'e30.' + btoa('{"exp":1}') + '.x');
+         return null;`,
+      );
       await app.goto('/');
       await app.waitFor(sel.workspace);
       const rotated = await poll('the rotated token in the keyring', async () => {
