@@ -79,21 +79,17 @@ export async function refreshHostWindowState(): Promise<void> {
   ]);
 }
 
-/** The open action of a desktop notification (its title is the same fixed text in every language). */
-function registerActionTypes(): Promise<unknown> {
-  return invoke('plugin:notification|register_action_types', {
-    types: [
-      {
-        id: NOTIFICATION_ACTION_TYPE_ID,
-        actions: [{ id: NOTIFICATION_ACTION_ID, title: t('notifications.desktop.openAction'), foreground: true }],
-      },
-    ],
-  });
-}
-
+/** Registers the open action of a desktop notification (its title is the same fixed text in every language). */
 async function registerNotificationActions(): Promise<boolean> {
   try {
-    await registerActionTypes();
+    await invoke('plugin:notification|register_action_types', {
+      types: [
+        {
+          id: NOTIFICATION_ACTION_TYPE_ID,
+          actions: [{ id: NOTIFICATION_ACTION_ID, title: t('notifications.desktop.openAction'), foreground: true }],
+        },
+      ],
+    });
     return true;
   } catch {
     return false;
