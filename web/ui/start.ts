@@ -4,7 +4,7 @@
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
-import { forgetChannelVisits } from '../core/messages/historyBounds';
+import { forgetHistoryVisits } from '../core/messages/historyBounds';
 import { openNotificationTarget } from '../core/notifications/openTarget';
 import { setHubStatusSource, usePresenceStore } from '../core/presence/presence';
 import {
@@ -61,7 +61,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
       name: 'channel messages',
       run: () => {
         useChannelMessageStore.getState().reset();
-        forgetChannelVisits();
+        forgetHistoryVisits();
       },
     },
     { name: 'connection', run: () => useConnectionStore.getState().reset() },

@@ -8,6 +8,7 @@ import {
   withAppended,
   withLoading,
   withNewest,
+  withoutHistory,
   withOlder,
   withPage,
   withProfile,
@@ -40,6 +41,8 @@ export interface ConversationActions {
   setLoading: (conversationId: string, loading: boolean) => void;
   /** Keeps the newest `count` messages of a conversation's history (see `withNewest`). */
   keepNewest: (conversationId: string, count: number) => void;
+  /** Lets a conversation's history go (see `withoutHistory`). */
+  releaseHistory: (conversationId: string) => void;
   setConversationMessageReactions: (conversationId: string, messageId: string, reactions: Reaction[]) => void;
   updateUserProfile: (userId: string, profile: AuthorProfile) => void;
   reset: () => void;
@@ -136,6 +139,7 @@ export const useConversationStore = create<ConversationStore>()((set) => {
     },
     setLoading: (conversationId, loading) => set((state) => withLoading(state, conversationId, loading) ?? state),
     keepNewest: (conversationId, count) => set((state) => withNewest(state, conversationId, count) ?? state),
+    releaseHistory: (conversationId) => set((state) => withoutHistory(state, conversationId) ?? state),
     setConversationMessageReactions: (conversationId, messageId, reactions) =>
       replaceMessage(conversationId, messageId, withReactions(reactions)),
     updateUserProfile: (userId, profile) =>

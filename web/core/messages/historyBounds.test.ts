@@ -7,7 +7,9 @@ import {
   boundOpenConversation,
   channelLeft,
   channelShown,
-  forgetChannelVisits,
+  conversationLeft,
+  conversationShown,
+  forgetHistoryVisits,
   KEPT_OUT_OF_VIEW,
   OPEN_HISTORY_BOUND,
   openHistoryBound,
@@ -24,7 +26,7 @@ const ids = (channelId: string) => historyOf(store(), channelId).messages.map((m
 beforeEach(() => {
   store().reset();
   useConversationStore.getState().reset();
-  forgetChannelVisits();
+  forgetHistoryVisits();
   delete window.__VESMARO_CONFIG__;
 });
 
@@ -82,6 +84,34 @@ describe('the memory bound of channels out of view', () => {
     channelShown('back');
     channelLeft('x', 2 * RELEASE_AFTER_MS);
     expect(ids('back')).toHaveLength(20);
+  });
+
+  it('treats conversations left the same way, apart from channels', () => {
+    const conversations = useConversationStore.getState;
+    const note = (id: string, n: number) =>
+      ({ ...message(id, n), channelId: undefined, conversationId: id }) as unknown as ConversationMessage;
+    const notes = (id: string, count: number) => Array.from({ length: count }, (_, n) => note(id, n));
+    conversations().setMessages('dm', notes('dm', 250), false, 'dm-0');
+    conversations().setMessages('group', notes('group', 20), false, 'group-0');
+    store().setMessages('dm', history('dm', 250), false, 'dm-0');
+    conversationLeft('dm', 0);
+    expect(conversations().messages.get('dm')).toHaveLength(KEPT_OUT_OF_VIEW);
+    expect(historyOf(conversations(), 'dm')).toMatchObject({ hasMore: true, oldestId: 'dm-150' });
+    // A channel with the same id is not touched by a conversation's visit, nor the reverse.
+    expect(ids('dm')).toHaveLength(250);
+    conversationLeft('group', RELEASE_AFTER_MS / 2);
+    conversationShown('group');
+    channelLeft('other', 2 * RELEASE_AFTER_MS);
+    expect(conversations().messages.has('dm')).toBe(true);
+    conversationLeft('other', RELEASE_AFTER_MS);
+    expect(conversations().messages.has('dm')).toBe(false);
+    expect(conversations().messages.get('group')).toHaveLength(20);
+    // Sign-out forgets the visits: nothing left earlier is let go afterwards.
+    conversations().setMessages('dm', notes('dm', 10), false, 'dm-0');
+    conversationLeft('dm', 0);
+    forgetHistoryVisits();
+    conversationLeft('x', 2 * RELEASE_AFTER_MS);
+    expect(conversations().messages.get('dm')).toHaveLength(10);
   });
 });
 

@@ -1,6 +1,6 @@
-// How much of the message histories stays in memory. A channel the person leaves keeps its newest two pages,
-// enough to show it again at once and catch up from there; one not shown for a while is let go whole and
-// loaded afresh when it is opened again. Without this, every channel visited in a long session would keep
+// How much of the message histories stays in memory. A channel or conversation the person leaves keeps its
+// newest two pages, enough to show it again at once and catch up from there; one not shown for a while is let
+// go whole and loaded afresh when it is opened again. Without this, every channel visited in a long session would keep
 // everything that arrived or was paged back while it was open. The history on screen (a channel or a
 // conversation) is cut back to its newest messages once it grows past a bound while the reader follows its
 // end, so a busy channel left open for hours holds a few pages, not everything it received.
@@ -10,40 +10,72 @@ import { useChannelMessageStore } from './channelMessageStore';
 import { isLoadedHistory, type Histories } from './histories';
 import type { Message } from './records';
 
-/** Messages kept of a channel out of view (two pages of 50). */
+/** Messages kept of a channel or conversation out of view (two pages of 50). */
 export const KEPT_OUT_OF_VIEW = 100;
-/** A channel not shown for this long is let go whole. */
+/** A history not shown for this long is let go whole. */
 export const RELEASE_AFTER_MS = 10 * 60_000;
 
-// When each channel out of view was left. Not shown: a module-level record, emptied by `forgetChannelVisits`.
-const leftAt = new Map<string, number>();
+/** What leaving a history needs of the store that keeps it. */
+interface LeftHistories {
+  keepNewest: (key: string, count: number) => void;
+  releaseHistory: (key: string) => void;
+  has: (key: string) => boolean;
+}
+
+/**
+ * The visits of one kind of history (channels or conversations): when each one out of view was left. Not
+ * shown: a module-level record per kind, emptied by `forgetHistoryVisits`.
+ */
+function visitsOf(target: LeftHistories) {
+  const leftAt = new Map<string, number>();
+  return {
+    shown: (key: string) => void leftAt.delete(key),
+    left: (key: string, now: number) => {
+      leftAt.set(key, now);
+      for (const [id, at] of leftAt) {
+        if (now - at >= RELEASE_AFTER_MS) {
+          target.releaseHistory(id);
+          // A history busy loading is let go at a later leave.
+          if (!target.has(id)) leftAt.delete(id);
+        } else {
+          target.keepNewest(id, KEPT_OUT_OF_VIEW);
+        }
+      }
+    },
+    forget: () => leftAt.clear(),
+  };
+}
+
+const channelVisits = visitsOf({
+  keepNewest: (key, count) => useChannelMessageStore.getState().keepNewest(key, count),
+  releaseHistory: (key) => useChannelMessageStore.getState().releaseHistory(key),
+  has: (key) => useChannelMessageStore.getState().messages.has(key),
+});
+
+const conversationVisits = visitsOf({
+  keepNewest: (key, count) => useConversationStore.getState().keepNewest(key, count),
+  releaseHistory: (key) => useConversationStore.getState().releaseHistory(key),
+  has: (key) => useConversationStore.getState().messages.has(key),
+});
 
 /** A channel's view opens: its history is in use again. */
-export function channelShown(channelId: string): void {
-  leftAt.delete(channelId);
-}
+export const channelShown = (channelId: string) => channelVisits.shown(channelId);
 
 /**
  * A channel's view closes: its history is cut to the newest messages, channels left long ago are let go, and
  * those left since are cut again (messages that arrived for them meanwhile).
  */
-export function channelLeft(channelId: string, now = Date.now()): void {
-  leftAt.set(channelId, now);
-  const store = useChannelMessageStore.getState();
-  for (const [id, at] of leftAt) {
-    if (now - at >= RELEASE_AFTER_MS) {
-      store.releaseHistory(id);
-      // A history busy loading is let go at a later leave.
-      if (!useChannelMessageStore.getState().messages.has(id)) leftAt.delete(id);
-    } else {
-      store.keepNewest(id, KEPT_OUT_OF_VIEW);
-    }
-  }
-}
+export const channelLeft = (channelId: string, now = Date.now()) => channelVisits.left(channelId, now);
+
+/** The same for a conversation on screen (opening one loads its newest page again). */
+export const conversationShown = (conversationId: string) => conversationVisits.shown(conversationId);
+
+export const conversationLeft = (conversationId: string, now = Date.now()) => conversationVisits.left(conversationId, now);
 
 /** Sign-out: the visits of the account that leaves are forgotten. */
-export function forgetChannelVisits(): void {
-  leftAt.clear();
+export function forgetHistoryVisits(): void {
+  channelVisits.forget();
+  conversationVisits.forget();
 }
 
 /**

@@ -5,6 +5,7 @@ import { useEffect, useMemo, useState } from 'react';
 import type { ConversationSummary } from '../../core/conversations/records';
 import { useConversationStore } from '../../core/conversations/conversationStore';
 import { useI18n } from '../../core/i18n';
+import { conversationLeft, conversationShown } from '../../core/messages/historyBounds';
 import { joinConversation, leaveConversation } from '../../core/realtime/hub';
 import { useSocialStore } from '../../core/social/socialStore';
 import { joinInvite } from '../workspace/navigation';
@@ -56,11 +57,14 @@ export function ConversationCenter({ conversationId, summary, person, isDraft, a
   useEffect(() => {
     if (!conversationId) return;
     useConversationStore.getState().setActiveConversation(conversationId);
+    conversationShown(conversationId);
     void joinConversation(conversationId).catch(warn('joining the conversation group failed'));
     void openConversation(conversationId);
     return () => {
       void leaveConversation(conversationId).catch(warn('leaving the conversation group failed'));
       if (useConversationStore.getState().activeConversationId === conversationId) useConversationStore.getState().setActiveConversation(null);
+      // Once out of view, its history is bounded like a channel's.
+      conversationLeft(conversationId);
     };
   }, [conversationId]);
 
