@@ -1,9 +1,9 @@
 // How much of the message histories stays in memory. A channel or conversation the person leaves keeps its
-// newest two pages, enough to show it again at once and catch up from there; one not shown for a while is let
-// go whole and loaded afresh when it is opened again. Without this, every channel visited in a long session would keep
-// everything that arrived or was paged back while it was open. The history on screen (a channel or a
-// conversation) is cut back to its newest messages once it grows past a bound while the reader follows its
-// end, so a busy channel left open for hours holds a few pages, not everything it received.
+// newest two pages, enough to show it again at once and catch up from there; one not shown for a while is
+// let go whole and loaded afresh when it is opened again. Without this, every channel visited in a long
+// session would keep everything that arrived or was paged back while it was open. The history on screen (a
+// channel or a conversation) is cut back to its newest messages once it grows past a bound while the reader
+// follows its end, so a busy channel left open for hours holds a few pages, not everything it received.
 import { injectedOpenHistoryBound } from '../config';
 import { useConversationStore } from '../conversations/conversationStore';
 import { useChannelMessageStore } from './channelMessageStore';
