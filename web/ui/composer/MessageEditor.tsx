@@ -1,5 +1,6 @@
 // Editing one's own message in place: the same mention engine as the composer; Enter saves, Escape cancels.
 import { useCallback, useEffect, useRef } from 'react';
+import { describeError } from '../../core/api/errors';
 import { messageApi } from '../../core/api/modules/messages';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
@@ -40,12 +41,12 @@ export function MessageEditor({ message, directory, onDone }: MessageEditorProps
       const updated = readChannelMessage(answer, message.channelId);
       if (updated) useChannelMessageStore.getState().updateMessage(updated);
       onDone();
-    } catch {
-      errorToast(t('chat.editFailed'));
+    } catch (err) {
+      errorToast(describeError(err, 'chat.editFailed'));
     } finally {
       saving.current = false;
     }
-  }, [editor.encoded, message, onDone, t]);
+  }, [editor.encoded, message, onDone]);
 
   const cancel = useCallback(() => {
     editor.reset(message.content);
