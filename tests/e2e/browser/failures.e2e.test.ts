@@ -373,6 +373,30 @@ describe('people and conversations', () => {
     await input.fill('');
   });
 
+  it('keeps the first message to someone new when the conversation is made but the message fails', async () => {
+    await goHome();
+    // Both requests wait a moment, so the fault can be set for the conversation the first one makes.
+    await control('POST', 'delays', { method: 'POST', path: '/api/conversations/', prefix: true, ms: 1000, count: 2 });
+    await page.locator('.social-search-input').fill('jonas');
+    await page.locator('.social-result', { hasText: 'Jonas Berg' }).locator('.social-action.is-message').click();
+    const input = page.locator('.conversation-composer-input');
+    await input.fill('Hello Jonas, first try');
+    await input.press('Enter');
+    const conversationWithJonas = async () =>
+      (await control<{ conversations: { id: string; type: string; memberIds: string[] }[] }>('GET', 'world')).conversations.find(
+        (entry) => entry.type === 'direct' && entry.memberIds.includes(ids.jonas),
+      );
+    await expect.poll(conversationWithJonas).toBeTruthy();
+    const conversation = (await conversationWithJonas())!;
+    await fail({ method: 'POST', path: `/conversations/${conversation.id}/messages` });
+    await seeError('The message could not be sent');
+    await expect.poll(() => page.locator('.conversation-composer-input').inputValue()).toBe('Hello Jonas, first try');
+    await control('DELETE', 'delays');
+    await page.locator('.conversation-composer-input').press('Enter');
+    await page.locator('.conversation-message', { hasText: 'Hello Jonas, first try' }).waitFor();
+    expect(await page.locator('.conversation-composer-input').inputValue()).toBe('');
+  });
+
   it('keeps the group dialogs open with their choices when create and rename fail', async () => {
     await goHome();
     await fail({ method: 'POST', path: '/conversations/group' });

@@ -87,6 +87,9 @@ export function ConversationCenter({ conversationId, summary, person, isDraft, a
   else if (!summary && person) placeholder = t('social.conversationCenter.composer.new', { username: person.username });
   else placeholder = t('social.conversationCenter.composer.default');
   const direct = summary?.type === 'direct';
+  // The draft contact and the direct conversation its first message makes share one composer: when that
+  // message fails after the conversation was made, the text comes back into the box it was typed in.
+  const composerKey = person && (isDraft || direct) ? `person:${person.userId}` : (conversationId ?? '');
 
   return (
     <div className="conversation-center">
@@ -101,7 +104,7 @@ export function ConversationCenter({ conversationId, summary, person, isDraft, a
       />
       <ConversationMessages conversationId={conversationId} summary={summary} title={title} person={person} userId={userId} onJoinInvite={joinInvite} />
       <ConversationComposer
-        key={conversationId ?? `draft:${person?.userId ?? ''}`}
+        key={composerKey}
         conversationId={conversationId}
         contactUserId={isDraft ? (person?.userId ?? null) : null}
         placeholder={placeholder}
