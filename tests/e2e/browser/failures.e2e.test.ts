@@ -214,6 +214,20 @@ describe('server administration', () => {
     expect(await dialog.locator('.invite-entry').count()).toBe(before);
   });
 
+  it('offers another try when the invite dialog cannot prepare its invite', async () => {
+    await fail({ method: 'POST', path: `/servers/${serverId}/invites`, status: 403, code: 'messages.operation_forbidden' });
+    await page.locator('.server-menu-trigger').click();
+    await page.getByRole('menuitem', { name: 'Create invite' }).click();
+    const dialog = page.locator('.invite-dialog');
+    await dialog.getByRole('alert').getByText('You do not have permission for this action.').waitFor();
+    expect(await dialog.locator('.invite-code').textContent()).toBe('—');
+    expect(await dialog.getByText('Preparing link...').count()).toBe(0);
+    await dialog.getByRole('button', { name: 'Retry' }).click();
+    await expect.poll(() => dialog.locator('.invite-code').getAttribute('data-invite-code')).not.toBe('');
+    expect(await dialog.getByRole('alert').count()).toBe(0);
+    expect(await dialog.getByRole('button', { name: 'Retry' }).count()).toBe(0);
+  });
+
   it('keeps the channel dialogs open with their values when create, edit and delete fail', async () => {
     await fail({ method: 'POST', path: `/servers/${serverId}/channels` });
     await page.locator('.server-menu-trigger').click();

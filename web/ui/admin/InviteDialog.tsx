@@ -19,6 +19,8 @@ export default function InviteDialog({ serverId, onClose }: { serverId: string; 
   const [invite, setInvite] = useState<InviteRecord | null>(null);
   const [preparing, setPreparing] = useState(false);
   const [problem, setProblem] = useState<string | null>(null);
+  // Counts the tries, so "Retry" makes a new invite after a failure.
+  const [tries, setTries] = useState(0);
 
   useEffect(() => {
     if (!canCreate) return;
@@ -41,9 +43,11 @@ export default function InviteDialog({ serverId, onClose }: { serverId: string; 
       live = false;
     };
     // A new invite is made only for another server, right or mode, not when the language changes.
-  }, [serverId, canCreate, canManage, permanent]);
+  }, [serverId, canCreate, canManage, permanent, tries]);
 
   const shownProblem = canCreate ? problem : t('inviteModal.noPermission');
+  // After a failure nothing is being prepared any more: the placeholders give way to a dash.
+  const failed = !invite && !preparing && problem !== null;
   const link = invite ? inviteLink(invite.code, locale) : null;
   const body = canCreate && canManage ? 'inviteModal.manageBody' : canCreate ? 'inviteModal.createOnlyBody' : 'inviteModal.noPermission';
   return (
@@ -57,14 +61,16 @@ export default function InviteDialog({ serverId, onClose }: { serverId: string; 
         <div className="card invite-code-card">
           <span className="field-label">{t('inviteModal.codeLabel')}</span>
           <strong className="invite-code" data-invite-code={invite?.code ?? ''}>
-            {invite ? invite.code : t('inviteModal.preparingCode')}
+            {invite ? invite.code : failed ? '—' : t('inviteModal.preparingCode')}
           </strong>
           <p className="muted">
             {invite
               ? invite.expiresAt
                 ? t('inviteModal.expiryAt', { value: formatListTime(invite.expiresAt) })
                 : t('inviteModal.expiryUnlimited')
-              : t('inviteModal.preparingBody')}
+              : failed
+                ? null
+                : t('inviteModal.preparingBody')}
           </p>
           {invite ? (
             <div className="admin-chips">
@@ -86,7 +92,7 @@ export default function InviteDialog({ serverId, onClose }: { serverId: string; 
         ) : null}
         <div className="field">
           <span className="field-label">{t('inviteModal.linkLabel')}</span>
-          <code className="invite-link">{link ?? t('inviteModal.preparingLink')}</code>
+          <code className="invite-link">{link ?? (failed ? '—' : t('inviteModal.preparingLink'))}</code>
         </div>
         {shownProblem ? (
           <p className="field-error" role="alert">
@@ -95,6 +101,11 @@ export default function InviteDialog({ serverId, onClose }: { serverId: string; 
         ) : null}
       </div>
       <div className="dialog-foot">
+        {failed ? (
+          <button type="button" className="btn btn-secondary" onClick={() => setTries((count) => count + 1)}>
+            {t('common.retry')}
+          </button>
+        ) : null}
         <CopyButton text={invite?.code ?? null} label={t('serverSettings.invites.copyCode')} />
         <CopyButton text={link} label={t('serverSettings.invites.copyLink')} />
         <button type="button" className="btn btn-primary" onClick={onClose} disabled={preparing}>
