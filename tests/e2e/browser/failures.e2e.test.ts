@@ -100,15 +100,23 @@ describe('messages in a channel', () => {
   it.each([
     ['delete', 'DELETE', '', 'Delete message', 'The message could not be deleted.'],
     ['pin', 'PUT', '/pin', 'Pin message', 'The pin state could not be updated.'],
-  ])('reports a failed %s and leaves the message as it was', async (_name, method, suffix, button, text) => {
-    const messageId = await post(`Leave me alone (${_name})`);
+  ])('reports a failed %s and leaves the message as it was', async (name, method, suffix, button, text) => {
+    const content = `Leave me alone (${name})`;
+    const messageId = await post(content);
     await fail({ method, path: `/channels/${generalId}/messages/${messageId}${suffix}` });
     await action(messageId, button);
-    const confirm = page.getByRole('dialog').getByRole('button', { name: /Delete/ });
-    if (_name === 'delete') await confirm.click();
+    const confirm = page.getByRole('dialog').getByRole('button', { name: 'Delete' });
+    if (name === 'delete') await confirm.click();
     await seeError(text);
-    await row(messageId).waitFor();
-    expect(await row(messageId).locator('.message-pinned, [data-pinned="true"]').count()).toBe(0);
+    if (name === 'delete') {
+      // The confirmation stays for another try.
+      await expect.poll(() => confirm.isEnabled()).toBe(true);
+      await page.keyboard.press('Escape');
+    }
+    expect(await row(messageId).locator('.message-content').textContent()).toBe(content);
+    await row(messageId).hover();
+    // Still there to be tried again: not deleted, not shown as pinned.
+    await row(messageId).getByRole('button', { name: button, exact: true }).waitFor();
   });
 
   it('takes back a reaction the service refused', async () => {
@@ -205,13 +213,13 @@ describe('server administration', () => {
     await seeError('The invite could not be created.');
     expect(await dialog.getByRole('button', { name: 'Create 24-hour invite' }).isEnabled()).toBe(true);
     await dialog.getByRole('button', { name: 'Create 24-hour invite' }).click();
+    await toast('24-hour invite link created').waitFor();
     const entry = dialog.locator('.invite-entry').first();
-    await entry.waitFor();
-    const before = await dialog.locator('.invite-entry').count();
+    const code = (await entry.getAttribute('data-invite-code'))!;
     await fail({ method: 'DELETE', path: `/servers/${serverId}/invites/`, prefix: true });
-    await entry.getByRole('button', { name: /Delete|Revoke/ }).click();
+    await dialog.locator(`.invite-entry[data-invite-code="${code}"]`).getByRole('button', { name: 'Delete' }).click();
     await seeError('The invite could not be deleted.');
-    expect(await dialog.locator('.invite-entry').count()).toBe(before);
+    await dialog.locator(`.invite-entry[data-invite-code="${code}"]`).waitFor();
   });
 
   it('offers another try when the invite dialog cannot prepare its invite', async () => {
@@ -450,7 +458,7 @@ describe('own profile and presence', () => {
     expect(await page.locator('.profile-card-name').textContent()).toBe('Demo Pilot');
   });
 
-  it('reports a failed avatar upload and keeps the old avatar', async () => {
+  it('reports a failed avatar upload and lets the person try again', async () => {
     await fail({ method: 'POST', path: '/users/me/avatar/upload-session' });
     await page.locator('.profile-card-controls').getByRole('button', { name: 'Profil' }).click();
     const dialog = page.getByRole('dialog', { name: 'Control center' });
