@@ -382,17 +382,26 @@ describe('people and conversations', () => {
     await outgoing.waitFor();
   });
 
-  it('keeps the text of a conversation message that could not be sent', async () => {
+  it('keeps the text of a conversation message that could not be sent, with its preview still dismissed', async () => {
     await goHome();
     await inboxRow('Ayla Kaya').click();
     const input = page.locator('.conversation-composer-input');
+    const text = 'Still here? https://example.test/news';
+    await input.fill(text);
+    const card = page.locator('.conversation-composer .link-preview');
+    await card.getByText('Example Journal').first().waitFor();
+    await card.getByRole('button', { name: 'Bağlantı önizlemesini gizle' }).click();
+    await card.waitFor({ state: 'detached' });
     await fail({ method: 'POST', path: '/conversations/', prefix: true, status: 403, code: 'messages.direct_message_blocked' });
-    await input.fill('Still here?');
     await input.press('Enter');
     await seeError('This user is not accepting messages from you.');
-    expect(await input.inputValue()).toBe('Still here?');
+    await expect.poll(() => input.inputValue()).toBe(text);
     expect(await page.locator('.conversation-message', { hasText: 'Still here?' }).count()).toBe(0);
-    await input.fill('');
+    // Sent again, it goes without the preview the person had dismissed.
+    await input.press('Enter');
+    const sent = page.locator('.conversation-message', { hasText: 'Still here?' });
+    await sent.waitFor();
+    expect(await sent.locator('.link-preview').count()).toBe(0);
   });
 
   it('keeps the first message to someone new when the conversation is made but the message fails', async () => {

@@ -27,6 +27,15 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
   const textRef = useRef('');
   const area = useRef<HTMLTextAreaElement>(null);
   const preview = useDraftLinkPreview(text, false);
+  // The link whose preview was dismissed before a failed send: dismissed again once the text is back (after
+  // the preview has seen the text emptied and forgotten its dismissal).
+  const redismiss = useRef<string | null>(null);
+  const { link: previewLink, dismiss: dismissPreview } = preview;
+  useEffect(() => {
+    if (!redismiss.current || previewLink !== redismiss.current) return;
+    redismiss.current = null;
+    dismissPreview();
+  }, [previewLink, dismissPreview]);
   const signaller = useMemo(() => createTypingSignaller((scope) => sendConversationTyping(scope)), []);
   useEffect(() => () => signaller.dispose(), [signaller]);
 
@@ -41,14 +50,19 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
     if (blocked || sendingRef.current || typed.trim() === '') return;
     sendingRef.current = true;
     setSending(true);
+    redismiss.current = null;
     const linkPreview = preview.preview;
     const previewDismissed = preview.dismissed;
+    const dismissedLink = preview.link;
     change('');
     try {
       const outcome = await sendConversationMessage({ conversationId, contactUserId, text: typed, linkPreview, previewDismissed });
       if (outcome.kind === 'failed') {
-        // The text comes back unless something new was typed meanwhile.
-        if (textRef.current === '') change(typed);
+        // The text comes back unless something new was typed meanwhile, with its preview still dismissed.
+        if (textRef.current === '') {
+          redismiss.current = previewDismissed ? dismissedLink : null;
+          change(typed);
+        }
         showError(outcome.message);
       }
     } finally {
