@@ -486,7 +486,7 @@ describe('own profile and presence', () => {
 });
 
 describe('attachments', () => {
-  it('keeps the text and the file of a message whose upload failed', async () => {
+  it('keeps the text and the file of a message whose upload failed, and sends both once it works', async () => {
     await openChannel(page, 'Deep Circuit', 'general');
     await fail({ method: 'POST', path: `/channels/${generalId}/messages/attachments/upload-session`, status: 429, code: 'messages.attachment_rate_limited' });
     await page.locator('.channel-view .composer input[type="file"]').setInputFiles({ name: 'plan.txt', mimeType: 'text/plain', buffer: Buffer.from('plan') });
@@ -497,5 +497,14 @@ describe('attachments', () => {
     expect(await input.inputValue()).toBe('See the plan');
     await page.locator('.channel-view .composer', { hasText: 'plan.txt' }).waitFor();
     expect(await page.locator('.message-row', { hasText: 'See the plan' }).count()).toBe(0);
+
+    // The storage itself fails the next time; the third try goes through with the file.
+    await control('POST', 'faults', { method: 'POST', path: '/storage/upload' });
+    await input.press('Enter');
+    await seeError('Dosya yüklenemedi (500).');
+    expect(await input.inputValue()).toBe('See the plan');
+    await input.press('Enter');
+    await page.locator('.message-row', { hasText: 'See the plan' }).locator('text=plan.txt').waitFor();
+    expect(await input.inputValue()).toBe('');
   });
 });
