@@ -1,4 +1,4 @@
-import { useEffect, useRef, type RefObject } from 'react';
+import { useEffect, useLayoutEffect, useRef, type RefObject } from 'react';
 
 const FOCUSABLE = 'a[href], button, input, select, textarea, [tabindex]';
 
@@ -47,7 +47,9 @@ export function useFocusScope(root: RefObject<HTMLElement | null>, options: Focu
   const escapeRef = useRef(options.onEscape);
   escapeRef.current = options.onEscape;
 
-  useEffect(() => {
+  // A layout effect: its clean-up runs while the layer is still in place and before the rest of the page
+  // changes, so the opener can still take focus even when it shows only while its row holds focus.
+  useLayoutEffect(() => {
     const scope = {};
     openScopes.push(scope);
     const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;

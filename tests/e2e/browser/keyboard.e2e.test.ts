@@ -1,0 +1,220 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Locator, Page } from 'playwright-core';
+import { poll } from '../scenarios/driver';
+import { signIn, text } from '../scenarios/loginScenarios';
+import { expectDemoWorkspace } from '../scenarios/workspaceScenarios';
+import { useAppHarness } from './appHarness';
+import { launchBrowserApp, type BrowserAppDriver } from './launchBrowserApp';
+
+// Keyboard only, in one signed-in window of the demo world: every dialog, popover and menu of the workspace opens
+// from its control with Enter, takes focus, keeps Tab inside (menus move with the arrows), closes on Escape and
+// gives focus back to its control; every control the page offers has a name and a visible focus indicator.
+
+const harness = useAppHarness();
+const en = (key: string) => text('en', key);
+const LAYER = '[role="dialog"], [role="menu"]';
+
+// Helpers the page runs: an element's accessible name as far as these views give one, and its look in the
+// properties a focus indicator changes.
+const PAGE_HELPERS = `
+  window.__kb = {
+    nameOf(el) {
+      const label = el.getAttribute('aria-label');
+      if (label && label.trim()) return label.trim();
+      const ids = el.getAttribute('aria-labelledby');
+      if (ids) return ids.split(/\\s+/).map((id) => document.getElementById(id)?.textContent ?? '').join(' ').trim();
+      if (el.labels && el.labels.length) return [...el.labels].map((l) => l.textContent).join(' ').trim();
+      const own = (el.innerText ?? el.textContent ?? '').trim();
+      if (own) return own;
+      return (el.querySelector('img[alt]')?.getAttribute('alt') ?? el.getAttribute('title') ?? '').trim();
+    },
+    lookOf(el) {
+      const parts = [];
+      for (let node = el, depth = 0; node && depth < 3; node = node.parentElement, depth++) {
+        const s = getComputedStyle(node);
+        parts.push(s.outlineStyle, s.outlineWidth, s.boxShadow, s.borderColor, s.backgroundColor);
+      }
+      return parts.join('|');
+    },
+    stops() {
+      return [...document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')].filter(
+        (el) => !el.matches(':disabled, [tabindex="-1"]') && el.getClientRects().length > 0 && !el.closest('[aria-hidden="true"]'),
+      );
+    },
+  };
+`;
+
+let app: BrowserAppDriver;
+let page: Page;
+
+beforeAll(async () => {
+  app = await launchBrowserApp(harness.chromium.browser, harness.site.origin, { serviceOrigin: harness.service.origin });
+  page = app.page;
+  await signIn(app);
+  await expectDemoWorkspace(app);
+  await page.locator('.channel-view .message-row').first().waitFor();
+  // Looks are compared at rest: no transition may be half way.
+  await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; animation: none !important; }' });
+  await page.evaluate(PAGE_HELPERS);
+}, 90_000);
+
+afterAll(() => app?.close());
+
+const activeInfo = () =>
+  page.evaluate(() => {
+    const el = document.activeElement as HTMLElement | null;
+    const layer = el?.closest('[role="dialog"], [role="menu"]');
+    return { className: el?.className.toString() ?? '', inLayer: !!layer, body: el === document.body };
+  });
+
+const openerIsFocused = (opener: Locator) => opener.evaluate((el) => el === document.activeElement);
+
+/** Presses Tab until focus is on an element matching `selector` inside `within` (a message row, say). */
+async function tabTo(within: Locator, selector: string): Promise<Locator> {
+  await within.locator('.message-author').first().focus();
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press('Tab');
+    if (await within.locator(selector).evaluate((el) => el === document.activeElement).catch(() => false)) return within.locator(selector);
+  }
+  throw new Error(`Tab never reached ${selector}`);
+}
+
+interface LayerCase {
+  name: string;
+  /** Puts keyboard focus on the control that opens the layer and gives it back. */
+  focusOpener: () => Promise<Locator>;
+  kind: 'modal' | 'popover' | 'menu';
+  /** The layer's accessible name. */
+  label: string;
+}
+
+const ownMessage = () => page.locator('.channel-view .message-row', { hasText: 'Welcome to Deep Circuit' });
+const focusOn = async (selector: string) => {
+  const opener = page.locator(selector).first();
+  await opener.focus();
+  return opener;
+};
+
+const CASES: LayerCase[] = [
+  { name: 'presence menu', kind: 'menu', label: en('presence.online'), focusOpener: () => focusOn('.presence-button') },
+  {
+    name: 'server menu',
+    kind: 'menu',
+    label: 'Deep Circuit',
+    focusOpener: () => focusOn('.server-menu-trigger'),
+  },
+  { name: 'notification center', kind: 'modal', label: en('notifications.center.aria'), focusOpener: () => focusOn('.notification-launcher') },
+  {
+    name: 'settings',
+    kind: 'modal',
+    label: en('settings.title'),
+    focusOpener: () => focusOn(`.profile-card-controls button:text-is("${en('app.profileCard.settings')}")`),
+  },
+  { name: 'own profile', kind: 'modal', label: 'Demo Pilot', focusOpener: () => focusOn('.profile-card-avatar') },
+  { name: 'create or join a server', kind: 'modal', label: en('createServer.modal.createTitle'), focusOpener: () => focusOn('.dock-add') },
+  {
+    name: 'create channel',
+    kind: 'modal',
+    label: en('channelSidebar.modal.createChannelTitle'),
+    focusOpener: () => focusOn(`.icon-button[aria-label="${en('channelSidebar.toolbar.addChannel')}"]`),
+  },
+  { name: 'member card', kind: 'popover', label: en('members.popout.aria'), focusOpener: () => focusOn('.member-row') },
+  { name: 'reaction picker', kind: 'popover', label: en('chat.reactionPicker.title'), focusOpener: () => tabTo(ownMessage(), '.action-react') },
+  { name: 'delete confirmation', kind: 'modal', label: en('chat.action.delete'), focusOpener: () => tabTo(ownMessage(), '.action-delete') },
+];
+
+describe('keyboard and focus in the workspace', () => {
+  it.each(CASES)('$name: opens with Enter, holds focus, closes on Escape and gives focus back', async ({ focusOpener, kind, label }) => {
+    const opener = await focusOpener();
+    await page.keyboard.press('Enter');
+    const layer = page.locator(LAYER).last();
+    await layer.waitFor();
+    await poll('focus inside the layer', async () => ((await activeInfo()).inLayer ? true : undefined));
+
+    const shape = await layer.evaluate((el) => ({
+      role: el.getAttribute('role'),
+      modal: el.getAttribute('aria-modal'),
+      name: (window as unknown as { __kb: { nameOf(e: Element): string } }).__kb.nameOf(el),
+    }));
+    expect(shape.role).toBe(kind === 'menu' ? 'menu' : 'dialog');
+    expect(shape.modal).toBe(kind === 'modal' ? 'true' : null);
+    expect(shape.name).toContain(label);
+
+    if (kind === 'menu') {
+      const first = await activeInfo();
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowUp');
+      expect((await activeInfo()).className).toBe(first.className);
+      expect((await activeInfo()).inLayer).toBe(true);
+    } else {
+      const stops = await layer.evaluate((el) => (window as unknown as { __kb: { stops(): Element[] } }).__kb.stops().filter((s) => el.contains(s)).length);
+      for (const key of ['Tab', 'Shift+Tab']) {
+        for (let i = 0; i <= stops; i++) {
+          await page.keyboard.press(key);
+          expect((await activeInfo()).inLayer, `${key} #${i + 1} left the layer`).toBe(true);
+        }
+      }
+    }
+
+    await page.keyboard.press('Escape');
+    await page.locator(LAYER).waitFor({ state: 'detached' });
+    expect(await openerIsFocused(opener)).toBe(true);
+  });
+
+  it('a menu entry opens its dialog with Enter, and Escape gives focus back to the menu control', async () => {
+    const trigger = await focusOn('.server-menu-trigger');
+    await page.keyboard.press('Enter');
+    await page.locator('[role="menu"]').waitFor();
+    await poll('the first entry focused', async () => ((await activeInfo()).className.includes('menu-item') ? true : undefined));
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe(en('channelSidebar.serverMenu.settings'));
+    await page.keyboard.press('Enter');
+    const dialog = page.locator('[role="dialog"][aria-modal="true"]');
+    await dialog.waitFor();
+    await poll('focus inside server settings', async () => ((await activeInfo()).inLayer ? true : undefined));
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    expect(await openerIsFocused(trigger)).toBe(true);
+  });
+
+  it('reaches every control by Tab, each with a name and a visible focus indicator', async () => {
+    // Looks at rest first, then Tab once around the page comparing each control's look with focus.
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await page.evaluate(() => {
+      const kb = (window as unknown as { __kb: { lookOf(e: Element): string; stops(): Element[] } }).__kb;
+      document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]').forEach((el, index) => {
+        el.setAttribute('data-kb-rest', String(index));
+        (el as HTMLElement).dataset.kbLook = kb.lookOf(el);
+      });
+    });
+    const faults: string[] = [];
+    const seen = new Set<string>();
+    for (let i = 0; i < 120; i++) {
+      await page.keyboard.press('Tab');
+      const step = await page.evaluate(() => {
+        const kb = (window as unknown as { __kb: { nameOf(e: Element): string; lookOf(e: Element): string } }).__kb;
+        const el = document.activeElement as HTMLElement | null;
+        if (!el || el === document.body) return null;
+        const id = el.dataset.kbRest ?? '';
+        const what = `${el.tagName.toLowerCase()}.${el.className.toString().split(' ').join('.')}`;
+        return { id, what, name: kb.nameOf(el), changed: el.dataset.kbLook !== undefined && el.dataset.kbLook !== kb.lookOf(el), visible: el.matches(':focus-visible') };
+      });
+      if (!step) continue;
+      if (seen.has(step.id)) break;
+      seen.add(step.id);
+      if (!step.name) faults.push(`${step.what}: no accessible name`);
+      if (!step.visible || !step.changed) faults.push(`${step.what}: no visible focus indicator`);
+    }
+    expect(seen.size).toBeGreaterThan(30);
+    expect(faults).toEqual([]);
+  });
+
+  it('names every visible button of the workspace', async () => {
+    const unnamed = await page.evaluate(() => {
+      const kb = (window as unknown as { __kb: { nameOf(e: Element): string } }).__kb;
+      return [...document.querySelectorAll('button, [role="button"], a[href]')]
+        .filter((el) => el.getClientRects().length > 0 && !el.closest('[aria-hidden="true"]') && !kb.nameOf(el))
+        .map((el) => el.outerHTML.slice(0, 120));
+    });
+    expect(unnamed).toEqual([]);
+  });
+});
