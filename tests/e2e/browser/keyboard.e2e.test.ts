@@ -79,6 +79,42 @@ async function tabTo(within: Locator, selector: string): Promise<Locator> {
   throw new Error(`Tab never reached ${selector}`);
 }
 
+/**
+ * Tab once around the page (or the open dialog, which keeps Tab inside), from a state where nothing holds focus:
+ * each control's look with focus is compared with its look at rest.
+ */
+async function walkTabStops(): Promise<{ seen: number; faults: string[] }> {
+  await page.evaluate(() => {
+    const layer = document.querySelector('[aria-modal="true"]') as HTMLElement | null;
+    (document.activeElement as HTMLElement | null)?.blur();
+    const kb = (window as unknown as { __kb: { lookOf(e: Element): string } }).__kb;
+    document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]').forEach((el, index) => {
+      el.setAttribute('data-kb-rest', String(index));
+      (el as HTMLElement).dataset.kbLook = kb.lookOf(el);
+    });
+    layer?.focus();
+  });
+  const faults: string[] = [];
+  const seen = new Set<string>();
+  for (let i = 0; i < 150; i++) {
+    await page.keyboard.press('Tab');
+    const step = await page.evaluate(() => {
+      const kb = (window as unknown as { __kb: { nameOf(e: Element): string; lookOf(e: Element): string } }).__kb;
+      const el = document.activeElement as HTMLElement | null;
+      if (!el || el === document.body) return null;
+      const what = `${el.tagName.toLowerCase()}.${el.className.toString().split(' ').join('.')}`;
+      const rest = el.dataset.kbLook;
+      return { id: el.dataset.kbRest ?? what, what, name: kb.nameOf(el), changed: rest === undefined || rest !== kb.lookOf(el), visible: el.matches(':focus-visible') };
+    });
+    if (!step) continue;
+    if (seen.has(step.id)) break;
+    seen.add(step.id);
+    if (!step.name) faults.push(`${step.what}: no accessible name`);
+    if (!step.visible || !step.changed) faults.push(`${step.what}: no visible focus indicator`);
+  }
+  return { seen: seen.size, faults };
+}
+
 interface LayerCase {
   name: string;
   /** Puts keyboard focus on the control that opens the layer and gives it back. */
@@ -121,6 +157,17 @@ const CASES: LayerCase[] = [
   { name: 'member card', kind: 'popover', label: en('members.popout.aria'), focusOpener: () => focusOn('.member-row') },
   { name: 'reaction picker', kind: 'popover', label: en('chat.reactionPicker.title'), focusOpener: () => tabTo(ownMessage(), '.action-react') },
   { name: 'delete confirmation', kind: 'modal', label: en('chat.action.delete'), focusOpener: () => tabTo(ownMessage(), '.action-delete') },
+  {
+    name: 'image preview',
+    kind: 'modal',
+    label: 'screenshot-',
+    focusOpener: async () => {
+      // #general holds screenshots among its newest messages.
+      await page.locator('.channel-row', { hasText: 'general' }).first().click();
+      await page.locator('.channel-view .attachment-image').last().waitFor();
+      return focusOn('.channel-view .attachment-image >> nth=-1');
+    },
+  },
 ];
 
 describe('keyboard and focus in the workspace', () => {
@@ -176,35 +223,54 @@ describe('keyboard and focus in the workspace', () => {
     expect(await openerIsFocused(trigger)).toBe(true);
   });
 
-  it('reaches every control by Tab, each with a name and a visible focus indicator', async () => {
-    // Looks at rest first, then Tab once around the page comparing each control's look with focus.
-    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-    await page.evaluate(() => {
-      const kb = (window as unknown as { __kb: { lookOf(e: Element): string; stops(): Element[] } }).__kb;
-      document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]').forEach((el, index) => {
-        el.setAttribute('data-kb-rest', String(index));
-        (el as HTMLElement).dataset.kbLook = kb.lookOf(el);
-      });
-    });
+  it('reaches every control by Tab, each with a name and a visible focus indicator: channel, pins, home space', async () => {
     const faults: string[] = [];
-    const seen = new Set<string>();
-    for (let i = 0; i < 120; i++) {
-      await page.keyboard.press('Tab');
-      const step = await page.evaluate(() => {
-        const kb = (window as unknown as { __kb: { nameOf(e: Element): string; lookOf(e: Element): string } }).__kb;
-        const el = document.activeElement as HTMLElement | null;
-        if (!el || el === document.body) return null;
-        const id = el.dataset.kbRest ?? '';
-        const what = `${el.tagName.toLowerCase()}.${el.className.toString().split(' ').join('.')}`;
-        return { id, what, name: kb.nameOf(el), changed: el.dataset.kbLook !== undefined && el.dataset.kbLook !== kb.lookOf(el), visible: el.matches(':focus-visible') };
-      });
-      if (!step) continue;
-      if (seen.has(step.id)) break;
-      seen.add(step.id);
-      if (!step.name) faults.push(`${step.what}: no accessible name`);
-      if (!step.visible || !step.changed) faults.push(`${step.what}: no visible focus indicator`);
-    }
-    expect(seen.size).toBeGreaterThan(30);
+    const walk = async (where: string) => {
+      const result = await walkTabStops();
+      expect(result.seen, where).toBeGreaterThan(10);
+      faults.push(...result.faults.map((fault) => `${where}: ${fault}`));
+    };
+    await walk('channel');
+    await page.locator('.channel-pins-toggle').click();
+    await page.locator('.channel-overlay').waitFor();
+    await walk('pins panel');
+    await page.locator('.channel-overlay-close').click();
+    await page.locator('.dock-home').click();
+    await page.locator('.workspace-grid.is-friends').waitFor();
+    await walk('home space');
+    await page.locator('.dock-server[aria-label="Deep Circuit"]').click();
+    await page.locator('.workspace-grid.is-server').waitFor();
+    expect(faults).toEqual([]);
+  });
+
+  it('does the same on every tab of the settings and the server settings', async () => {
+    const faults: string[] = [];
+    const walkTabs = async (openDialog: () => Promise<void>) => {
+      await openDialog();
+      const dialog = page.locator('[role="dialog"][aria-modal="true"]');
+      await dialog.waitFor();
+      const tabs = await dialog.locator('[role="tab"]').count();
+      expect(tabs).toBeGreaterThan(2);
+      for (let i = 0; i < tabs; i++) {
+        const tab = dialog.locator('[role="tab"]').nth(i);
+        await tab.click();
+        await expect.poll(() => tab.getAttribute('aria-selected')).toBe('true');
+        await page.locator('[role="tabpanel"], .settings-main').first().waitFor();
+        const walk = await walkTabStops();
+        expect(walk.seen).toBeGreaterThan(1);
+        const tabName = await tab.textContent();
+        faults.push(...walk.faults.map((fault) => `${tabName}: ${fault}`));
+      }
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+    };
+    await walkTabs(async () => {
+      await page.locator(`.profile-card-controls button:text-is("${en('app.profileCard.settings')}")`).click();
+    });
+    await walkTabs(async () => {
+      await page.locator('.server-menu-trigger').click();
+      await page.locator('.menu-item', { hasText: en('channelSidebar.serverMenu.settings') }).click();
+    });
     expect(faults).toEqual([]);
   });
 
