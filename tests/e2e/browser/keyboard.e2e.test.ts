@@ -122,6 +122,8 @@ interface LayerCase {
   kind: 'modal' | 'popover' | 'menu';
   /** The layer's accessible name. */
   label: string;
+  /** The key that opens it (Enter unless said otherwise; Shift+F10 for context menus). */
+  key?: string;
 }
 
 const ownMessage = () => page.locator('.channel-view .message-row', { hasText: 'Welcome to Deep Circuit' });
@@ -154,6 +156,8 @@ const CASES: LayerCase[] = [
     label: en('channelSidebar.modal.createChannelTitle'),
     focusOpener: () => focusOn(`.icon-button[aria-label="${en('channelSidebar.toolbar.addChannel')}"]`),
   },
+  { name: 'channel menu', kind: 'menu', label: en('channelSidebar.toolbar.channels'), key: 'Shift+F10', focusOpener: () => focusOn('.channel-row >> nth=1') },
+  { name: 'member menu', kind: 'menu', label: en('moderation.menu.aria'), key: 'Shift+F10', focusOpener: () => focusOn('.member-row >> nth=1') },
   { name: 'member card', kind: 'popover', label: en('members.popout.aria'), focusOpener: () => focusOn('.member-row') },
   { name: 'reaction picker', kind: 'popover', label: en('chat.reactionPicker.title'), focusOpener: () => tabTo(ownMessage(), '.action-react') },
   { name: 'delete confirmation', kind: 'modal', label: en('chat.action.delete'), focusOpener: () => tabTo(ownMessage(), '.action-delete') },
@@ -171,9 +175,9 @@ const CASES: LayerCase[] = [
 ];
 
 describe('keyboard and focus in the workspace', () => {
-  it.each(CASES)('$name: opens with Enter, holds focus, closes on Escape and gives focus back', async ({ focusOpener, kind, label }) => {
+  it.each(CASES)('$name: opens by keyboard, holds focus, closes on Escape and gives focus back', async ({ focusOpener, kind, label, key = 'Enter' }) => {
     const opener = await focusOpener();
-    await page.keyboard.press('Enter');
+    await page.keyboard.press(key);
     const layer = page.locator(LAYER).last();
     await layer.waitFor();
     await poll('focus inside the layer', async () => ((await activeInfo()).inLayer ? true : undefined));
@@ -208,16 +212,20 @@ describe('keyboard and focus in the workspace', () => {
     expect(await openerIsFocused(opener)).toBe(true);
   });
 
-  it('a menu entry opens its dialog with Enter, and Escape gives focus back to the menu control', async () => {
-    const trigger = await focusOn('.server-menu-trigger');
-    await page.keyboard.press('Enter');
-    await page.locator('[role="menu"]').waitFor();
-    await poll('the first entry focused', async () => ((await activeInfo()).className.includes('menu-item') ? true : undefined));
-    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe(en('channelSidebar.serverMenu.settings'));
+  it.each([
+    { menu: 'server menu', opener: '.server-menu-trigger', key: 'Enter', entry: en('channelSidebar.serverMenu.settings') },
+    { menu: 'member menu', opener: '.member-row >> nth=3', key: 'Shift+F10', entry: en('moderation.menu.timeoutApply') },
+  ])('an entry of the $menu opens its dialog by keyboard, and Escape gives focus back to the menu control', async ({ opener, key, entry }) => {
+    const trigger = await focusOn(opener);
+    await page.keyboard.press(key);
+    await page.locator('[role="menu"]').first().waitFor();
+    await poll('an entry focused', async () => ((await activeInfo()).inLayer ? true : undefined));
+    for (let i = 0; i < 20 && (await page.evaluate(() => document.activeElement?.textContent)) !== entry; i++) await page.keyboard.press('ArrowDown');
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe(entry);
     await page.keyboard.press('Enter');
     const dialog = page.locator('[role="dialog"][aria-modal="true"]');
     await dialog.waitFor();
-    await poll('focus inside server settings', async () => ((await activeInfo()).inLayer ? true : undefined));
+    await poll('focus inside the dialog', async () => ((await activeInfo()).inLayer ? true : undefined));
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     expect(await openerIsFocused(trigger)).toBe(true);
