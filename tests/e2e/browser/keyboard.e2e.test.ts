@@ -156,6 +156,7 @@ const CASES: LayerCase[] = [
     label: en('channelSidebar.modal.createChannelTitle'),
     focusOpener: () => focusOn(`.icon-button[aria-label="${en('channelSidebar.toolbar.addChannel')}"]`),
   },
+  { name: 'server context menu', kind: 'menu', label: 'Night Owls', key: 'Shift+F10', focusOpener: () => focusOn('.dock-server[aria-label="Night Owls"]') },
   { name: 'channel menu', kind: 'menu', label: en('channelSidebar.toolbar.channels'), key: 'Shift+F10', focusOpener: () => focusOn('.channel-row >> nth=1') },
   { name: 'member menu', kind: 'menu', label: en('moderation.menu.aria'), key: 'Shift+F10', focusOpener: () => focusOn('.member-row >> nth=1') },
   { name: 'member card', kind: 'popover', label: en('members.popout.aria'), focusOpener: () => focusOn('.member-row') },
@@ -172,7 +173,23 @@ const CASES: LayerCase[] = [
       return focusOn('.channel-view .attachment-image >> nth=-1');
     },
   },
+  {
+    name: 'new group conversation',
+    kind: 'modal',
+    label: en('app.page.groupModal.title'),
+    focusOpener: async () => {
+      await page.locator('.dock-home').click();
+      return focusOn('.social-create-group');
+    },
+  },
 ];
+
+/** Back to Deep Circuit when the home space is shown. */
+async function showServer(): Promise<void> {
+  if (await page.locator('.workspace-grid.is-server').count()) return;
+  await page.locator('.dock-server[aria-label="Deep Circuit"]').click();
+  await page.locator('.workspace-grid.is-server').waitFor();
+}
 
 describe('keyboard and focus in the workspace', () => {
   it.each(CASES)('$name: opens by keyboard, holds focus, closes on Escape and gives focus back', async ({ focusOpener, kind, label, key = 'Enter' }) => {
@@ -216,6 +233,7 @@ describe('keyboard and focus in the workspace', () => {
     { menu: 'server menu', opener: '.server-menu-trigger', key: 'Enter', entry: en('channelSidebar.serverMenu.settings') },
     { menu: 'member menu', opener: '.member-row >> nth=3', key: 'Shift+F10', entry: en('moderation.menu.timeoutApply') },
   ])('an entry of the $menu opens its dialog by keyboard, and Escape gives focus back to the menu control', async ({ opener, key, entry }) => {
+    await showServer();
     const trigger = await focusOn(opener);
     await page.keyboard.press(key);
     await page.locator('[role="menu"]').first().waitFor();
@@ -232,6 +250,7 @@ describe('keyboard and focus in the workspace', () => {
   });
 
   it('reaches every control by Tab, each with a name and a visible focus indicator: channel, pins, home space', async () => {
+    await showServer();
     const faults: string[] = [];
     const walk = async (where: string) => {
       const result = await walkTabStops();
@@ -251,8 +270,16 @@ describe('keyboard and focus in the workspace', () => {
     expect(faults).toEqual([]);
   });
 
-  it('does the same on every tab of the settings and the server settings', async () => {
+  it('does the same in the notification center and on every tab of the settings and the server settings', async () => {
     const faults: string[] = [];
+    await page.locator('.notification-launcher').click();
+    await page.locator('[role="dialog"][aria-modal="true"]').waitFor();
+    const center = await walkTabStops();
+    expect(center.seen).toBeGreaterThan(2);
+    faults.push(...center.faults.map((fault) => `notification center: ${fault}`));
+    await page.keyboard.press('Escape');
+    await page.locator('[role="dialog"]').waitFor({ state: 'detached' });
+
     const walkTabs = async (openDialog: () => Promise<void>) => {
       await openDialog();
       const dialog = page.locator('[role="dialog"][aria-modal="true"]');
