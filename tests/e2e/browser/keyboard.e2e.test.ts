@@ -249,7 +249,7 @@ describe('keyboard and focus in the workspace', () => {
     expect(await openerIsFocused(trigger)).toBe(true);
   });
 
-  it('reaches every control by Tab, each with a name and a visible focus indicator: channel, pins, home space', async () => {
+  it('reaches every control by Tab, each with a name and a visible focus indicator: channel, pins, search, home space', async () => {
     await showServer();
     const faults: string[] = [];
     const walk = async (where: string) => {
@@ -261,6 +261,11 @@ describe('keyboard and focus in the workspace', () => {
     await page.locator('.channel-pins-toggle').click();
     await page.locator('.channel-overlay').waitFor();
     await walk('pins panel');
+    await page.locator('.channel-overlay-close').click();
+    await page.locator('.channel-overlay').waitFor({ state: 'detached' });
+    await page.locator('.channel-search-input').fill('the');
+    await page.locator('.channel-overlay').waitFor();
+    await walk('search panel');
     await page.locator('.channel-overlay-close').click();
     await page.locator('.dock-home').click();
     await page.locator('.workspace-grid.is-friends').waitFor();
