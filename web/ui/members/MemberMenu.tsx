@@ -197,6 +197,9 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
       const kind = submenu?.kind;
       setSubmenu(null);
       root.current?.querySelector<HTMLElement>(`[data-submenu="${kind}"]`)?.focus();
+    } else if (event.key === 'Tab') {
+      event.preventDefault();
+      onClose();
     }
   };
 
