@@ -36,13 +36,15 @@ export interface MessageActionBarProps {
   onPinChanged: () => void;
 }
 
-function ActionButton({ label, onClick, disabled, className, children, buttonRef }: {
+function ActionButton({ label, onClick, disabled, className, children, buttonRef, opens }: {
   label: string;
   onClick: () => void;
   disabled?: boolean;
   className?: string;
   children: ReactNode;
   buttonRef?: React.Ref<HTMLButtonElement>;
+  /** The button opens a dialog or popover: whether it is open now (the bar stays shown while it is). */
+  opens?: boolean;
 }) {
   return (
     <button
@@ -52,6 +54,8 @@ function ActionButton({ label, onClick, disabled, className, children, buttonRef
       aria-label={label}
       title={label}
       disabled={disabled}
+      aria-haspopup={opens === undefined ? undefined : 'dialog'}
+      aria-expanded={opens}
       onClick={onClick}
     >
       {children}
@@ -113,12 +117,12 @@ export function MessageActionBar({ message, serverId, own, rights, emojiSource, 
         </ActionButton>
       ) : null}
       {rights.addReactions && live ? (
-        <ActionButton label={t('chat.action.react')} className="action-react" buttonRef={reactButton} onClick={() => setPicker((open) => !open)}>
+        <ActionButton label={t('chat.action.react')} className="action-react" buttonRef={reactButton} opens={picker} onClick={() => setPicker((open) => !open)}>
           <SmileIcon />
         </ActionButton>
       ) : null}
       {!own && live ? (
-        <ActionButton label={t('chat.action.report')} className="action-report" onClick={() => setReporting(true)}>
+        <ActionButton label={t('chat.action.report')} className="action-report" opens={reporting} onClick={() => setReporting(true)}>
           <svg width="16" height="16" viewBox="0 0 16 16" aria-hidden="true">
             <path d="M3 15V2m0 0h8l-1.5 3L11 8H3" fill="none" stroke="currentColor" strokeWidth="1.4" strokeLinejoin="round" />
           </svg>
@@ -130,7 +134,7 @@ export function MessageActionBar({ message, serverId, own, rights, emojiSource, 
         </ActionButton>
       ) : null}
       {live && (own || rights.manageMessages) ? (
-        <ActionButton label={t('chat.action.delete')} className="action-delete is-danger" onClick={() => setDeleting(true)}>
+        <ActionButton label={t('chat.action.delete')} className="action-delete is-danger" opens={deleting} onClick={() => setDeleting(true)}>
           <svg width="16" height="16" viewBox="0 0 16 16" aria-hidden="true">
             <path d="M2.5 4h11M6 4V2.5h4V4m-6 0 .7 9.5h6.6L12 4" fill="none" stroke="currentColor" strokeWidth="1.4" strokeLinejoin="round" />
           </svg>

@@ -8,6 +8,7 @@ import { useI18n } from '../../core/i18n';
 import type { EmojiChoice } from '../../core/messages/reactions';
 import { emojiSourceKey, loadCustomEmojis, type CustomEmoji, type EmojiSource } from '../../core/servers/emojis';
 import { placeMenu, type Point } from '../common/menuPosition';
+import { useFocusScope } from '../common/useFocusScope';
 import { UNICODE_PICKER_SET } from './pickerSet';
 
 export interface ReactionPickerProps {
@@ -62,25 +63,18 @@ export function ReactionPicker({ anchor, source, onPick, onClose }: ReactionPick
     setPosition(placeMenu({ x: rect.right - size.width, y: rect.bottom + 6 }, size, { width: window.innerWidth, height: window.innerHeight }));
   }, [anchor, catalogue?.state]);
 
+  // Focus moves to the first emoji once the picker is placed, Tab stays inside, and Escape or closing gives it
+  // back to the control that opened it.
+  useFocusScope(root, { onEscape: () => closeRef.current(), ready: position !== null });
+
   useEffect(() => {
-    root.current?.querySelector<HTMLElement>('.emoji-option')?.focus();
     const onPointerDown = (event: PointerEvent) => {
       const target = event.target as Node | null;
       if (target && (root.current?.contains(target) || anchor.contains(target))) return;
       closeRef.current();
     };
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.stopPropagation();
-      closeRef.current();
-      if (anchor.isConnected) anchor.focus();
-    };
     document.addEventListener('pointerdown', onPointerDown, true);
-    document.addEventListener('keydown', onKeyDown, true);
-    return () => {
-      document.removeEventListener('pointerdown', onPointerDown, true);
-      document.removeEventListener('keydown', onKeyDown, true);
-    };
+    return () => document.removeEventListener('pointerdown', onPointerDown, true);
   }, [anchor]);
 
   const pick = (choice: EmojiChoice) => {
@@ -107,10 +101,11 @@ export function ReactionPicker({ anchor, source, onPick, onClose }: ReactionPick
       </div>
       <span className="kicker is-muted">{t('chat.reactionPicker.unicodeTitle')}</span>
       <div className="emoji-grid" role="group" aria-label={t('chat.reactionPicker.unicodeAria')}>
-        {UNICODE_PICKER_SET.map((emoji) => (
+        {UNICODE_PICKER_SET.map((emoji, index) => (
           <button
             key={emoji}
             type="button"
+            data-autofocus={index === 0 || undefined}
             className="emoji-option"
             aria-label={t('chat.reactionPicker.pickEmoji', { emoji })}
             title={emoji}

@@ -19,6 +19,9 @@ export default function CreateOrJoinDialog({ onClose }: { onClose: () => void })
   const fieldId = useId();
   const mounted = useMounted();
   const [tab, setTab] = useState<Tab>('create');
+  // The field takes focus when the person switches tabs; on open the dialog puts it there itself, after noting
+  // which control to give focus back to.
+  const [switched, setSwitched] = useState(false);
   const [name, setName] = useState('');
   const [code, setCode] = useState('');
   const [busy, setBusy] = useState(false);
@@ -68,6 +71,7 @@ export default function CreateOrJoinDialog({ onClose }: { onClose: () => void })
               disabled={busy}
               onClick={() => {
                 setTab(entry);
+                setSwitched(true);
                 setProblem(null);
               }}
             >
@@ -97,7 +101,7 @@ export default function CreateOrJoinDialog({ onClose }: { onClose: () => void })
                 placeholder={t('createServer.modal.namePlaceholder')}
                 autoComplete="off"
                 data-autofocus
-                autoFocus
+                autoFocus={switched}
                 disabled={busy}
                 onChange={(e) => setName(e.target.value)}
               />

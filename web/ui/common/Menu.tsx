@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { placeMenu, type Point } from './menuPosition';
+import { useFocusScope } from './useFocusScope';
 import './widgets.css';
 
 export interface MenuEntry {
@@ -43,13 +44,6 @@ export function Menu({ label, entries, at, placement = 'below', closeOnScroll = 
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
   const [position, setPosition] = useState<Point | null>(null);
-  // Where focus was before the menu took it; it goes back there when the menu closes by keyboard or a choice.
-  const previousFocus = useRef<HTMLElement | null>(null);
-  const restoreFocus = () => {
-    const previous = previousFocus.current;
-    if (previous?.isConnected) previous.focus();
-  };
-
   useLayoutEffect(() => {
     const el = root.current;
     if (!el) return;
@@ -58,30 +52,23 @@ export function Menu({ label, entries, at, placement = 'below', closeOnScroll = 
     setPosition(placeMenu(point, size, { width: window.innerWidth, height: window.innerHeight }));
   }, [at.x, at.y, placement, entries.length]);
 
+  // The first entry takes focus once the menu is placed (hidden for measuring, it cannot hold it); focus goes back
+  // where it was when the menu closes by keyboard or a choice (a press elsewhere keeps its own).
+  useFocusScope(root, { onEscape: () => closeRef.current(), trapTab: false, ready: position !== null });
+  const firstEnabled = entries.find((entry) => !entry.disabled)?.key;
+
   useEffect(() => {
-    previousFocus.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    itemsOf(root.current)[0]?.focus();
     const close = () => closeRef.current();
     const onPointerDown = (e: Event) => {
       if (root.current && e.target instanceof Node && root.current.contains(e.target)) return;
       close();
     };
-    const onKeyDown = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.stopPropagation();
-        e.preventDefault();
-        restoreFocus();
-        close();
-      }
-    };
     document.addEventListener('mousedown', onPointerDown, true);
-    document.addEventListener('keydown', onKeyDown, true);
     window.addEventListener('resize', close);
     window.addEventListener('blur', close);
     if (closeOnScroll) window.addEventListener('scroll', close, true);
     return () => {
       document.removeEventListener('mousedown', onPointerDown, true);
-      document.removeEventListener('keydown', onKeyDown, true);
       window.removeEventListener('resize', close);
       window.removeEventListener('blur', close);
       window.removeEventListener('scroll', close, true);
@@ -98,6 +85,8 @@ export function Menu({ label, entries, at, placement = 'below', closeOnScroll = 
     else if (e.key === 'Home') next = 0;
     else if (e.key === 'End') next = items.length - 1;
     else if (e.key === 'Tab') {
+      // Focus goes back to the element that opened the menu; the next Tab moves on from there.
+      e.preventDefault();
       onClose();
       return;
     }
@@ -108,7 +97,6 @@ export function Menu({ label, entries, at, placement = 'below', closeOnScroll = 
 
   const choose = (entry: MenuEntry) => {
     if (entry.disabled) return;
-    restoreFocus();
     onClose();
     entry.onSelect();
   };
@@ -132,6 +120,7 @@ export function Menu({ label, entries, at, placement = 'below', closeOnScroll = 
           aria-disabled={entry.disabled || undefined}
           title={entry.disabled ? entry.hint : undefined}
           tabIndex={-1}
+          data-autofocus={entry.key === firstEnabled || undefined}
           className={['menu-item', entry.danger ? 'is-danger' : '', entry.checked ? 'is-checked' : ''].filter(Boolean).join(' ')}
           onClick={() => choose(entry)}
         >

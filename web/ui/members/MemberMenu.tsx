@@ -14,6 +14,7 @@ import { useSocialStore } from '../../core/social/socialStore';
 import { useVoiceStore } from '../../voice/voiceStore';
 import { blockUser, inviteUserToServer, openDirectMessage, unblockUser } from '../workspace/navigation';
 import type { Point } from '../common/menuPosition';
+import { useFocusScope } from '../common/useFocusScope';
 import { useMounted } from '../common/useMounted';
 import { changeBlockInPlace, liftTimeout, sendInviteInPlace, toggleLocalMute, toggleMemberRole, toggleServerMute } from './memberActions';
 import { findMember, inviteTargets, memberRights, serverHierarchy, type MemberRights } from './memberRights';
@@ -80,7 +81,9 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   const root = useRef<HTMLDivElement>(null);
   const sub = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState(MENU_SIZE);
-  const previousFocus = useRef<HTMLElement | null>(null);
+  // The menu and its submenu: Escape closes both, and focus goes back to where it was when they close.
+  const layer = useRef<HTMLDivElement>(null);
+  useFocusScope(layer, { onEscape: onClose, trapTab: false, initialFocus: 'none' });
 
   const name = memberName(member);
   const person = { userId: member.userId, displayName: name, username: member.username, avatarUrl: member.avatarUrl, status: member.status };
@@ -92,7 +95,6 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   }, []);
 
   useEffect(() => {
-    previousFocus.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     itemsOf(root.current)[0]?.focus();
     const inside = (target: EventTarget | null) =>
       target instanceof Node && (!!root.current?.contains(target) || !!sub.current?.contains(target));
@@ -102,22 +104,12 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
     const onScroll = (event: Event) => {
       if (!inside(event.target)) onClose();
     };
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.stopPropagation();
-      event.preventDefault();
-      const previous = previousFocus.current;
-      if (previous?.isConnected) previous.focus();
-      onClose();
-    };
     document.addEventListener('mousedown', onPointerDown, true);
-    document.addEventListener('keydown', onKeyDown, true);
     window.addEventListener('resize', onClose);
     window.addEventListener('blur', onClose);
     window.addEventListener('scroll', onScroll, true);
     return () => {
       document.removeEventListener('mousedown', onPointerDown, true);
-      document.removeEventListener('keydown', onKeyDown, true);
       window.removeEventListener('resize', onClose);
       window.removeEventListener('blur', onClose);
       window.removeEventListener('scroll', onScroll, true);
@@ -192,7 +184,11 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
     if (event.key === 'ArrowRight' && active?.dataset.submenu) {
       event.preventDefault();
       openSubmenu(active.dataset.submenu as Submenu, active);
-    } else if (event.key === 'Tab') onClose();
+    } else if (event.key === 'Tab') {
+      // Focus goes back to the element that opened the menu; the next Tab moves on from there.
+      event.preventDefault();
+      onClose();
+    }
   };
   const onSubKeyDown = (event: ReactKeyboardEvent) => {
     if (moveFocus(event, sub.current)) return;
@@ -201,6 +197,9 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
       const kind = submenu?.kind;
       setSubmenu(null);
       root.current?.querySelector<HTMLElement>(`[data-submenu="${kind}"]`)?.focus();
+    } else if (event.key === 'Tab') {
+      event.preventDefault();
+      onClose();
     }
   };
 
@@ -269,7 +268,7 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   if (rights.kick) item('kick', t('moderation.menu.kick'), () => dialog('kick'), { danger: true });
 
   return (
-    <>
+    <div ref={layer} className="member-menu-layer">
       <div
         ref={root}
         role="menu"
@@ -338,6 +337,6 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
           )}
         </div>
       ) : null}
-    </>
+    </div>
   );
 }

@@ -8,6 +8,7 @@ import { sortRolesDescending } from '../../core/servers/permissions';
 import type { Member, Role } from '../../core/servers/records';
 import { memberStatus, useServerStore } from '../../core/servers/serverStore';
 import { Avatar } from '../common/Avatar';
+import { useFocusScope } from '../common/useFocusScope';
 import type { Point } from '../common/menuPosition';
 import { findMember } from './memberRights';
 import { NoteField } from './NoteField';
@@ -74,32 +75,19 @@ function PopoutCard({ request, member }: { request: PopoutRequest; member: Membe
     if (element) setSize({ width: element.offsetWidth || POPOUT_SIZE.width, height: element.offsetHeight || POPOUT_SIZE.height });
   }, [allRoles, shownRoles.length]);
 
-  // Focus moves into the card and goes back where it was when the card closes.
-  useEffect(() => {
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    root.current?.focus();
-    return () => {
-      if (previous?.isConnected && (document.activeElement === document.body || root.current?.contains(document.activeElement))) previous.focus();
-    };
-  }, []);
+  // Focus moves into the card, Tab stays inside, and it goes back where it was when the card closes.
+  useFocusScope(root, { onEscape: close, initialFocus: 'root' });
 
   useEffect(() => {
     const onPointerDown = (event: Event) => {
       if (root.current && event.target instanceof Node && root.current.contains(event.target)) return;
       close();
     };
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.stopPropagation();
-      close();
-    };
     const onResize = () => setSize((current) => ({ ...current }));
     document.addEventListener('mousedown', onPointerDown, true);
-    document.addEventListener('keydown', onKeyDown, true);
     window.addEventListener('resize', onResize);
     return () => {
       document.removeEventListener('mousedown', onPointerDown, true);
-      document.removeEventListener('keydown', onKeyDown, true);
       window.removeEventListener('resize', onResize);
     };
   }, [close]);

@@ -2,9 +2,12 @@ import { useRef, useState } from 'react';
 import { t as translate, useI18n } from '../../core/i18n';
 import { effectivePresence, presenceAppearance, setPresence, usePresenceStore } from '../../core/presence/presence';
 import type { Presence } from '../../core/presence/values';
+import { useMemberCardsStore } from '../../core/members/memberCards';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
+import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { error as showError } from '../../core/toast/toastStore';
+import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { Avatar } from '../common/Avatar';
 import { Menu, type MenuEntry } from '../common/Menu';
 import type { Point } from '../common/menuPosition';
@@ -19,17 +22,26 @@ const PRESENCE_CHOICES: readonly Presence[] = ['online', 'idle', 'dnd', 'offline
 
 /** The signed-in user in the bottom rail: avatar, name, connection badges, presence and tools. */
 export function ProfileCard() {
+  const { t } = useI18n();
   const user = useAuthStore((state) => state.user);
   const status = useConnectionStore((state) => state.status);
   const preference = usePresenceStore((state) => state.preference);
   const presence = effectivePresence(status, preference);
   if (!user) return null;
   const name = user.displayName || user.username;
+  // The user's own profile, in the open server when the server workspace is shown.
+  const openOwnProfile = () => {
+    const inServer = useWorkspaceStore.getState().activeWorkspace === 'server';
+    const serverId = inServer ? useServerStore.getState().activeServerId : null;
+    useMemberCardsStore.getState().openProfile({ userId: user.id, serverId });
+  };
 
   return (
     <section className="profile-card" aria-label={name}>
       <div className="profile-card-identity">
-        <Avatar id={user.id} name={name} imageUrl={user.avatarUrl} presence={presence} size={38} />
+        <button type="button" className="profile-card-avatar" aria-label={t('app.profileCard.openProfile')} title={t('app.profileCard.openProfile')} onClick={openOwnProfile}>
+          <Avatar id={user.id} name={name} imageUrl={user.avatarUrl} presence={presence} size={38} />
+        </button>
         <button type="button" className="profile-card-names" onClick={() => laterFeatures.openSettings?.('profile')}>
           <span className="profile-card-name">{name}</span>
           <span className="profile-card-handle mono">@{user.username}</span>

@@ -71,6 +71,7 @@ export default {
   'app.profileCard.signOut': 'Çıkış yap',
   'app.profileCard.profile': 'Profil',
   'app.profileCard.settings': 'Ayarlar',
+  'app.profileCard.openProfile': 'Profili aç',
   'app.titleBar.minimize': 'Küçült',
   'app.titleBar.maximize': 'Büyüt',
   'app.titleBar.restore': 'Eski boyuta getir',
