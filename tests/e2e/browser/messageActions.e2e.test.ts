@@ -151,6 +151,9 @@ describe('pins', () => {
     await older.click();
     expect(await panel.count()).toBe(0);
     await expect.poll(highlights, { timeout: 10_000 }).toContain(olderId);
+    // The jump stays: once the mark is gone the message is still on screen, not replaced by the newest page.
+    await expect.poll(() => demo.page.locator('.message-row.is-highlighted').count(), { timeout: 10_000 }).toBe(0);
+    expect(await row(demo.page, olderId).count()).toBe(1);
   });
 });
 

@@ -221,11 +221,11 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     }
     const done = `${highlightedId}@${listShape}`;
     if (highlightIndex < 0 || scrolledTo.current === done) return;
-    const first = scrolledTo.current === null || !scrolledTo.current.startsWith(`${highlightedId}@`);
     // Marked as done only once the scroll was started: a frame cancelled by a change of the list tries again.
+    // At once, not smoothly: a smooth scroll over rows not yet measured stops short of the row.
     const frame = requestAnimationFrame(() => {
       scrolledTo.current = done;
-      virtuoso.current?.scrollToIndex({ index: highlightIndex, align: 'center', behavior: first ? 'smooth' : 'auto' });
+      virtuoso.current?.scrollToIndex({ index: highlightIndex, align: 'center', behavior: 'auto' });
       useChannelMessageStore.getState().setJumpLoading(false);
     });
     return () => cancelAnimationFrame(frame);
