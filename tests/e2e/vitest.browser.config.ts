@@ -7,5 +7,7 @@ export default defineConfig({
     hookTimeout: 180_000,
     fileParallelism: false,
     pool: 'forks',
+    // Polls wait for a condition; on a loaded machine a second is not always enough for a page to get there.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

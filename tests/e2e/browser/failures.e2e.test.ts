@@ -406,8 +406,9 @@ describe('people and conversations', () => {
 
   it('keeps the first message to someone new when the conversation is made but the message fails', async () => {
     await goHome();
-    // Both requests wait a moment, so the fault can be set for the conversation the first one makes.
-    await control('POST', 'delays', { method: 'POST', path: '/api/conversations/', prefix: true, ms: 1000, count: 2 });
+    // Both requests wait a while, so the fault can be set for the conversation the first one makes before the
+    // second (the message) is answered; the service looks for a fault only after the wait.
+    await control('POST', 'delays', { method: 'POST', path: '/api/conversations/', prefix: true, ms: 3000, count: 2 });
     await page.locator('.social-search-input').fill('jonas');
     await page.locator('.social-result', { hasText: 'Jonas Berg' }).locator('.social-action.is-message').click();
     const input = page.locator('.conversation-composer-input');
@@ -417,7 +418,7 @@ describe('people and conversations', () => {
       (await control<{ conversations: { id: string; type: string; memberIds: string[] }[] }>('GET', 'world')).conversations.find(
         (entry) => entry.type === 'direct' && entry.memberIds.includes(ids.jonas),
       );
-    await expect.poll(conversationWithJonas).toBeTruthy();
+    await expect.poll(conversationWithJonas, { timeout: 15_000 }).toBeTruthy();
     const conversation = (await conversationWithJonas())!;
     await fail({ method: 'POST', path: `/conversations/${conversation.id}/messages` });
     await seeError('The message could not be sent');
