@@ -1,9 +1,9 @@
 // Which part of the front end may import which. Run by `npm run check:boundaries` (and by ./test):
 //
 //   core        session, REST, realtime, stores, presence, i18n, preferences: imports none of the others
-//   ui/common   widgets shared by every view (dialog, brand mark): imports only core
-//   desktop     host adapters and the few host-feature views: core, ui/common
-//   voice       voice store, engine and views: core, ui/common, desktop
+//   widgets     widgets shared by every view (dialog, menu, avatar, brand mark): imports only core
+//   desktop     host adapters and the few host-feature views: core, widgets
+//   voice       voice store, engine and views: core, widgets, desktop
 //   ui          every other view, and the start-up module ui/start.ts: anything above
 //
 // Stores live outside web/ui: views reach them through core (or voice and desktop for their own).
@@ -15,29 +15,29 @@ function forbid(name, comment, from, to) {
   return { name, comment, severity: 'error', from, to };
 }
 
-const VIEWS_AND_ADAPTERS = '^(ui|voice|desktop)/';
+const VIEWS_AND_ADAPTERS = '^(ui|voice|desktop|widgets)/';
 
 /** @type {import('dependency-cruiser').IConfiguration} */
 module.exports = {
   forbidden: [
     forbid('core-stays-inner', 'web/core builds on nothing of the views, the voice part or the host adapters.', { path: '^core/' }, { path: VIEWS_AND_ADAPTERS }),
     forbid(
-      'common-widgets-use-only-core',
-      'ui/common holds widgets that desktop and voice views share; they import core and each other only.',
-      { path: '^ui/common/' },
-      { path: VIEWS_AND_ADAPTERS, pathNot: '^ui/common/' },
+      'widgets-use-only-core',
+      'web/widgets holds widgets that every view shares; they import core and each other only.',
+      { path: '^widgets/' },
+      { path: '^(ui|voice|desktop)/' },
     ),
     forbid(
       'desktop-below-views',
       'Host adapters and host-feature views use core and the shared widgets, never other views or voice.',
       { path: '^desktop/' },
-      { path: '^(ui|voice)/', pathNot: '^ui/common/' },
+      { path: '^(ui|voice)/' },
     ),
     forbid(
       'voice-below-views',
       'The voice part uses core, the shared widgets and the host adapters; the shell places its views.',
       { path: '^voice/' },
-      { path: '^ui/', pathNot: '^ui/common/' },
+      { path: '^ui/' },
     ),
     forbid('stores-outside-views', 'Views reach stores through web/core; a store is never defined inside web/ui.', { path: '^ui/' }, { path: 'node_modules/zustand/' }),
     forbid(

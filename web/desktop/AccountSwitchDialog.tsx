@@ -7,7 +7,7 @@ import {
   type AccountSwitchResult,
   type UserRecord,
 } from '../core/session';
-import { Dialog } from '../ui/common/Dialog';
+import { Dialog } from '../widgets/Dialog';
 import './accountSwitchDialog.css';
 
 interface AccountSwitchDialogProps {

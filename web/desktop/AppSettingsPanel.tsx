@@ -3,7 +3,7 @@ import { describeError } from '../core/api/errors';
 import { appVersion } from '../core/config';
 import { useI18n } from '../core/i18n';
 import { error as showError, info as showInfo, success as showSuccess } from '../core/toast/toastStore';
-import { useMounted } from '../ui/common/useMounted';
+import { useMounted } from '../widgets/useMounted';
 import { appUpdateSummary } from './appUpdateSummary';
 import { AppSettingsHeader, AutostartSettingsRow } from './AutostartSettingsRow';
 import { isDesktopHost } from './bridge';

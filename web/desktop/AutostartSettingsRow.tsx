@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { describeError } from '../core/api/errors';
 import { useI18n } from '../core/i18n';
 import { toast as appToasts } from '../core/toast/toastStore';
-import { SettingsHeader, SwitchRow } from '../ui/common/SettingsParts';
+import { SettingsHeader, SwitchRow } from '../widgets/SettingsParts';
 import { isDesktopHost } from './bridge';
 import { isAutostartEnabled, setAutostartEnabled } from './autostart';
 

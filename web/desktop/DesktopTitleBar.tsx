@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { useI18n } from '../core/i18n';
-import { BrandMark } from '../ui/common/BrandMark';
+import { BrandMark } from '../widgets/BrandMark';
 import { isDesktopHost, invoke, listen, WINDOW_RESIZED_EVENT } from './bridge';
 import './desktopTitleBar.css';
 

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useI18n } from '../core/i18n';
-import { Dialog } from '../ui/common/Dialog';
+import { Dialog } from '../widgets/Dialog';
 import { error as errorToast } from '../core/toast/toastStore';
 import { openExternalUrl, useExternalLinkStore } from './externalLinks';
 import './externalLinkModal.css';

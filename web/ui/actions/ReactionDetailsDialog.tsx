@@ -16,9 +16,9 @@ import {
 } from '../../core/messages/reactions';
 import type { Reaction } from '../../core/messages/records';
 import { error as errorToast } from '../../core/toast/toastStore';
-import { Avatar } from '../common/Avatar';
-import { Dialog } from '../common/Dialog';
-import { useMounted } from '../common/useMounted';
+import { Avatar } from '../../widgets/Avatar';
+import { Dialog } from '../../widgets/Dialog';
+import { useMounted } from '../../widgets/useMounted';
 import { EmojiGlyph } from './EmojiGlyph';
 
 export interface ReactionDetailsDialogProps {

@@ -7,8 +7,8 @@ import { warnFailure } from '../../core/diagnostics';
 import { useI18n } from '../../core/i18n';
 import type { EmojiChoice } from '../../core/messages/reactions';
 import { emojiSourceKey, loadCustomEmojis, type CustomEmoji, type EmojiSource } from '../../core/servers/emojis';
-import { placeMenu, type Point } from '../common/menuPosition';
-import { useFocusScope } from '../common/useFocusScope';
+import { placeMenu, type Point } from '../../widgets/menuPosition';
+import { useFocusScope } from '../../widgets/useFocusScope';
 import { UNICODE_PICKER_SET } from './pickerSet';
 
 export interface ReactionPickerProps {

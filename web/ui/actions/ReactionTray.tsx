@@ -9,7 +9,7 @@ import { applyReaction, choiceOf, emojiName, isReactionOf, toggleReaction, type 
 import type { Reaction } from '../../core/messages/records';
 import type { EmojiSource } from '../../core/servers/emojis';
 import { error as errorToast } from '../../core/toast/toastStore';
-import { useMounted } from '../common/useMounted';
+import { useMounted } from '../../widgets/useMounted';
 import { EmojiGlyph } from './EmojiGlyph';
 import { ReactionDetailsDialog } from './ReactionDetailsDialog';
 import { ReactionPicker } from './ReactionPicker';

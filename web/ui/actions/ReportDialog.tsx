@@ -6,8 +6,8 @@ import { warnFailure } from '../../core/diagnostics';
 import { useI18n } from '../../core/i18n';
 import { REPORT_REASON_MAX, reportMessage, reportReason, type ReportPlace } from '../../core/messages/messageActions';
 import { error as errorToast, info, success } from '../../core/toast/toastStore';
-import { Dialog } from '../common/Dialog';
-import { useMounted } from '../common/useMounted';
+import { Dialog } from '../../widgets/Dialog';
+import { useMounted } from '../../widgets/useMounted';
 
 export interface ReportDialogProps {
   submitting: boolean;

@@ -11,7 +11,7 @@ import { searchable, searchChannel, withMoreResults, type SearchResult } from '.
 import type { Member } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { error as errorToast } from '../../core/toast/toastStore';
-import { useMounted } from '../common/useMounted';
+import { useMounted } from '../../widgets/useMounted';
 import { ChannelOverlay, OverlayError } from './ChannelOverlay';
 import { entryTime, MessageEntry, usePreview } from './MessageEntry';
 import './actions.css';

@@ -2,7 +2,7 @@ import { useEffect, useId, useState } from 'react';
 import { describeError, type InviteRecord } from '../../core/api';
 import { useI18n } from '../../core/i18n';
 import { inviteLink } from '../../core/workspace/inviteCodes';
-import { Dialog } from '../common/Dialog';
+import { Dialog } from '../../widgets/Dialog';
 import { CopyButton, createInvite, formatListTime, Switch, useHolds, useServer } from './adminParts';
 import './admin.css';
 import { warnFailure } from '../../core/diagnostics';

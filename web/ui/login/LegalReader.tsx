@@ -1,6 +1,6 @@
 import { useId } from 'react';
 import { formatDate, useI18n } from '../../core/i18n';
-import { Dialog } from '../common/Dialog';
+import { Dialog } from '../../widgets/Dialog';
 import type { LegalDocument } from '../../core/api';
 
 export function LegalReader({ document: doc, onClose }: { document: LegalDocument; onClose: () => void }) {

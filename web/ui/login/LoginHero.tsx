@@ -1,6 +1,6 @@
 import { useId } from 'react';
 import { useI18n } from '../../core/i18n';
-import { BrandMark } from '../common/BrandMark';
+import { BrandMark } from '../../widgets/BrandMark';
 
 const FEATURES = [
   ['01', 'security'],

@@ -3,7 +3,7 @@ import { describeError, legalApi } from '../../core/api';
 import { appVersion } from '../../core/config';
 import { useI18n } from '../../core/i18n';
 import { usePendingInviteStore } from '../../desktop/deepLinks';
-import { useMounted } from '../common/useMounted';
+import { useMounted } from '../../widgets/useMounted';
 import { catalogDocuments, requiredDocuments } from './agreements';
 import {
   DISPLAY_NAME_MAX_LENGTH,

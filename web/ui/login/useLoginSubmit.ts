@@ -2,7 +2,7 @@ import { useRef, type Dispatch, type FormEvent } from 'react';
 import { describeError, type LegalDocumentRef } from '../../core/api';
 import { useI18n } from '../../core/i18n';
 import { registerAccount, signIn } from '../../core/session';
-import { useMounted } from '../common/useMounted';
+import { useMounted } from '../../widgets/useMounted';
 import { registrationGate } from './agreements';
 import { fieldIssueMessageKey, validateLoginForm, type LoginField } from './formRules';
 import type { LoginFormAction, LoginFormState } from './loginForm';

@@ -17,7 +17,7 @@ import { memberStatus, useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { error as showError } from '../../core/toast/toastStore';
 import { useVoiceStore } from '../../voice/voiceStore';
-import { Avatar } from '../common/Avatar';
+import { Avatar } from '../../widgets/Avatar';
 import { preloadMemberMenu } from './MemberCardsHost';
 import { anyRight, findMember, memberRights } from './memberRights';
 import {

@@ -13,14 +13,14 @@ import { useAuthStore } from '../../core/session';
 import { useSocialStore } from '../../core/social/socialStore';
 import { useVoiceStore } from '../../voice/voiceStore';
 import { blockUser, inviteUserToServer, openDirectMessage, unblockUser } from '../workspace/navigation';
-import type { Point } from '../common/menuPosition';
-import { useFocusScope } from '../common/useFocusScope';
-import { useMounted } from '../common/useMounted';
+import type { Point } from '../../widgets/menuPosition';
+import { useFocusScope } from '../../widgets/useFocusScope';
+import { useMounted } from '../../widgets/useMounted';
 import { changeBlockInPlace, liftTimeout, sendInviteInPlace, toggleLocalMute, toggleMemberRole, toggleServerMute } from './memberActions';
 import { findMember, inviteTargets, memberRights, serverHierarchy, type MemberRights } from './memberRights';
 import { MENU_SIZE, placeMemberMenu } from './placement';
 import { isTimedOut } from './timeout';
-import '../common/widgets.css';
+import '../../widgets/widgets.css';
 import './members.css';
 
 const SUBMENU_WIDTH = 240;

@@ -1,7 +1,7 @@
 // Where the member cards go: the popout beside its anchor, the member menu at the pointer, each kept inside
 // the window.
 import type { AnchorRect } from '../../core/members/memberCards';
-import type { Point, Size } from '../common/menuPosition';
+import type { Point, Size } from '../../widgets/menuPosition';
 
 export const POPOUT_SIZE: Size = { width: 340, height: 440 };
 const POPOUT_MARGIN = 16;

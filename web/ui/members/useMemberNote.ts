@@ -5,7 +5,7 @@ import { describeError } from '../../core/api/errors';
 import { userApi } from '../../core/api/modules/users';
 import { warnFailure } from '../../core/diagnostics';
 import { error as showError } from '../../core/toast/toastStore';
-import { useMounted } from '../common/useMounted';
+import { useMounted } from '../../widgets/useMounted';
 
 export const NOTE_MAX_LENGTH = 512;
 

@@ -5,8 +5,8 @@ import { useNotificationStore } from '../../core/notifications/notificationStore
 import { openNotificationTarget } from '../../core/notifications/openTarget';
 import { markAllNotificationsRead, markNotificationRead } from '../../core/notifications/readMarks';
 import { useServerStore } from '../../core/servers/serverStore';
-import { Avatar } from '../common/Avatar';
-import { Dialog } from '../common/Dialog';
+import { Avatar } from '../../widgets/Avatar';
+import { Dialog } from '../../widgets/Dialog';
 import { BellIcon } from './BellIcon';
 import {
   fallbackInitialName,

@@ -1,7 +1,7 @@
 import { lazy, Suspense, useState } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
-import { CountBadge } from '../common/CountBadge';
+import { CountBadge } from '../../widgets/CountBadge';
 import { BellIcon } from './BellIcon';
 
 const NotificationCenter = lazy(() => import('./NotificationCenter'));

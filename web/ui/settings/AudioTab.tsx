@@ -1,7 +1,7 @@
 import { useId } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { LocalePreference } from '../../core/preferences/store';
-import { SettingsHeader } from '../common/SettingsParts';
+import { SettingsHeader } from '../../widgets/SettingsParts';
 
 const LOCALE_CHOICES: readonly { value: LocalePreference; key: string }[] = [
   { value: 'system', key: 'settings.audio.locale.system' },

@@ -3,9 +3,9 @@ import { formatDate, useI18n } from '../../core/i18n';
 import type { BlockedUser } from '../../core/social/records';
 import { useSocialStore } from '../../core/social/socialStore';
 import { useAuthStore } from '../../core/session';
-import { Avatar } from '../common/Avatar';
-import { SettingsHeader, SwitchRow } from '../common/SettingsParts';
-import { useMounted } from '../common/useMounted';
+import { Avatar } from '../../widgets/Avatar';
+import { SettingsHeader, SwitchRow } from '../../widgets/SettingsParts';
+import { useMounted } from '../../widgets/useMounted';
 import {
   AVATAR_TYPES,
   DISPLAY_NAME_MAX_LENGTH,

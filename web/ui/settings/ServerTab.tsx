@@ -3,8 +3,8 @@ import { useI18n } from '../../core/i18n';
 import type { Server } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
-import { SettingsHeader, SwitchRow } from '../common/SettingsParts';
-import { useMounted } from '../common/useMounted';
+import { SettingsHeader, SwitchRow } from '../../widgets/SettingsParts';
+import { useMounted } from '../../widgets/useMounted';
 import { setServerMentions } from './settingsActions';
 
 /** Preferences of the signed-in user in the active server: whether its mentions notify. */

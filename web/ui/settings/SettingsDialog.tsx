@@ -3,7 +3,7 @@ import { useI18n } from '../../core/i18n';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useSettingsDialogStore, type SettingsTab } from '../../core/workspace/settingsDialogStore';
 import { AppSettingsPanel } from '../../desktop/AppSettingsPanel';
-import { Dialog } from '../common/Dialog';
+import { Dialog } from '../../widgets/Dialog';
 import { AudioTab } from './AudioTab';
 import { ProfileTab } from './ProfileTab';
 import { ServerTab } from './ServerTab';

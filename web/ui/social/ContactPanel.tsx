@@ -5,7 +5,7 @@ import { formatDate, useI18n } from '../../core/i18n';
 import { normalizePresence } from '../../core/presence/values';
 import type { FriendRequest, UserSearchResult } from '../../core/social/records';
 import { useSocialStore } from '../../core/social/socialStore';
-import { Avatar } from '../common/Avatar';
+import { Avatar } from '../../widgets/Avatar';
 import { ServerIcon } from '../workspace/ServerIcon';
 import { openDirectMessage, openServerFromView } from '../workspace/navigation';
 import { ACTION_LABELS, runFriendAction, type FriendAction } from './friendRequests';

@@ -1,7 +1,7 @@
 // The round mark of a conversation: "GR" for a group, else the first letter of its title.
 import type { ConversationSummary } from '../../core/conversations/records';
 import { dateLocaleTag, useI18n } from '../../core/i18n';
-import { hueOf, initialOf } from '../common/avatarLook';
+import { hueOf, initialOf } from '../../widgets/avatarLook';
 
 export function ConversationAvatar({ summary, title, size = 36 }: { summary: Pick<ConversationSummary, 'id' | 'type'>; title: string; size?: number }) {
   const { locale } = useI18n();

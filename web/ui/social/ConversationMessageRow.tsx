@@ -3,8 +3,8 @@
 import { memo, useState } from 'react';
 import { formatTime, useI18n } from '../../core/i18n';
 import type { ConversationMessage } from '../../core/messages/records';
-import { Avatar } from '../common/Avatar';
-import { Tooltip } from '../common/Tooltip';
+import { Avatar } from '../../widgets/Avatar';
+import { Tooltip } from '../../widgets/Tooltip';
 import { ReactionTray } from '../actions/ReactionTray';
 import { ReportMessageDialog } from '../actions/ReportDialog';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';

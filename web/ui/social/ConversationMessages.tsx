@@ -9,7 +9,7 @@ import { useConversationStore } from '../../core/conversations/conversationStore
 import { boundOpenConversation } from '../../core/messages/historyBounds';
 import { useI18n } from '../../core/i18n';
 import type { ConversationMessage } from '../../core/messages/records';
-import { Avatar } from '../common/Avatar';
+import { Avatar } from '../../widgets/Avatar';
 import { AT_END_PX, PAGE_BACK_PX } from '../timeline/Timeline';
 import { TypingLine } from '../timeline/TypingLine';
 import { loadOlderMessages } from './conversationActions';

@@ -2,9 +2,9 @@
 // adding people to one and turning a direct conversation into a group all use it.
 import { useId, useMemo, useState, type FormEvent } from 'react';
 import { useI18n } from '../../core/i18n';
-import { Avatar } from '../common/Avatar';
-import { Dialog } from '../common/Dialog';
-import { useSubmission } from '../common/useSubmission';
+import { Avatar } from '../../widgets/Avatar';
+import { Dialog } from '../../widgets/Dialog';
+import { useSubmission } from '../../widgets/useSubmission';
 import { groupNameTooLong } from './groupNames';
 import { GroupNameField } from './GroupNameField';
 import { byDisplayName, type Contact } from './socialLooks';

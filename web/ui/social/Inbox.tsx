@@ -7,8 +7,8 @@ import { useNotificationStore } from '../../core/notifications/notificationStore
 import { useAuthStore } from '../../core/session';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { useVoiceStore } from '../../voice/voiceStore';
-import { Avatar } from '../common/Avatar';
-import { CountBadge } from '../common/CountBadge';
+import { Avatar } from '../../widgets/Avatar';
+import { CountBadge } from '../../widgets/CountBadge';
 import { ConversationAvatar } from './ConversationAvatar';
 import { conversationTitle, inboxMatches, lastMessagePreview, MESSAGE_TIME, type Contact, type InboxFilter } from './socialLooks';
 

@@ -1,8 +1,8 @@
 // The rename dialog of a group: the current name to edit, at most 64 characters, never empty.
 import { useId, useState, type FormEvent } from 'react';
 import { useI18n } from '../../core/i18n';
-import { Dialog } from '../common/Dialog';
-import { useSubmission } from '../common/useSubmission';
+import { Dialog } from '../../widgets/Dialog';
+import { useSubmission } from '../../widgets/useSubmission';
 import { groupNameTooLong } from './groupNames';
 import { GroupNameField } from './GroupNameField';
 

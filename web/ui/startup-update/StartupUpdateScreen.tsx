@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
 import { useI18n } from '../../core/i18n';
-import { BrandMark } from '../common/BrandMark';
+import { BrandMark } from '../../widgets/BrandMark';
 import {
   retryStartupUpdate,
   startStartupUpdate,

@@ -3,7 +3,7 @@ import { useEffect, useId } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { Attachment } from '../../core/messages/records';
 import { formatByteSize } from '../../desktop/formatByteSize';
-import { Dialog } from '../common/Dialog';
+import { Dialog } from '../../widgets/Dialog';
 import { SaveAttachmentButton } from './AttachmentList';
 import { useAttachmentUrl } from './useAttachmentUrl';
 

@@ -2,7 +2,7 @@ import { useRef, useState } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
 import { restartSignalR } from '../../core/realtime/hub';
-import { useMounted } from '../common/useMounted';
+import { useMounted } from '../../widgets/useMounted';
 import { bannerState } from './connectionBanner';
 import { warnFailure } from '../../core/diagnostics';
 

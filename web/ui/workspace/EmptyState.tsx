@@ -1,5 +1,5 @@
 import { useI18n } from '../../core/i18n';
-import { Tooltip } from '../common/Tooltip';
+import { Tooltip } from '../../widgets/Tooltip';
 import { laterFeatures } from './laterFeatures';
 
 /** The centre of the workspace when no server is open. */

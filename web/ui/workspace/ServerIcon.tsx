@@ -1,7 +1,7 @@
 import { dateLocaleTag, useI18n } from '../../core/i18n';
 import type { Server } from '../../core/servers/records';
 import { isHttpUrl } from '../../core/urls';
-import { twoInitials } from '../common/avatarLook';
+import { twoInitials } from '../../widgets/avatarLook';
 
 /** A server's icon, or the first letters of the first two words of its name. */
 export function ServerIcon({ server, className }: { server: Pick<Server, 'name' | 'iconUrl'>; className?: string }) {

@@ -1,6 +1,6 @@
 import { useI18n } from '../../core/i18n';
 import type { Server } from '../../core/servers/records';
-import { ConfirmDialog } from '../common/ConfirmDialog';
+import { ConfirmDialog } from '../../widgets/ConfirmDialog';
 import { removeServer, type RemovalKind, type RemovalOrigin } from './serverRemoval';
 
 export interface RemovalRequest {

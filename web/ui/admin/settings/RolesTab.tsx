@@ -5,7 +5,7 @@ import { canEditRole, canManageRoles, type Permission } from '../../../core/serv
 import { readRole, type Role } from '../../../core/servers/records';
 import { useServerStore } from '../../../core/servers/serverStore';
 import { success } from '../../../core/toast/toastStore';
-import { usePointerDrag } from '../../common/usePointerDrag';
+import { usePointerDrag } from '../../../widgets/usePointerDrag';
 import { attempt, reloadStructure } from '../adminActions';
 import { SectionHead, Switch, useHierarchy } from '../adminParts';
 import {

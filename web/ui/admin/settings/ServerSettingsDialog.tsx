@@ -1,6 +1,6 @@
 import { useEffect, useId, useMemo, useState } from 'react';
 import { useI18n } from '../../../core/i18n';
-import { Dialog } from '../../common/Dialog';
+import { Dialog } from '../../../widgets/Dialog';
 import { SectionHead, useServer, useUserId } from '../adminParts';
 import '../admin.css';
 import { BansTab } from './BansTab';

@@ -1,5 +1,5 @@
 import { useId, useState, type FormEvent, type ReactNode } from 'react';
-import { useI18n } from '../../core/i18n';
+import { useI18n } from '../core/i18n';
 import { Dialog } from './Dialog';
 import { useSubmission } from './useSubmission';
 

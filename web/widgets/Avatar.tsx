@@ -1,7 +1,7 @@
-import { dateLocaleTag, useI18n } from '../../core/i18n';
-import { presenceAppearance } from '../../core/presence/presence';
-import type { Presence } from '../../core/presence/values';
-import { isHttpUrl } from '../../core/urls';
+import { dateLocaleTag, useI18n } from '../core/i18n';
+import { presenceAppearance } from '../core/presence/presence';
+import type { Presence } from '../core/presence/values';
+import { isHttpUrl } from '../core/urls';
 import { hueOf, initialOf } from './avatarLook';
 import './widgets.css';
 
