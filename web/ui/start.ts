@@ -19,7 +19,6 @@ import {
   useConnectionStore,
 } from '../core/realtime';
 import { useReadStateStore } from '../core/readState/readStateStore';
-import { setVoiceSnapshotSink } from '../core/servers/serverLoad';
 import { useServerStore } from '../core/servers/serverStore';
 import { useSocialStore } from '../core/social/socialStore';
 import {
@@ -35,8 +34,9 @@ import { useSettingsDialogStore } from '../core/workspace/settingsDialogStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
-import { realtimeVoice } from '../voice/realtimeVoice';
+import { voiceEngineStandIn } from '../voice/voiceEngineStandIn';
 import { useVoiceStore } from '../voice/voiceStore';
+import { installVoiceEngine, voiceEngine } from '../core/voice/voiceEngine';
 import { useAdminDialogStore } from '../core/workspace/adminDialogStore';
 import { useMemberCardsStore } from '../core/members/memberCards';
 import { installInputGuards } from './shell/inputGuards';
@@ -54,7 +54,7 @@ import { forgetAccessUrls } from './timeline/attachmentAccess';
  * notification store is not here: the workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
-  leave: [],
+  leave: [{ name: 'voice', run: () => voiceEngine().leaveVoiceChannel() }],
   reset: [
     { name: 'presence', run: () => usePresenceStore.getState().reset() },
     {
@@ -82,6 +82,18 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
   ],
 };
 
+let uninstallVoice: () => void = () => {};
+
+/**
+ * The voice engine that every caller reaches through `voiceEngine()`, and the voice store's presence lists
+ * that server loads and realtime events write. This build has no room backend yet: the stand-in refuses
+ * joins with a text saying so.
+ */
+function wireVoice(): void {
+  uninstallVoice();
+  uninstallVoice = installVoiceEngine({ engine: voiceEngineStandIn, presence: () => useVoiceStore.getState() });
+}
+
 /**
  * The realtime hub: its events reach the stores, the voice store and the desktop notifications; what it
  * missed while away is fetched once it is back; the session stops and restarts it, presence reads its state.
@@ -89,8 +101,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
 function wireRealtime(): void {
   setHubEventRegistration(registerHubEvents);
   setResumeStep(() => void catchUpAfterReconnect());
-  setRealtimeLinks({ voice: realtimeVoice, showDesktopNotification });
-  setVoiceSnapshotSink((channelIds, participants) => useVoiceStore.getState().setChannelParticipantsSnapshot(channelIds, participants));
+  setRealtimeLinks({ showDesktopNotification });
   registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR, unreachable: markConnectionLost });
   setHubStatusSource(() => useConnectionStore.getState().status);
 }
@@ -130,6 +141,7 @@ export function startApp(): void {
   // The desktop host keeps the refresh token in the system keyring: installed before the session is read.
   installKeyringRefreshTokens(() => toast.info(t(KEYRING_UNAVAILABLE_MESSAGE_KEY)));
   setSignOutSteps(SIGN_OUT_STEPS);
+  wireVoice();
   wireRealtime();
   void ensureNotificationBridge();
   followSession();

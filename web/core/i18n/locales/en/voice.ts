@@ -34,6 +34,7 @@ export default {
   'voice.screenShareView.waitingTitle': 'Video is being prepared',
   'voice.service.channelJoinFailed': 'The voice channel could not be joined.',
   'voice.service.conversationJoinFailed': 'The voice chat could not be joined.',
+  'voice.service.engineUnavailable': 'Voice rooms are not available in this version yet.',
   'voice.service.joinMicFailed':
     'You joined the voice channel, but the microphone could not be enabled. Check browser permission.',
   'voice.service.joinNoSpeak': 'You joined the voice channel. You do not have permission to speak in this channel.',

@@ -33,6 +33,7 @@ export default {
   'voice.screenShareView.waitingTitle': 'Görüntü hazırlanıyor',
   'voice.service.channelJoinFailed': 'Ses kanalına katılınamadı.',
   'voice.service.conversationJoinFailed': 'Sesli sohbete katılınamadı.',
+  'voice.service.engineUnavailable': 'Ses odaları bu sürümde henüz kullanılamıyor.',
   'voice.service.joinMicFailed': 'Ses kanalına katıldın, ancak mikrofon açılamadı. Tarayıcı iznini kontrol et.',
   'voice.service.joinNoSpeak': 'Ses kanalına katıldın. Bu kanalda konuşma iznin yok.',
   'voice.service.noSpeakPermission': 'Bu kanalda konuşma iznin yok. Yalnızca dinleme modunda kalabilirsin.',
