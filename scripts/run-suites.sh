@@ -28,7 +28,9 @@ run_vitest() { # name dir config-args...
   local json="$out/$name.json"
   rm -f "$json"
   echo "=== $name"
-  (cd "$dir" && npx vitest run "$@" --reporter=default --reporter=json --outputFile.json="$json") 2>&1 | tee "$out/$name.log" | grep -vE '^\s*✓' 
+  # Passed cases are left out of the screen (the log keeps them), coloured or not.
+  (cd "$dir" && npx vitest run "$@" --reporter=default --reporter=json --outputFile.json="$json") 2>&1 | tee "$out/$name.log" |
+    grep -vE $'^[[:space:]]*(\e\\[[0-9;]*m)*[[:space:]]*✓'
   read -r p f < <(vitest_counts "$json")
   record "$name" "$p" "$f"
 }
@@ -82,11 +84,12 @@ suite_boundaries() {
 suite_types() {
   echo "=== types"
   local p=0 f=0 dir
-  for dir in web devservice; do
-    if (cd "$root/$dir" && npx tsc --noEmit -p .) >"$out/types-$dir.log" 2>&1; then
+  # The front end, the local service, and the scenarios and benchmarks that import both.
+  for dir in web devservice tests/e2e bench; do
+    if (cd "$root/$dir" && npx tsc --noEmit -p .) >"$out/types-${dir//\//-}.log" 2>&1; then
       p=$((p + 1))
     else
-      f=$((f + 1)); echo "type errors in $dir:"; head -n 30 "$out/types-$dir.log"
+      f=$((f + 1)); echo "type errors in $dir:"; head -n 30 "$out/types-${dir//\//-}.log"
     fi
   done
   record types "$p" "$f"
