@@ -62,25 +62,30 @@ suite_style() {
   record style "$(sed -E 's/style: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
 }
 
-# The import directions of the front end (web/.dependency-cruiser.cjs): one check per rule.
+# The import directions of the front end (web/.dependency-cruiser.cjs) and of the local service
+# (devservice/.dependency-cruiser.cjs): one check per rule.
 suite_boundaries() {
   echo "=== boundaries"
-  local json="$out/boundaries.json" log="$out/boundaries.log"
-  rm -f "$json"
-  (cd "$root/web" && npx depcruise --config .dependency-cruiser.cjs --output-type json --output-to "$json" .) >"$log" 2>&1
-  (cd "$root/web" && npx depcruise-fmt --output-type err-long "$json") 2>&1 | tee -a "$log"
-  read -r p f < <(node -e '
-    const fs = require("fs");
-    try {
-      const r = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
-      const rules = r.summary.ruleSetUsed.forbidden.map((rule) => rule.name);
-      const broken = new Set(r.summary.violations.map((v) => v.rule.name));
-      console.log(rules.filter((name) => !broken.has(name)).length, broken.size);
-    } catch { console.log(0, 1); }' "$json")
+  local p=0 f=0 part json log counts
+  for part in web:. devservice:src; do
+    local dir="${part%%:*}" target="${part#*:}"
+    json="$out/boundaries-$dir.json"; log="$out/boundaries-$dir.log"
+    rm -f "$json"
+    (cd "$root/$dir" && npx depcruise --config .dependency-cruiser.cjs --output-type json --output-to "$json" "$target") >"$log" 2>&1
+    (cd "$root/$dir" && npx depcruise-fmt --output-type err-long "$json") 2>&1 | tee -a "$log"
+    counts=$(node -e '
+      const fs = require("fs");
+      try {
+        const r = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
+        const rules = r.summary.ruleSetUsed.forbidden.map((rule) => rule.name);
+        const broken = new Set(r.summary.violations.map((v) => v.rule.name));
+        console.log(rules.filter((name) => !broken.has(name)).length, broken.size);
+      } catch { console.log(0, 1); }' "$json")
+    p=$((p + ${counts% *})); f=$((f + ${counts#* }))
+  done
   record boundaries "$p" "$f"
 }
 
-# The type check of the front end and of the local service: one check per project.
 suite_types() {
   echo "=== types"
   local p=0 f=0 dir

@@ -7,8 +7,8 @@
 //   ui          every other view, and the start-up module ui/start.ts: anything above
 //
 // Stores live outside web/ui: views reach them through core (or voice and desktop for their own).
-// Only main.tsx (and tests) import the start-up module. Type-only imports follow the same directions; cycles
-// are forbidden where every link is a value import.
+// Only main.tsx (and tests) import the start-up module. Type-only imports follow the same directions, and
+// there are no circles at all, of value or type-only imports.
 
 /** A rule that forbids imports from the modules matching `from` to those matching `to`. */
 function forbid(name, comment, from, to) {
@@ -46,11 +46,7 @@ module.exports = {
       { pathNot: '^main\\.tsx$|\\.test\\.tsx?$' },
       { path: '^ui/start\\.ts$' },
     ),
-    forbid('no-value-cycles', 'No circle of value imports between modules.', {}, {
-      circular: true,
-      dependencyTypesNot: ['type-only'],
-      viaOnly: { dependencyTypesNot: ['type-only'] },
-    }),
+    forbid('no-cycles', 'No circle of imports between modules, type-only imports included.', {}, { circular: true }),
     forbid(
       'shipped-code-without-test-helpers',
       'Test files and test helpers (testing/ folders) are imported by tests only.',
