@@ -40,17 +40,18 @@ import { installVoiceEngine, voiceEngine } from '../core/voice/voiceEngine';
 import { useAdminDialogStore } from '../core/workspace/adminDialogStore';
 import { useMemberCardsStore } from '../core/members/memberCards';
 import { installInputGuards } from './shell/inputGuards';
-import { forgetInvites } from './social/inviteLookup';
-import { cancelSearch } from './social/userSearch';
-import { forgetAccessUrls } from './timeline/attachmentAccess';
+import { resetInviteLookup } from '../core/social/inviteLookup';
+import { cancelSearch } from '../core/social/userSearch';
+import { resetAttachmentAccess } from '../core/messages/attachmentAccess';
+import { useChannelReorderStore } from '../core/servers/channelReorder';
 
 /**
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, read state, voice, the user search, social, conversations, workspace, settings
- * dialog, admin dialogs, member cards, the fetched attachment addresses and invite details, then the account switch a hand-off
- * link may have offered. A store that lives for the session puts its `reset` at its place in that order. The
+ * messages, connection, servers, the channel reorder flag, read state, voice, the user search, social,
+ * conversations, workspace, settings dialog, admin dialogs, member cards, the fetched attachment addresses and
+ * invite details, then the account switch a hand-off link may have offered. A store that lives for the session puts its `reset` at its place in that order. The
  * notification store is not here: the workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
@@ -66,6 +67,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     },
     { name: 'connection', run: () => useConnectionStore.getState().reset() },
     { name: 'servers', run: () => useServerStore.getState().reset() },
+    { name: 'channel reorder', run: () => useChannelReorderStore.getState().reset() },
     { name: 'read state', run: () => useReadStateStore.getState().reset() },
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
     { name: 'user search', run: cancelSearch },
@@ -75,8 +77,8 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'settings dialog', run: () => useSettingsDialogStore.getState().reset() },
     { name: 'admin dialogs', run: () => useAdminDialogStore.getState().reset() },
     { name: 'member cards', run: () => useMemberCardsStore.getState().reset() },
-    { name: 'attachment addresses', run: forgetAccessUrls },
-    { name: 'invite details', run: forgetInvites },
+    { name: 'attachment addresses', run: resetAttachmentAccess },
+    { name: 'invite details', run: resetInviteLookup },
     // An account switch offered to the account that signs out is forgotten with it.
     { name: 'accountSwitch', run: () => useAccountSwitchStore.getState().reset() },
   ],
