@@ -11,7 +11,7 @@ import { error as errorToast } from '../../core/toast/toastStore';
 import { useSendBlocked } from '../members/useSendBlocked';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { useMentionDirectory } from '../timeline/useMentionDirectory';
-import { LaterComposerTools, SendButton } from './ComposerButtons';
+import { GifAndEmojiButtons, SendButton } from './ComposerButtons';
 import { MentionSuggestionList } from './MentionSuggestionList';
 import { PendingAttachmentList } from './PendingAttachmentList';
 import { ReplyBar } from './ReplyBar';
@@ -191,7 +191,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           onSelect={editor.onSelect}
           onKeyDown={onKeyDown}
         />
-        <LaterComposerTools />
+        <GifAndEmojiButtons />
         <SendButton sending={sending} disabled={!canSend} onSend={() => void submit()} />
       </div>
     </div>

@@ -5,7 +5,7 @@ import { useI18n } from '../../core/i18n';
 import { sendConversationTyping } from '../../core/realtime/typing';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import { error as showError } from '../../core/toast/toastStore';
-import { LaterComposerTools, SendButton } from '../composer/ComposerButtons';
+import { GifAndEmojiButtons, SendButton } from '../composer/ComposerButtons';
 import { useDraftLinkPreview } from '../composer/useDraftLinkPreview';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { sendConversationMessage } from './conversationActions';
@@ -111,7 +111,7 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
         <span id="conversation-composer-hint" className="visually-hidden">
           {t('social.conversationCenter.composer.hint')}
         </span>
-        <LaterComposerTools />
+        <GifAndEmojiButtons />
         <SendButton sending={sending} disabled={blocked || sending || text.trim() === ''} onSend={() => void send()} className="conversation-send" />
       </div>
     </div>
