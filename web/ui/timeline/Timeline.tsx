@@ -26,7 +26,18 @@ import { warnFailure } from '../../core/diagnostics';
 export const AT_END_PX = 120;
 /** Older messages are asked for when the top comes this close, in pixels. */
 export const PAGE_BACK_PX = 100;
+/** How long a jump target stays marked once it is on screen. */
 export const HIGHLIGHT_MS = 2600;
+/** A mark whose row never comes on screen (the list went elsewhere) is dropped after this long. */
+export const HIGHLIGHT_WAIT_MS = 10_000;
+
+/** Whether the row is drawn inside the scroller's visible area (the virtual list hides rows until placed). */
+function rowOnScreen(row: Element, scroller: HTMLElement): boolean {
+  if (row.checkVisibility && !row.checkVisibility({ visibilityProperty: true, opacityProperty: false })) return false;
+  const box = row.getBoundingClientRect();
+  const view = scroller.getBoundingClientRect();
+  return box.height > 0 && box.bottom > view.top && box.top < view.bottom;
+}
 
 const NO_MESSAGES: ChannelMessage[] = [];
 
@@ -106,7 +117,14 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   const rows = useMemo(() => messages.map((message, index) => ({ message, header: showsHeader(messages[index - 1], message) })), [messages]);
   const ids = useMemo(() => messages.map((message) => message.id), [messages]);
   const positionRef = useRef<ListPosition>(initialPosition(ids));
-  const position = (positionRef.current = nextPosition(positionRef.current, ids));
+  // A jump window arrives together with its mark: it is drawn afresh, placed around the target from the first
+  // frame. Shifted into the list before instead (the windows often share messages), the virtual list had to
+  // scroll over rows it never measured, and whether that landed depended on whether the rest of the channel
+  // was merged in before the next frame: on a busy machine the view ended at the top, the target unseen.
+  const markedWith = useRef<string | null>(highlightedId);
+  const jumpArrived = highlightedId !== null && highlightedId !== markedWith.current && ids !== positionRef.current.ids;
+  markedWith.current = highlightedId;
+  const position = (positionRef.current = nextPosition(positionRef.current, ids, jumpArrived));
 
   // Loading: the newest page or the jump window when the timeline opens, and again for a jump queued later.
   useEffect(() => {
@@ -207,8 +225,8 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     return () => element.removeEventListener('scroll', onScroll);
   }, [onScroll, position.generation]);
 
-  // Highlight: the row is brought to the middle, the jump is over, and the mark goes after 2.6 s. While the
-  // mark lasts, a change of the list (the rest of the channel merged in after a jump, a remount) brings the
+  // Highlight: the row is brought to the middle, the jump is over, and the mark goes 2.6 s after the row came
+  // on screen. While the mark lasts, a change of the list (the rest of the channel merged in after a jump, a remount) brings the
   // row back to the middle.
   const highlightIndex = highlightedId ? ids.indexOf(highlightedId) : -1;
   const scrolledTo = useRef<string | null>(null);
@@ -231,13 +249,30 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     return () => cancelAnimationFrame(frame);
   }, [highlightedId, highlightIndex, listShape]);
 
+  // The mark's time counts from the first frame in which the row is on screen, not from the jump: loading the
+  // window, drawing and placing the rows may take a while on a busy machine, and a mark that ran out before the
+  // row was drawn would never be seen.
   useEffect(() => {
     if (!highlightedId) return;
-    const timer = setTimeout(() => {
+    const unmark = () => {
       const store = useChannelMessageStore.getState();
       if (store.highlightedMessageId === highlightedId) store.setHighlightedMessageId(null);
-    }, HIGHLIGHT_MS);
-    return () => clearTimeout(timer);
+    };
+    const since = performance.now();
+    let frame = 0;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const look = () => {
+      const element = scroller.current;
+      const row = element?.querySelector(`[data-message-id="${highlightedId.replace(/["\\]/g, '\\$&')}"]`);
+      if (element && row && rowOnScreen(row, element)) timer = setTimeout(unmark, HIGHLIGHT_MS);
+      else if (performance.now() - since > HIGHLIGHT_WAIT_MS) unmark();
+      else frame = requestAnimationFrame(look);
+    };
+    frame = requestAnimationFrame(look);
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
   }, [highlightedId]);
 
   // New messages are followed only while the end is (nearly) in view and nothing is highlighted.
