@@ -2,6 +2,7 @@ import { useId } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { LocalePreference } from '../../core/preferences/store';
 import { SettingsHeader } from '../../widgets/SettingsParts';
+import { Field } from '../../widgets/Field';
 
 const LOCALE_CHOICES: readonly { value: LocalePreference; key: string }[] = [
   { value: 'system', key: 'settings.audio.locale.system' },
@@ -31,10 +32,7 @@ export function LocaleSection() {
         {t('settings.audio.localeTitle')}
       </h3>
       <p className="settings-app-row-subtitle">{t('settings.audio.localeSubtitle')}</p>
-      <div className="field settings-locale-field">
-        <label className="field-label" htmlFor={selectId}>
-          {t('settings.audio.localeLabel')}
-        </label>
+      <Field label={t('settings.audio.localeLabel')} htmlFor={selectId} className="settings-locale-field">
         <select
           id={selectId}
           className="input settings-select"
@@ -49,7 +47,7 @@ export function LocaleSection() {
             </option>
           ))}
         </select>
-      </div>
+      </Field>
     </section>
   );
 }

@@ -8,6 +8,7 @@ import { uploadThroughSession } from '../../../desktop/storageUpload';
 import { attempt, reloadStructure } from '../adminActions';
 import { SectionHead } from '../adminParts';
 import { EMOJI_IMAGE_TYPES, EMOJI_NAME_MAX, emojiNameProblem, imageFileProblem, isAnimatedEmojiFile, normalizeEmojiName } from './settingsRules';
+import { Field } from '../../../widgets/Field';
 
 /** Upload, rename and delete the server's emojis; external ones are listed for reference. */
 export function EmojisTab({ serverId }: { serverId: string }) {
@@ -56,10 +57,7 @@ export function EmojisTab({ serverId }: { serverId: string }) {
     <div className="settings-tab emojis-tab">
       <div className="card admin-card">
         <SectionHead title={t('serverSettings.emojis.createTitle')} body={t('serverSettings.emojis.createBody')} chip={t('serverSettings.emojis.createChip')} />
-        <div className="field">
-          <label className="field-label" htmlFor={nameId}>
-            {t('serverSettings.emojis.nameLabel')}
-          </label>
+        <Field label={t('serverSettings.emojis.nameLabel')} htmlFor={nameId}>
           <input
             id={nameId}
             className="input"
@@ -71,9 +69,8 @@ export function EmojisTab({ serverId }: { serverId: string }) {
             disabled={creating}
             onChange={(e) => setName(normalizeEmojiName(e.target.value))}
           />
-        </div>
-        <div className="field">
-          <span className="field-label">{t('serverSettings.emojis.fileLabel')}</span>
+        </Field>
+        <Field label={t('serverSettings.emojis.fileLabel')}>
           <div className="admin-actions">
             <input
               ref={picker}
@@ -88,7 +85,7 @@ export function EmojisTab({ serverId }: { serverId: string }) {
             </button>
             <span className="muted emoji-file-name">{file ? file.name : t('serverSettings.emojis.noFile')}</span>
           </div>
-        </div>
+        </Field>
         <div className="admin-actions">
           <button type="button" className="btn btn-ghost" disabled={creating} onClick={clear}>
             {t('serverSettings.emojis.clear')}

@@ -6,6 +6,7 @@ import { inviteLink } from '../../../core/workspace/inviteCodes';
 import { attempt } from '../adminActions';
 import { CopyButton, createInvite, formatListTime, SectionHead, Switch, useHolds } from '../adminParts';
 import { inviteLifetimeText } from './settingsRules';
+import { Field } from '../../../widgets/Field';
 
 /** Choices of the uses limit of a new invite; 0 is no limit. */
 const USE_LIMITS = [0, 1, 5, 10, 25, 100] as const;
@@ -77,10 +78,7 @@ export function InvitesTab({ serverId }: { serverId: string }) {
           />
         ) : null}
         {canCreate ? (
-          <div className="field admin-inline-field">
-            <label className="field-label" htmlFor={usesId}>
-              {t('serverSettings.invites.maxUsesLabel')}
-            </label>
+          <Field label={t('serverSettings.invites.maxUsesLabel')} htmlFor={usesId} className="admin-inline-field">
             <select id={usesId} className="input" value={maxUses} onChange={(e) => setMaxUses(Number(e.target.value))}>
               {USE_LIMITS.map((limit) => (
                 <option key={limit} value={limit}>
@@ -88,7 +86,7 @@ export function InvitesTab({ serverId }: { serverId: string }) {
                 </option>
               ))}
             </select>
-          </div>
+          </Field>
         ) : null}
         <div className="admin-actions">
           <button type="button" className="btn btn-primary" disabled={!canCreate || creating} onClick={() => void create()}>
