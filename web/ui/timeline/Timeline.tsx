@@ -6,8 +6,6 @@
 import { forwardRef, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useI18n } from '../../core/i18n';
-import { catchUpChannelHistory, loadChannelHistory, loadOlderChannelMessages } from '../../core/messages/channelHistory';
-import { isLoadedHistory } from '../../core/messages/histories';
 import { boundOpenChannel } from '../../core/messages/historyBounds';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
@@ -19,8 +17,8 @@ import { initialPosition, nextPosition, type ListPosition } from './listPosition
 import { MessageRow } from './MessageRow';
 import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
 import type { OpenMember, OpenMemberMenu } from './RichContent';
+import { useChannelTimeline } from './useChannelTimeline';
 import { useMentionDirectory } from './useMentionDirectory';
-import { warnFailure } from '../../core/diagnostics';
 
 /** The end counts as in view below this distance from the bottom, in pixels. */
 export const AT_END_PX = 120;
@@ -97,11 +95,8 @@ function EmptyChannel() {
 const distanceToEnd = (scroller: HTMLElement) => scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;
 
 export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOpenImage, renderEditor, renderActions, renderReactions }: TimelineProps) {
-  const messages = useChannelMessageStore((state) => state.messages.get(channelId) ?? NO_MESSAGES);
-  const hasMore = useChannelMessageStore((state) => !!state.hasMore.get(channelId));
-  const loading = useChannelMessageStore((state) => !!state.loading.get(channelId));
+  const { messages, hasMore, loading, loadOlder } = useChannelTimeline(channelId);
   const highlightedId = useChannelMessageStore((state) => state.highlightedMessageId);
-  const pendingJump = useChannelMessageStore((state) => state.pendingJumpTarget);
   const firstUnreadMessageId = useReadStateStore((state) => state.firstUnreadMessageId.get(channelId) ?? null);
   const firstUnreadAt = useReadStateStore((state) => state.firstUnreadAt.get(channelId) ?? null);
   const userId = useAuthStore((state) => state.user?.id ?? null);
@@ -125,34 +120,6 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   const jumpArrived = highlightedId !== null && highlightedId !== markedWith.current && ids !== positionRef.current.ids;
   markedWith.current = highlightedId;
   const position = (positionRef.current = nextPosition(positionRef.current, ids, jumpArrived));
-
-  // Loading: the newest page or the jump window when the timeline opens, and again for a jump queued later.
-  useEffect(() => {
-    useReadStateStore.getState().clearCount(channelId);
-  }, [channelId]);
-
-  const jumpHere = pendingJump && pendingJump.channelId === channelId ? pendingJump.messageId : null;
-  useEffect(() => {
-    const store = useChannelMessageStore.getState();
-    const loaded = isLoadedHistory(store, channelId);
-    if (jumpHere && loaded && store.messages.get(channelId)?.some((message) => message.id === jumpHere)) {
-      // Already on hand: no need to load its window again.
-      store.clearPendingJumpTarget();
-      store.setHighlightedMessageId(jumpHere);
-      return;
-    }
-    // A channel seen before shows its rows at once and only fetches what it missed; otherwise the newest
-    // page (or the jump window) is loaded.
-    const cached = !jumpHere && loaded;
-    const load = cached ? catchUpChannelHistory(channelId) : loadChannelHistory(channelId);
-    void load.catch((err: unknown) => warnFailure('[chat] history load failed', err));
-  }, [channelId, jumpHere]);
-
-  const loadOlder = useCallback(() => {
-    void loadOlderChannelMessages(channelId).catch((err: unknown) =>
-      warnFailure('[chat] older messages failed', err),
-    );
-  }, [channelId]);
 
   // Read marks and the viewport state of the read-state store.
   const readMarker = useMemo(() => createReadMarker(channelId), [channelId]);

@@ -1,12 +1,13 @@
-import { useEffect, useId, useRef, useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { serverApi } from '../../../core/api';
 import { useI18n } from '../../../core/i18n';
-import { readCustomEmojis, type CustomEmoji } from '../../../core/servers/emojis';
+import type { CustomEmoji } from '../../../core/servers/emojis';
 import { error as showError, success } from '../../../core/toast/toastStore';
 import { isHttpUrl } from '../../../core/urls';
 import { uploadThroughSession } from '../../../desktop/storageUpload';
 import { attempt, reloadStructure } from '../adminActions';
 import { SectionHead } from '../adminParts';
+import { useServerEmojis } from './useServerLists';
 import { EMOJI_IMAGE_TYPES, EMOJI_NAME_MAX, emojiNameProblem, imageFileProblem, isAnimatedEmojiFile, normalizeEmojiName } from './settingsRules';
 import { Field } from '../../../widgets/Field';
 
@@ -15,18 +16,12 @@ export function EmojisTab({ serverId }: { serverId: string }) {
   const { t } = useI18n();
   const nameId = useId();
   const picker = useRef<HTMLInputElement>(null);
-  const [emojis, setEmojis] = useState<CustomEmoji[] | null>(null);
-  const [loadFailed, setLoadFailed] = useState(false);
+  const list = useServerEmojis(serverId);
+  const emojis = list.items;
   const [name, setName] = useState('');
   const [file, setFile] = useState<File | null>(null);
   const [creating, setCreating] = useState(false);
 
-  const load = async () => {
-    const loaded = await attempt(async () => readCustomEmojis(await serverApi.getEmojis<unknown>(serverId)), 'serverSettings.emojisLoadFailed');
-    setLoadFailed(!loaded);
-    if (loaded) setEmojis(loaded.value);
-  };
-  useEffect(() => void load(), [serverId]);
 
   const clear = () => {
     setName('');
@@ -47,7 +42,7 @@ export function EmojisTab({ serverId }: { serverId: string }) {
     if (!done) return;
     success(t('serverSettings.emojis.createSuccess'));
     clear();
-    void load();
+    void list.reload();
     void reloadStructure(serverId);
   };
 
@@ -99,13 +94,13 @@ export function EmojisTab({ serverId }: { serverId: string }) {
       <div className="card admin-card">
         <SectionHead title={t('serverSettings.emojis.catalogTitle')} body={t('serverSettings.emojis.catalogBody')} />
         {emojis === null ? (
-          <p className="muted">{t(loadFailed ? 'serverSettings.emojisLoadFailed' : 'serverSettings.emojis.loading')}</p>
+          <p className="muted">{t(list.failed ? 'serverSettings.emojisLoadFailed' : 'serverSettings.emojis.loading')}</p>
         ) : local.length === 0 ? (
           <p className="muted">{t('serverSettings.emojis.empty')}</p>
         ) : (
           <ul className="admin-list">
             {local.map((emoji) => (
-              <EmojiRow key={emoji.id} serverId={serverId} emoji={emoji} onChanged={() => void load()} />
+              <EmojiRow key={emoji.id} serverId={serverId} emoji={emoji} onChanged={() => void list.reload()} />
             ))}
           </ul>
         )}
