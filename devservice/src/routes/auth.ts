@@ -57,9 +57,19 @@ function refresh({ svc, body }: RequestContext) {
   if (!user) throw unauthorized('auth.session_user_unavailable', 'The session owner could not be loaded.');
   if (user.isBot) throw badRequest('auth.refresh_bot_unsupported', 'Bot sessions cannot be refreshed.');
   if (user.platformBanned) throw platformBanned();
-  // Rotation: the presented token is spent.
+  // Rotation: the presented token is spent; the new one belongs to the same sign-in.
   delete svc.state.refreshTokens[token];
-  return session(svc, user);
+  return session(svc, user, entry.sessionId);
+}
+
+/**
+ * Sign-out: the sign-in of the refresh token ends on the service (its whole family, and its access tokens).
+ * An unknown or spent token is answered the same way, so the call says nothing about which tokens exist.
+ */
+function revoke({ svc, body }: RequestContext): void {
+  const b = objectBody(body);
+  const token = optionalString(b, 'token', 'auth.refresh_token_invalid', 512) ?? '';
+  if (token) svc.revokeRefreshToken(token);
 }
 
 function exchangeHandoff({ svc, body }: RequestContext) {
@@ -85,6 +95,7 @@ export const authRoutes: RouteEntry[] = [
   ['POST', '/api/auth/register', register, { public: true }],
   ['POST', '/api/auth/login', login, { public: true }],
   ['POST', '/api/auth/refresh', refresh, { public: true }],
+  ['POST', '/api/auth/revoke', revoke, { public: true }],
   ['POST', '/api/auth/handoff/exchange', exchangeHandoff, { public: true }],
   ['POST', '/api/auth/handoff', createHandoff],
 ];
