@@ -88,11 +88,8 @@ describe('accounts and tokens', () => {
     for (const access of [s.accessToken, second.accessToken, third.accessToken]) {
       expect((await svc.client(access).get('/users/me')).status).toBe(200);
     }
-    // Revoking with a token of the family that is no longer current ends nothing (it is unknown by now).
+    // A sign-out that raced a refresh presents a token already spent: it still ends the whole family.
     expect((await svc.client().post('/auth/revoke', { token: s.refreshToken })).status).toBe(204);
-    expect((await svc.client(third.accessToken).get('/users/me')).status).toBe(200);
-
-    expect((await svc.client().post('/auth/revoke', { token: third.refreshToken })).status).toBe(204);
     const refused = await svc.client().post('/auth/refresh', { token: third.refreshToken });
     expect([refused.status, refused.data.code]).toEqual([401, 'auth.refresh_token_invalid']);
     for (const access of [s.accessToken, second.accessToken, third.accessToken]) {

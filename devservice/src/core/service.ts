@@ -128,11 +128,12 @@ export class Service {
     const entry = this.state.refreshTokens[token];
     if (!entry) return false;
     const family = entry.sessionId;
+    const now = Date.now();
     for (const [other, value] of Object.entries(this.state.refreshTokens)) {
-      if (other === token || (family !== undefined && value.sessionId === family)) delete this.state.refreshTokens[other];
+      const ended = other === token || (family !== undefined && value.sessionId === family);
+      if (ended || (value.spent && Date.parse(value.expiresAt) <= now)) delete this.state.refreshTokens[other];
     }
     if (family !== undefined) {
-      const now = Date.now();
       for (const [id, until] of Object.entries(this.state.revokedSessions)) if (Date.parse(until) <= now) delete this.state.revokedSessions[id];
       this.state.revokedSessions[family] = new Date(now + this.config.accessTokenSeconds * 1000).toISOString();
     }

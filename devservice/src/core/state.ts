@@ -227,8 +227,11 @@ export interface Upload {
 export interface State {
   counter: number;
   users: Record<string, User>;
-  /** Rotating refresh tokens; every token of one sign-in shares its `sessionId` (the token family). */
-  refreshTokens: Record<string, { userId: string; expiresAt: string; sessionId?: string }>;
+  /**
+   * Rotating refresh tokens; every token of one sign-in shares its `sessionId` (the token family). A spent
+   * token stays (with `spent`) until it expires: it refreshes nothing, but still names its family to a revoke.
+   */
+  refreshTokens: Record<string, { userId: string; expiresAt: string; sessionId?: string; spent?: boolean }>;
   /** Sign-ins ended by a revoke: session id → when its last access token expires at the latest. */
   revokedSessions: Record<string, string>;
   servers: Record<string, Server>;

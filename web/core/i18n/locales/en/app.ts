@@ -49,6 +49,12 @@ export default {
   'app.accountSwitch.next': 'Account in the link',
   'app.accountSwitch.confirm': 'Switch account',
   'app.accountSwitch.decline': 'Keep this account',
+  'app.signInConfirm.title': (p) => `Sign in as ${s(p.name)}?`,
+  'app.signInConfirm.body':
+    'A link is signing this app in to the account below. Continue only if you opened the link yourself to sign in.',
+  'app.signInConfirm.account': 'Account in the link',
+  'app.signInConfirm.confirm': 'Sign in',
+  'app.signInConfirm.decline': 'Cancel',
   'app.config.serviceMissingTitle': 'This build cannot connect',
   'app.config.serviceMissingBody':
     'It was built without the address of the Vesmaro service. Install an official release, or build it again with the service address set (VITE_SERVICE_ORIGIN).',

@@ -49,6 +49,12 @@ export default {
   'app.accountSwitch.next': 'Bağlantıdaki hesap',
   'app.accountSwitch.confirm': 'Hesabı değiştir',
   'app.accountSwitch.decline': 'Bu hesapta kal',
+  'app.signInConfirm.title': (p) => `${s(p.name)} olarak giriş yapılsın mı?`,
+  'app.signInConfirm.body':
+    'Bir bağlantı bu uygulamayı aşağıdaki hesapla açmak istiyor. Yalnızca bağlantıyı giriş yapmak için kendin açtıysan devam et.',
+  'app.signInConfirm.account': 'Bağlantıdaki hesap',
+  'app.signInConfirm.confirm': 'Giriş yap',
+  'app.signInConfirm.decline': 'Vazgeç',
   'app.config.serviceMissingTitle': 'Bu sürüm bağlanamıyor',
   'app.config.serviceMissingBody':
     'Vesmaro servisinin adresi olmadan derlenmiş. Resmi bir sürüm kur ya da servis adresini (VITE_SERVICE_ORIGIN) ayarlayıp yeniden derle.',
