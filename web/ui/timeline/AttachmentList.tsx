@@ -47,7 +47,7 @@ function ImageAttachment({ channelId, messageId, attachment, onOpen }: { channel
   return (
     <li className="attachment is-image">
       <button type="button" className="attachment-image" aria-label={t('chat.imagePreviewButtonAria', { fileName: attachment.fileName })} onClick={onOpen}>
-        <img src={url} alt="" loading="lazy" decoding="async" />
+        {url ? <img src={url} alt="" loading="lazy" decoding="async" /> : null}
         <span className="attachment-caption">
           <span className="attachment-name">{attachment.fileName}</span>
           <span className="attachment-size">{formatByteSize(attachment.sizeBytes)}</span>

@@ -3,6 +3,7 @@
 // reactions.
 import { memo, type MouseEvent, type ReactNode } from 'react';
 import { formatTime, useI18n } from '../../core/i18n';
+import { serviceAddress } from '../../core/urls';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { AttachmentList } from './AttachmentList';
 import { LinkPreviewCard } from './LinkPreviewCard';
@@ -35,8 +36,9 @@ const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
 
 function Avatar({ message }: { message: ChannelMessage }) {
   const initial = (message.authorDisplayName || message.authorUsername).slice(0, 1).toUpperCase();
-  return message.authorAvatarUrl ? (
-    <img className="message-avatar-image" src={message.authorAvatarUrl} alt="" loading="lazy" />
+  const avatar = serviceAddress(message.authorAvatarUrl);
+  return avatar ? (
+    <img className="message-avatar-image" src={avatar} alt="" loading="lazy" />
   ) : (
     <span className="message-avatar-initial">{initial}</span>
   );

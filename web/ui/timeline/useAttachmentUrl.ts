@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import type { Attachment } from '../../core/messages/records';
+import { serviceAddress } from '../../core/urls';
 import { accessUrl, knownAccessUrl } from './attachmentAccess';
 
 /**
@@ -18,5 +19,6 @@ export function useAttachmentUrl(channelId: string, messageId: string, attachmen
       wanted = false;
     };
   }, [channelId, messageId, attachment.id, attachment.url]);
-  return { url: url ?? attachment.url, fresh: url !== null };
+  // Only an http(s) address is ever shown or saved from.
+  return { url: serviceAddress(url ?? attachment.url), fresh: url !== null && serviceAddress(url) !== null };
 }

@@ -36,6 +36,9 @@ export default {
   'app.invite.alreadyOpened': 'You were already in this server, so it opened directly',
   'app.invite.openFailed': 'The invite link could not be opened',
 
+  'app.invite.proposalTitle': (p) => `Join ${s(p.server)}?`,
+  'app.invite.proposalBody': 'You opened an invite link. Join only if you trust where it came from.',
+
   'app.handoff.failed': 'Desktop session handoff could not be completed',
   'app.deepLink.invitePending': 'The invite will open as soon as you sign in.',
   'app.keyring.unavailable':

@@ -36,6 +36,9 @@ export default {
   'app.invite.alreadyOpened': 'Bu sunucuda zaten bulunuyordun, bu yüzden doğrudan açıldı',
   'app.invite.openFailed': 'Davet bağlantısı açılamadı',
 
+  'app.invite.proposalTitle': (p) => `${s(p.server)} sunucusuna katılınsın mı?`,
+  'app.invite.proposalBody': 'Bir davet bağlantısı açtın. Yalnızca nereden geldiğine güveniyorsan katıl.',
+
   'app.handoff.failed': 'Masaüstü oturum aktarımı tamamlanamadı',
   'app.deepLink.invitePending': 'Giriş yaptığın anda davet açılacak.',
   'app.keyring.unavailable':
