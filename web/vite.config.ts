@@ -1,4 +1,4 @@
-import { loadEnv } from 'vite';
+import { loadEnv, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 import { browserContentPolicy } from './contentPolicy';
 
@@ -6,8 +6,23 @@ import { browserContentPolicy } from './contentPolicy';
 const env = loadEnv('production', import.meta.dirname, 'VITE_');
 const serviceOrigin = process.env.VITE_SERVICE_ORIGIN ?? env.VITE_SERVICE_ORIGIN;
 
+/**
+ * A browser build (one that names its service) also writes `_headers`, the header rules a static host reads:
+ * the page's server sends the same content policy (`frame-ancestors` has no effect in a meta element).
+ */
+const browserHeaders: Plugin = {
+  name: 'vesmaro-browser-headers',
+  apply: 'build',
+  generateBundle() {
+    if (!serviceOrigin) return;
+    const source = `/*\n  Content-Security-Policy: ${browserContentPolicy(serviceOrigin)}\n  X-Content-Type-Options: nosniff\n`;
+    this.emitFile({ type: 'asset', fileName: '_headers', source });
+  },
+};
+
 export default defineConfig({
   root: import.meta.dirname,
+  plugins: [browserHeaders],
   publicDir: 'public',
   base: '/',
   build: {

@@ -1,6 +1,7 @@
 // Attachment upload and download: through the desktop host when it is there, else the browser's own way.
 import { t } from '../core/i18n';
 import { serviceAddress } from '../core/urls';
+import { withoutHiddenCharacters } from '../core/otherText';
 import { invoke, isDesktopHost } from './bridge';
 
 export interface PresignedPostSession {
@@ -145,7 +146,8 @@ export async function saveAttachment(url: string, fileName: string): Promise<Sav
   }
   const link = document.createElement('a');
   link.href = url;
-  link.download = fileName;
+  // The browser saves under this name: what hides or reorders its characters goes.
+  link.download = withoutHiddenCharacters(fileName);
   link.target = '_blank';
   link.rel = 'noreferrer';
   document.body.appendChild(link);

@@ -3,6 +3,7 @@
 // only, and an image only through the service (its origin or a subdomain): a picture fetched from the site
 // itself would tell it who viewed the message.
 import { useI18n } from '../../core/i18n';
+import { revealHiddenCharacters } from '../../core/otherText';
 import type { LinkPreview } from '../../core/messages/records';
 import { serviceOrigin } from '../../core/config';
 import { servicePictureAddress } from '../../core/urls';
@@ -37,7 +38,7 @@ export function LinkPreviewCard({ preview, url, loading = false, onDismiss }: Li
           <span className="link-preview-site">{site}</span>
           <span className="link-preview-title">{title}</span>
           {description ? <span className="link-preview-description">{description}</span> : null}
-          {address ? <span className="link-preview-url">{address}</span> : null}
+          {address ? <span className="link-preview-url">{revealHiddenCharacters(address)}</span> : null}
         </span>
       </button>
       {onDismiss ? (
