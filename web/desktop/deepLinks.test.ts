@@ -21,6 +21,12 @@ describe('parseDeepLink', () => {
     ['vesmaro://invite/', null, null],
     ['vesmaro://auth?code=%20%20', null, null],
     ['vesmaro://auth?invite=abc', null, 'abc'],
+    // Not of the form of an invite code: dropped, so nothing is ever asked with it.
+    ['vesmaro://auth?invite=..', null, null],
+    ['vesmaro://auth?code=k3&invite=a/b', 'k3', null],
+    ['vesmaro://invite/%2E%2E', null, null],
+    [`vesmaro://invite/${'a'.repeat(65)}`, null, null],
+    [`vesmaro://invite/${'a'.repeat(64)}`, null, 'a'.repeat(64)],
     ['vesmaro://auth?code=k1&invite=%20inv%20', 'k1', 'inv'],
     ['vesmaro://Auth?code=k2', 'k2', null],
     ['vesmaro://settings/x', null, null],

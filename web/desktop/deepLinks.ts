@@ -2,6 +2,7 @@ import { create } from 'zustand';
 import { warnFailure } from '../core/diagnostics';
 import { t } from '../core/i18n';
 import { exchangeHandoffCode, useAuthStore } from '../core/session';
+import { isInviteCode } from '../core/workspace/inviteCodes';
 import { isDesktopHost, invoke, listen } from './bridge';
 
 export interface DeepLinkResult {
@@ -16,6 +17,12 @@ function cleanCode(value: string | null | undefined): string | null {
   return trimmed ? trimmed : null;
 }
 
+/** An invite code from a link: trimmed, and only when it has the form of one (never "." or ".."). */
+function cleanInviteCode(value: string | null | undefined): string | null {
+  const code = cleanCode(value);
+  return isInviteCode(code) ? code : null;
+}
+
 export function parseDeepLink(link: string): DeepLinkResult {
   let url: URL;
   try {
@@ -28,11 +35,11 @@ export function parseDeepLink(link: string): DeepLinkResult {
   if (host === 'auth') {
     return {
       handoffCode: cleanCode(url.searchParams.get('code')),
-      inviteCode: cleanCode(url.searchParams.get('invite')),
+      inviteCode: cleanInviteCode(url.searchParams.get('invite')),
     };
   }
   if (host === 'invite') {
-    return { handoffCode: null, inviteCode: cleanCode(url.pathname.replace(/^\/+/, '')) };
+    return { handoffCode: null, inviteCode: cleanInviteCode(url.pathname.replace(/^\/+/, '')) };
   }
   return emptyResult();
 }
@@ -48,7 +55,7 @@ export function firstDeepLink(links: readonly string[] | null | undefined): Deep
 export function readStartupAddress(): DeepLinkResult {
   if (typeof window === 'undefined') return emptyResult();
   const params = new URLSearchParams(window.location.search);
-  return { handoffCode: cleanCode(params.get('code')), inviteCode: cleanCode(params.get('invite')) };
+  return { handoffCode: cleanCode(params.get('code')), inviteCode: cleanInviteCode(params.get('invite')) };
 }
 
 export function clearStartupAddress(): void {
