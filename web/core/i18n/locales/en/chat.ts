@@ -47,6 +47,10 @@ export default {
   'chat.addGif': 'Add GIF',
   'chat.emoji': 'Emoji',
   'chat.editHint': 'Enter saves, Escape cancels.',
+  'chat.limit.remaining': (p) => (s(p.count) === '1' ? '1 character left' : `${s(p.count)} characters left`),
+  'chat.limit.over': (p) => (s(p.count) === '1' ? '1 character over the limit' : `${s(p.count)} characters over the limit`),
+  'chat.limit.tooLong': (p) => `A message can be at most ${s(p.max)} characters long. Shorten it to send it.`,
+  'chat.noSendPermission': 'You do not have permission to send messages in this channel.',
   'chat.editFailed': 'The message could not be edited.',
 
   // Reactions

@@ -64,9 +64,10 @@ export default {
   'social.conversationCenter.subtitle':
     'When you select a direct message or group from the list, the center stream opens here.',
   'social.conversationCenter.emptyKicker': 'Ready',
-  'social.conversationCenter.emptyTitle': 'Single conversation view is active',
+  'social.conversationCenter.emptyTitle':
+    'No conversation is open',
   'social.conversationCenter.emptyBody':
-    'Direct messages, group chats, and voice call actions now meet in the same center panel.',
+    'Pick a conversation from the list, or find someone on the right and start a direct message.',
   'social.conversationCenter.loading': 'Loading conversation...',
   'social.conversationCenter.loadingOlder': 'Loading older messages...',
   'social.conversationCenter.loadOlderAria': 'Load older messages',
