@@ -27,7 +27,9 @@ ensureWebBuild();
 const service = await startTestService();
 const site = await serveStatic(webDist);
 const browser = await launchChromium();
-const control = <T>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
+function control<T>(method: string, path: string, body?: unknown) {
+  return service.control<T>(method, path, body);
+}
 
 try {
   const name = `Bench members ${count}`;

@@ -37,7 +37,9 @@ const service = await startTestService();
 const site = await serveStatic(webDist);
 const browser = await launchChromium(['--js-flags=--expose-gc', '--enable-precise-memory-info']);
 
-const control = <T>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
+function control<T>(method: string, path: string, body?: unknown) {
+  return service.control<T>(method, path, body);
+}
 
 const users = await control<{ id: string; username: string }[]>('GET', 'users');
 const idOf = (name: string) => users.find((user) => user.username === name)!.id;
