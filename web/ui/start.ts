@@ -11,11 +11,11 @@ import {
   catchUpAfterReconnect,
   markConnectionLost,
   registerHubEvents,
-  restartSignalR,
+  restartHub,
   setHubEventRegistration,
   setRealtimeLinks,
   setResumeStep,
-  stopSignalR,
+  stopHub,
   useConnectionStore,
 } from '../core/realtime';
 import { useReadStateStore } from '../core/readState/readStateStore';
@@ -104,7 +104,7 @@ function wireRealtime(): void {
   setHubEventRegistration(registerHubEvents);
   setResumeStep(() => void catchUpAfterReconnect());
   setRealtimeLinks({ showDesktopNotification });
-  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR, unreachable: markConnectionLost });
+  registerRealtimeControl({ stop: stopHub, restart: restartHub, unreachable: markConnectionLost });
   setHubStatusSource(() => useConnectionStore.getState().status);
 }
 

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
-import { sendTyping } from '../../core/realtime/hub';
+import { sendTyping } from '../../core/realtime/typing';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import type { Command } from '../../core/servers/records';
 import { maySendMessages } from '../../core/servers/permissions';
@@ -14,7 +14,7 @@ import { error as errorToast } from '../../core/toast/toastStore';
 import { useSendBlocked } from '../members/useSendBlocked';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { useMentionDirectory } from '../timeline/useMentionDirectory';
-import { LaterComposerTools, SendButton } from './ComposerButtons';
+import { GifAndEmojiButtons, SendButton } from './ComposerButtons';
 import { ContentLimitNote, tooLongText } from './ContentLimitNote';
 import { MentionSuggestionList } from './MentionSuggestionList';
 import { PendingAttachmentList } from './PendingAttachmentList';
@@ -209,7 +209,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           onSelect={editor.onSelect}
           onKeyDown={onKeyDown}
         />
-        <LaterComposerTools />
+        <GifAndEmojiButtons />
         <SendButton sending={sending} disabled={!canSend} onSend={() => void submit()} />
       </div>
       <ContentLimitNote content={editor.encoded} />

@@ -2,11 +2,11 @@
 // typing signals, and the send that creates the direct conversation of a draft contact first.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useI18n } from '../../core/i18n';
-import { sendConversationTyping } from '../../core/realtime/hub';
+import { sendConversationTyping } from '../../core/realtime/typing';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import { error as showError } from '../../core/toast/toastStore';
 import { contentRoom } from '../../core/messages/contentLimit';
-import { LaterComposerTools, SendButton } from '../composer/ComposerButtons';
+import { GifAndEmojiButtons, SendButton } from '../composer/ComposerButtons';
 import { ContentLimitNote, tooLongText } from '../composer/ContentLimitNote';
 import { useDraftLinkPreview } from '../composer/useDraftLinkPreview';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
@@ -117,7 +117,7 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
         <span id="conversation-composer-hint" className="visually-hidden">
           {t('social.conversationCenter.composer.hint')}
         </span>
-        <LaterComposerTools />
+        <GifAndEmojiButtons />
         <SendButton sending={sending} disabled={blocked || sending || text.trim() === ''} onSend={() => void send()} className="conversation-send" />
       </div>
       <ContentLimitNote content={text} />
