@@ -43,14 +43,15 @@ import { installInputGuards } from './shell/inputGuards';
 import { forgetInvites } from './social/inviteLookup';
 import { cancelSearch } from './social/userSearch';
 import { forgetAccessUrls } from './timeline/attachmentAccess';
+import { clearWebViewCaches } from '../desktop/webViewCaches';
 
 /**
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
  * messages, connection, servers, read state, voice, the user search, social, conversations, workspace, settings
- * dialog, admin dialogs, member cards, the fetched attachment addresses and invite details, then the account switch a hand-off
- * link may have offered. A store that lives for the session puts its `reset` at its place in that order. The
+ * dialog, admin dialogs, member cards, the fetched attachment addresses and invite details, the account switch a hand-off
+ * link may have offered, then the desktop web view's caches. A store that lives for the session puts its `reset` at its place in that order. The
  * notification store is not here: the workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
@@ -79,6 +80,8 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'invite details', run: forgetInvites },
     // An account switch offered to the account that signs out is forgotten with it.
     { name: 'accountSwitch', run: () => useAccountSwitchStore.getState().reset() },
+    // What the desktop's web view cached of the session (viewed attachments) goes too.
+    { name: 'web view caches', run: clearWebViewCaches },
   ],
 };
 
