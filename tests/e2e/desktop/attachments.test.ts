@@ -116,7 +116,8 @@ describe('attachments in the desktop app', () => {
     const cachedRecords = () => recordFiles(cacheDir).length;
     await poll('cache records on disk', async () => (cachedRecords() > 0 ? true : undefined), 20_000);
 
-    await app.click(sel.signOut);
+    // A toast of the save before may lie over the button: the click goes to the button itself.
+    await app.evaluate(`document.querySelector('${sel.signOut}').click(); return true;`);
     await app.waitFor(sel.identifier, { timeoutMs: 20_000 });
     await poll('the disk cache emptied', async () => (cachedRecords() === 0 ? true : undefined), 20_000);
   });
