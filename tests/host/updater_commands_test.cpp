@@ -467,7 +467,8 @@ TEST(UpdaterConfig, OnlyADevelopmentBuildTakesTheManifestFromTheEnvironment) {
 
 TEST(UpdaterConfig, ADevelopmentServiceElsewhereIsAskedForUpdates) {
   // The build's web origin is the local stand-in's; a stand-in started on another port serves the manifest.
-  if (std::string(VESMARO_WEB_ORIGIN) != VESMARO_SERVICE_ORIGIN) GTEST_SKIP() << "this build's web origin is not its service";
+  if (std::string(VESMARO_WEB_ORIGIN) != VESMARO_SERVICE_ORIGIN)
+    GTEST_SKIP() << "this build's web origin is not its service";
   auto settings = vesmaro::app::resolve_settings(
       [](const char* name) -> std::optional<std::string> {
         if (std::string(name) == "VESMARO_SERVICE_ORIGIN") return std::string("http://127.0.0.1:39123");
