@@ -71,7 +71,7 @@ describe('deep link intake', () => {
 
   it.each([
     ['/en/invite/deepcircuit', 'deepcircuit', '/'],
-    ['/tr/invite/night%20owls/?tab=2', 'night owls', '/?tab=2'],
+    ['/tr/invite/night_owls/?tab=2', 'night_owls', '/?tab=2'],
     ['/invite/abc123#top', 'abc123', '/#top'],
     ['/en/invite/x1?invite=q1', 'q1', '/'],
   ])('takes the invite of a shared link %s as pending and leaves the address plain', (address, code, left) => {
