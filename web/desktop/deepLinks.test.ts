@@ -21,6 +21,12 @@ describe('parseDeepLink', () => {
     ['vesmaro://invite/', null, null],
     ['vesmaro://auth?code=%20%20', null, null],
     ['vesmaro://auth?invite=abc', null, 'abc'],
+    // Not of the form of an invite code: dropped, so nothing is ever asked with it.
+    ['vesmaro://auth?invite=..', null, null],
+    ['vesmaro://auth?code=k3&invite=a/b', 'k3', null],
+    ['vesmaro://invite/%2E%2E', null, null],
+    [`vesmaro://invite/${'a'.repeat(65)}`, null, null],
+    [`vesmaro://invite/${'a'.repeat(64)}`, null, 'a'.repeat(64)],
     ['vesmaro://auth?code=k1&invite=%20inv%20', 'k1', 'inv'],
     ['vesmaro://Auth?code=k2', 'k2', null],
     ['vesmaro://settings/x', null, null],
@@ -71,7 +77,7 @@ describe('deep link intake', () => {
 
   it.each([
     ['/en/invite/deepcircuit', 'deepcircuit', '/'],
-    ['/tr/invite/night_owls/?tab=2', 'night_owls', '/?tab=2'],
+    ['/tr/invite/night%2Dowls/?tab=2', 'night-owls', '/?tab=2'],
     ['/invite/abc123#top', 'abc123', '/#top'],
     ['/en/invite/x1?invite=q1', 'q1', '/'],
   ])('takes the invite of a shared link %s as pending and leaves the address plain', (address, code, left) => {
@@ -82,7 +88,7 @@ describe('deep link intake', () => {
     expect(`${window.location.pathname}${window.location.search}${window.location.hash}`).toBe(left);
   });
 
-  it.each(['/en/invites/abc', '/en/invite/', '/friends/invite/abc', '/en/invite/abc/extra'])('finds no invite in %s', (address) => {
+  it.each(['/en/invites/abc', '/tr/invite/night%20owls', '/en/invite/', '/friends/invite/abc', '/en/invite/abc/extra'])('finds no invite in %s', (address) => {
     window.history.replaceState(null, '', address);
     expect(readStartupAddress()).toEqual({ handoffCode: null, inviteCode: null });
   });

@@ -2,6 +2,7 @@ import { create } from 'zustand';
 import { warnFailure } from '../core/diagnostics';
 import { t } from '../core/i18n';
 import { exchangeHandoffCode, useAuthStore } from '../core/session';
+import { isInviteCode } from '../core/workspace/inviteCodes';
 import { isDesktopHost, invoke, listen } from './bridge';
 
 export interface DeepLinkResult {
@@ -16,6 +17,12 @@ function cleanCode(value: string | null | undefined): string | null {
   return trimmed ? trimmed : null;
 }
 
+/** An invite code from a link: trimmed, and only when it has the form of one (never "." or ".."). */
+function cleanInviteCode(value: string | null | undefined): string | null {
+  const code = cleanCode(value);
+  return isInviteCode(code) ? code : null;
+}
+
 export function parseDeepLink(link: string): DeepLinkResult {
   let url: URL;
   try {
@@ -28,11 +35,11 @@ export function parseDeepLink(link: string): DeepLinkResult {
   if (host === 'auth') {
     return {
       handoffCode: cleanCode(url.searchParams.get('code')),
-      inviteCode: cleanCode(url.searchParams.get('invite')),
+      inviteCode: cleanInviteCode(url.searchParams.get('invite')),
     };
   }
   if (host === 'invite') {
-    return { handoffCode: null, inviteCode: cleanCode(url.pathname.replace(/^\/+/, '')) };
+    return { handoffCode: null, inviteCode: cleanInviteCode(url.pathname.replace(/^\/+/, '')) };
   }
   return emptyResult();
 }
@@ -52,7 +59,7 @@ function inviteInPath(pathname: string): string | null {
   const match = INVITE_PATH.exec(pathname);
   if (!match) return null;
   try {
-    return cleanCode(decodeURIComponent(match[1]));
+    return cleanInviteCode(decodeURIComponent(match[1]));
   } catch {
     return null;
   }
@@ -67,7 +74,7 @@ export function readStartupAddress(): DeepLinkResult {
   const params = new URLSearchParams(window.location.search);
   return {
     handoffCode: cleanCode(params.get('code')),
-    inviteCode: cleanCode(params.get('invite')) ?? inviteInPath(window.location.pathname),
+    inviteCode: cleanInviteCode(params.get('invite')) ?? inviteInPath(window.location.pathname),
   };
 }
 

@@ -16,7 +16,7 @@ import { ConnectionBanner } from './ConnectionBanner';
 import { EmptyState } from './EmptyState';
 import { LoadingCard } from './LoadingCard';
 import { usePageMeasure } from './pageMeasure';
-import { joinInvite, watchConversationSelection } from './navigation';
+import { proposeInvite, watchConversationSelection } from './navigation';
 import type { RequestRemoval } from './ServerDock';
 import { ServerRemovalDialog, type RemovalRequest } from './ServerRemovalDialog';
 import { ChannelPlaceholder, FriendsWorkspaceSlot, MemberListSlot, MemberPlaceholder } from './slots';
@@ -77,7 +77,7 @@ export function WorkspacePage() {
 
   // Invites that arrived before the workspace was ready (start address, deep links, sign-in) join now.
   const ready = phase !== 'booting';
-  useEffect(() => (ready ? watchPendingInvite((code) => void joinInvite(code)) : undefined), [ready]);
+  useEffect(() => (ready ? watchPendingInvite((code) => void proposeInvite(code)) : undefined), [ready]);
 
   // Without a server list the hub was never started; once the banner's Reconnect brought it up, boot again.
   useEffect(() => {

@@ -1,3 +1,5 @@
+import { isolateText } from '../../otherText';
+
 type ParamValue = string | number | null | undefined;
 
 /** A count parameter: an absent value reads as 0. */
@@ -5,9 +7,13 @@ export function n(value: ParamValue): string | number {
   return value === null || value === undefined || value === '' ? 0 : value;
 }
 
-/** A text parameter: an absent value reads as an empty text. */
+/**
+ * A text parameter: an absent value reads as an empty text. Names, titles and messages of other people
+ * arrive here, so the value is isolated from the sentence around it (`isolateText`): its bidi controls
+ * cannot reorder the rest.
+ */
 export function s(value: ParamValue): string {
-  return value === null || value === undefined ? '' : String(value);
+  return value === null || value === undefined ? '' : isolateText(String(value));
 }
 
 /** True when an optional parameter holds something to show. */
