@@ -151,6 +151,33 @@ describe('the composer', () => {
   });
 });
 
+describe('drafts', () => {
+  it('keep the unsent text and reply of a channel across switches and a reload, and go once sent', async () => {
+    const page = demo.page;
+    await openChannel(page, 'Deep Circuit', 'general');
+    const target = page.locator('.channel-view .message-row').last();
+    await target.hover();
+    await target.getByRole('button', { name: text('en', 'chat.action.reply') }).click();
+    await composer(page).fill('A thought to finish later');
+    await openChannel(page, 'Deep Circuit', 'welcome');
+    expect(await composer(page).inputValue()).toBe('');
+    await openChannel(page, 'Deep Circuit', 'general');
+    await expect.poll(() => composer(page).inputValue()).toBe('A thought to finish later');
+    await page.locator('.channel-view .reply-bar').waitFor();
+
+    await page.reload();
+    await openChannel(page, 'Deep Circuit', 'general');
+    await expect.poll(() => composer(page).inputValue()).toBe('A thought to finish later');
+    await page.locator('.channel-view .reply-bar').waitFor();
+    await composer(page).press('Enter');
+    await page.locator('.channel-view .message-row', { hasText: 'A thought to finish later' }).waitFor();
+    await page.reload();
+    await openChannel(page, 'Deep Circuit', 'general');
+    expect(await composer(page).inputValue()).toBe('');
+    expect(await page.locator('.channel-view .reply-bar').count()).toBe(0);
+  });
+});
+
 describe('between two people', () => {
   it('marks the messages ayla wrote while demo was elsewhere when demo opens the channel, and keeps them marked', async () => {
     const page = demo.page;
