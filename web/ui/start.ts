@@ -1,6 +1,7 @@
 // The start-up of the front end and the one place that wires its parts together: the host adapters,
 // the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
 // renders the root view; no module registers itself anywhere by being imported.
+import { forgetDrafts } from '../core/messages/drafts';
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
@@ -73,6 +74,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'read state', run: () => useReadStateStore.getState().reset() },
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
     { name: 'user search', run: cancelSearch },
+    { name: 'drafts', run: forgetDrafts },
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },

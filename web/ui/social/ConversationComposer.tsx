@@ -6,6 +6,8 @@ import { sendConversationTyping } from '../../core/realtime/typing';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import { error as showError } from '../../core/toast/toastStore';
 import { contentRoom } from '../../core/messages/contentLimit';
+import { readDraft, writeDraft, type DraftScope } from '../../core/messages/drafts';
+import { useAuthStore } from '../../core/session';
 import { GifAndEmojiButtons, SendButton } from '../composer/ComposerButtons';
 import { ContentLimitNote, tooLongText } from '../composer/ContentLimitNote';
 import { useDraftLinkPreview } from '../composer/useDraftLinkPreview';
@@ -23,10 +25,13 @@ export interface ConversationComposerProps {
 
 export function ConversationComposer({ conversationId, contactUserId, placeholder, blocked }: ConversationComposerProps) {
   const { t } = useI18n();
-  const [text, setText] = useState('');
+  // The unsent text of the conversation (or of the person it is about to start with) comes back with it.
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const scope: DraftScope | null = conversationId ? `conversation:${conversationId}` : contactUserId ? `contact:${contactUserId}` : null;
+  const [text, setText] = useState(() => (scope ? (readDraft(userId, scope)?.text ?? '') : ''));
   const [sending, setSending] = useState(false);
   const sendingRef = useRef(false);
-  const textRef = useRef('');
+  const textRef = useRef(text);
   const area = useRef<HTMLTextAreaElement>(null);
   const preview = useDraftLinkPreview(text, false);
   // The link whose preview was dismissed before a failed send: dismissed again once the text is back (after
@@ -44,6 +49,7 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
   const change = (value: string) => {
     textRef.current = value;
     setText(value);
+    if (scope) writeDraft(userId, scope, { text: value, replyTo: null });
     if (value.length > 0 && conversationId) signaller.typed(conversationId);
   };
 
