@@ -4,6 +4,7 @@
 import { useVoiceStore } from './voiceStore';
 
 export interface VoiceEngineCalls {
+  joinVoiceChannel(channelId: string): Promise<void>;
   toggleMute(): Promise<void>;
   toggleDeafen(): Promise<void>;
   leaveActiveVoiceSession(): Promise<void>;
@@ -17,6 +18,7 @@ export interface VoiceEngineCalls {
 }
 
 const WITHOUT_ENGINE: VoiceEngineCalls = {
+  joinVoiceChannel: async () => {},
   toggleMute: async () => {},
   toggleDeafen: async () => {},
   leaveActiveVoiceSession: async () => {},

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { participantFromService, type VoiceParticipant } from '../../core/calls/participant';
+import { t } from '../../core/i18n';
 import type { ConversationSummary } from '../../core/conversations/records';
 import type { Channel, Server } from '../../core/servers/records';
 import { channelPeople, orderedPeopleIds, stageCardLook, voiceAvatarColor, voiceBadgeLook, voiceLocationLabel } from './voiceLooks';
@@ -68,7 +69,8 @@ describe('voice connection badge', () => {
     [{ activeScope: 'channel', connecting: false, connectionQuality: 'unknown' }, 1, 'neutral', 'Ses sunucusu • ölçülüyor'],
     [{ activeScope: 'conversation', connecting: false, connectionQuality: 'good' }, 3, 'online', 'Sesli sohbet • iyi'],
   ] as const)('%j', (state, bars, variant, tooltip) => {
-    expect(voiceBadgeLook(state)).toEqual({ bars, variant, tooltip });
+    const look = voiceBadgeLook(state);
+    expect({ bars: look.bars, variant: look.variant, tooltip: t(look.tooltip.key, look.tooltip.params) }).toEqual({ bars, variant, tooltip });
   });
 });
 

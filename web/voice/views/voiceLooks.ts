@@ -1,6 +1,7 @@
 // What the voice views show, worked out from the stores without drawing anything: avatar colours, the order
 // of people under a voice channel, a stage card's state, the connection badge and where the user is talking.
 import type { VoiceParticipant } from '../../core/calls/participant';
+import { t } from '../../core/i18n';
 import type { ConversationSummary } from '../../core/conversations/records';
 import type { Channel, Server } from '../../core/servers/records';
 import type { ConnectionQuality, VoiceState } from '../voiceStore';
@@ -73,29 +74,26 @@ export type VoiceBadgeVariant = 'neutral' | 'online' | 'offline';
 export interface VoiceBadgeLook {
   bars: number;
   variant: VoiceBadgeVariant;
-  /** Fixed texts of the badge, the same in every language. */
-  tooltip: string;
+  /** The tooltip's key and parameters: fixed texts, the same in every language. */
+  tooltip: { key: string; params?: { area: string } };
 }
 
-const QUALITY_LOOKS: Record<ConnectionQuality, { bars: number; variant: VoiceBadgeVariant; word: string }> = {
-  excellent: { bars: 4, variant: 'online', word: 'çok iyi' },
-  good: { bars: 3, variant: 'online', word: 'iyi' },
-  poor: { bars: 2, variant: 'online', word: 'zayıf' },
-  lost: { bars: 4, variant: 'offline', word: 'bağlantı koptu' },
-  unknown: { bars: 1, variant: 'neutral', word: 'ölçülüyor' },
+const QUALITY_LOOKS: Record<ConnectionQuality, { bars: number; variant: VoiceBadgeVariant }> = {
+  excellent: { bars: 4, variant: 'online' },
+  good: { bars: 3, variant: 'online' },
+  poor: { bars: 2, variant: 'online' },
+  lost: { bars: 4, variant: 'offline' },
+  unknown: { bars: 1, variant: 'neutral' },
 };
 
 /** The voice connection badge under the user's name. */
 export function voiceBadgeLook(state: Pick<VoiceState, 'activeScope' | 'connecting' | 'connectionQuality'>): VoiceBadgeLook {
-  if (state.connecting) return { bars: 0, variant: 'neutral', tooltip: 'Ses sunucusu • bağlanıyor' };
-  if (state.activeScope === null) return { bars: 0, variant: 'neutral', tooltip: 'Ses sunucusu • bağlı değil' };
-  const look = QUALITY_LOOKS[state.connectionQuality] ?? QUALITY_LOOKS.unknown;
-  const area = state.activeScope === 'conversation' ? 'Sesli sohbet' : 'Ses sunucusu';
-  return { bars: look.bars, variant: look.variant, tooltip: `${area} • ${look.word}` };
+  if (state.connecting) return { bars: 0, variant: 'neutral', tooltip: { key: 'voice.badge.connecting' } };
+  if (state.activeScope === null) return { bars: 0, variant: 'neutral', tooltip: { key: 'voice.badge.idle' } };
+  const quality = Object.prototype.hasOwnProperty.call(QUALITY_LOOKS, state.connectionQuality) ? state.connectionQuality : 'unknown';
+  const area = t(state.activeScope === 'conversation' ? 'voice.badge.areaCall' : 'voice.badge.areaChannel');
+  return { ...QUALITY_LOOKS[quality], tooltip: { key: `voice.badge.${quality}`, params: { area } } };
 }
-
-/** A conversation call without a name or members reads as this fixed text. */
-export const CALL_FALLBACK_LABEL = 'Sesli sohbet';
 
 /**
  * Where the user is talking, for the presence button: "server / channel" for a voice channel, the call's
@@ -115,7 +113,7 @@ export function voiceLocationLabel(
       .slice(0, 3)
       .map((member) => member.displayName)
       .filter(Boolean);
-    return names.length > 0 ? names.join(', ') : CALL_FALLBACK_LABEL;
+    return names.length > 0 ? names.join(', ') : t('voice.panel.callFallback');
   }
   if (voice.activeScope === 'channel' && voice.activeChannelId) {
     for (const server of servers) {
