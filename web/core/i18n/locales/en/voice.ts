@@ -32,6 +32,8 @@ export default {
   'voice.screenShareView.waitingBody': 'The stream will attach here as soon as the track arrives.',
   'voice.screenShareView.waitingKicker': 'Waiting for stream',
   'voice.screenShareView.waitingTitle': 'Video is being prepared',
+  'voice.service.browserModeRequired':
+    'Voice needs the browser mode on this platform: run ./run --browser --open and join from the browser window.',
   'voice.service.channelJoinFailed': 'The voice channel could not be joined.',
   'voice.service.conversationJoinFailed': 'The voice chat could not be joined.',
   'voice.service.joinMicFailed':

@@ -31,6 +31,8 @@ export default {
   'voice.screenShareView.waitingBody': 'Görüntü parçası gelir gelmez yayın burada görünecek.',
   'voice.screenShareView.waitingKicker': 'Yayın bekleniyor',
   'voice.screenShareView.waitingTitle': 'Görüntü hazırlanıyor',
+  'voice.service.browserModeRequired':
+    'Bu platformda ses için tarayıcı modu gerekiyor: ./run --browser --open komutunu çalıştırıp tarayıcı penceresinden katılın.',
   'voice.service.channelJoinFailed': 'Ses kanalına katılınamadı.',
   'voice.service.conversationJoinFailed': 'Sesli sohbete katılınamadı.',
   'voice.service.joinMicFailed': 'Ses kanalına katıldın, ancak mikrofon açılamadı. Tarayıcı iznini kontrol et.',
