@@ -4,6 +4,7 @@ import { useI18n } from '../../core/i18n';
 import { useVoiceStore } from '../voiceStore';
 import { voiceEngineCalls } from '../engineCalls';
 import { useVoiceLocationLabel } from './useVoiceLocation';
+import { VoiceIcon } from './VoiceIcon';
 import { VOICE_BAR_HEIGHTS, voiceBadgeLook } from './voiceLooks';
 import './voice.css';
 
@@ -61,7 +62,7 @@ export function UserPanelVoiceControls() {
         aria-pressed={muted}
         onClick={() => run('mute toggle', engine.toggleMute)}
       >
-        <span aria-hidden="true">{muted ? '🎙︎̸' : '🎙︎'}</span>
+        <VoiceIcon name={muted ? 'micOff' : 'mic'} />
       </button>
       <button
         type="button"
@@ -71,7 +72,7 @@ export function UserPanelVoiceControls() {
         aria-pressed={deafened}
         onClick={() => run('deafen toggle', engine.toggleDeafen)}
       >
-        <span aria-hidden="true">{deafened ? '🔇︎' : '🔊︎'}</span>
+        <VoiceIcon name={deafened ? 'speakerOff' : 'speaker'} />
       </button>
       <button
         type="button"
@@ -80,7 +81,7 @@ export function UserPanelVoiceControls() {
         title={leaveLabel}
         onClick={() => run('leave', engine.leaveActiveVoiceSession)}
       >
-        <span aria-hidden="true">✕</span>
+        <VoiceIcon name="leave" />
       </button>
       {scope === 'channel' ? (
         <>

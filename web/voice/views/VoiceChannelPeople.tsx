@@ -17,6 +17,8 @@ import { usePointerDrag } from '../../widgets/usePointerDrag';
 import { useVoiceStore } from '../voiceStore';
 import { canDragVoiceMember, moveVoiceMember, useVoiceMoveStore, voiceRowAt } from './voiceMove';
 import { channelPeople, orderedPeopleIds, shownSpeaking, voiceAvatarColor } from './voiceLooks';
+import { noteRender } from './renderProbe';
+import { VoiceIcon, type VoiceIconName } from './VoiceIcon';
 import './voice.css';
 
 const NO_ONE: readonly string[] = [];
@@ -45,6 +47,7 @@ interface DragPayload {
 }
 
 export function VoiceChannelPeople({ serverId, channelId, reordering = false }: VoiceChannelPeopleProps) {
+  noteRender(`people:${channelId}`);
   const { t } = useI18n();
   const connected = useVoiceStore((state) => state.activeChannelId === channelId);
   const muted = usePreferencesStore((state) => state.localMutedUsersByServer[serverId] ?? NO_ONE);
@@ -129,6 +132,7 @@ interface PersonProps {
 }
 
 const VoicePerson = memo(function VoicePerson({ serverId, channelId, userId, connected, reordering, dragged, press, onOpen, onMenu }: PersonProps) {
+  noteRender(`person:${userId}`);
   const { t } = useI18n();
   const participant = useVoiceStore((state) => channelPeople(state, channelId).find((entry) => entry.userId === userId) ?? null);
   const me = useAuthStore((state) => state.user?.id ?? null);
@@ -162,10 +166,13 @@ const VoicePerson = memo(function VoicePerson({ serverId, channelId, userId, con
     // Enter and Space open the popout through the button's own click.
     if ((event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey)) && member) {
       const rect = event.currentTarget.getBoundingClientRect();
+      event.stopPropagation();
       if (onMenu(userId, { x: rect.left + 12, y: rect.bottom })) event.preventDefault();
     }
   };
   const onContextMenu = (event: MouseEvent) => {
+    // The channel tree has a menu of its own for the rest of its area.
+    event.stopPropagation();
     if (member && onMenu(userId, { x: event.clientX, y: event.clientY })) event.preventDefault();
   };
 
@@ -189,12 +196,12 @@ const VoicePerson = memo(function VoicePerson({ serverId, channelId, userId, con
         {member?.isBot ? <span className="voice-mini-bot">{t('common.botBadge')}</span> : null}
         <span className="voice-mini-marks">
           {connected && member?.isMuted ? (
-            <Mark label={t('channelSidebar.voice.serverMuted')} glyph="⊘" danger />
+            <Mark label={t('channelSidebar.voice.serverMuted')} icon="shield" danger />
           ) : connected && participant.isMuted ? (
-            <Mark label={t('channelSidebar.voice.micOff')} glyph="🎙︎" />
+            <Mark label={t('channelSidebar.voice.micOff')} icon="micOff" />
           ) : null}
-          {deafened ? <Mark label={t('channelSidebar.voice.selfDeafened')} glyph="🔇︎" /> : null}
-          {locallyMuted && userId !== me ? <Mark label={t('channelSidebar.voice.localMutedTitle')} glyph="🔈︎" /> : null}
+          {deafened ? <Mark label={t('channelSidebar.voice.selfDeafened')} icon="headphonesOff" /> : null}
+          {locallyMuted && userId !== me ? <Mark label={t('channelSidebar.voice.localMutedTitle')} icon="speakerOff" /> : null}
         </span>
       </button>
       {hasStream ? (
@@ -213,10 +220,10 @@ const VoicePerson = memo(function VoicePerson({ serverId, channelId, userId, con
   );
 });
 
-function Mark({ label, glyph, danger = false }: { label: string; glyph: string; danger?: boolean }) {
+function Mark({ label, icon, danger = false }: { label: string; icon: VoiceIconName; danger?: boolean }) {
   return (
     <span className={danger ? 'voice-mark is-danger' : 'voice-mark'} role="img" aria-label={label} title={label}>
-      <span aria-hidden="true">{glyph}</span>
+      <VoiceIcon name={icon} size={13} />
     </span>
   );
 }

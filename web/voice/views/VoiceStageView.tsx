@@ -15,6 +15,7 @@ import { initialOf } from '../../widgets/avatarLook';
 import { voiceEngineCalls } from '../engineCalls';
 import { useVoiceStore } from '../voiceStore';
 import { stageCardLook, voiceAvatarColor } from './voiceLooks';
+import { noteRender } from './renderProbe';
 import './voice.css';
 
 const NO_CHANNELS: Channel[] = [];
@@ -51,6 +52,7 @@ export function VoiceStageView({ serverId, channelId, screenShareArea }: VoiceSt
 }
 
 function Stage({ serverId, channel, screenShareArea }: { serverId: string; channel: Channel; screenShareArea?: ReactNode }) {
+  noteRender('stage');
   const { t } = useI18n();
   const onJoin = () => joinFromStage(channel.id);
   const onLeave = () => leaveFromStage(serverId);
@@ -131,6 +133,7 @@ function Stage({ serverId, channel, screenShareArea }: { serverId: string; chann
 }
 
 const VoiceCard = memo(function VoiceCard({ serverId, userId }: { serverId: string; userId: string }) {
+  noteRender(`card:${userId}`);
   const { t } = useI18n();
   const participant = useVoiceStore((state) => state.participants.find((entry) => entry.userId === userId) ?? null);
   const isSelf = useAuthStore((state) => state.user?.id === userId);
