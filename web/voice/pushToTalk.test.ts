@@ -3,6 +3,7 @@ import { usePreferencesStore } from '../core/preferences/store';
 import { installFakeBridge, type FakeBridge } from '../desktop/testing/fakeBridge';
 import { initPushToTalk, resetPushToTalkShortcut, syncPushToTalkRegistration } from './pushToTalk';
 import { useVoiceStore } from './voiceStore';
+import { installAppVoice } from './testing/installVoice';
 
 type Channel = { onmessage: (message: unknown) => void };
 
@@ -22,7 +23,10 @@ let gate: Promise<void> | null = null;
 const press = (shortcut: string, state: 'Pressed' | 'Released') => grabbed.get(shortcut)?.onmessage({ shortcut, state, id: 1 });
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+let uninstallVoice = () => {};
+
 beforeEach(() => {
+  uninstallVoice = installAppVoice();
   bridge = installFakeBridge();
   grabbed = new Map();
   taken = new Set();
@@ -47,6 +51,7 @@ beforeEach(() => {
 afterEach(async () => {
   await stop?.();
   stop = null;
+  uninstallVoice();
   bridge.remove();
   prefs().setVoiceActivationMode('open-mic');
 });

@@ -6,8 +6,8 @@
 // empty shortcut, a refusal, a replaced shortcut, sign-out) releases the held state first.
 import { t } from '../core/i18n';
 import { usePreferencesStore, type PreferencesStore } from '../core/preferences/store';
+import { voiceEngine } from '../core/voice/voiceEngine';
 import { createChannel, invoke, isDesktopHost } from '../desktop/bridge';
-import { voiceEngineCalls } from './engineCalls';
 import { DEFAULT_PUSH_TO_TALK_SHORTCUT } from './shortcut';
 
 const REGISTER = 'plugin:global-shortcut|register';
@@ -36,9 +36,12 @@ const preferences = () => usePreferencesStore.getState();
 
 function setActive(pressed: boolean): void {
   registration.held = pressed;
-  void Promise.resolve(voiceEngineCalls().setPushToTalkActive(pressed)).catch((error: unknown) =>
-    console.warn('[voice] push-to-talk input failed', error),
-  );
+  const failed = (error: unknown) => console.warn('[voice] push-to-talk input failed', error);
+  try {
+    voiceEngine().setPushToTalkActive(pressed).catch(failed);
+  } catch (error) {
+    failed(error);
+  }
 }
 
 /** Releases the held state, if any: nothing may keep the microphone keyed once the key can no longer be seen. */

@@ -2,7 +2,8 @@
 // microphone, sound, leave and screen share buttons. Their labels are fixed texts, the same in every language.
 import { useI18n } from '../../core/i18n';
 import { useVoiceStore } from '../voiceStore';
-import { voiceEngineCalls } from '../engineCalls';
+import { voiceEngine } from '../../core/voice/voiceEngine';
+import { useScreenShareDialogStore } from './screenShareDialog';
 import { useVoiceLocationLabel } from './useVoiceLocation';
 import { VoiceIcon } from './VoiceIcon';
 import { VOICE_BAR_HEIGHTS, voiceBadgeLook } from './voiceLooks';
@@ -47,7 +48,7 @@ export function UserPanelVoiceControls() {
   const canShare = useVoiceStore((state) => state.canShareScreen);
   const me = useVoiceStore((state) => state.screenShares.some((share) => share.isLocal));
   if (location === null) return null;
-  const engine = voiceEngineCalls();
+  const engine = voiceEngine();
   const micLabel = t(muted ? 'voice.panel.micOn' : 'voice.panel.micOff');
   const soundLabel = t(deafened ? 'voice.panel.soundOn' : 'voice.panel.soundOff');
   const shareTitle = t(me ? 'voice.panel.shareSettings' : canShare ? 'voice.panel.shareStart' : 'voice.panel.shareForbidden');
@@ -60,7 +61,7 @@ export function UserPanelVoiceControls() {
         aria-label={micLabel}
         title={micLabel}
         aria-pressed={muted}
-        onClick={() => run('mute toggle', engine.toggleMute)}
+        onClick={() => run('mute toggle', () => engine.toggleMute())}
       >
         <VoiceIcon name={muted ? 'micOff' : 'mic'} />
       </button>
@@ -70,7 +71,7 @@ export function UserPanelVoiceControls() {
         aria-label={soundLabel}
         title={soundLabel}
         aria-pressed={deafened}
-        onClick={() => run('deafen toggle', engine.toggleDeafen)}
+        onClick={() => run('deafen toggle', () => engine.toggleDeafen())}
       >
         <VoiceIcon name={deafened ? 'speakerOff' : 'speaker'} />
       </button>
@@ -79,7 +80,7 @@ export function UserPanelVoiceControls() {
         className="profile-voice-control-button profile-voice-leave-button"
         aria-label={leaveLabel}
         title={leaveLabel}
-        onClick={() => run('leave', engine.leaveActiveVoiceSession)}
+        onClick={() => run('leave', () => engine.leaveActiveVoiceSession())}
       >
         <VoiceIcon name="leave" />
       </button>
@@ -90,12 +91,12 @@ export function UserPanelVoiceControls() {
             className={me ? 'profile-share-button is-live' : 'profile-share-button'}
             title={shareTitle}
             disabled={!me && !canShare}
-            onClick={() => engine.openScreenShareDialog()}
+            onClick={() => useScreenShareDialogStore.getState().show()}
           >
             {t('voice.panel.share')}
           </button>
           {me ? (
-            <button type="button" className="profile-share-stop-button" onClick={() => run('stopping the stream', engine.stopScreenShare)}>
+            <button type="button" className="profile-share-stop-button" onClick={() => run('stopping the stream', () => engine.stopScreenShare())}>
               {t('voice.panel.shareStop')}
             </button>
           ) : null}

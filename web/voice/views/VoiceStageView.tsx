@@ -12,7 +12,8 @@ import { firstTextChannelId, useServerStore } from '../../core/servers/serverSto
 import { useAuthStore } from '../../core/session';
 import { isHttpUrl } from '../../core/urls';
 import { initialOf } from '../../widgets/avatarLook';
-import { voiceEngineCalls } from '../engineCalls';
+import { describeVoiceFailure, voiceEngine } from '../../core/voice/voiceEngine';
+import { error as showError } from '../../core/toast/toastStore';
 import { useVoiceStore } from '../voiceStore';
 import { stageCardLook, voiceAvatarColor } from './voiceLooks';
 import { noteRender } from './renderProbe';
@@ -31,17 +32,20 @@ export interface VoiceStageViewProps {
 function joinFromStage(channelId: string): void {
   useVoiceStore.getState().setActiveScreenShare(null);
   useServerStore.getState().setActiveChannel(channelId);
-  void voiceEngineCalls()
+  void voiceEngine()
     .joinVoiceChannel(channelId)
-    .catch((error: unknown) => console.warn('[voice] join failed', error));
+    .catch((error: unknown) => {
+      console.warn('[voice] join failed', error);
+      showError(describeVoiceFailure(error, 'voice.service.channelJoinFailed'));
+    });
 }
 
 /** Back to the server's text channel last shown (else its first), then the session ends. */
 function leaveFromStage(serverId: string): void {
   const store = useServerStore.getState();
   store.setActiveChannel(store.activeTextChannelId ?? firstTextChannelId(store.channels[serverId]));
-  void voiceEngineCalls()
-    .leaveActiveVoiceSession()
+  void voiceEngine()
+    .leaveVoiceChannel()
     .catch((error: unknown) => console.warn('[voice] leave failed', error));
 }
 

@@ -12,6 +12,7 @@ import { renderProbe } from './renderProbe';
 import { VoiceChannelPeople } from './VoiceChannelPeople';
 import { VoiceStageView } from './VoiceStageView';
 import { UserPanelVoiceControls, VoiceConnectionBadge } from './UserPanelVoice';
+import { installAppVoice } from '../testing/installVoice';
 
 const ME = TEST_USER.id;
 const person = (userId: string, flags: Partial<VoiceParticipant> = {}): VoiceParticipant => ({
@@ -38,7 +39,10 @@ function joinWith25() {
   voice().setParticipants(ids25.map((id) => person(id)));
 }
 
+let uninstallVoice = () => {};
+
 beforeEach(() => {
+  uninstallVoice = installAppVoice();
   useAuthStore.getState().setAuth({ ...TEST_USER }, 'a', 'r');
   seedServer();
   voice().resetAll();
@@ -47,6 +51,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  uninstallVoice();
   cleanup();
   renderProbe.enabled = false;
   usePreferencesStore.setState({ localMutedUsersByServer: {}, memberVolumesByServer: {} });
