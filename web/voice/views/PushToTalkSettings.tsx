@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useI18n } from '../../core/i18n';
 import { usePreferencesStore } from '../../core/preferences/store';
 import { resetPushToTalkShortcut } from '../pushToTalk';
+import { useVoiceStore } from '../voiceStore';
 import { DEFAULT_PUSH_TO_TALK_SHORTCUT, formatShortcut, shortcutFromKeyEvent } from '../shortcut';
 
 export function PushToTalkSettings({ labelId }: { labelId: string }) {
@@ -11,6 +12,7 @@ export function PushToTalkSettings({ labelId }: { labelId: string }) {
   const shortcut = usePreferencesStore((state) => state.pushToTalkShortcut);
   const status = usePreferencesStore((state) => state.pushToTalkRegistrationStatus);
   const registrationError = usePreferencesStore((state) => state.pushToTalkRegistrationError);
+  const held = useVoiceStore((state) => state.pushToTalkPressed);
   const [capturing, setCapturing] = useState(false);
   const [captureError, setCaptureError] = useState<string | null>(null);
   const button = useRef<HTMLButtonElement>(null);
@@ -73,6 +75,9 @@ export function PushToTalkSettings({ labelId }: { labelId: string }) {
         <button type="button" className="btn btn-ghost" onClick={() => void resetPushToTalkShortcut()}>
           {t('settings.audio.pushToTalkReset')}
         </button>
+        <span className={held ? 'voice-chip is-live ptt-held' : 'voice-chip ptt-held is-hidden'} role="status" data-held={held}>
+          {held ? t('settings.audio.pushToTalkHeld') : null}
+        </span>
       </div>
       <p className="settings-hint">{t('settings.audio.pushToTalkDefaultHint', { value: formatShortcut(DEFAULT_PUSH_TO_TALK_SHORTCUT) })}</p>
       {hint ? (
