@@ -3,6 +3,8 @@
 // reactions.
 import { memo, type MouseEvent, type ReactNode } from 'react';
 import { formatTime, useI18n } from '../../core/i18n';
+import { serviceAddress } from '../../core/urls';
+import { revealHiddenCharacters } from '../../core/otherText';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { AttachmentList } from './AttachmentList';
 import { LinkPreviewCard } from './LinkPreviewCard';
@@ -35,8 +37,9 @@ const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
 
 function Avatar({ message }: { message: ChannelMessage }) {
   const initial = (message.authorDisplayName || message.authorUsername).slice(0, 1).toUpperCase();
-  return message.authorAvatarUrl ? (
-    <img className="message-avatar-image" src={message.authorAvatarUrl} alt="" loading="lazy" />
+  const avatar = serviceAddress(message.authorAvatarUrl);
+  return avatar ? (
+    <img className="message-avatar-image" src={avatar} alt="" loading="lazy" />
   ) : (
     <span className="message-avatar-initial">{initial}</span>
   );
@@ -49,7 +52,7 @@ function ReplyPreview({ message, mentions, onJump }: { message: ChannelMessage; 
   const text = replyPreview(reply, mentions);
   const body = (
     <>
-      <span className="message-reply-author">{reply.authorDisplayName}</span>
+      <span className="message-reply-author">{revealHiddenCharacters(reply.authorDisplayName)}</span>
       <span className="message-reply-text">{text ?? t('chat.deletedMessage')}</span>
     </>
   );
@@ -106,10 +109,10 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
           <div className="message-header">
             {openAuthor ? (
               <button type="button" className="message-author" onClick={(event) => openAuthor(event.currentTarget)} onContextMenu={authorMenu}>
-                {message.authorDisplayName}
+                {revealHiddenCharacters(message.authorDisplayName)}
               </button>
             ) : (
-              <span className="message-author">{message.authorDisplayName}</span>
+              <span className="message-author">{revealHiddenCharacters(message.authorDisplayName)}</span>
             )}
             <time className="message-time" dateTime={message.createdAt}>
               {time}

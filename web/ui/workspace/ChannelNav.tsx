@@ -7,7 +7,7 @@ import { hasServerPermission, type Permission } from '../../core/servers/permiss
 import type { Channel, Server } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
-import { isHttpUrl } from '../../core/urls';
+import { serviceAddress } from '../../core/urls';
 import { CountBadge } from '../../widgets/CountBadge';
 import { Menu, type MenuEntry } from '../../widgets/Menu';
 import type { Point } from '../../widgets/menuPosition';
@@ -116,10 +116,10 @@ function ChannelNavHeader({ server, can, userId, onRequestRemoval }: HeaderProps
 
   return (
     <header className="channel-nav-header">
-      {isHttpUrl(server.backgroundUrl) ? (
+      {serviceAddress(server.backgroundUrl) ? (
         <img
           className="channel-nav-background"
-          src={server.backgroundUrl}
+          src={serviceAddress(server.backgroundUrl)!}
           alt={t('channelSidebar.backgroundAlt', { name: server.name })}
           draggable={false}
         />

@@ -1,5 +1,5 @@
 import type { Messages } from '../../types';
-import { count, text } from '../params';
+import { counted, n, text } from '../params';
 
 export default {
   'voice.screenShare.label': (p = {}) => `${text(p.value)} share`,
@@ -21,7 +21,7 @@ export default {
   'voice.screenShareView.liveKicker': 'Live stream',
   'voice.screenShareView.localControlsHint': 'Mute and deafen buttons live in the user panel on the bottom right.',
   'voice.screenShareView.localTitle': 'You are live',
-  'voice.screenShareView.peopleChip': (p = {}) => `Voice channel: ${count(p.count)} people`,
+  'voice.screenShareView.peopleChip': (p = {}) => `Voice channel: ${counted(p.count, 'person', 'people')}`,
   'voice.screenShareView.remoteAudioMuted': 'The stream audio is muted only for you.',
   'voice.screenShareView.remoteAudioPlaying':
     'The stream audio keeps playing in the voice channel even without this view open.',
@@ -65,7 +65,7 @@ export default {
   'voice.view.noteLineOpen': 'Voice line is open',
   'voice.view.noteMicOff': 'Microphone off',
   'voice.view.noteOnlyYouMuted': 'Only you cannot hear their audio',
-  'voice.view.participantsConnected': (p = {}) => `${count(p.count)} people are on the same voice line.`,
+  'voice.view.participantsConnected': (p = {}) => Number(n(p.count)) === 1 ? '1 person is on the same voice line.' : `${n(p.count)} people are on the same voice line.`,
   'voice.view.participantsPending': 'When you connect, participants will appear here as cards.',
   'voice.view.participantsTitle': 'Participants',
   'voice.view.stateLocallyMuted': 'Locally muted',
