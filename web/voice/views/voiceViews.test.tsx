@@ -196,7 +196,7 @@ describe('the stage and the user panel', () => {
     useServerStore.getState().setActiveChannel('v1');
     render(<VoiceStageView serverId="s1" channelId="v1" />);
     expect(screen.getByText('Live stage')).toBeTruthy();
-    expect(screen.getByText('1 people are on the same voice line.')).toBeTruthy();
+    expect(screen.getByText('1 person is on the same voice line.')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Leave channel' }));
     expect(useServerStore.getState().activeChannelId).toBe('general');
   });
