@@ -88,6 +88,36 @@ describe('voice channels in the channel list', () => {
   });
 });
 
+describe('moving a member by dragging', () => {
+  it('the owner drags a member from one voice channel onto another; both lists follow the service', async () => {
+    const page = demo.page;
+    await service.control('POST', 'voice', { userId: ids.jonas, channelId: ids.gaming });
+    await expect.poll(() => peopleUnder(page, 'Gaming')).toContain('Jonas Berg');
+    const jonas = page.locator(`.voice-mini-item[data-user-id="${ids.jonas}"] .voice-mini-user`);
+    expect(await jonas.getAttribute('class')).toContain('is-draggable');
+    expect(await jonas.getAttribute('title')).toBe('Drag to move to another voice channel');
+    const from = (await jonas.boundingBox())!;
+    const to = (await voiceRow(page, 'Lounge').boundingBox())!;
+    await page.mouse.move(from.x + 20, from.y + from.height / 2);
+    await page.mouse.down();
+    // Less than 6 px is still a press.
+    await page.mouse.move(from.x + 25, from.y + from.height / 2);
+    expect(await page.locator('.voice-drag-preview').count()).toBe(0);
+    await page.mouse.move(to.x + 40, to.y + to.height / 2, { steps: 8 });
+    await page.locator('.voice-drag-preview', { hasText: 'Move to voice channel' }).waitFor();
+    expect(await page.evaluate(() => document.body.classList.contains('is-voice-member-dragging'))).toBe(true);
+    expect(await voiceRow(page, 'Lounge').getAttribute('class')).toContain('is-voice-drop-active');
+    await page.mouse.up();
+    await expect.poll(() => peopleUnder(page, 'Lounge')).toEqual(['Jonas Berg']);
+    await expect.poll(() => peopleUnder(page, 'Gaming')).not.toContain('Jonas Berg');
+    expect(await page.locator('.voice-drag-preview').count()).toBe(0);
+    expect(await page.evaluate(() => document.body.classList.contains('is-voice-member-dragging'))).toBe(false);
+    // The click after the drop opened no popout.
+    expect(await page.getByRole('dialog', { name: 'Member card' }).count()).toBe(0);
+    await service.control('POST', 'voice', { userId: ids.jonas });
+  });
+});
+
 describe('screens', () => {
   it('the list, the stage and the Voice & video tab in English and Turkish', async () => {
     const page = demo.page;
