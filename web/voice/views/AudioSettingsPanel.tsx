@@ -115,24 +115,14 @@ export function AudioSettingsPanel({ localeSection }: { localeSection?: ReactNod
           </button>
         </div>
         <p className="settings-app-row-subtitle">{t('settings.audio.inputSubtitle')}</p>
-        <div className="field">
-          <label className="field-label" htmlFor={`${ids}-mic`}>
-            {t('settings.audio.inputDevice')}
-          </label>
-          <select
-            id={`${ids}-mic`}
-            className="input settings-select"
-            value={micDeviceId ?? ''}
-            onChange={(event) => prefs().setMicDeviceId(event.target.value || null)}
-          >
-            <option value="">{t('common.default')}</option>
-            {devices.inputs.map((device) => (
-              <option key={device.deviceId} value={device.deviceId}>
-                {deviceName(device, 'settings.audio.deviceLabelMic')}
-              </option>
-            ))}
-          </select>
-        </div>
+        <DeviceField
+          id={`${ids}-mic`}
+          label={t('settings.audio.inputDevice')}
+          value={micDeviceId}
+          devices={devices.inputs}
+          nameOf={(device) => deviceName(device, 'settings.audio.deviceLabelMic')}
+          onChange={(id) => prefs().setMicDeviceId(id)}
+        />
         {pending ? (
           <p className="settings-hint" role="status">
             {t('settings.audio.inputAccessPending')}
@@ -143,21 +133,13 @@ export function AudioSettingsPanel({ localeSection }: { localeSection?: ReactNod
           </p>
         ) : null}
         <MicrophoneLevelMeter deviceId={micDeviceId} active={testing} label={t('settings.audio.testMic')} />
-        <div className="field">
-          <label className="field-label" htmlFor={`${ids}-gain`}>
-            {t('settings.audio.inputGain', { value: inputGain })}
-          </label>
-          <input
-            id={`${ids}-gain`}
-            type="range"
-            min={0}
-            max={200}
-            step={1}
-            value={inputGain}
-            aria-valuetext={`${inputGain}%`}
-            onChange={(event) => prefs().setInputGain(bounded(event.target.value, 200))}
-          />
-        </div>
+        <PercentField
+          id={`${ids}-gain`}
+          label={t('settings.audio.inputGain', { value: inputGain })}
+          value={inputGain}
+          max={200}
+          onChange={(value) => prefs().setInputGain(value)}
+        />
       </section>
 
       <section className="settings-section" aria-labelledby={`${ids}-output`}>
@@ -165,39 +147,21 @@ export function AudioSettingsPanel({ localeSection }: { localeSection?: ReactNod
           {t('settings.audio.outputTitle')}
         </h3>
         <p className="settings-app-row-subtitle">{t('settings.audio.outputSubtitle')}</p>
-        <div className="field">
-          <label className="field-label" htmlFor={`${ids}-speaker`}>
-            {t('settings.audio.outputDevice')}
-          </label>
-          <select
-            id={`${ids}-speaker`}
-            className="input settings-select"
-            value={outputDeviceId ?? ''}
-            onChange={(event) => prefs().setOutputDeviceId(event.target.value || null)}
-          >
-            <option value="">{t('common.default')}</option>
-            {devices.outputs.map((device) => (
-              <option key={device.deviceId} value={device.deviceId}>
-                {deviceName(device, 'settings.audio.deviceLabelSpeaker')}
-              </option>
-            ))}
-          </select>
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={`${ids}-volume`}>
-            {t('settings.audio.outputGain', { value: outputVolume })}
-          </label>
-          <input
-            id={`${ids}-volume`}
-            type="range"
-            min={0}
-            max={100}
-            step={1}
-            value={outputVolume}
-            aria-valuetext={`${outputVolume}%`}
-            onChange={(event) => prefs().setOutputVolume(bounded(event.target.value, 100))}
-          />
-        </div>
+        <DeviceField
+          id={`${ids}-speaker`}
+          label={t('settings.audio.outputDevice')}
+          value={outputDeviceId}
+          devices={devices.outputs}
+          nameOf={(device) => deviceName(device, 'settings.audio.deviceLabelSpeaker')}
+          onChange={(id) => prefs().setOutputDeviceId(id)}
+        />
+        <PercentField
+          id={`${ids}-volume`}
+          label={t('settings.audio.outputGain', { value: outputVolume })}
+          value={outputVolume}
+          max={100}
+          onChange={(value) => prefs().setOutputVolume(value)}
+        />
       </section>
 
       <section className="settings-section">
@@ -208,6 +172,47 @@ export function AudioSettingsPanel({ localeSection }: { localeSection?: ReactNod
           onToggle={() => prefs().setNoiseSuppressionEnabled(!noiseSuppression)}
         />
       </section>
+    </div>
+  );
+}
+
+interface DeviceFieldProps {
+  id: string;
+  label: string;
+  value: string | null;
+  devices: readonly AudioDevice[];
+  nameOf: (device: AudioDevice) => string;
+  onChange: (deviceId: string | null) => void;
+}
+
+/** A device chooser: "Default" (no device id) and every listed device. */
+function DeviceField({ id, label, value, devices, nameOf, onChange }: DeviceFieldProps) {
+  const { t } = useI18n();
+  return (
+    <div className="field">
+      <label className="field-label" htmlFor={id}>
+        {label}
+      </label>
+      <select id={id} className="input settings-select" value={value ?? ''} onChange={(event) => onChange(event.target.value || null)}>
+        <option value="">{t('common.default')}</option>
+        {devices.map((device) => (
+          <option key={device.deviceId} value={device.deviceId}>
+            {nameOf(device)}
+          </option>
+        ))}
+      </select>
+    </div>
+  );
+}
+
+/** A percentage slider from 0 to `max`, in whole steps. */
+function PercentField({ id, label, value, max, onChange }: { id: string; label: string; value: number; max: number; onChange: (value: number) => void }) {
+  return (
+    <div className="field">
+      <label className="field-label" htmlFor={id}>
+        {label}
+      </label>
+      <input id={id} type="range" min={0} max={max} step={1} value={value} aria-valuetext={`${value}%`} onChange={(event) => onChange(bounded(event.target.value, max))} />
     </div>
   );
 }

@@ -201,7 +201,7 @@ const VoicePerson = memo(function VoicePerson({ serverId, channelId, userId, con
             <Mark label={t('channelSidebar.voice.micOff')} icon="micOff" />
           ) : null}
           {deafened ? <Mark label={t('channelSidebar.voice.selfDeafened')} icon="headphonesOff" /> : null}
-          {locallyMuted && userId !== me ? <Mark label={t('channelSidebar.voice.localMutedTitle')} icon="speakerOff" /> : null}
+          {connected && locallyMuted && userId !== me ? <Mark label={t('channelSidebar.voice.localMutedTitle')} icon="speakerOff" /> : null}
         </span>
       </button>
       {hasStream ? (
