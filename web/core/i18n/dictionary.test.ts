@@ -39,12 +39,12 @@ describe('dictionary shape', () => {
       serverSettings: 266, social: 243, chat: 125, settings: 99, errors: 79, channelSidebar: 70,
       moderation: 69, voice: 63, app: 63, serverPermissions: 50, login: 43, screenShare: 32, profile: 30,
       notifications: 32, common: 25, members: 23, inviteModal: 18, createServer: 17, serverManage: 15,
-      pushToTalk: 7, externalLink: 9, serverSidebar: 6, connection: 10, presence: 10, mentions: 6, empty: 4,
+      pushToTalk: 7, externalLink: 9, serverSidebar: 6, connection: 12, presence: 10, mentions: 6, empty: 4,
       typing: 3, signalr: 3, invite: 2,
     };
     const actual = Object.fromEntries(Object.entries(enFamilies).map(([name, m]) => [name, Object.keys(m).length]));
     expect(actual).toEqual(expected);
-    expect(Object.keys(en)).toHaveLength(1422);
+    expect(Object.keys(en)).toHaveLength(1424);
     expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(125);
   });
 
@@ -120,6 +120,8 @@ describe('dictionary texts', () => {
     ['tr', 'presence.online', {}, 'Çevrim içi'],
     ['tr', 'presence.idle', {}, 'Dışarıda'],
     ['tr', 'connection.reconnectingTitle', {}, 'Yeniden bağlanılıyor'],
+    ['en', 'connection.behindTitle', {}, 'Catching up'],
+    ['tr', 'connection.behindBody', {}, 'Yeniden bağlandıktan sonra bazı mesajlar güncellenemedi. Otomatik olarak yeniden deneniyor.'],
     ['tr', 'app.updater.installingTitle', { version: '0.2.0' }, 'Vesmaro güncelleniyor · v0.2.0'],
   ] as Array<[string, string, MessageParams, string]>)('%s %s %j', (locale, key, params, expected) => {
     expect(text(locale === 'en' ? en : tr, key, params)).toBe(expected);
