@@ -22,7 +22,8 @@ import { isHistoryStale } from '../messages/historyLoading';
 import { readChannelPage, readConversationPage, type MessagePage } from '../messages/records';
 import { useConnectionStore } from './connectionStore';
 import { registerHubEvents } from './events';
-import { joinChannel, joinConversation, joinServer, setHubEventRegistration, setResumeStep, startSignalR, stopSignalR } from './hub';
+import { joinChannel, joinConversation, joinServer, setHubEventRegistration, setResumeStep, startHub, stopHub } from './hub';
+import { installRecordedVoice } from '../testing/voice';
 
 // Live events through a real connection, and nothing missed across a reconnect: the local service does not
 // replay what it sent while a connection was away, like the hosted one.
@@ -73,7 +74,9 @@ afterAll(() => {
   removeResume();
 });
 
+let uninstallVoice: () => void = () => {};
 beforeEach(async () => {
+  uninstallVoice = installRecordedVoice().uninstall;
   for (const level of ['warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => {});
   catchUp = null;
   catchUps = [];
@@ -92,7 +95,8 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  await stopSignalR();
+  uninstallVoice();
+  await stopHub();
   await Promise.all(catchUps);
   for (const store of [useChannelMessageStore, useConversationStore, useServerStore, useReadStateStore, useSocialStore, useNotificationStore, useConnectionStore])
     store.getState().reset();
@@ -195,7 +199,7 @@ describe('nothing missed across a reconnect', () => {
   it('after more than the bounded history was missed, the newest pages replace the history', { timeout: 30_000 }, async () => {
     // A bound of 100 lets the catch-up read 150 messages: three pages.
     window.__VESMARO_CONFIG__ = { ...window.__VESMARO_CONFIG__, openHistoryBound: { limit: 100, keep: 60 } };
-    await stopSignalR();
+    await stopHub();
     await joinServer(ids.deep); // the wishes were forgotten with the stop
     await joinChannel(ids.general);
     await svc.control('POST', 'hub/drop', { username: 'demo', allowReconnect: false });
@@ -203,7 +207,7 @@ describe('nothing missed across a reconnect', () => {
     const missed: string[] = [];
     for (let i = 0; i < 230; i += 1) missed.push((await post('mert', `burst ${i}`)).id);
 
-    await startSignalR();
+    await startHub();
     await backAndCaughtUp();
     const after = history();
     expect(after.map((m) => m.id)).toEqual(missed.slice(-150));

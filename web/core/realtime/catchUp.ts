@@ -9,7 +9,7 @@ import { useNotificationStore } from '../notifications/notificationStore';
 import { useReadStateStore } from '../readState/readStateStore';
 import { reloadServer } from '../servers/serverLoad';
 import { useConnectionStore } from './connectionStore';
-import { hubGroups } from './hub';
+import { hubGroups } from './hubGroups';
 import { reloadFriendsOverview } from './reloads';
 import { warnFailure } from '../diagnostics';
 

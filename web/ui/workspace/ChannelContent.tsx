@@ -12,7 +12,8 @@ const EMPTY: Channel[] = [];
 
 /**
  * The centre of the server workspace: the text channel on screen in the channel view, else a waiting panel.
- * A voice channel keeps the text channel last shown on screen until the voice view is part of the app.
+ * A voice channel keeps the text channel last shown on screen; the voice stage takes this place when it
+ * exists (the slots are listed in web/voice/README.md).
  */
 export function ChannelContent({ serverId }: { serverId: string }) {
   const channels = useServerStore((state) => state.channels[serverId] ?? EMPTY);

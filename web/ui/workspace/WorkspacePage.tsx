@@ -1,7 +1,7 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
-import { stopSignalR } from '../../core/realtime/hub';
+import { stopHub } from '../../core/realtime/hub';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { watchPendingInvite } from '../../desktop/deepLinks';
@@ -15,7 +15,8 @@ import { ChannelNav } from './ChannelNav';
 import { ConnectionBanner } from './ConnectionBanner';
 import { EmptyState } from './EmptyState';
 import { LoadingCard } from './LoadingCard';
-import { joinInvite, watchConversationSelection } from './navigation';
+import { usePageMeasure } from './pageMeasure';
+import { proposeInvite, watchConversationSelection } from './navigation';
 import type { RequestRemoval } from './ServerDock';
 import { ServerRemovalDialog, type RemovalRequest } from './ServerRemovalDialog';
 import { ChannelPlaceholder, FriendsWorkspaceSlot, MemberListSlot, MemberPlaceholder } from './slots';
@@ -44,6 +45,7 @@ export function WorkspacePage() {
   const [removal, setRemoval] = useState<RemovalRequest | null>(null);
   const workspace = useWorkspaceStore((state) => state.activeWorkspace);
   const hubStatus = useConnectionStore((state) => state.status);
+  const pageRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     let live = true;
@@ -69,13 +71,13 @@ export function WorkspacePage() {
       stopSelection();
       // The notification center and the hub belong to the signed-in page.
       useNotificationStore.getState().reset();
-      void stopSignalR();
+      void stopHub();
     };
   }, []);
 
   // Invites that arrived before the workspace was ready (start address, deep links, sign-in) join now.
   const ready = phase !== 'booting';
-  useEffect(() => (ready ? watchPendingInvite((code) => void joinInvite(code)) : undefined), [ready]);
+  useEffect(() => (ready ? watchPendingInvite((code) => void proposeInvite(code)) : undefined), [ready]);
 
   // Without a server list the hub was never started; once the banner's Reconnect brought it up, boot again.
   useEffect(() => {
@@ -92,11 +94,13 @@ export function WorkspacePage() {
     };
   }, [phase, hubStatus]);
 
+  usePageMeasure(pageRef, phase !== 'booting');
+
   if (phase === 'booting') return <LoadingCard />;
 
   const requestRemoval: RequestRemoval = (server, kind, origin) => setRemoval({ server, kind, origin });
   return (
-    <div className="workspace-page">
+    <div className="workspace-page" ref={pageRef}>
       <ConnectionBanner />
       <div className={workspace === 'friends' ? 'workspace-grid is-friends' : 'workspace-grid is-server'}>
         {workspace === 'friends' ? <FriendsWorkspaceSlot /> : <ServerWorkspace onRequestRemoval={requestRemoval} />}
