@@ -75,6 +75,24 @@ describe('deep link intake', () => {
     expect(`${window.location.pathname}${window.location.search}${window.location.hash}`).toBe(left);
   });
 
+  it.each([
+    ['/en/invite/deepcircuit', 'deepcircuit', '/'],
+    ['/tr/invite/night%2Dowls/?tab=2', 'night-owls', '/?tab=2'],
+    ['/invite/abc123#top', 'abc123', '/#top'],
+    ['/en/invite/x1?invite=q1', 'q1', '/'],
+  ])('takes the invite of a shared link %s as pending and leaves the address plain', (address, code, left) => {
+    window.history.replaceState(null, '', address);
+    const h = handlers();
+    startDeepLinkIntake(h);
+    expect(h.keepPendingInvite).toHaveBeenCalledWith(code);
+    expect(`${window.location.pathname}${window.location.search}${window.location.hash}`).toBe(left);
+  });
+
+  it.each(['/en/invites/abc', '/tr/invite/night%20owls', '/en/invite/', '/friends/invite/abc', '/en/invite/abc/extra'])('finds no invite in %s', (address) => {
+    window.history.replaceState(null, '', address);
+    expect(readStartupAddress()).toEqual({ handoffCode: null, inviteCode: null });
+  });
+
   it('keeps a lone invite from the address as pending and never listens outside the host', () => {
     window.history.replaceState(null, '', '/?invite=i2');
     const h = handlers();

@@ -52,10 +52,30 @@ export function firstDeepLink(links: readonly string[] | null | undefined): Deep
   return emptyResult();
 }
 
+/** A shared invite link opened in the browser: "/" + locale + "/invite/" + code (or "/invite/" + code). */
+const INVITE_PATH = /^\/(?:[a-z]{2}(?:-[a-z]{2})?\/)?invite\/([^/?#]+)\/?$/i;
+
+function inviteInPath(pathname: string): string | null {
+  const match = INVITE_PATH.exec(pathname);
+  if (!match) return null;
+  try {
+    return cleanInviteCode(decodeURIComponent(match[1]));
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The codes in the document's address: `code` and `invite` in the query, or the invite of a shared invite
+ * link's path. Both go the way a desktop deep link's codes go.
+ */
 export function readStartupAddress(): DeepLinkResult {
   if (typeof window === 'undefined') return emptyResult();
   const params = new URLSearchParams(window.location.search);
-  return { handoffCode: cleanCode(params.get('code')), inviteCode: cleanInviteCode(params.get('invite')) };
+  return {
+    handoffCode: cleanCode(params.get('code')),
+    inviteCode: cleanInviteCode(params.get('invite')) ?? inviteInPath(window.location.pathname),
+  };
 }
 
 export function clearStartupAddress(): void {
@@ -63,7 +83,8 @@ export function clearStartupAddress(): void {
   const url = new URL(window.location.href);
   url.searchParams.delete('code');
   url.searchParams.delete('invite');
-  window.history.replaceState(window.history.state, '', url.pathname + url.search + url.hash);
+  const path = inviteInPath(url.pathname) ? '/' : url.pathname;
+  window.history.replaceState(window.history.state, '', path + url.search + url.hash);
 }
 
 export interface DeepLinkHandlers {

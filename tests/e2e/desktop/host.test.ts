@@ -34,7 +34,7 @@ describe('the running app', () => {
     }`);
     expect(page).toMatchObject({
       href: `${APP_ORIGIN}/`,
-      title: 'desktop',
+      title: 'Vesmaro',
       root: true,
       rendered: true,
       moduleScript: true,

@@ -6,12 +6,16 @@ import { useChannelMessageStore } from '../../core/messages/channelMessageStore'
 import { sendTyping } from '../../core/realtime/hub';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import type { Command } from '../../core/servers/records';
+import { maySendMessages } from '../../core/servers/permissions';
 import { useServerStore } from '../../core/servers/serverStore';
+import { useAuthStore } from '../../core/session';
+import { contentRoom } from '../../core/messages/contentLimit';
 import { error as errorToast } from '../../core/toast/toastStore';
 import { useSendBlocked } from '../members/useSendBlocked';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { useMentionDirectory } from '../timeline/useMentionDirectory';
 import { LaterComposerTools, SendButton } from './ComposerButtons';
+import { ContentLimitNote, tooLongText } from './ContentLimitNote';
 import { MentionSuggestionList } from './MentionSuggestionList';
 import { PendingAttachmentList } from './PendingAttachmentList';
 import { ReplyBar } from './ReplyBar';
@@ -44,7 +48,17 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   const [chosen, setChosen] = useState<Command | null>(null);
   const [commandActive, setCommandActive] = useState(0);
   const fileInput = useRef<HTMLInputElement>(null);
-  const blocked = useSendBlocked(serverId);
+  const sendBlocked = useSendBlocked(serverId);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  // Without SendMessages in the channel the composer takes no text and says why.
+  const mayWrite = useServerStore((state) =>
+    maySendMessages(
+      state.servers.find((entry) => entry.id === serverId),
+      state.channels[serverId]?.find((entry) => entry.id === channelId),
+      userId,
+    ),
+  );
+  const blocked = sendBlocked || !mayWrite;
 
   const text = editor.draft.text;
   const word = commandWord(text);
@@ -79,6 +93,10 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
 
   const submit = useCallback(async () => {
     if (sendingRef.current) return;
+    if (contentRoom(editor.encoded).over) {
+      errorToast(tooLongText());
+      return;
+    }
     sendingRef.current = true;
     setSending(true);
     try {
@@ -181,7 +199,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           className="composer-input"
           rows={1}
           value={text}
-          placeholder={blocked ? t('errors.api.messages.send_blocked') : t('chat.placeholder', { channel: channelName })}
+          placeholder={!mayWrite ? t('chat.noSendPermission') : sendBlocked ? t('errors.api.messages.send_blocked') : t('chat.placeholder', { channel: channelName })}
           aria-label={t('chat.placeholder', { channel: channelName })}
           disabled={sending || blocked}
           onChange={(event) => {
@@ -194,6 +212,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
         <LaterComposerTools />
         <SendButton sending={sending} disabled={!canSend} onSend={() => void submit()} />
       </div>
+      <ContentLimitNote content={editor.encoded} />
     </div>
   );
 }

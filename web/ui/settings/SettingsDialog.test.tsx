@@ -102,8 +102,8 @@ describe('settings dialog', { timeout: 20_000 }, () => {
     await openOn('app');
     expect(screen.getByRole('button', { name: 'Launch on system startup' })).toHaveProperty('disabled', true);
     expect(screen.getByText('Autostart is only available in the desktop application.')).toBeTruthy();
-    expect(screen.getByText(/Current version v0\.1\.2\. Once the updater endpoint/)).toBeTruthy();
+    expect(screen.getByText(/Current version v0\.1\.2\. Automatic updates are not offered/)).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Check for updates' }));
-    expect(toasts()).toEqual([{ type: 'info', message: 'The updater is not configured yet.' }]);
+    expect(toasts()).toEqual([{ type: 'info', message: 'Updates are not offered for this build of the app.' }]);
   });
 });

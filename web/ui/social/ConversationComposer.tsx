@@ -5,7 +5,9 @@ import { useI18n } from '../../core/i18n';
 import { sendConversationTyping } from '../../core/realtime/hub';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import { error as showError } from '../../core/toast/toastStore';
+import { contentRoom } from '../../core/messages/contentLimit';
 import { LaterComposerTools, SendButton } from '../composer/ComposerButtons';
+import { ContentLimitNote, tooLongText } from '../composer/ContentLimitNote';
 import { useDraftLinkPreview } from '../composer/useDraftLinkPreview';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { sendConversationMessage } from './conversationActions';
@@ -48,6 +50,10 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
   const send = async () => {
     const typed = textRef.current;
     if (blocked || sendingRef.current || typed.trim() === '') return;
+    if (contentRoom(typed).over) {
+      showError(tooLongText());
+      return;
+    }
     sendingRef.current = true;
     setSending(true);
     redismiss.current = null;
@@ -114,6 +120,7 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
         <LaterComposerTools />
         <SendButton sending={sending} disabled={blocked || sending || text.trim() === ''} onSend={() => void send()} className="conversation-send" />
       </div>
+      <ContentLimitNote content={text} />
     </div>
   );
 }

@@ -6,7 +6,7 @@ import { revealHiddenCharacters } from '../../core/otherText';
 import type { Attachment } from '../../core/messages/records';
 import { isDesktopHost } from '../../desktop/bridge';
 import { formatByteSize } from '../../desktop/formatByteSize';
-import { saveAttachmentFile } from './attachmentAccess';
+import { saveAttachmentFile } from './saveAttachment';
 import { useAttachmentUrl } from './useAttachmentUrl';
 
 export interface AttachmentListProps {

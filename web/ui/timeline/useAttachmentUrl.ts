@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import type { Attachment } from '../../core/messages/records';
+import { accessUrl, knownAccessUrl } from '../../core/messages/attachmentAccess';
 import { serviceAddress } from '../../core/urls';
-import { accessUrl, knownAccessUrl } from './attachmentAccess';
 
 /**
  * The address to show an attachment from: a known fresh address at once, else the attachment's own address

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
 import { stopSignalR } from '../../core/realtime/hub';
@@ -15,6 +15,7 @@ import { ChannelNav } from './ChannelNav';
 import { ConnectionBanner } from './ConnectionBanner';
 import { EmptyState } from './EmptyState';
 import { LoadingCard } from './LoadingCard';
+import { usePageMeasure } from './pageMeasure';
 import { proposeInvite, watchConversationSelection } from './navigation';
 import type { RequestRemoval } from './ServerDock';
 import { ServerRemovalDialog, type RemovalRequest } from './ServerRemovalDialog';
@@ -44,6 +45,7 @@ export function WorkspacePage() {
   const [removal, setRemoval] = useState<RemovalRequest | null>(null);
   const workspace = useWorkspaceStore((state) => state.activeWorkspace);
   const hubStatus = useConnectionStore((state) => state.status);
+  const pageRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     let live = true;
@@ -92,11 +94,13 @@ export function WorkspacePage() {
     };
   }, [phase, hubStatus]);
 
+  usePageMeasure(pageRef, phase !== 'booting');
+
   if (phase === 'booting') return <LoadingCard />;
 
   const requestRemoval: RequestRemoval = (server, kind, origin) => setRemoval({ server, kind, origin });
   return (
-    <div className="workspace-page">
+    <div className="workspace-page" ref={pageRef}>
       <ConnectionBanner />
       <div className={workspace === 'friends' ? 'workspace-grid is-friends' : 'workspace-grid is-server'}>
         {workspace === 'friends' ? <FriendsWorkspaceSlot /> : <ServerWorkspace onRequestRemoval={requestRemoval} />}

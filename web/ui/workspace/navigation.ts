@@ -22,10 +22,11 @@ import { useSocialStore } from '../../core/social/socialStore';
 import { error as showError, info as showInfo, success as showSuccess } from '../../core/toast/toastStore';
 import { isInviteCode, parseInviteCode } from '../../core/workspace/inviteCodes';
 import { openAdminDialog } from '../../core/workspace/adminDialogStore';
-import { lookUpInvite } from '../social/inviteLookup';
+import { lookUpInvite } from '../../core/social/inviteLookup';
 import { useWorkspaceStore, type DirectContact } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
-import { clearShownScreenShare, workspaceVoice } from './workspaceVoice';
+import { clearShownScreenShare } from './workspaceVoice';
+import { describeVoiceFailure, voiceEngine } from '../../core/voice/voiceEngine';
 import { warnFailure } from '../../core/diagnostics';
 
 const warn = (what: string) => (error: unknown) => warnFailure(`[app] ${what}`, error);
@@ -86,7 +87,12 @@ export function selectChannel(channel: Pick<Channel, 'id' | 'type'>): void {
   if (channel.type === 'voice') {
     clearShownScreenShare();
     store.setActiveChannel(channel.id);
-    void workspaceVoice().joinVoiceChannel(channel.id).catch(warn('joining a voice channel failed'));
+    void voiceEngine()
+      .joinVoiceChannel(channel.id)
+      .catch((error: unknown) => {
+        warn('joining a voice channel failed')(error);
+        showError(describeVoiceFailure(error, 'voice.service.channelJoinFailed'));
+      });
     return;
   }
   markChannelRead(channel.id);
@@ -100,7 +106,7 @@ export async function leaveVoiceChannel(): Promise<void> {
   const serverId = store.activeServerId;
   const fallback = serverId ? firstTextChannelId(store.channels[serverId]) : null;
   store.setActiveChannel(store.activeTextChannelId ?? fallback);
-  await workspaceVoice().leaveVoiceChannel();
+  await voiceEngine().leaveVoiceChannel();
 }
 
 // ---- home and conversations ----------------------------------------------------------------------

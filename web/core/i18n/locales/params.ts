@@ -30,3 +30,14 @@ export const nameOr = (value: ParamValue, fallback: string): string => {
   const name = s(value).trim();
   return name === '' ? fallback : name;
 };
+
+const englishPlurals = new Intl.PluralRules('en-US');
+
+/**
+ * A counted English text: the count followed by the singular or the plural word, chosen by the plural
+ * rules (1 reads "1 member", 0 and 2 read "0 members", "2 members"). Turkish uses one form after numbers.
+ */
+export function counted(value: ParamValue, one: string, other: string): string {
+  const shown = n(value);
+  return `${shown} ${englishPlurals.select(Number(shown)) === 'one' ? one : other}`;
+}

@@ -32,7 +32,7 @@ export default {
   'settings.profile.currentVersion': (p = {}) => `Current version v${text(p.version)}.`,
   'settings.profile.updatesConfigured': 'You can check for and install new releases from here.',
   'settings.profile.updatesNotConfigured':
-    'Once the updater endpoint and public key are configured, updates will appear here.',
+    'Automatic updates are not offered for this build of the app.',
   'settings.profile.checkUpdates': 'Check for updates',
   'settings.profile.checkingUpdates': 'Checking...',
   'settings.profile.availableUpdate': (p = {}) => `Update available: v${text(p.version)}`,
@@ -106,7 +106,7 @@ export default {
   'settings.toast.autostartEnabled': 'Launch on startup is now on',
   'settings.toast.autostartDisabled': 'Launch on startup is now off',
   'settings.toast.autostartFailed': 'The autostart preference could not be saved',
-  'settings.toast.updaterUnavailable': 'The updater is not configured yet.',
+  'settings.toast.updaterUnavailable': 'Updates are not offered for this build of the app.',
   'settings.toast.updateAlreadyCurrent': 'You are already using the latest version.',
   'settings.toast.updateReady': (p = {}) => `v${text(p.version)} is ready. You can download and install it now.`,
   'settings.toast.updateCheckFailed': 'Update check failed',

@@ -32,7 +32,7 @@ export default {
   'settings.profile.currentVersion': (p = {}) => `Geçerli sürüm v${text(p.version)}.`,
   'settings.profile.updatesConfigured': 'Yeni sürümleri buradan denetleyip yükleyebilirsin.',
   'settings.profile.updatesNotConfigured':
-    'Güncelleyici uç noktası ve açık anahtar yapılandırıldığında güncellemeler burada görünecek.',
+    'Uygulamanın bu sürümü için otomatik güncelleme sunulmuyor.',
   'settings.profile.checkUpdates': 'Güncellemeleri denetle',
   'settings.profile.checkingUpdates': 'Denetleniyor...',
   'settings.profile.availableUpdate': (p = {}) => `Güncelleme mevcut: v${text(p.version)}`,
@@ -106,7 +106,7 @@ export default {
   'settings.toast.autostartEnabled': 'Açılışta başlatma artık açık',
   'settings.toast.autostartDisabled': 'Açılışta başlatma artık kapalı',
   'settings.toast.autostartFailed': 'Otomatik başlatma tercihi kaydedilemedi',
-  'settings.toast.updaterUnavailable': 'Güncelleyici henüz yapılandırılmadı.',
+  'settings.toast.updaterUnavailable': 'Uygulamanın bu sürümü için güncelleme sunulmuyor.',
   'settings.toast.updateAlreadyCurrent': 'Zaten en son sürümü kullanıyorsun.',
   'settings.toast.updateReady': (p = {}) => `v${text(p.version)} hazır. Şimdi indirip yükleyebilirsin.`,
   'settings.toast.updateCheckFailed': 'Güncelleme denetimi başarısız oldu',
