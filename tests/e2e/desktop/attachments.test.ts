@@ -5,14 +5,14 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { poll, type AppDriver } from '../scenarios/driver';
+import { poll } from '../scenarios/driver';
 import { sel, signIn } from '../scenarios/loginScenarios';
 import { startTestService, type RunningService } from '../support/service';
-import { launchDesktopDriver } from './appDriver';
+import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
 import { ensureDisplay, stopDisplay } from './launch';
 
 let service: RunningService;
-let app: AppDriver;
+let app: DesktopAppDriver;
 const work = mkdtempSync(join(tmpdir(), 'vesmaro-attachments-e2e-'));
 
 beforeAll(async () => {
