@@ -52,6 +52,8 @@ export default {
   'chat.limit.tooLong': (p) => `A message can be at most ${s(p.max)} characters long. Shorten it to send it.`,
   'chat.noSendPermission': 'You do not have permission to send messages in this channel.',
   'chat.time.full': (p) => `${s(p.day)} at ${s(p.time)}`,
+  'chat.newMessages.count': (p) => counted(p.count, 'new message', 'new messages'),
+  'chat.newMessages.jump': 'Jump to the newest',
   'chat.editFailed': 'The message could not be edited.',
 
   // Reactions

@@ -52,6 +52,8 @@ export default {
   'chat.limit.tooLong': (p) => `Bir mesaj en fazla ${s(p.max)} karakter olabilir. Göndermek için kısalt.`,
   'chat.noSendPermission': 'Bu kanala mesaj gönderme iznin yok.',
   'chat.time.full': (p) => `${s(p.day)} ${s(p.time)}`,
+  'chat.newMessages.count': (p) => `${n(p.count)} yeni mesaj`,
+  'chat.newMessages.jump': 'En yeniye git',
   'chat.editFailed': 'Mesaj düzenlenemedi.',
 
   // Reactions
