@@ -189,6 +189,26 @@ describe('coming back', () => {
   });
 });
 
+describe('the social center', () => {
+  it('shows the friends at a glance, by presence and name, one click from their conversation, with Find user in view', async () => {
+    const page = demo.page;
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await page.locator('.dock-home').click();
+    const names = page.locator('.social-friends .social-friend .social-person-name');
+    await expect.poll(() => names.allTextContents()).toEqual(expect.arrayContaining(['Ayla Kaya', 'Mert Demir', 'Selin Aydın']));
+    const shown = await names.allTextContents();
+    // ayla is online, mert idle, selin do-not-disturb.
+    expect(shown.indexOf('Ayla Kaya')).toBeLessThan(shown.indexOf('Mert Demir'));
+    expect(shown.indexOf('Mert Demir')).toBeLessThan(shown.indexOf('Selin Aydın'));
+    const search = page.locator('.social-search-input');
+    const [box, panel] = await Promise.all([search.boundingBox(), page.locator('.social-panel-body').boundingBox()]);
+    expect(box!.y + box!.height).toBeLessThanOrEqual(Math.min(900, panel!.y + panel!.height));
+    await page.locator('.social-friend', { hasText: 'Mert Demir' }).click();
+    await page.locator('.conversation-center', { hasText: 'Mert Demir' }).first().waitFor();
+    await page.setViewportSize({ width: 1280, height: 800 });
+  });
+});
+
 describe('drafts', () => {
   it('keep the unsent text and reply of a channel across switches and a reload, and go once sent', async () => {
     const page = demo.page;
