@@ -129,6 +129,27 @@ describe('the composer', () => {
     expect(await composer(jonas.page).isDisabled()).toBe(false);
   });
 
+  it('inserts emoji from the picker at the caret and by typing their name', async () => {
+    const page = demo.page;
+    await openChannel(page, 'Deep Circuit', 'off-topic');
+    const input = composer(page);
+    await input.fill('Launch :rock');
+    const suggestions = page.getByRole('listbox', { name: english('chat.emojiSuggestions.aria') });
+    await suggestions.getByRole('option', { name: /:rocket:/ }).waitFor();
+    await input.press('Tab');
+    await expect.poll(() => input.inputValue()).toBe('Launch 🚀');
+    // The picker inserts where the caret stands.
+    await input.evaluate((element: HTMLTextAreaElement) => element.setSelectionRange(6, 6));
+    await page.locator('.channel-view .composer-emoji').click();
+    const picker = page.getByRole('dialog', { name: english('chat.emojiPicker.title') });
+    await picker.getByRole('searchbox').fill('fire');
+    await picker.getByRole('button', { name: english('chat.emojiPicker.insert', { emoji: '🔥' }) }).click();
+    await expect.poll(() => input.inputValue()).toBe('Launch🔥 🚀');
+    expect(await page.locator('.channel-view .composer-tool', { hasText: 'GIF' }).isDisabled()).toBe(true);
+    expect(await page.locator('.channel-view .composer-tool-hint').getAttribute('title')).toBe(english('chat.gifUnavailable'));
+    await input.fill('');
+  });
+
   it('counts down near the 4,000-character limit and refuses a longer message before sending it', async () => {
     const page = demo.page;
     await openChannel(page, 'Deep Circuit', 'off-topic');
