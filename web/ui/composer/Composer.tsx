@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
-import { sendTyping } from '../../core/realtime/hub';
+import { sendTyping } from '../../core/realtime/typing';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import type { Command } from '../../core/servers/records';
 import { maySendMessages } from '../../core/servers/permissions';

@@ -2,7 +2,7 @@
 // typing signals, and the send that creates the direct conversation of a draft contact first.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useI18n } from '../../core/i18n';
-import { sendConversationTyping } from '../../core/realtime/hub';
+import { sendConversationTyping } from '../../core/realtime/typing';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import { error as showError } from '../../core/toast/toastStore';
 import { contentRoom } from '../../core/messages/contentLimit';

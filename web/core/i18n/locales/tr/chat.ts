@@ -51,7 +51,6 @@ export default {
   'chat.limit.over': (p) => `Sınır ${s(p.count)} karakter aşıldı`,
   'chat.limit.tooLong': (p) => `Bir mesaj en fazla ${s(p.max)} karakter olabilir. Göndermek için kısalt.`,
   'chat.noSendPermission': 'Bu kanala mesaj gönderme iznin yok.',
-  'chat.time.full': (p) => `${s(p.day)}, saat ${s(p.time)}`,
   'chat.emojiPicker.title': 'Emoji ekle',
   'chat.emojiPicker.insert': (p) => `${s(p.emoji)} ekle`,
   'chat.emojiPicker.search': 'Emojiyi adıyla ara',
@@ -60,6 +59,7 @@ export default {
   'chat.gifUnavailable': 'Bu uygulamada GIF sunulmuyor.',
   'chat.newMessages.count': (p) => `${n(p.count)} yeni mesaj`,
   'chat.newMessages.jump': 'En yeniye git',
+  'chat.time.full': (p) => `${s(p.day)} saat ${s(p.time)}`,
   'chat.editFailed': 'Mesaj düzenlenemedi.',
 
   // Reactions
