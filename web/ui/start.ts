@@ -2,6 +2,7 @@
 // the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
 // renders the root view; no module registers itself anywhere by being imported.
 import { forgetDrafts } from '../core/messages/drafts';
+import { forgetLastChannels } from './workspace/navigation';
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
@@ -75,6 +76,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
     { name: 'user search', run: cancelSearch },
     { name: 'drafts', run: forgetDrafts },
+    { name: 'last channels', run: forgetLastChannels },
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
