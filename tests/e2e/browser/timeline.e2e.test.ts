@@ -3,7 +3,7 @@
 // an image seen by a second person, untrusted markup, typing, edits and reactions arriving, nothing lost
 // while one person's connection is away, and a busy open channel cut back while the reader follows its end.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { ensureWebBuild } from '../support/buildWeb';
 import { startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';

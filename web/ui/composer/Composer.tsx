@@ -3,18 +3,19 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
-import { sendTyping } from '../../core/realtime/hub';
+import { sendTyping } from '../../core/realtime/typing';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import type { Command } from '../../core/servers/records';
 import { maySendMessages } from '../../core/servers/permissions';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { contentRoom } from '../../core/messages/contentLimit';
+import { readDraft, writeDraft, type DraftScope } from '../../core/messages/drafts';
 import { error as errorToast } from '../../core/toast/toastStore';
 import { useSendBlocked } from '../members/useSendBlocked';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { useMentionDirectory } from '../timeline/useMentionDirectory';
-import { LaterComposerTools, SendButton } from './ComposerButtons';
+import { GifAndEmojiButtons, SendButton } from './ComposerButtons';
 import { ContentLimitNote, tooLongText } from './ContentLimitNote';
 import { MentionSuggestionList } from './MentionSuggestionList';
 import { PendingAttachmentList } from './PendingAttachmentList';
@@ -40,7 +41,15 @@ export interface ComposerProps {
 export function Composer({ serverId, channelId, channelName, attachments, onEditLast }: ComposerProps) {
   const { t, locale } = useI18n();
   const directory = useMentionDirectory(serverId);
-  const editor = useMentionEditor('', directory);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  // The unsent draft of the channel (text and reply target) comes back with the channel.
+  const scope: DraftScope = `channel:${channelId}`;
+  const [saved] = useState(() => readDraft(userId, scope));
+  const editor = useMentionEditor(saved?.text ?? '', directory);
+  useEffect(() => {
+    const store = useChannelMessageStore.getState();
+    if (saved?.replyTo && !store.replyTargets.get(channelId)) store.setReplyTarget(channelId, saved.replyTo);
+  }, [saved, channelId]);
   const commands = useServerStore((state) => state.commands[serverId] ?? NO_COMMANDS);
   const replyTarget = useChannelMessageStore((state) => state.replyTargets.get(channelId) ?? null);
   const [sending, setSending] = useState(false);
@@ -49,7 +58,6 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   const [commandActive, setCommandActive] = useState(0);
   const fileInput = useRef<HTMLInputElement>(null);
   const sendBlocked = useSendBlocked(serverId);
-  const userId = useAuthStore((state) => state.user?.id ?? null);
   // Without SendMessages in the channel the composer takes no text and says why.
   const mayWrite = useServerStore((state) =>
     maySendMessages(
@@ -59,6 +67,11 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
     ),
   );
   const blocked = sendBlocked || !mayWrite;
+
+  // Kept as the draft of the channel whenever it changes.
+  useEffect(() => {
+    writeDraft(userId, scope, { text: editor.encoded, replyTo: replyTarget });
+  }, [userId, scope, editor.encoded, replyTarget]);
 
   const text = editor.draft.text;
   const word = commandWord(text);
@@ -209,7 +222,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           onSelect={editor.onSelect}
           onKeyDown={onKeyDown}
         />
-        <LaterComposerTools />
+        <GifAndEmojiButtons />
         <SendButton sending={sending} disabled={!canSend} onSend={() => void submit()} />
       </div>
       <ContentLimitNote content={editor.encoded} />

@@ -13,7 +13,7 @@ import { Menu, type MenuEntry } from '../../widgets/Menu';
 import type { Point } from '../../widgets/menuPosition';
 import { Tooltip } from '../../widgets/Tooltip';
 import { dropMark, useChannelArrange } from '../admin/channels/useChannelArrange';
-import { laterFeatures } from './laterFeatures';
+import { openCreateCategory, openCreateChannel, openInviteDialog, openServerSettings } from './openers';
 import { selectChannel } from './navigation';
 import { ServerIcon } from './ServerIcon';
 import { VoiceChannelPeopleSlot } from './slots';
@@ -41,16 +41,8 @@ export function ChannelNav({ server, onRequestRemoval }: { server: Server; onReq
         </h2>
         {can('CreateChannels') ? (
           <div className="channel-toolbar-actions">
-            <LaterButton
-              label={t('channelSidebar.toolbar.addChannel')}
-              glyph="+"
-              open={laterFeatures.openCreateChannel && (() => laterFeatures.openCreateChannel?.(server.id))}
-            />
-            <LaterButton
-              label={t('channelSidebar.toolbar.addCategory')}
-              glyph="⊞"
-              open={laterFeatures.openCreateCategory && (() => laterFeatures.openCreateCategory?.(server.id))}
-            />
+            <ToolbarButton label={t('channelSidebar.toolbar.addChannel')} glyph="+" onClick={() => openCreateChannel(server.id)} />
+            <ToolbarButton label={t('channelSidebar.toolbar.addCategory')} glyph="⊞" onClick={() => openCreateCategory(server.id)} />
           </div>
         ) : null}
       </div>
@@ -59,18 +51,11 @@ export function ChannelNav({ server, onRequestRemoval }: { server: Server; onReq
   );
 }
 
-/** An icon button for a view that a later part brings: disabled with a tooltip until then. */
-function LaterButton({ label, glyph, open }: { label: string; glyph: string; open: (() => void) | null }) {
-  const { t } = useI18n();
+/** An icon button of the channel toolbar, named by its tooltip. */
+function ToolbarButton({ label, glyph, onClick }: { label: string; glyph: string; onClick: () => void }) {
   return (
-    <Tooltip text={open ? label : `${label} · ${t('app.page.notAvailableYet')}`}>
-      <button
-        type="button"
-        className="icon-button"
-        aria-label={label}
-        aria-disabled={open ? undefined : true}
-        onClick={() => open?.()}
-      >
+    <Tooltip text={label}>
+      <button type="button" className="icon-button" aria-label={label} onClick={onClick}>
         <span aria-hidden="true">{glyph}</span>
       </button>
     </Tooltip>
@@ -88,18 +73,16 @@ function ChannelNavHeader({ server, can, userId, onRequestRemoval }: HeaderProps
   const { t } = useI18n();
   const trigger = useRef<HTMLButtonElement>(null);
   const [menuAt, setMenuAt] = useState<Point | null>(null);
-  const later = laterFeatures;
 
   const entries: MenuEntry[] = [];
-  const add = (key: string, label: string, open: ((id: string) => void) | null) =>
-    entries.push({ key, label, disabled: !open, hint: t('app.page.notAvailableYet'), onSelect: () => open?.(server.id) });
+  const add = (key: string, label: string, open: (id: string) => void) => entries.push({ key, label, onSelect: () => open(server.id) });
   if (can('ManageServerSettings') || can('ManageRoles') || can('ManageInvites')) {
-    add('settings', t('channelSidebar.serverMenu.settings'), later.openServerSettings);
+    add('settings', t('channelSidebar.serverMenu.settings'), openServerSettings);
   }
-  if (can('CreateInvites')) add('invite', t('channelSidebar.serverMenu.invite'), later.openInviteDialog);
+  if (can('CreateInvites')) add('invite', t('channelSidebar.serverMenu.invite'), openInviteDialog);
   if (can('CreateChannels')) {
-    add('createChannel', t('channelSidebar.serverMenu.createChannel'), later.openCreateChannel);
-    add('createCategory', t('channelSidebar.serverMenu.createCategory'), later.openCreateCategory);
+    add('createChannel', t('channelSidebar.serverMenu.createChannel'), openCreateChannel);
+    add('createCategory', t('channelSidebar.serverMenu.createCategory'), openCreateCategory);
   }
   const kind = removalKindFor(server, userId);
   entries.push({

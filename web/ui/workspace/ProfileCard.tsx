@@ -14,7 +14,8 @@ import type { Point } from '../../widgets/menuPosition';
 import { Tooltip } from '../../widgets/Tooltip';
 import { useMounted } from '../../widgets/useMounted';
 import { HUB_BAR_HEIGHTS, hubBadgeLook } from './hubBadge';
-import { laterFeatures, type SettingsTab } from './laterFeatures';
+import { openSettings } from './openers';
+import type { SettingsTab } from '../../core/workspace/settingsDialogStore';
 import { UserPanelVoiceSlot, VoiceBadgeSlot } from './slots';
 import { useVoiceLocationLabel } from '../../voice/views/useVoiceLocation';
 import { warnFailure } from '../../core/diagnostics';
@@ -44,7 +45,7 @@ export function ProfileCard() {
         <button type="button" className="profile-card-avatar" aria-label={t('app.profileCard.openProfile')} title={t('app.profileCard.openProfile')} onClick={openOwnProfile}>
           <Avatar id={user.id} name={name} imageUrl={user.avatarUrl} presence={presence} size={38} />
         </button>
-        <button type="button" className="profile-card-names" onClick={() => laterFeatures.openSettings?.('profile')}>
+        <button type="button" className="profile-card-names" onClick={() => openSettings('profile')}>
           <span className="profile-card-name">{name}</span>
           <span className="profile-card-handle mono">@{user.username}</span>
         </button>
@@ -144,18 +145,10 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
 function SettingsButton({ labelKey, tab }: { labelKey: string; tab: SettingsTab }) {
   const { t } = useI18n();
   const label = t(labelKey);
-  const open = laterFeatures.openSettings;
   return (
-    <Tooltip text={open ? label : `${label} · ${t('app.page.notAvailableYet')}`}>
-      <button
-        type="button"
-        className="btn btn-ghost is-compact"
-        aria-disabled={open ? undefined : true}
-        onClick={() => open?.(tab)}
-      >
-        {label}
-      </button>
-    </Tooltip>
+    <button type="button" className="btn btn-ghost is-compact" onClick={() => openSettings(tab)}>
+      {label}
+    </button>
   );
 }
 

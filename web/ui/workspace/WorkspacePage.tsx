@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
-import { stopSignalR } from '../../core/realtime/hub';
+import { stopHub } from '../../core/realtime/hub';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { watchPendingInvite } from '../../desktop/deepLinks';
@@ -72,7 +72,7 @@ export function WorkspacePage() {
       stopSelection();
       // The notification center and the hub belong to the signed-in page.
       useNotificationStore.getState().reset();
-      void stopSignalR();
+      void stopHub();
     };
   }, []);
 

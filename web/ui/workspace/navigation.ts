@@ -271,6 +271,7 @@ export async function createGroupConversation(memberUserIds: string[], name?: st
 // ---- invites -------------------------------------------------------------------------------------
 
 /** Codes being joined right now: a second request for one of them is ignored. */
+// eslint-disable-next-line no-restricted-syntax -- requests in flight, empty again when they end; nothing of a session
 const joiningCodes = new Set<string>();
 
 /** Puts a server the service answered into the list: replaced when known, else appended. */

@@ -51,6 +51,7 @@ export default {
   'chat.limit.over': (p) => (s(p.count) === '1' ? '1 character over the limit' : `${s(p.count)} characters over the limit`),
   'chat.limit.tooLong': (p) => `A message can be at most ${s(p.max)} characters long. Shorten it to send it.`,
   'chat.noSendPermission': 'You do not have permission to send messages in this channel.',
+  'chat.time.full': (p) => `${s(p.day)} at ${s(p.time)}`,
   'chat.editFailed': 'The message could not be edited.',
 
   // Reactions
