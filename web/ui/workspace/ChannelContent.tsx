@@ -13,7 +13,7 @@ const EMPTY: Channel[] = [];
 
 /**
  * The centre of the server workspace: the voice stage of a selected voice channel, the text channel on screen
- * in the channel view, else a waiting panel (the slots are listed in web/voice/README.md).
+ * in the channel view, else a waiting panel.
  */
 export function ChannelContent({ serverId }: { serverId: string }) {
   const channels = useServerStore((state) => state.channels[serverId] ?? EMPTY);

@@ -1,5 +1,5 @@
 // The columns of the workspace that change with what is open: the member list of a server, the quiet
-// placeholders shown without a server, the friends workspace, and the voice views, loaded when first shown.
+// placeholders shown without a server, the friends workspace and the voice views, loaded when first shown.
 import { lazy, Suspense, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { MemberList } from '../members/MemberList';

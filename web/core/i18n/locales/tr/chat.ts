@@ -51,7 +51,7 @@ export default {
   'chat.limit.over': (p) => `Sınır ${s(p.count)} karakter aşıldı`,
   'chat.limit.tooLong': (p) => `Bir mesaj en fazla ${s(p.max)} karakter olabilir. Göndermek için kısalt.`,
   'chat.noSendPermission': 'Bu kanala mesaj gönderme iznin yok.',
-  'chat.time.full': (p) => `${s(p.day)} ${s(p.time)}`,
+  'chat.time.full': (p) => `${s(p.day)} saat ${s(p.time)}`,
   'chat.editFailed': 'Mesaj düzenlenemedi.',
 
   // Reactions
