@@ -151,6 +151,11 @@ describe('screens', () => {
       await settled(page);
       await page.screenshot({ path: join(shots, `settings-devices-${locale}.png`) });
       await page.keyboard.press('Escape');
+      // The smallest window the layout holds.
+      await page.setViewportSize({ width: 900, height: 600 });
+      await settled(page);
+      await page.screenshot({ path: join(shots, `stage-900x600-${locale}.png`) });
+      await page.setViewportSize({ width: 1280, height: 800 });
     }
     await setLanguage(page, 'en');
   });
