@@ -144,7 +144,7 @@ describe('screens', () => {
       await page.screenshot({ path: join(shots, `settings-${locale}.png`) });
       // The tab scrolls inside the dialog: the first ancestor that overflows.
       await dialog.locator('.audio-settings').evaluate((tab) => {
-        for (let node: HTMLElement | null = tab; node; node = node.parentElement) {
+        for (let node: Element | null = tab; node; node = node.parentElement) {
           if (node.scrollHeight > node.clientHeight + 1 && getComputedStyle(node).overflowY !== 'visible') return node.scrollTo(0, node.scrollHeight);
         }
       });
