@@ -10,7 +10,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev
   nodejs npm
   locales xvfb xauth x11-utils webkit2gtk-driver chromium dbus dbus-x11 gnome-keyring xdotool python3-dbusmock openbox minisign time curl libglib2.0-bin
-  espeak-ng sox pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio
+  espeak-ng sox pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio iproute2
 )
 
 missing=()

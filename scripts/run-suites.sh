@@ -1,8 +1,34 @@
 #!/usr/bin/env bash
 # Runs the test suites and prints one line "N passed, N failed" that sums them all.
 # Usage: scripts/run-suites.sh [suite ...]   (default: every suite)
+#        scripts/run-suites.sh --outer-network [suite ...]   (skip the loopback-only namespace)
+#
+# The suites run inside a network namespace of their own that has only loopback (`unshare --net`, as
+# root; as another user inside a user namespace too, mapped back to that user), so whatever tries to
+# reach beyond 127.0.0.1 fails in the test that made it instead of leaving the machine. Everything the
+# suites use (Xvfb, D-Bus sessions, PulseAudio, the keyring, browsers, the local service) is started
+# inside: abstract unix sockets belong to the network namespace. Where the machine refuses a namespace
+# the suites run as before, with a line saying so.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [[ "${1:-}" == --outer-network ]]; then
+  shift
+elif [[ "${VESMARO_LOOPBACK_ONLY:-}" != 1 ]]; then
+  # Brings lo up, then runs this script again inside; VESMARO_LOOPBACK_ONLY=1 tells the tests where they are.
+  inner='ip link set lo up && VESMARO_LOOPBACK_ONLY=1 exec "$@"'
+  if [[ $(id -u) -eq 0 ]]; then
+    enter=(unshare --net -- bash -c "$inner" bash)
+  else
+    # A user namespace gives the right to make the network one; the inner one maps back to this user.
+    enter=(unshare --user --map-root-user --net -- bash -c \
+      "$inner" bash unshare --user --map-user="$(id -u)" --map-group="$(id -g)" --)
+  fi
+  if why=$("${enter[@]}" true 2>&1); then
+    echo "[run-suites] inside a network namespace with loopback only"
+    exec "${enter[@]}" "$0" "$@"
+  fi
+  echo "[run-suites] no loopback-only network namespace here (${why:-unshare refused}): the suites run with the machine's network" >&2
+fi
 build="${VESMARO_BUILD_DIR:-$root/build}"
 out="$root/test-output"
 mkdir -p "$out"

@@ -1,6 +1,7 @@
 // The start-up of the front end and the one place that wires its parts together: the host adapters,
 // the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
 // renders the root view; no module registers itself anywhere by being imported.
+import { forgetDrafts } from '../core/messages/drafts';
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
@@ -32,6 +33,7 @@ import {
 import { toast } from '../core/toast/toastStore';
 import { useSettingsDialogStore } from '../core/workspace/settingsDialogStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
+import { resetReturnPlaces } from '../core/workspace/returnPlaces';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
 import { voiceEngineStandIn } from '../voice/voiceEngineStandIn';
@@ -44,14 +46,16 @@ import { resetInviteLookup } from '../core/social/inviteLookup';
 import { cancelSearch } from '../core/social/userSearch';
 import { resetAttachmentAccess } from '../core/messages/attachmentAccess';
 import { useChannelReorderStore } from '../core/servers/channelReorder';
+import { clearWebViewCaches } from '../desktop/webViewCaches';
 
 /**
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, the channel reorder flag, read state, voice, the user search, social,
- * conversations, workspace, settings dialog, admin dialogs, member cards, the fetched attachment addresses and
- * invite details, then the account switch a hand-off link may have offered. A store that lives for the session puts its `reset` at its place in that order. The
+ * messages, connection, servers, the channel reorder flag, read state, voice, the user search, the drafts,
+ * the return places (last channel per server, where channels were left), social, conversations, workspace, settings dialog, admin dialogs, member cards, the fetched attachment addresses and
+ * invite details, the account switch a hand-off link may have offered, then the desktop web view's caches. A
+ * store that lives for the session puts its `reset` at its place in that order. The
  * notification store is not here: the workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
@@ -71,6 +75,8 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'read state', run: () => useReadStateStore.getState().reset() },
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
     { name: 'user search', run: cancelSearch },
+    { name: 'drafts', run: forgetDrafts },
+    { name: 'return places', run: resetReturnPlaces },
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
@@ -81,6 +87,8 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'invite details', run: resetInviteLookup },
     // An account switch offered to the account that signs out is forgotten with it.
     { name: 'accountSwitch', run: () => useAccountSwitchStore.getState().reset() },
+    // What the desktop's web view cached of the session (viewed attachments) goes too.
+    { name: 'web view caches', run: clearWebViewCaches },
   ],
 };
 

@@ -43,6 +43,8 @@ export function Dialog({ labelledBy, describedBy, onClose, dismissible = true, c
 interface DialogHeadProps {
   /** The small line above the title. */
   kicker?: ReactNode;
+  /** More classes of the kicker ("as-written": other people's text, shown as they wrote it). */
+  kickerClassName?: string;
   title: ReactNode;
   /** The id the dialog is labelled by. */
   titleId: string;
@@ -56,10 +58,10 @@ interface DialogHeadProps {
 }
 
 /** The head of a dialog: kicker, title and lead, in the dialog's look. */
-export function DialogHead({ kicker, title, titleId, titleClassName, lead, leadId, children }: DialogHeadProps) {
+export function DialogHead({ kicker, kickerClassName, title, titleId, titleClassName, lead, leadId, children }: DialogHeadProps) {
   return (
     <div className="dialog-head">
-      {kicker ? <span className="kicker">{kicker}</span> : null}
+      {kicker ? <span className={kickerClassName ? `kicker ${kickerClassName}` : 'kicker'}>{kicker}</span> : null}
       <h2 id={titleId} className={titleClassName}>
         {title}
       </h2>

@@ -15,9 +15,12 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
+import { countNewBelow } from './newBelow';
+import { useHeldUnreadMarkers } from './heldUnreadMarkers';
 import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
 import type { OpenMember, OpenMemberMenu } from './RichContent';
 import { useChannelTimeline } from './useChannelTimeline';
+import { leftPlace, rememberLeftPlace } from '../../core/workspace/returnPlaces';
 import { useMentionDirectory } from './useMentionDirectory';
 
 /** The end counts as in view below this distance from the bottom, in pixels. */
@@ -94,11 +97,19 @@ function EmptyChannel() {
 
 const distanceToEnd = (scroller: HTMLElement) => scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;
 
+/** The message of the first row whose lower edge is inside the scroller. */
+function topmostRow(scroller: HTMLElement): string | null {
+  const top = scroller.getBoundingClientRect().top;
+  for (const row of scroller.querySelectorAll<HTMLElement>('.message-row')) {
+    if (row.getBoundingClientRect().bottom > top + 4) return row.dataset.messageId ?? null;
+  }
+  return null;
+}
+
 export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOpenImage, renderEditor, renderActions, renderReactions }: TimelineProps) {
-  const { messages, hasMore, loading, loadOlder } = useChannelTimeline(channelId);
+  const { messages, hasMore, loading, loadOlder, jumpTarget: jumpHere } = useChannelTimeline(channelId);
   const highlightedId = useChannelMessageStore((state) => state.highlightedMessageId);
-  const firstUnreadMessageId = useReadStateStore((state) => state.firstUnreadMessageId.get(channelId) ?? null);
-  const firstUnreadAt = useReadStateStore((state) => state.firstUnreadAt.get(channelId) ?? null);
+  const { firstUnreadMessageId, firstUnreadAt } = useHeldUnreadMarkers(channelId);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const joinedAt = useServerStore((state) => state.members[serverId]?.find((member) => member.userId === userId)?.joinedAt ?? null);
   const mentions = useMentionDirectory(serverId);
@@ -121,6 +132,26 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   markedWith.current = highlightedId;
   const position = (positionRef.current = nextPosition(positionRef.current, ids, jumpArrived));
 
+  // Where the channel was left, used by the list's first positioning only.
+  const returnTo = useRef<string | null>(leftPlace(channelId));
+  useEffect(() => {
+    if (settled) returnTo.current = null;
+  }, [settled]);
+
+  // The topmost message in view, kept for the channel when the timeline closes away from the end.
+  const topmost = useRef<string | null>(null);
+  useEffect(
+    () => () => rememberLeftPlace(channelId, distance.current >= AT_END_PX ? topmost.current : null),
+    [channelId],
+  );
+
+  // The newest message seen at the end, and how many came below it since while the view was further up.
+  const seenAtEnd = useRef<string | null>(null);
+  const [newBelow, setNewBelow] = useState(0);
+  const toNewest = useCallback(() => {
+    virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' });
+  }, []);
+
   // Read marks and the viewport state of the read-state store.
   const readMarker = useMemo(() => createReadMarker(channelId), [channelId]);
   /**
@@ -137,9 +168,11 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     else atEnd = !!element && distance.current < AT_END_PX;
     useReadStateStore.getState().setViewportState(channelId, atEnd);
     const newest = list[list.length - 1];
+    if (atEnd) seenAtEnd.current = newest?.id ?? null;
+    setNewBelow(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
     readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
     boundOpenChannel(channelId, atEnd);
-  }, [channelId, readMarker]);
+  }, [channelId, readMarker, userId]);
 
   useEffect(
     () => () => {
@@ -176,6 +209,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
       const element = scroller.current;
       if (!element) return;
       report();
+      topmost.current = topmostRow(element);
       if (settled && element.scrollTop < PAGE_BACK_PX) loadOlder();
     });
   }, [report, settled, loadOlder]);
@@ -191,6 +225,23 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     element.addEventListener('scroll', onScroll, { passive: true });
     return () => element.removeEventListener('scroll', onScroll);
   }, [onScroll, position.generation]);
+
+  // A reader at the end stays there when the list's frame changes height (the connection banner coming or
+  // going above it): the distance measured before the change decides, not the one the shift made.
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    let height = element.clientHeight;
+    const observer = new ResizeObserver(() => {
+      if (element.clientHeight === height) return;
+      height = element.clientHeight;
+      const store = useChannelMessageStore.getState();
+      if (distance.current < AT_END_PX && !store.highlightedMessageId && !store.pendingJumpTarget) element.scrollTop = element.scrollHeight;
+      distance.current = distanceToEnd(element);
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [position.generation]);
 
   // Highlight: the row is brought to the middle, the jump is over, and the mark goes 2.6 s after the row came
   // on screen. While the mark lasts, a change of the list (the rest of the channel merged in after a jump, a remount) brings the
@@ -260,7 +311,13 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     return <div className="timeline">{loading ? <div className="timeline-skeleton" aria-busy="true" /> : <EmptyChannel />}</div>;
   }
 
-  const start = highlightIndex >= 0 ? { index: highlightIndex, align: 'center' as const } : { index: 'LAST' as const, align: 'end' as const };
+  const leftIndex = highlightIndex < 0 && !jumpHere && returnTo.current ? ids.indexOf(returnTo.current) : -1;
+  const start =
+    highlightIndex >= 0
+      ? { index: highlightIndex, align: 'center' as const }
+      : leftIndex >= 0
+        ? { index: leftIndex, align: 'start' as const }
+        : { index: 'LAST' as const, align: 'end' as const };
 
   return (
     <div className="timeline">
@@ -294,6 +351,20 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
           />
         )}
       />
+      {newBelow > 0 ? <NewBelowBar count={newBelow} onJump={toNewest} /> : null}
     </div>
+  );
+}
+
+/** The bar over the foot of the list while newer messages wait below. */
+function NewBelowBar({ count, onJump }: { count: number; onJump: () => void }) {
+  const { t } = useI18n();
+  return (
+    <button type="button" className="timeline-new-bar" onClick={onJump}>
+      <span>{t('chat.newMessages.count', { count })}</span>
+      <span className="timeline-new-bar-action" aria-hidden="true">
+        {t('chat.newMessages.jump')} ↓
+      </span>
+    </button>
   );
 }

@@ -6,6 +6,7 @@ import { warnFailure } from '../../core/diagnostics';
 import { catchUpChannelHistory, loadChannelHistory, loadOlderChannelMessages } from '../../core/messages/channelHistory';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { isLoadedHistory } from '../../core/messages/histories';
+import { isHistoryStale } from '../../core/messages/historyLoading';
 import type { ChannelMessage } from '../../core/messages/records';
 import { useReadStateStore } from '../../core/readState/readStateStore';
 
@@ -18,6 +19,8 @@ export interface ChannelTimeline {
   loading: boolean;
   /** Pages back from the oldest loaded message (nothing while a load runs). */
   loadOlder: () => void;
+  /** The message a pending jump to this channel goes to, until its window is loaded. */
+  jumpTarget: string | null;
 }
 
 export function useChannelTimeline(channelId: string): ChannelTimeline {
@@ -40,9 +43,9 @@ export function useChannelTimeline(channelId: string): ChannelTimeline {
       store.setHighlightedMessageId(jumpHere);
       return;
     }
-    // A channel seen before shows its rows at once and only fetches what it missed; otherwise the newest
-    // page (or the jump window) is loaded.
-    const cached = !jumpHere && loaded;
+    // A channel seen before shows its rows at once and reads them again; otherwise (or when it missed events
+    // across a reconnect while out of view) the newest page (or the jump window) is loaded.
+    const cached = !jumpHere && loaded && !isHistoryStale(channelId);
     const load = cached ? catchUpChannelHistory(channelId) : loadChannelHistory(channelId);
     void load.catch((err: unknown) => warnFailure('[chat] history load failed', err));
   }, [channelId, jumpHere]);
@@ -51,5 +54,5 @@ export function useChannelTimeline(channelId: string): ChannelTimeline {
     void loadOlderChannelMessages(channelId).catch((err: unknown) => warnFailure('[chat] older messages failed', err));
   }, [channelId]);
 
-  return { messages, hasMore, loading, loadOlder };
+  return { messages, hasMore, loading, loadOlder, jumpTarget: jumpHere };
 }

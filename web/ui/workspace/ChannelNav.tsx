@@ -1,4 +1,4 @@
-import { useId, useMemo, useRef, useState } from 'react';
+import { useId, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useReadStateStore } from '../../core/readState/readStateStore';
@@ -7,7 +7,7 @@ import { hasServerPermission, type Permission } from '../../core/servers/permiss
 import type { Channel, Server } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
-import { isHttpUrl } from '../../core/urls';
+import { serviceAddress } from '../../core/urls';
 import { CountBadge } from '../../widgets/CountBadge';
 import { Menu, type MenuEntry } from '../../widgets/Menu';
 import type { Point } from '../../widgets/menuPosition';
@@ -16,6 +16,10 @@ import { dropMark, useChannelArrange } from '../admin/channels/useChannelArrange
 import { openCreateCategory, openCreateChannel, openInviteDialog, openServerSettings } from './openers';
 import { selectChannel } from './navigation';
 import { ServerIcon } from './ServerIcon';
+import { VoiceChannelPeopleSlot } from './slots';
+import { useVoiceStore } from '../../voice/voiceStore';
+import { channelPeople } from '../../voice/views/voiceLooks';
+import { useVoiceMoveStore } from '../../voice/views/voiceMove';
 import { removalKindFor } from './serverRemoval';
 import type { RequestRemoval } from './ServerDock';
 
@@ -95,10 +99,10 @@ function ChannelNavHeader({ server, can, userId, onRequestRemoval }: HeaderProps
 
   return (
     <header className="channel-nav-header">
-      {isHttpUrl(server.backgroundUrl) ? (
+      {serviceAddress(server.backgroundUrl) ? (
         <img
           className="channel-nav-background"
-          src={server.backgroundUrl}
+          src={serviceAddress(server.backgroundUrl)!}
           alt={t('channelSidebar.backgroundAlt', { name: server.name })}
           draggable={false}
         />
@@ -174,27 +178,44 @@ function ChannelTree({ serverId, labelledBy, can }: TreeProps) {
     const mark = dropMark(target, inCategory, index, list.length);
     const dragged = arrange.drag?.item.id === channel.id ? 'is-dragged' : '';
     const classes = ['channel-row', `is-${channel.type}`, active ? 'is-active' : '', unread ? 'is-unread' : '', mark, dragged].filter(Boolean).join(' ');
+    const button = (extra: { className?: string; badges?: ReactNode } = {}) => (
+      <button
+        type="button"
+        className={extra.className ? `${classes} ${extra.className}` : classes}
+        aria-current={active ? 'true' : undefined}
+        data-channel-id={channel.id}
+        data-row-kind="channel"
+        data-index={index}
+        data-category-id={inCategory ?? undefined}
+        {...arrange.rowHandlers({ kind: 'channel', id: channel.id })}
+        onClick={() => selectChannel(channel)}
+      >
+        <span className="channel-glyph" aria-hidden="true">
+          {channel.type === 'voice' ? '◉' : '#'}
+        </span>
+        <span className="channel-name">{channel.name}</span>
+        {unread ? <span className="visually-hidden">{t('channelSidebar.row.unread')}</span> : null}
+        <CountBadge count={mentions} tone="mention" className="channel-badge" />
+        {mentions > 0 ? <span className="visually-hidden">{t('channelSidebar.row.mentions', { count: mentions })}</span> : null}
+        {extra.badges}
+      </button>
+    );
+    if (channel.type === 'voice') {
+      return (
+        <VoiceChannelItem
+          key={channel.id}
+          serverId={serverId}
+          channelId={channel.id}
+          selected={active}
+          topIndex={topIndex}
+          reordering={arrange.drag !== null && arrange.drag !== undefined}
+          button={button}
+        />
+      );
+    }
     return (
       <li key={channel.id} data-top-index={topIndex}>
-        <button
-          type="button"
-          className={classes}
-          aria-current={active ? 'true' : undefined}
-          data-channel-id={channel.id}
-          data-row-kind="channel"
-          data-index={index}
-          data-category-id={inCategory ?? undefined}
-          {...arrange.rowHandlers({ kind: 'channel', id: channel.id })}
-          onClick={() => selectChannel(channel)}
-        >
-          <span className="channel-glyph" aria-hidden="true">
-            {channel.type === 'voice' ? '◉' : '#'}
-          </span>
-          <span className="channel-name">{channel.name}</span>
-          {unread ? <span className="visually-hidden">{t('channelSidebar.row.unread')}</span> : null}
-          <CountBadge count={mentions} tone="mention" className="channel-badge" />
-          {mentions > 0 ? <span className="visually-hidden">{t('channelSidebar.row.mentions', { count: mentions })}</span> : null}
-        </button>
+        {button()}
       </li>
     );
   };
@@ -240,5 +261,37 @@ function ChannelTree({ serverId, labelledBy, can }: TreeProps) {
       <Menu label={t('channelSidebar.toolbar.channels')} entries={arrange.menu.entries} at={arrange.menu.at} closeOnScroll onClose={arrange.closeMenu} />
     ) : null}
     </>
+  );
+}
+
+interface VoiceChannelItemProps {
+  serverId: string;
+  channelId: string;
+  selected: boolean;
+  topIndex?: number;
+  reordering: boolean;
+  button: (extra: { className?: string; badges?: ReactNode }) => ReactNode;
+}
+
+/** A voice channel row: how many are in it, whether the user is, whether a dragged member would drop here; the people below. */
+function VoiceChannelItem({ serverId, channelId, selected, topIndex, reordering, button }: VoiceChannelItemProps) {
+  const { t } = useI18n();
+  const count = useVoiceStore((state) => channelPeople(state, channelId).length);
+  const connected = useVoiceStore((state) => state.activeChannelId === channelId);
+  const dropTarget = useVoiceMoveStore((state) => state.drag?.targetChannelId === channelId);
+  const className = [connected ? 'is-connected' : '', dropTarget ? 'is-voice-drop-active' : ''].filter(Boolean).join(' ');
+  return (
+    <li data-top-index={topIndex}>
+      {button({
+        className,
+        badges: (
+          <>
+            {count > 0 ? <span className="channel-item-badge">{count}</span> : null}
+            {connected && !selected ? <span className="channel-item-badge is-live">{t('channelSidebar.voice.connected')}</span> : null}
+          </>
+        ),
+      })}
+      <VoiceChannelPeopleSlot serverId={serverId} channelId={channelId} reordering={reordering} />
+    </li>
   );
 }

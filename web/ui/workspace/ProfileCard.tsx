@@ -16,6 +16,8 @@ import { useMounted } from '../../widgets/useMounted';
 import { HUB_BAR_HEIGHTS, hubBadgeLook } from './hubBadge';
 import { openSettings } from './openers';
 import type { SettingsTab } from '../../core/workspace/settingsDialogStore';
+import { UserPanelVoiceSlot, VoiceBadgeSlot } from './slots';
+import { useVoiceLocationLabel } from '../../voice/views/useVoiceLocation';
 import { warnFailure } from '../../core/diagnostics';
 
 /** The presence menu's choices, in their order; their labels are the same fixed texts in every language. */
@@ -47,10 +49,14 @@ export function ProfileCard() {
           <span className="profile-card-name">{name}</span>
           <span className="profile-card-handle mono">@{user.username}</span>
         </button>
-        <HubBadge />
+        <span className="profile-card-badges">
+          <HubBadge />
+          <VoiceBadgeSlot />
+        </span>
       </div>
       <div className="profile-card-controls">
         <PresenceButton presence={presence} preference={preference} />
+        <UserPanelVoiceSlot />
         <SettingsButton labelKey="app.profileCard.profile" tab="profile" />
         <SettingsButton labelKey="app.profileCard.settings" tab="audio" />
         <SignOutButton />
@@ -83,6 +89,7 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
   const [menuAt, setMenuAt] = useState<Point | null>(null);
   const [saving, setSaving] = useState(false);
   const look = presenceAppearance(presence);
+  const voiceLocation = useVoiceLocationLabel();
 
   const choose = (value: Presence) => {
     setSaving(true);
@@ -105,7 +112,8 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
       <button
         ref={button}
         type="button"
-        className="presence-button"
+        className={voiceLocation ? 'presence-button is-voice-active' : 'presence-button'}
+        title={voiceLocation ?? undefined}
         aria-haspopup="menu"
         aria-expanded={menuAt !== null}
         onClick={() => {
@@ -118,7 +126,7 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
         }}
       >
         <span className="presence-swatch" style={{ background: look.color }} aria-hidden="true" />
-        {saving ? t('presence.saving') : t(look.labelKey)}
+        <span className="presence-label">{saving ? t('presence.saving') : (voiceLocation ?? t(look.labelKey))}</span>
       </button>
       {menuAt ? (
         <Menu

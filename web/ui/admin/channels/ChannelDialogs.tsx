@@ -348,7 +348,13 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
   if (!entity) return null;
   return (
     <Dialog labelledBy={titleId} onClose={onClose} dismissible={!busy} className="admin-dialog channel-permissions-dialog">
-      <DialogHead kicker={entity.name} title={t('common.permissions')} titleId={titleId} lead={t(isChannel ? 'channelSidebar.modal.permissionsBodyChannel' : 'channelSidebar.modal.permissionsBodyCategory')} />
+      <DialogHead
+        kicker={entity.name}
+        kickerClassName="as-written"
+        title={t('common.permissions')}
+        titleId={titleId}
+        lead={t(isChannel ? 'channelSidebar.modal.permissionsBodyChannel' : 'channelSidebar.modal.permissionsBodyCategory')}
+      />
       <div className="dialog-body channel-permissions-body">
         {rules === null ? (
           loadFailed ? (
