@@ -287,8 +287,12 @@ export class MemoryRoom implements VoiceRoom {
   addRemote(identity: string, name: string | null = null, { announce = true, microphone = true } = {}): MemoryRemoteParticipant {
     const remote = new MemoryRemoteParticipant(identity, name);
     this.remotes.set(identity, remote);
-    if (announce) this.events.emit('participantConnected', remote);
-    if (microphone) this.publishRemote(identity, 'microphone', announce);
+    // As a media server does: the arrival is told with the tracks it already has, then their subscriptions.
+    const mic = microphone ? this.publishRemote(identity, 'microphone', false) : null;
+    if (announce) {
+      this.events.emit('participantConnected', remote);
+      if (mic) this.events.emit('trackSubscribed', mic.track!, mic, remote);
+    }
     return remote;
   }
 
