@@ -298,6 +298,8 @@ describe('realtime in the open channel', () => {
     const mine = rowWithText(demo.page, 'first version');
     await mine.waitFor({ timeout: 10_000 });
     const messageId = (await mine.getAttribute('data-message-id'))!;
+    // The composer empties once the service has taken the message (a failed send keeps the text).
+    await expect.poll(() => input.inputValue(), { timeout: 10_000 }).toBe('');
 
     // Arrow up in the empty composer edits the last own message.
     await input.press('ArrowUp');

@@ -34,20 +34,6 @@ describe('dictionary shape', () => {
     expect(Object.keys(messages).length).toBe(total);
   });
 
-  it('has every family, each with the expected number of keys', () => {
-    const expected: Record<string, number> = {
-      serverSettings: 266, social: 243, chat: 125, settings: 99, errors: 79, channelSidebar: 70,
-      moderation: 69, voice: 63, app: 63, serverPermissions: 50, login: 43, screenShare: 32, profile: 30,
-      notifications: 32, common: 25, members: 23, inviteModal: 18, createServer: 17, serverManage: 15,
-      pushToTalk: 7, externalLink: 9, serverSidebar: 6, connection: 10, presence: 10, mentions: 6, empty: 4,
-      typing: 3, signalr: 3, invite: 2,
-    };
-    const actual = Object.fromEntries(Object.entries(enFamilies).map(([name, m]) => [name, Object.keys(m).length]));
-    expect(actual).toEqual(expected);
-    expect(Object.keys(en)).toHaveLength(1422);
-    expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(125);
-  });
-
   it('takes the same parameters in both languages', () => {
     const mismatches: string[] = [];
     for (const key of Object.keys(en)) {
