@@ -22,6 +22,8 @@ import { isLoopbackAddress } from './sdp.ts';
  */
 export function createPeer(): RTCPeerConnection {
   return new RTCPeerConnection({
+    // werift's default is a public STUN server: its name would be looked up for every connection.
+    iceServers: [],
     codecs: {
       audio: [useOPUS({ payloadType: 111, parameters: 'minptime=10;useinbandfec=1', rtcpFeedback: [useTWCC()] })],
       video: [useVP8({ payloadType: 96, rtcpFeedback: [useNACK(), usePLI(), useREMB(), useTWCC()] })],
