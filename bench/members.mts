@@ -26,7 +26,9 @@ ensureWebBuild();
 const service = await startTestService();
 const site = await serveStatic(webDist);
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
-const control = <T>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
+function control<T>(method: string, path: string, body?: unknown) {
+  return service.control<T>(method, path, body);
+}
 
 try {
   const name = `Bench members ${count}`;

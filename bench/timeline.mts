@@ -40,7 +40,9 @@ const browser = await chromium.launch({
   args: ['--no-sandbox', '--disable-gpu', '--js-flags=--expose-gc', '--enable-precise-memory-info'],
 });
 
-const control = <T>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
+function control<T>(method: string, path: string, body?: unknown) {
+  return service.control<T>(method, path, body);
+}
 
 const users = await control<{ id: string; username: string }[]>('GET', 'users');
 const idOf = (name: string) => users.find((user) => user.username === name)!.id;

@@ -28,7 +28,9 @@ run_vitest() { # name dir config-args...
   local json="$out/$name.json"
   rm -f "$json"
   echo "=== $name"
-  (cd "$dir" && npx vitest run "$@" --reporter=default --reporter=json --outputFile.json="$json") 2>&1 | tee "$out/$name.log" | grep -vE '^\s*✓' 
+  # Passed cases are left out of the screen (the log keeps them), coloured or not.
+  (cd "$dir" && npx vitest run "$@" --reporter=default --reporter=json --outputFile.json="$json") 2>&1 | tee "$out/$name.log" |
+    grep -vE $'^[[:space:]]*(\e\\[[0-9;]*m)*[[:space:]]*✓'
   read -r p f < <(vitest_counts "$json")
   record "$name" "$p" "$f"
 }
@@ -60,33 +62,39 @@ suite_style() {
   record style "$(sed -E 's/style: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
 }
 
-# The import directions of the front end (web/.dependency-cruiser.cjs): one check per rule.
+# The import directions of the front end (web/.dependency-cruiser.cjs) and of the local service
+# (devservice/.dependency-cruiser.cjs): one check per rule.
 suite_boundaries() {
   echo "=== boundaries"
-  local json="$out/boundaries.json" log="$out/boundaries.log"
-  rm -f "$json"
-  (cd "$root/web" && npx depcruise --config .dependency-cruiser.cjs --output-type json --output-to "$json" .) >"$log" 2>&1
-  (cd "$root/web" && npx depcruise-fmt --output-type err-long "$json") 2>&1 | tee -a "$log"
-  read -r p f < <(node -e '
-    const fs = require("fs");
-    try {
-      const r = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
-      const rules = r.summary.ruleSetUsed.forbidden.map((rule) => rule.name);
-      const broken = new Set(r.summary.violations.map((v) => v.rule.name));
-      console.log(rules.filter((name) => !broken.has(name)).length, broken.size);
-    } catch { console.log(0, 1); }' "$json")
+  local p=0 f=0 part json log counts
+  for part in web:. devservice:src; do
+    local dir="${part%%:*}" target="${part#*:}"
+    json="$out/boundaries-$dir.json"; log="$out/boundaries-$dir.log"
+    rm -f "$json"
+    (cd "$root/$dir" && npx depcruise --config .dependency-cruiser.cjs --output-type json --output-to "$json" "$target") >"$log" 2>&1
+    (cd "$root/$dir" && npx depcruise-fmt --output-type err-long "$json") 2>&1 | tee -a "$log"
+    counts=$(node -e '
+      const fs = require("fs");
+      try {
+        const r = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
+        const rules = r.summary.ruleSetUsed.forbidden.map((rule) => rule.name);
+        const broken = new Set(r.summary.violations.map((v) => v.rule.name));
+        console.log(rules.filter((name) => !broken.has(name)).length, broken.size);
+      } catch { console.log(0, 1); }' "$json")
+    p=$((p + ${counts% *})); f=$((f + ${counts#* }))
+  done
   record boundaries "$p" "$f"
 }
 
-# The type check of the front end and of the local service: one check per project.
 suite_types() {
   echo "=== types"
   local p=0 f=0 dir
-  for dir in web devservice; do
-    if (cd "$root/$dir" && npx tsc --noEmit -p .) >"$out/types-$dir.log" 2>&1; then
+  # The front end, the local service, and the scenarios and benchmarks that import both.
+  for dir in web devservice tests/e2e bench; do
+    if (cd "$root/$dir" && npx tsc --noEmit -p .) >"$out/types-${dir//\//-}.log" 2>&1; then
       p=$((p + 1))
     else
-      f=$((f + 1)); echo "type errors in $dir:"; head -n 30 "$out/types-$dir.log"
+      f=$((f + 1)); echo "type errors in $dir:"; head -n 30 "$out/types-${dir//\//-}.log"
     fi
   done
   record types "$p" "$f"

@@ -3,7 +3,7 @@ import type { IncomingMessage } from 'node:http';
 import { uuidFromCounter, secretToken } from './ids.ts';
 import { signJwt, verifyJwt } from './jwt.ts';
 import { platformBanned, unauthorized } from './errors.ts';
-import { bearerToken } from './http.ts';
+import { bearerToken } from './bearer.ts';
 import { idleHub, type EventHub } from './realtime.ts';
 import { emptyState, saveObjects, saveStateFile, type Member, type State, type User } from './state.ts';
 

@@ -170,9 +170,10 @@ describe('conversations', () => {
       await toast(page, 'Group created').waitFor();
       await page.locator('.conversation-title', { hasText: 'Harbor crew' }).waitFor();
       expect(await page.locator('.conversation-members').textContent()).toBe('Demo Pilot / ownerMert DemirAyla Kaya');
-      // Calls wait for the voice engine: shown, but disabled with a tooltip rather than a dead click.
-      expect(await page.locator('.conversation-call').getAttribute('aria-disabled')).toBe('true');
+      // This build cannot join voice rooms: the call button says so instead of doing nothing.
       expect(await page.locator('.conversation-call').textContent()).toBe('Start voice call');
+      await page.locator('.conversation-call').click();
+      await toast(page, 'Voice rooms are not available in this version yet.').waitFor();
 
       await page.locator('.conversation-rename').click();
       await page.locator('.rename-group-name').fill('Harbor crew 2026');

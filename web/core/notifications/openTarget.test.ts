@@ -9,6 +9,7 @@ import { storeSession } from '../session/session';
 import { useLocalService } from '../testing/localService';
 import { useWorkspaceStore } from '../workspace/workspaceStore';
 import { openNotificationTarget, type NotificationTarget } from './openTarget';
+import { installRecordedVoice } from '../testing/voice';
 
 // Opening what an activated desktop notification points at, against the local service's demo world.
 
@@ -30,12 +31,15 @@ beforeAll(async () => {
   Object.assign(ids, await svc.demoIds());
 });
 
+let uninstallVoice: () => void = () => {};
 beforeEach(async () => {
+  uninstallVoice = installRecordedVoice().uninstall;
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   storeSession((await svc.session('demo')) as never);
 });
 
 afterEach(async () => {
+  uninstallVoice();
   await stopSignalR();
   for (const store of [useServerStore, useConversationStore, useChannelMessageStore, useReadStateStore, useWorkspaceStore]) store.getState().reset();
   localStorage.clear();

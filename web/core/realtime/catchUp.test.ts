@@ -19,6 +19,7 @@ import { catchUpAfterReconnect } from './catchUp';
 import { useConnectionStore } from './connectionStore';
 import { registerHubEvents } from './events';
 import { joinChannel, joinConversation, joinServer, setHubEventRegistration, setResumeStep, startSignalR, stopSignalR } from './hub';
+import { installRecordedVoice } from '../testing/voice';
 
 // Live events through a real connection, and nothing missed across a reconnect: the local service does not
 // replay what it sent while a connection was away, like the hosted one.
@@ -66,7 +67,9 @@ afterAll(() => {
   removeResume();
 });
 
+let uninstallVoice: () => void = () => {};
 beforeEach(async () => {
+  uninstallVoice = installRecordedVoice().uninstall;
   for (const level of ['warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => {});
   catchUp = null;
   await svc.control('DELETE', 'delays');
@@ -83,6 +86,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
+  uninstallVoice();
   await stopSignalR();
   await catchUp;
   for (const store of [useChannelMessageStore, useConversationStore, useServerStore, useReadStateStore, useSocialStore, useNotificationStore, useConnectionStore])

@@ -23,4 +23,4 @@ export { dispatchHubEvent, registerHubEvents, HUB_EVENT_NAMES, type HubEventName
 export { applyProfileUpdate, leaveRemovedServer } from './effects';
 export { reloadConversationSummary, reloadFriendsOverview } from './reloads';
 export { catchUpAfterReconnect } from './catchUp';
-export { setRealtimeLinks, type RealtimeLinks, type RealtimeVoice, type VoiceSessionView } from './links';
+export { setRealtimeLinks, type RealtimeLinks } from './links';

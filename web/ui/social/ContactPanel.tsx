@@ -10,7 +10,7 @@ import { ServerIcon } from '../workspace/ServerIcon';
 import { openDirectMessage, openServerFromView } from '../workspace/navigation';
 import { ACTION_LABELS, runFriendAction, type FriendAction } from './friendRequests';
 import type { Contact } from './socialLooks';
-import { cancelSearch, changeSearchQuery, searchable } from './userSearch';
+import { cancelSearch, changeSearchQuery, searchable } from '../../core/social/userSearch';
 
 export interface ContactPanelProps {
   contact: Contact | null;

@@ -5,7 +5,7 @@ import type { InvitePreview } from '../../core/api/records';
 import { useI18n } from '../../core/i18n';
 import { useServerStore } from '../../core/servers/serverStore';
 import { ServerIcon } from '../workspace/ServerIcon';
-import { cachedInvite, lookUpInvite } from './inviteLookup';
+import { cachedInvite, lookUpInvite } from '../../core/social/inviteLookup';
 import { inviteState } from './socialLooks';
 import { warnFailure } from '../../core/diagnostics';
 

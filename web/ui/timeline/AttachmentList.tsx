@@ -5,7 +5,7 @@ import { useI18n } from '../../core/i18n';
 import type { Attachment } from '../../core/messages/records';
 import { isDesktopHost } from '../../desktop/bridge';
 import { formatByteSize } from '../../desktop/formatByteSize';
-import { saveAttachmentFile } from './attachmentAccess';
+import { saveAttachmentFile } from './saveAttachment';
 import { useAttachmentUrl } from './useAttachmentUrl';
 
 export interface AttachmentListProps {

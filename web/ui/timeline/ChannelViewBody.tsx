@@ -20,7 +20,6 @@ import { Composer } from '../composer/Composer';
 import { MessageEditor } from '../composer/MessageEditor';
 import { usePendingAttachments } from '../composer/usePendingAttachments';
 import { ChannelHeader } from './ChannelHeader';
-import type { ChannelViewProps } from './ChannelView';
 import { ImagePreviewDialog } from './ImagePreviewDialog';
 import { Timeline } from './Timeline';
 import { TypingLine } from './TypingLine';
@@ -28,6 +27,16 @@ import { useMentionDirectory } from './useMentionDirectory';
 import './timeline.css';
 import '../composer/composer.css';
 import { warnFailure } from '../../core/diagnostics';
+import type { OpenMember, OpenMemberMenu } from './RichContent';
+
+export interface ChannelViewProps {
+  serverId: string;
+  channelId: string;
+  /** Opens the member popout for an author or a mention. */
+  onOpenMember?: OpenMember;
+  /** Opens the member menu for an author. */
+  onMemberMenu?: OpenMemberMenu;
+}
 
 const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
 

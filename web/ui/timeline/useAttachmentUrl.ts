@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import type { Attachment } from '../../core/messages/records';
-import { accessUrl, knownAccessUrl } from './attachmentAccess';
+import { accessUrl, knownAccessUrl } from '../../core/messages/attachmentAccess';
 
 /**
  * The address to show an attachment from: a known fresh address at once, else the attachment's own address

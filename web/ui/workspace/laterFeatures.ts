@@ -9,15 +9,6 @@ import { useSettingsDialogStore, type SettingsTab } from '../../core/workspace/s
 
 export type { SettingsTab };
 
-/** What the conversation view asks of the voice engine for a conversation's call. */
-export interface ConversationCall {
-  join(conversationId: string): Promise<void>;
-  leave(): Promise<void>;
-  /** Rings the other members. */
-  ping(conversationId: string): Promise<void>;
-  refreshParticipants(conversationId: string): Promise<void>;
-}
-
 export interface LaterFeatures {
   /** The dialog that creates a server or joins one with an invite code. */
   openCreateOrJoinServer: (() => void) | null;
@@ -28,8 +19,6 @@ export interface LaterFeatures {
   openCreateCategory: ((serverId: string) => void) | null;
   /** The settings dialog on one of its tabs. */
   openSettings: ((tab: SettingsTab) => void) | null;
-  /** The call buttons of a conversation. */
-  conversationCall: ConversationCall | null;
 }
 
 const createAtEnd = (serverId: string, entity: 'channel' | 'category') => {
@@ -45,5 +34,4 @@ export const laterFeatures: Readonly<LaterFeatures> = {
   openCreateChannel: (serverId) => createAtEnd(serverId, 'channel'),
   openCreateCategory: (serverId) => createAtEnd(serverId, 'category'),
   openSettings: (tab) => useSettingsDialogStore.getState().open(tab),
-  conversationCall: null,
 };

@@ -23,7 +23,8 @@ import { error as showError, info as showInfo, success as showSuccess } from '..
 import { parseInviteCode } from '../../core/workspace/inviteCodes';
 import { useWorkspaceStore, type DirectContact } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
-import { clearShownScreenShare, workspaceVoice } from './workspaceVoice';
+import { clearShownScreenShare } from './workspaceVoice';
+import { describeVoiceFailure, voiceEngine } from '../../core/voice/voiceEngine';
 import { warnFailure } from '../../core/diagnostics';
 
 const warn = (what: string) => (error: unknown) => warnFailure(`[app] ${what}`, error);
@@ -84,7 +85,12 @@ export function selectChannel(channel: Pick<Channel, 'id' | 'type'>): void {
   if (channel.type === 'voice') {
     clearShownScreenShare();
     store.setActiveChannel(channel.id);
-    void workspaceVoice().joinVoiceChannel(channel.id).catch(warn('joining a voice channel failed'));
+    void voiceEngine()
+      .joinVoiceChannel(channel.id)
+      .catch((error: unknown) => {
+        warn('joining a voice channel failed')(error);
+        showError(describeVoiceFailure(error, 'voice.service.channelJoinFailed'));
+      });
     return;
   }
   markChannelRead(channel.id);
@@ -98,7 +104,7 @@ export async function leaveVoiceChannel(): Promise<void> {
   const serverId = store.activeServerId;
   const fallback = serverId ? firstTextChannelId(store.channels[serverId]) : null;
   store.setActiveChannel(store.activeTextChannelId ?? fallback);
-  await workspaceVoice().leaveVoiceChannel();
+  await voiceEngine().leaveVoiceChannel();
 }
 
 // ---- home and conversations ----------------------------------------------------------------------
