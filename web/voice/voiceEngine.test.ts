@@ -83,7 +83,7 @@ beforeEach(async () => {
   useToastStore.getState().reset();
   store().resetAll();
   media = new MemoryMedia(ids.demo, 'Demo Pilot');
-  uninstall = engine.installVoiceEngine(media);
+  uninstall = engine.startVoiceEngine(media);
   suppression.builds = suppression.teardowns = 0;
   suppression.fail = false;
 });
@@ -135,7 +135,7 @@ describe('joining a voice channel', () => {
     // Ayla was in the media room: her microphone plays, at the default gain.
     expect(voiceEngineState.remoteAudioElements.get(ids.ayla)).toBeInstanceOf(MemoryPlayback);
     expect(r.remotes.get(ids.ayla)!.volumes).toEqual({ microphone: 1, screen_share_audio: 1 });
-    expect(engine.readVoiceResume()).toEqual({ scope: 'channel', roomId: lounge, serverId: ids.deep });
+    expect(engine.voiceEngineOperations.readVoiceResume()).toEqual({ scope: 'channel', roomId: lounge, serverId: ids.deep });
   });
 
   it('a second click on the same channel, during or after the join, changes nothing', async () => {
@@ -240,7 +240,7 @@ describe('leaving and losing the room', () => {
     r.drop('server shut down');
     await until(() => voiceEngineState.currentLocalAudioTrack === null);
     expectNothingLeft(r);
-    expect(engine.readVoiceResume()).toEqual({ scope: 'channel', roomId: lounge, serverId: ids.deep });
+    expect(engine.voiceEngineOperations.readVoiceResume()).toEqual({ scope: 'channel', roomId: lounge, serverId: ids.deep });
     expect((await voiceStateOf(ids.deep))[lounge]).toContain(ids.demo);
   });
 });
@@ -431,11 +431,12 @@ describe('the other people', () => {
 
 describe('conversation calls', () => {
   it('ping reaches the service; refresh stores who is in the call, and nobody when the fetch fails', async () => {
+    const { refreshConversationVoiceParticipants: refresh } = engine.voiceEngineOperations;
     await engine.joinConversationVoice(ids.dm);
     await engine.pingConversationVoice(ids.dm);
-    await engine.refreshConversationVoiceParticipants(ids.dm);
+    await refresh(ids.dm);
     expect(store().conversationParticipants[ids.dm].map((p) => p.userId)).toEqual([ids.demo]);
-    await engine.refreshConversationVoiceParticipants('00000000-0000-0000-0000-000000000000');
+    await refresh('00000000-0000-0000-0000-000000000000');
     expect(store().conversationParticipants['00000000-0000-0000-0000-000000000000']).toEqual([]);
     await expect(engine.pingConversationVoice('00000000-0000-0000-0000-000000000000')).rejects.toBeTruthy();
   });

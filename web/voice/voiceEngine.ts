@@ -1,7 +1,8 @@
 // The voice engine: joins and leaves voice sessions (a server's voice channel or a conversation's call),
 // captures and publishes the microphone, plays the other people's audio, and keeps the voice store in step
-// with the room. It reaches the media server only through the room interface (room/room.ts); start-up
-// installs the backend (`installVoiceEngine`).
+// with the room. It reaches the media server only through the room interface (room/room.ts). Callers reach
+// it as the `VoiceEngine` of core/voice (`voiceEngineOperations`); start-up installs it there and gives it
+// its media backend (`startVoiceEngine`).
 //
 // Microphone pipeline: raw capture → noise suppression graph (when the preference is on) → input gain stage
 // (when the gain is not 100 %) → the one microphone publication. A change of the pipeline swaps the
@@ -21,17 +22,16 @@ import { useServerStore } from '../core/servers/serverStore';
 import { useAuthStore } from '../core/session/authStore';
 import { toast } from '../core/toast/toastStore';
 import { createGainedStream, hasInputGainStage, inputGainFactor, setInputGain, teardownInputGain } from './engine/inputGain';
-import { readVoiceResume, removeVoiceResume, writeVoiceResume } from './engine/resume';
 import { desiredMicrophoneEnabled as desiredFrom, grantCapabilities, grantProblem, mapConnectionQuality, playbackVolume } from './engine/rules';
 import { startSpeakingMonitor } from './engine/speakingMonitor';
 import { voiceEngineState as state } from './engine/state';
+import { installVoiceEngine, type VoiceEngine } from '../core/voice/voiceEngine';
+import { refreshConversationVoiceParticipants } from './conversationVoice';
 import { createNoiseSuppressedStream, teardownNoiseSuppression } from './noiseSuppression';
 import type { LocalRoomTrack, RemoteRoomParticipant, RoomParticipant, RoomPublication, TrackPublishOptions, VoiceMedia, VoiceRoom } from './room/room';
-import { stopScreenShare, syncScreenShares } from './screenShare';
+import { restartScreenShare, startScreenShare, stopScreenShare, syncScreenShares } from './screenShare';
+import { readVoiceResume, removeVoiceResume, writeVoiceResume } from './voiceResume';
 import { useVoiceStore, type VoiceScope } from './voiceStore';
-
-export { readVoiceResume };
-export { restartScreenShare, startScreenShare, stopScreenShare } from './screenShare';
 
 const MICROPHONE_PUBLISH: TrackPublishOptions = { dtx: true, name: 'microphone', source: 'microphone', stopMicTrackOnMute: true };
 
@@ -804,31 +804,40 @@ export async function toggleDeafen(): Promise<void> {
 
 // ---- conversation calls ----------------------------------------------------------------------------
 
-export async function refreshConversationVoiceParticipants(conversationId: string): Promise<void> {
-  let list: VoiceParticipant[] = [];
-  try {
-    const entries = await conversationApi.getVoiceParticipants(conversationId);
-    list = (Array.isArray(entries) ? entries : []).filter((entry) => typeof entry?.userId === 'string').map(participantFromService);
-  } catch {
-    list = [];
-  }
-  voice().setConversationParticipantsSnapshot([conversationId], { [conversationId]: list });
-}
-
 export function pingConversationVoice(conversationId: string): Promise<void> {
   return conversationApi.pingVoice(conversationId);
 }
 
 // ---- installation ----------------------------------------------------------------------------------
 
+/** The engine as callers see it (core/voice's `VoiceEngine`). */
+export const voiceEngineOperations: VoiceEngine<VoiceRoom> = {
+  joinVoiceChannel,
+  joinConversationVoice,
+  leaveActiveVoiceSession,
+  leaveVoiceChannel,
+  leaveConversationVoice,
+  pingConversationVoice,
+  refreshConversationVoiceParticipants,
+  syncServerVoiceMuteState,
+  toggleDeafen,
+  toggleMute,
+  setPushToTalkActive,
+  readVoiceResume,
+  startScreenShare,
+  stopScreenShare,
+  restartScreenShare,
+  syncScreenShares,
+};
+
 let uninstall: (() => void) | null = null;
 
 /**
- * Installs the media backend and the engine's reactions to preference changes (noise suppression and input
+ * Gives the engine its media backend and the engine's reactions to preference changes (noise suppression and input
  * gain re-publish, the voice activation mode, volumes, the output device). Returns the function that
  * removes them again.
  */
-export function installVoiceEngine(media: VoiceMedia): () => void {
+export function startVoiceEngine(media: VoiceMedia): () => void {
   uninstall?.();
   state.media = media;
   const unsubscribe = preferencesStore.subscribe((next, previous) => {
@@ -870,4 +879,17 @@ export function installVoiceEngine(media: VoiceMedia): () => void {
   };
   uninstall = done;
   return done;
+}
+
+/**
+ * Everything start-up does for voice: the engine with that media backend, installed as core's voice engine
+ * over the voice store's presence lists. Returns the function that removes both.
+ */
+export function installVoice(media: VoiceMedia): () => void {
+  const stop = startVoiceEngine(media);
+  const uninstall = installVoiceEngine({ engine: voiceEngineOperations, presence: () => useVoiceStore.getState() });
+  return () => {
+    uninstall();
+    stop();
+  };
 }

@@ -2,7 +2,7 @@
 // configuration) to press what the views do not show yet and to read the room. Start-up installs it only
 // when asked; a normal build never does.
 import { voiceEngineState } from '../engine/state';
-import * as engine from '../voiceEngine';
+import { voiceEngineOperations as engine } from '../voiceEngine';
 import { useVoiceStore } from '../voiceStore';
 
 declare global {
