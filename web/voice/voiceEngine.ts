@@ -455,6 +455,9 @@ function welcome(room: VoiceRoom, participant: RemoteRoomParticipant): void {
 
 const isShareSource = (source: string) => source === 'screen_share' || source === 'screen_share_audio';
 
+/** Rooms whose connect completed: only those end a session when they disconnect (a failed connect is the join's). */
+const connectedRooms = new WeakSet<VoiceRoom>();
+
 function registerRoomEvents(room: VoiceRoom): void {
   const current = () => state.currentRoom === room;
   state.roomHandlers.push(
@@ -508,7 +511,7 @@ function registerRoomEvents(room: VoiceRoom): void {
       if (current() && participant.isLocal) voice().setConnectionQuality(mapConnectionQuality(quality));
     }),
     room.on('disconnected', () => {
-      if (!current()) return;
+      if (!current() || !connectedRooms.has(room)) return;
       // The server or the network ended the room: clean up without telling the service; the resume
       // record stays, so a reload rejoins.
       removeRoomHandlers();
@@ -627,6 +630,7 @@ async function joinVoiceRoom({ scope, roomId }: JoinRequest): Promise<void> {
 
     await room.connect(grant.url, grant.token);
     if (state.currentRoom !== room) throw new JoinCancelled();
+    connectedRooms.add(room);
 
     writeVoiceResume({ scope, roomId, serverId: scope === 'channel' ? serverOfChannel(roomId) : null });
 

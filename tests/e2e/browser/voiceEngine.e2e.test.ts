@@ -74,13 +74,15 @@ function tapPlayback(): void {
   } as typeof AudioNode.prototype.disconnect;
 }
 
-async function open(username: string): Promise<Person> {
+/** Opens the app for a demo user; `microphone` false: the person refuses the microphone. */
+async function open(username: string, microphone = true): Promise<Person> {
   const person = await openSignedIn(browser, site.origin, service.origin, username, {
     config: { exposeVoice: true },
+    microphone,
     prepare: (context) => context.addInitScript(tapPlayback),
   });
   person.page.on('console', (m) => {
-    if (m.type() === 'error' || m.text().startsWith('[voice]')) log.push(`[${username}] ${m.text()}`);
+    if (!m.text().includes('access_token')) log.push(`[${username}] ${m.text()}`);
   });
   people[username] = person;
   return person;
@@ -207,7 +209,6 @@ beforeAll(async () => {
     headless: true,
     args: [
       ...CHROMIUM_ARGS,
-      '--use-fake-ui-for-media-stream',
       '--use-fake-device-for-media-stream',
       `--use-file-for-fake-audio-capture=${wav}`,
       '--autoplay-policy=no-user-gesture-required',
@@ -331,9 +332,7 @@ describe('voice in the app', () => {
   });
 
   it('a refused microphone joins listen-only with its toast', async () => {
-    const mert = await open('mert');
-    const cdp = await mert.context.newCDPSession(mert.page);
-    await cdp.send('Browser.setPermission', { permission: { name: 'audioCapture' }, setting: 'denied', origin: site.origin } as never);
+    const mert = await open('mert', false);
     await clickVoiceChannel(mert.page, 'Deep Circuit', 'Lounge');
     await toast(mert.page, 'You joined the voice channel, but the microphone could not be enabled. Check browser permission.').waitFor({ timeout: 20_000 });
     const view = await voice(mert.page);

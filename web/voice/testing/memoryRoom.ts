@@ -254,7 +254,11 @@ export class MemoryRoom implements VoiceRoom {
   async connect(url: string, token: string): Promise<void> {
     await Promise.resolve();
     const fault = this.media.connectFault?.(url, token);
-    if (fault) throw fault;
+    if (fault) {
+      // As livekit-client does: a failed connect also reports the room disconnected.
+      this.events.emit('disconnected', 'connect failed');
+      throw fault;
+    }
     this.connectedWith = { url, token };
     this.connected = true;
     for (const [identity, name] of this.media.alreadyInRoom) this.addRemote(identity, name, { announce: false });
