@@ -17,6 +17,7 @@ import { testOutput, webDist } from '../support/paths';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { CHROMIUM_ARGS, CHROMIUM_PATH } from './launchBrowserApp';
 import { openSignedIn, type Person } from './people';
+import { engine, played, received, tapPlayback, voice, type VoiceView } from './voice/appVoice';
 
 let service: Awaited<ReturnType<typeof startService>>;
 let site: StaticSite;
@@ -39,47 +40,12 @@ function makeSpeechWav(): string {
   return wav;
 }
 
-/**
- * Runs before the app: every node connected to a Web Audio destination also feeds an analyser of its
- * context, so the test can read what the page plays.
- */
-function tapPlayback(): void {
-  const taps: AnalyserNode[] = [];
-  (window as unknown as { __playbackTaps: AnalyserNode[] }).__playbackTaps = taps;
-  const connect = AudioNode.prototype.connect as (this: AudioNode, ...args: unknown[]) => unknown;
-  const disconnect = AudioNode.prototype.disconnect as (this: AudioNode, ...args: unknown[]) => unknown;
-  const tapOf = (context: BaseAudioContext) => {
-    const holder = context as unknown as { __tap?: AnalyserNode };
-    if (!holder.__tap) {
-      holder.__tap = context.createAnalyser();
-      holder.__tap.fftSize = 2048;
-      taps.push(holder.__tap);
-    }
-    return holder.__tap;
-  };
-  AudioNode.prototype.connect = function (this: AudioNode, ...args: unknown[]) {
-    const result = connect.apply(this, args);
-    if (args[0] instanceof AudioDestinationNode) connect.call(this, tapOf(this.context));
-    return result;
-  } as typeof AudioNode.prototype.connect;
-  AudioNode.prototype.disconnect = function (this: AudioNode, ...args: unknown[]) {
-    if (args[0] instanceof AudioDestinationNode) {
-      try {
-        disconnect.call(this, tapOf(this.context));
-      } catch {
-        /* was not connected */
-      }
-    }
-    return disconnect.apply(this, args);
-  } as typeof AudioNode.prototype.disconnect;
-}
-
 /** Opens the app for a demo user; `microphone` false: the person refuses the microphone. */
 async function open(username: string, microphone = true): Promise<Person> {
   const person = await openSignedIn(browser, site.origin, service.origin, username, {
     config: { exposeVoice: true },
     microphone,
-    prepare: (context) => context.addInitScript(tapPlayback),
+    prepare: async (context) => void (await context.addInitScript(tapPlayback)),
   });
   person.page.on('console', (m) => {
     if (!m.text().includes('access_token')) log.push(`[${username}] ${m.text()}`);
@@ -87,78 +53,6 @@ async function open(username: string, microphone = true): Promise<Person> {
   people[username] = person;
   return person;
 }
-
-interface VoiceView {
-  activeScope: string | null;
-  activeChannelId: string | null;
-  activeConversationId: string | null;
-  connecting: boolean;
-  isMuted: boolean;
-  isDeafened: boolean;
-  inRoom: boolean;
-  participants: { userId: string; isMuted: boolean; isSpeaking: boolean }[];
-}
-
-const voice = (page: Page) =>
-  page.evaluate(() => {
-    const v = (window as any).__vesmaroVoice;
-    const s = v.store();
-    return {
-      activeScope: s.activeScope,
-      activeChannelId: s.activeChannelId,
-      activeConversationId: s.activeConversationId,
-      connecting: s.connecting,
-      isMuted: s.isMuted,
-      isDeafened: s.isDeafened,
-      inRoom: v.room() !== null,
-      participants: s.participants.map((p: any) => ({ userId: p.userId, isMuted: p.isMuted, isSpeaking: p.isSpeaking })),
-    };
-  }) as Promise<VoiceView>;
-
-const engine = (page: Page, operation: string, ...args: unknown[]) =>
-  page.evaluate(([op, rest]) => (window as any).__vesmaroVoice.engine[op as string](...(rest as unknown[])), [operation, args] as const);
-
-/** The loudest level (RMS) in about half a second of what `identity`'s microphone track brings in. */
-const received = (page: Page, identity: string) =>
-  page.evaluate(async (id) => {
-    const room = (window as any).__vesmaroVoice.room();
-    const participant = room?.remoteParticipants.find((p: any) => p.identity === id);
-    const track = participant?.getTrackPublication('microphone')?.track?.mediaStreamTrack;
-    if (!track) return 0;
-    const context = new AudioContext();
-    const analyser = context.createAnalyser();
-    context.createMediaStreamSource(new MediaStream([track])).connect(analyser);
-    const samples = new Float32Array(analyser.fftSize);
-    let loudest = 0;
-    for (let i = 0; i < 12; i++) {
-      await new Promise((r) => setTimeout(r, 40));
-      analyser.getFloatTimeDomainData(samples);
-      let sum = 0;
-      for (const s of samples) sum += s * s;
-      loudest = Math.max(loudest, Math.sqrt(sum / samples.length));
-    }
-    await context.close();
-    return loudest;
-  }, identity);
-
-/** The loudest level (RMS) the page plays in about half a second. */
-const played = (page: Page) =>
-  page.evaluate(async () => {
-    const taps = (window as any).__playbackTaps as AnalyserNode[];
-    let loudest = 0;
-    for (let i = 0; i < 12; i++) {
-      await new Promise((r) => setTimeout(r, 40));
-      for (const tap of taps) {
-        if (tap.context.state !== 'running') continue;
-        const samples = new Float32Array(tap.fftSize);
-        tap.getFloatTimeDomainData(samples);
-        let sum = 0;
-        for (const s of samples) sum += s * s;
-        loudest = Math.max(loudest, Math.sqrt(sum / samples.length));
-      }
-    }
-    return loudest;
-  });
 
 const LOUD = 0.01;
 const QUIET = 0.001;

@@ -20,5 +20,9 @@ export function exposeVoiceForTests(): void {
       microphone: [...voiceEngineState.remoteAudioElements.keys()],
       screenShare: [...voiceEngineState.remoteScreenShareAudioElements.keys()],
     }),
+    /** The raw microphone track of the session. */
+    localMicrophone: () => voiceEngineState.currentLocalAudioTrack?.mediaStreamTrack ?? null,
+    /** Handlers the engine holds on the current room and its participants. */
+    roomHandlers: () => voiceEngineState.roomHandlers.length,
   };
 }
