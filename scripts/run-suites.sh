@@ -1,8 +1,34 @@
 #!/usr/bin/env bash
 # Runs the test suites and prints one line "N passed, N failed" that sums them all.
 # Usage: scripts/run-suites.sh [suite ...]   (default: every suite)
+#        scripts/run-suites.sh --outer-network [suite ...]   (skip the loopback-only namespace)
+#
+# The suites run inside a network namespace of their own that has only loopback (`unshare --net`, as
+# root; as another user inside a user namespace too, mapped back to that user), so whatever tries to
+# reach beyond 127.0.0.1 fails in the test that made it instead of leaving the machine. Everything the
+# suites use (Xvfb, D-Bus sessions, PulseAudio, the keyring, browsers, the local service) is started
+# inside: abstract unix sockets belong to the network namespace. Where the machine refuses a namespace
+# the suites run as before, with a line saying so.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [[ "${1:-}" == --outer-network ]]; then
+  shift
+elif [[ "${VESMARO_LOOPBACK_ONLY:-}" != 1 ]]; then
+  # Brings lo up, then runs this script again inside; VESMARO_LOOPBACK_ONLY=1 tells the tests where they are.
+  inner='ip link set lo up && VESMARO_LOOPBACK_ONLY=1 exec "$@"'
+  if [[ $(id -u) -eq 0 ]]; then
+    enter=(unshare --net -- bash -c "$inner" bash)
+  else
+    # A user namespace gives the right to make the network one; the inner one maps back to this user.
+    enter=(unshare --user --map-root-user --net -- bash -c \
+      "$inner" bash unshare --user --map-user="$(id -u)" --map-group="$(id -g)" --)
+  fi
+  if why=$("${enter[@]}" true 2>&1); then
+    echo "[run-suites] inside a network namespace with loopback only"
+    exec "${enter[@]}" "$0" "$@"
+  fi
+  echo "[run-suites] no loopback-only network namespace here (${why:-unshare refused}): the suites run with the machine's network" >&2
+fi
 build="${VESMARO_BUILD_DIR:-$root/build}"
 out="$root/test-output"
 mkdir -p "$out"
@@ -28,7 +54,9 @@ run_vitest() { # name dir config-args...
   local json="$out/$name.json"
   rm -f "$json"
   echo "=== $name"
-  (cd "$dir" && npx vitest run "$@" --reporter=default --reporter=json --outputFile.json="$json") 2>&1 | tee "$out/$name.log" | grep -vE '^\s*✓' 
+  # Passed cases are left out of the screen (the log keeps them), coloured or not.
+  (cd "$dir" && npx vitest run "$@" --reporter=default --reporter=json --outputFile.json="$json") 2>&1 | tee "$out/$name.log" |
+    grep -vE $'^[[:space:]]*(\e\\[[0-9;]*m)*[[:space:]]*✓'
   read -r p f < <(vitest_counts "$json")
   record "$name" "$p" "$f"
 }
@@ -60,33 +88,51 @@ suite_style() {
   record style "$(sed -E 's/style: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
 }
 
-# The import directions of the front end (web/.dependency-cruiser.cjs): one check per rule.
+# The TypeScript linter (eslint.config.mjs; the layout check with VESMARO_LINT_FORMAT=1) on the files this
+# branch changes; scripts/lint-web.sh --all reads the whole tree.
+suite_lint() {
+  echo "=== lint"
+  local log="$out/lint.log"
+  "$root/scripts/lint-web.sh" >"$log" 2>&1
+  grep -v '^lint:' "$log" | head -n 40
+  local line; line=$(grep -E '^lint: [0-9]+ passed, [0-9]+ failed' "$log" | tail -1)
+  if [[ -z "$line" ]]; then record lint 0 1; return; fi
+  record lint "$(sed -E 's/lint: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
+}
+
+# The import directions of the front end (web/.dependency-cruiser.cjs) and of the local service
+# (devservice/.dependency-cruiser.cjs): one check per rule.
 suite_boundaries() {
   echo "=== boundaries"
-  local json="$out/boundaries.json" log="$out/boundaries.log"
-  rm -f "$json"
-  (cd "$root/web" && npx depcruise --config .dependency-cruiser.cjs --output-type json --output-to "$json" .) >"$log" 2>&1
-  (cd "$root/web" && npx depcruise-fmt --output-type err-long "$json") 2>&1 | tee -a "$log"
-  read -r p f < <(node -e '
-    const fs = require("fs");
-    try {
-      const r = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
-      const rules = r.summary.ruleSetUsed.forbidden.map((rule) => rule.name);
-      const broken = new Set(r.summary.violations.map((v) => v.rule.name));
-      console.log(rules.filter((name) => !broken.has(name)).length, broken.size);
-    } catch { console.log(0, 1); }' "$json")
+  local p=0 f=0 part json log counts
+  for part in web:. devservice:src; do
+    local dir="${part%%:*}" target="${part#*:}"
+    json="$out/boundaries-$dir.json"; log="$out/boundaries-$dir.log"
+    rm -f "$json"
+    (cd "$root/$dir" && npx depcruise --config .dependency-cruiser.cjs --output-type json --output-to "$json" "$target") >"$log" 2>&1
+    (cd "$root/$dir" && npx depcruise-fmt --output-type err-long "$json") 2>&1 | tee -a "$log"
+    counts=$(node -e '
+      const fs = require("fs");
+      try {
+        const r = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
+        const rules = r.summary.ruleSetUsed.forbidden.map((rule) => rule.name);
+        const broken = new Set(r.summary.violations.map((v) => v.rule.name));
+        console.log(rules.filter((name) => !broken.has(name)).length, broken.size);
+      } catch { console.log(0, 1); }' "$json")
+    p=$((p + ${counts% *})); f=$((f + ${counts#* }))
+  done
   record boundaries "$p" "$f"
 }
 
-# The type check of the front end and of the local service: one check per project.
 suite_types() {
   echo "=== types"
   local p=0 f=0 dir
-  for dir in web devservice; do
-    if (cd "$root/$dir" && npx tsc --noEmit -p .) >"$out/types-$dir.log" 2>&1; then
+  # The front end, the local service, and the scenarios and benchmarks that import both.
+  for dir in web devservice tests/e2e bench; do
+    if (cd "$root/$dir" && npx tsc --noEmit -p .) >"$out/types-${dir//\//-}.log" 2>&1; then
       p=$((p + 1))
     else
-      f=$((f + 1)); echo "type errors in $dir:"; head -n 30 "$out/types-$dir.log"
+      f=$((f + 1)); echo "type errors in $dir:"; head -n 30 "$out/types-${dir//\//-}.log"
     fi
   done
   record types "$p" "$f"
@@ -104,7 +150,7 @@ suite_e2e_desktop() {
 }
 
 suites=("$@")
-((${#suites[@]})) || suites=(host style boundaries types web devservice e2e_browser e2e_desktop)
+((${#suites[@]})) || suites=(host style lint boundaries types web devservice e2e_browser e2e_desktop)
 # The self-update test installs two release builds. They are compiled from the start at the lowest
 # priority: the suites before it keep the processor, and the build moves on while the scenarios wait.
 update_builds=""

@@ -6,9 +6,10 @@
 //   voice       voice store, engine and views: core, widgets, desktop
 //   ui          every other view, and the start-up module ui/start.ts: anything above
 //
-// Stores live outside web/ui: views reach them through core (or voice and desktop for their own).
-// Only main.tsx (and tests) import the start-up module. Type-only imports follow the same directions; cycles
-// are forbidden where every link is a value import.
+// No state that outlives a view lives in web/ui: stores and session caches are in core (or voice and desktop
+// for their own), each with a reset that sign-out runs.
+// Only main.tsx (and tests) import the start-up module. Type-only imports follow the same directions, and
+// there are no circles at all, of value or type-only imports.
 
 /** A rule that forbids imports from the modules matching `from` to those matching `to`. */
 function forbid(name, comment, from, to) {
@@ -39,18 +40,19 @@ module.exports = {
       { path: '^voice/' },
       { path: '^ui/' },
     ),
-    forbid('stores-outside-views', 'Views reach stores through web/core; a store is never defined inside web/ui.', { path: '^ui/' }, { path: 'node_modules/zustand/' }),
+    forbid(
+      'no-session-state-in-views',
+      'No state that outlives a view lives in web/ui: stores and session caches are in web/core (or voice and desktop for their own), with a reset that sign-out runs. The store library is one sign; module-level variables are the other, which the linter (scripts/lint-web.sh) forbids in web/ui.',
+      { path: '^ui/' },
+      { path: 'node_modules/zustand/' },
+    ),
     forbid(
       'one-start-up-module',
       'ui/start.ts wires the app; only the entry module (and tests) import it.',
       { pathNot: '^main\\.tsx$|\\.test\\.tsx?$' },
       { path: '^ui/start\\.ts$' },
     ),
-    forbid('no-value-cycles', 'No circle of value imports between modules.', {}, {
-      circular: true,
-      dependencyTypesNot: ['type-only'],
-      viaOnly: { dependencyTypesNot: ['type-only'] },
-    }),
+    forbid('no-cycles', 'No circle of imports between modules, type-only imports included.', {}, { circular: true }),
     forbid(
       'shipped-code-without-test-helpers',
       'Test files and test helpers (testing/ folders) are imported by tests only.',
@@ -65,5 +67,6 @@ module.exports = {
     exclude: { path: '^(dist|node_modules)/' },
     tsPreCompilationDeps: true,
     tsConfig: { fileName: 'tsconfig.json' },
+    enhancedResolveOptions: { exportsFields: ['exports'], conditionNames: ['import', 'require', 'node', 'default', 'types'] },
   },
 };

@@ -1,5 +1,7 @@
 // Attachment upload and download: through the desktop host when it is there, else the browser's own way.
 import { t } from '../core/i18n';
+import { serviceAddress } from '../core/urls';
+import { withoutHiddenCharacters } from '../core/otherText';
 import { invoke, isDesktopHost } from './bridge';
 
 export interface PresignedPostSession {
@@ -136,13 +138,16 @@ export function uploadToPresignedPost(session: PresignedPostSession, file: File)
 
 /** Saves an attachment: the host's save dialog on the desktop, the browser's download otherwise. */
 export async function saveAttachment(url: string, fileName: string): Promise<SaveAttachmentResult> {
+  // Only an http(s) address of the service is fetched or handed to the host.
+  if (!serviceAddress(url)) throw new Error(t('chat.fileSaveFailed'));
   if (isDesktopHost()) {
     const path = await invoke<string | null>('download_attachment_to_path', { url, fileName });
     return path == null ? { saved: false, cancelled: true, path: null } : { saved: true, cancelled: false, path };
   }
   const link = document.createElement('a');
   link.href = url;
-  link.download = fileName;
+  // The browser saves under this name: what hides or reorders its characters goes.
+  link.download = withoutHiddenCharacters(fileName);
   link.target = '_blank';
   link.rel = 'noreferrer';
   document.body.appendChild(link);

@@ -1,6 +1,7 @@
 // The start-up of the front end and the one place that wires its parts together: the host adapters,
 // the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
 // renders the root view; no module registers itself anywhere by being imported.
+import { forgetDrafts } from '../core/messages/drafts';
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
@@ -11,15 +12,14 @@ import {
   catchUpAfterReconnect,
   markConnectionLost,
   registerHubEvents,
-  restartSignalR,
+  restartHub,
   setHubEventRegistration,
   setRealtimeLinks,
   setResumeStep,
-  stopSignalR,
+  stopHub,
   useConnectionStore,
 } from '../core/realtime';
 import { useReadStateStore } from '../core/readState/readStateStore';
-import { setVoiceSnapshotSink } from '../core/servers/serverLoad';
 import { useServerStore } from '../core/servers/serverStore';
 import { useSocialStore } from '../core/social/socialStore';
 import {
@@ -35,26 +35,30 @@ import { useSettingsDialogStore } from '../core/workspace/settingsDialogStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
-import { realtimeVoice } from '../voice/realtimeVoice';
+import { voiceEngineStandIn } from '../voice/voiceEngineStandIn';
 import { useVoiceStore } from '../voice/voiceStore';
+import { installVoiceEngine, voiceEngine } from '../core/voice/voiceEngine';
 import { useAdminDialogStore } from '../core/workspace/adminDialogStore';
 import { useMemberCardsStore } from '../core/members/memberCards';
 import { installInputGuards } from './shell/inputGuards';
-import { forgetInvites } from './social/inviteLookup';
-import { cancelSearch } from './social/userSearch';
-import { forgetAccessUrls } from './timeline/attachmentAccess';
+import { resetInviteLookup } from '../core/social/inviteLookup';
+import { cancelSearch } from '../core/social/userSearch';
+import { resetAttachmentAccess } from '../core/messages/attachmentAccess';
+import { useChannelReorderStore } from '../core/servers/channelReorder';
+import { clearWebViewCaches } from '../desktop/webViewCaches';
 
 /**
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, read state, voice, the user search, social, conversations, workspace, settings
- * dialog, admin dialogs, member cards, the fetched attachment addresses and invite details, then the account switch a hand-off
- * link may have offered. A store that lives for the session puts its `reset` at its place in that order. The
+ * messages, connection, servers, the channel reorder flag, read state, voice, the user search, social,
+ * conversations, workspace, settings dialog, admin dialogs, member cards, the fetched attachment addresses and
+ * invite details, the account switch a hand-off link may have offered, then the desktop web view's caches. A
+ * store that lives for the session puts its `reset` at its place in that order. The
  * notification store is not here: the workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
-  leave: [],
+  leave: [{ name: 'voice', run: () => voiceEngine().leaveVoiceChannel() }],
   reset: [
     { name: 'presence', run: () => usePresenceStore.getState().reset() },
     {
@@ -66,21 +70,37 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     },
     { name: 'connection', run: () => useConnectionStore.getState().reset() },
     { name: 'servers', run: () => useServerStore.getState().reset() },
+    { name: 'channel reorder', run: () => useChannelReorderStore.getState().reset() },
     { name: 'read state', run: () => useReadStateStore.getState().reset() },
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
     { name: 'user search', run: cancelSearch },
+    { name: 'drafts', run: forgetDrafts },
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
     { name: 'settings dialog', run: () => useSettingsDialogStore.getState().reset() },
     { name: 'admin dialogs', run: () => useAdminDialogStore.getState().reset() },
     { name: 'member cards', run: () => useMemberCardsStore.getState().reset() },
-    { name: 'attachment addresses', run: forgetAccessUrls },
-    { name: 'invite details', run: forgetInvites },
+    { name: 'attachment addresses', run: resetAttachmentAccess },
+    { name: 'invite details', run: resetInviteLookup },
     // An account switch offered to the account that signs out is forgotten with it.
     { name: 'accountSwitch', run: () => useAccountSwitchStore.getState().reset() },
+    // What the desktop's web view cached of the session (viewed attachments) goes too.
+    { name: 'web view caches', run: clearWebViewCaches },
   ],
 };
+
+let uninstallVoice: () => void = () => {};
+
+/**
+ * The voice engine that every caller reaches through `voiceEngine()`, and the voice store's presence lists
+ * that server loads and realtime events write. This build has no room backend yet: the stand-in refuses
+ * joins with a text saying so.
+ */
+function wireVoice(): void {
+  uninstallVoice();
+  uninstallVoice = installVoiceEngine({ engine: voiceEngineStandIn, presence: () => useVoiceStore.getState() });
+}
 
 /**
  * The realtime hub: its events reach the stores, the voice store and the desktop notifications; what it
@@ -89,9 +109,8 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
 function wireRealtime(): void {
   setHubEventRegistration(registerHubEvents);
   setResumeStep(() => void catchUpAfterReconnect());
-  setRealtimeLinks({ voice: realtimeVoice, showDesktopNotification });
-  setVoiceSnapshotSink((channelIds, participants) => useVoiceStore.getState().setChannelParticipantsSnapshot(channelIds, participants));
-  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR, unreachable: markConnectionLost });
+  setRealtimeLinks({ showDesktopNotification });
+  registerRealtimeControl({ stop: stopHub, restart: restartHub, unreachable: markConnectionLost });
   setHubStatusSource(() => useConnectionStore.getState().status);
 }
 
@@ -130,6 +149,7 @@ export function startApp(): void {
   // The desktop host keeps the refresh token in the system keyring: installed before the session is read.
   installKeyringRefreshTokens(() => toast.info(t(KEYRING_UNAVAILABLE_MESSAGE_KEY)));
   setSignOutSteps(SIGN_OUT_STEPS);
+  wireVoice();
   wireRealtime();
   void ensureNotificationBridge();
   followSession();

@@ -21,3 +21,15 @@ export async function loadConversationVoiceParticipants(conversationIds: readonl
   });
   if (loaded.length > 0) useVoiceStore.getState().setConversationParticipantsSnapshot(loaded, byConversation);
 }
+
+/** Fetches who is in one conversation's call; a failed fetch lists nobody. Never fails. */
+export async function refreshConversationVoiceParticipants(conversationId: string): Promise<void> {
+  let participants: VoiceParticipant[] = [];
+  try {
+    const answer = await conversationApi.getVoiceParticipants(conversationId);
+    if (Array.isArray(answer)) participants = answer.filter((entry) => typeof entry?.userId === 'string').map(participantFromService);
+  } catch {
+    // Nobody is shown in the call; the next event or refresh corrects it.
+  }
+  useVoiceStore.getState().setConversationParticipantsSnapshot([conversationId], { [conversationId]: participants });
+}

@@ -143,11 +143,6 @@ export function sendJson(res: ServerResponse, status: number, body: unknown): vo
   res.end(text);
 }
 
-/** The token of an `Authorization: Bearer …` header, or null. */
-export function bearerToken(header: string | string[] | undefined): string | null {
-  return typeof header === 'string' && /^bearer /i.test(header) ? header.slice(7).trim() : null;
-}
-
 const LOOPBACK_ORIGIN = /^https?:\/\/(127\.0\.0\.1|localhost|\[::1\])(:\d+)?$/;
 
 /** The app's origins: the desktop scheme and loopback pages. Others get no CORS grant. */

@@ -27,7 +27,6 @@ import { DownTrack, PublishedTrack } from './forward.ts';
 import { createPeer, keepInactiveSections } from './peer.ts';
 import { candidateAddress, isLoopbackAddress, isSending, keepLoopbackCandidates, keepOfferedSections, mediaSections } from './sdp.ts';
 import type { RoomGrant } from './tokens.ts';
-import type { MediaRoom } from './room.ts';
 
 export type SignalMessage = NonNullable<SignalResponse['message']>;
 
@@ -48,6 +47,17 @@ const IGNORED: Record<string, string> = {
   simulate: 'scenario simulation is not supported',
   updateVideoTrack: 'video track dimensions are not tracked',
 };
+
+/** What a participant asks of the room it is in (the room itself is room.ts, which builds on participants). */
+export interface ParticipantRoom {
+  readonly name: string;
+  ready(p: Participant): void;
+  remove(p: Participant, reason: DisconnectReason, options?: { tellClient?: boolean; replaced?: boolean; keepRoom?: boolean }): void;
+  broadcastUpdate(p: Participant): void;
+  publicationsChanged(publisher: Participant): void;
+  subscribeTo(subscriber: Participant, trackSid: string): void;
+  trackSubscribed(track: PublishedTrack): void;
+}
 
 /**
  * One person in a room: the signal connection, a publisher connection that receives their tracks
@@ -75,7 +85,7 @@ export class Participant {
   private answerTimer: NodeJS.Timeout | null = null;
 
   constructor(
-    readonly room: MediaRoom,
+    readonly room: ParticipantRoom,
     readonly grant: RoomGrant,
     private readonly ws: WebSocket,
     private readonly log: (line: string) => void,

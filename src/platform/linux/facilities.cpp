@@ -16,6 +16,7 @@ void register_facilities(Host& host) {
   register_autostart(host);
   secrets::register_refresh_token_commands(*host.bridge, make_libsecret_store(host.settings.identity.identifier));
   register_transfers(host);
+  register_webview(host);
   register_tray_commands(host);
   updater::register_update_commands(
       *host.bridge, host.settings, [](const std::string& text) { g_warning("%s", text.c_str()); },

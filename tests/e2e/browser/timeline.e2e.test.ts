@@ -3,7 +3,7 @@
 // an image seen by a second person, untrusted markup, typing, edits and reactions arriving, nothing lost
 // while one person's connection is away, and a busy open channel cut back while the reader follows its end.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { ensureWebBuild } from '../support/buildWeb';
 import { startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';
@@ -298,6 +298,8 @@ describe('realtime in the open channel', () => {
     const mine = rowWithText(demo.page, 'first version');
     await mine.waitFor({ timeout: 10_000 });
     const messageId = (await mine.getAttribute('data-message-id'))!;
+    // The composer empties once the service has taken the message (a failed send keeps the text).
+    await expect.poll(() => input.inputValue(), { timeout: 10_000 }).toBe('');
 
     // Arrow up in the empty composer edits the last own message.
     await input.press('ArrowUp');

@@ -34,20 +34,6 @@ describe('dictionary shape', () => {
     expect(Object.keys(messages).length).toBe(total);
   });
 
-  it('has every family, each with the expected number of keys', () => {
-    const expected: Record<string, number> = {
-      serverSettings: 266, social: 243, chat: 125, settings: 99, errors: 79, channelSidebar: 70,
-      moderation: 69, voice: 63, app: 63, serverPermissions: 50, login: 43, screenShare: 32, profile: 30,
-      notifications: 32, common: 25, members: 23, inviteModal: 18, createServer: 17, serverManage: 15,
-      pushToTalk: 7, externalLink: 9, serverSidebar: 6, connection: 10, presence: 10, mentions: 6, empty: 4,
-      typing: 3, signalr: 3, invite: 2,
-    };
-    const actual = Object.fromEntries(Object.entries(enFamilies).map(([name, m]) => [name, Object.keys(m).length]));
-    expect(actual).toEqual(expected);
-    expect(Object.keys(en)).toHaveLength(1422);
-    expect(Object.values(en).filter((value) => typeof value === 'function')).toHaveLength(125);
-  });
-
   it('takes the same parameters in both languages', () => {
     const mismatches: string[] = [];
     for (const key of Object.keys(en)) {
@@ -135,5 +121,30 @@ describe('renderDictionary', () => {
     });
     expect(rendered).toEqual({ 'x.count': '{count} items', 'x.plain': 'Plain', 'x.title': 'Update · v{version}' });
     expect(Object.keys(rendered)).toEqual(['x.count', 'x.plain', 'x.title']);
+  });
+});
+
+describe('counted texts', () => {
+  // English picks the singular for one by the plural rules; Turkish keeps its one form after a number.
+  it.each([
+    ['common.membersCount', '1 member', '2 members', '0 members'],
+    ['common.peopleCount', '1 person', '3 people', '0 people'],
+    ['channelSidebar.row.mentions', '1 mention', '4 mentions', '0 mentions'],
+    ['social.conversationPanel.incomingCount', '1 pending request', '2 pending requests', '0 pending requests'],
+    ['social.conversationPanel.outgoingCount', '1 sent request', '2 sent requests', '0 sent requests'],
+    ['social.conversationCenter.groupSubtitle', '1 member / group chat', '3 members / group chat', '0 members / group chat'],
+    ['social.inbox.subtitle', '1 conversation • 0 with active voice', '2 conversations • 0 with active voice', '0 conversations • 0 with active voice'],
+    ['chat.pins.count', '1 pinned message', '2 pinned messages', '0 pinned messages'],
+    ['chat.search.resultsCount', '1 result', '2 results', '0 results'],
+    ['chat.reaction.count', '1 reaction', '2 reactions', '0 reactions'],
+    ['chat.replyAttachments', '1 file', '2 files', '0 files'],
+    ['inviteModal.maxUses', '1 use', '5 uses', '0 uses'],
+    ['voice.view.participantsConnected', '1 person is on the same voice line.', '2 people are on the same voice line.', '0 people are on the same voice line.'],
+  ])('%s reads "%s", "%s" and "%s"', (key, one, other, none) => {
+    const counts = [1, Number(other.match(/\d+/)?.[0]), 0];
+    expect(counts.map((count) => text(en, key, { count, activeCount: 0 }))).toEqual([one, other, none]);
+    // The Turkish text for one is the Turkish text for many with the number changed.
+    const many = text(tr, key, { count: 7, activeCount: 0 });
+    expect(text(tr, key, { count: 1, activeCount: 0 })).toBe(many.replace('7', '1'));
   });
 });

@@ -1,7 +1,8 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useConversationStore } from '../conversations/conversationStore';
 import { useChannelMessageStore } from '../messages/channelMessageStore';
-import { hubGroups, stopSignalR } from '../realtime/hub';
+import { stopHub } from '../realtime/hub';
+import { hubGroups } from '../realtime/hubGroups';
 import { useReadStateStore } from '../readState/readStateStore';
 import { useServerStore } from '../servers/serverStore';
 import { useAuthStore } from '../session/authStore';
@@ -9,6 +10,7 @@ import { storeSession } from '../session/session';
 import { useLocalService } from '../testing/localService';
 import { useWorkspaceStore } from '../workspace/workspaceStore';
 import { openNotificationTarget, type NotificationTarget } from './openTarget';
+import { installRecordedVoice } from '../testing/voice';
 
 // Opening what an activated desktop notification points at, against the local service's demo world.
 
@@ -30,13 +32,16 @@ beforeAll(async () => {
   Object.assign(ids, await svc.demoIds());
 });
 
+let uninstallVoice: () => void = () => {};
 beforeEach(async () => {
+  uninstallVoice = installRecordedVoice().uninstall;
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   storeSession((await svc.session('demo')) as never);
 });
 
 afterEach(async () => {
-  await stopSignalR();
+  uninstallVoice();
+  await stopHub();
   for (const store of [useServerStore, useConversationStore, useChannelMessageStore, useReadStateStore, useWorkspaceStore]) store.getState().reset();
   localStorage.clear();
   useAuthStore.setState({ user: null, isAuthenticated: false });

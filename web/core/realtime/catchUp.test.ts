@@ -18,7 +18,8 @@ import { until } from '../testing/until';
 import { catchUpAfterReconnect } from './catchUp';
 import { useConnectionStore } from './connectionStore';
 import { registerHubEvents } from './events';
-import { joinChannel, joinConversation, joinServer, setHubEventRegistration, setResumeStep, startSignalR, stopSignalR } from './hub';
+import { joinChannel, joinConversation, joinServer, setHubEventRegistration, setResumeStep, startHub, stopHub } from './hub';
+import { installRecordedVoice } from '../testing/voice';
 
 // Live events through a real connection, and nothing missed across a reconnect: the local service does not
 // replay what it sent while a connection was away, like the hosted one.
@@ -66,7 +67,9 @@ afterAll(() => {
   removeResume();
 });
 
+let uninstallVoice: () => void = () => {};
 beforeEach(async () => {
+  uninstallVoice = installRecordedVoice().uninstall;
   for (const level of ['warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => {});
   catchUp = null;
   await svc.control('DELETE', 'delays');
@@ -83,7 +86,8 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  await stopSignalR();
+  uninstallVoice();
+  await stopHub();
   await catchUp;
   for (const store of [useChannelMessageStore, useConversationStore, useServerStore, useReadStateStore, useSocialStore, useNotificationStore, useConnectionStore])
     store.getState().reset();
@@ -183,7 +187,7 @@ describe('nothing missed across a reconnect', () => {
   });
 
   it('after more than a few pages were missed, the newest pages replace the history', { timeout: 30_000 }, async () => {
-    await stopSignalR();
+    await stopHub();
     await joinServer(ids.deep); // the wishes were forgotten with the stop
     await joinChannel(ids.general);
     await svc.control('POST', 'hub/drop', { username: 'demo', allowReconnect: false });
@@ -191,7 +195,7 @@ describe('nothing missed across a reconnect', () => {
     const missed: string[] = [];
     for (let i = 0; i < 230; i += 1) missed.push((await post('mert', `burst ${i}`)).id);
 
-    await startSignalR();
+    await startHub();
     await backAndCaughtUp();
     const after = history();
     expect(after).toHaveLength(200);

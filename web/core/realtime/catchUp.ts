@@ -7,7 +7,7 @@ import { catchUpChannelHistory } from '../messages/channelHistory';
 import { useNotificationStore } from '../notifications/notificationStore';
 import { useReadStateStore } from '../readState/readStateStore';
 import { reloadServer } from '../servers/serverLoad';
-import { hubGroups } from './hub';
+import { hubGroups } from './hubGroups';
 import { reloadFriendsOverview } from './reloads';
 import { warnFailure } from '../diagnostics';
 

@@ -10,6 +10,7 @@ import type { UserProfileChanges } from '../social/socialStore';
 import { useSocialStore } from '../social/socialStore';
 import { leaveChannel, leaveServer } from './hub';
 import { realtimeLinks } from './links';
+import { voiceEngine, voicePresence } from '../voice/voiceEngine';
 import { reloadFriendsOverview } from './reloads';
 import { warnFailure } from '../diagnostics';
 
@@ -61,7 +62,7 @@ export function applyProfileUpdate(update: ProfileUpdate): void {
   const voice: { displayName?: string; avatarUrl?: string | null } = {};
   if (has('displayName')) voice.displayName = displayName;
   if (has('avatarUrl')) voice.avatarUrl = avatarUrl;
-  realtimeLinks().voice?.updateUserProfile(userId, voice);
+  voicePresence().updateUserProfile(userId, voice);
 }
 
 const quietly = (what: string, run: Promise<unknown> | undefined) =>
@@ -71,9 +72,8 @@ const quietly = (what: string, run: Promise<unknown> | undefined) =>
 export function leaveRemovedServer(serverId: string): void {
   const servers = useServerStore.getState();
   const channelIds = new Set((servers.channels[serverId] ?? []).map((channel) => channel.id));
-  const voice = realtimeLinks().voice;
-  const voiceChannelId = voice?.session().activeChannelId;
-  if (voiceChannelId && channelIds.has(voiceChannelId)) quietly('leaving the voice room', voice?.leaveVoiceChannel?.());
+  const voiceChannelId = voicePresence().activeChannelId;
+  if (voiceChannelId && channelIds.has(voiceChannelId)) quietly('leaving the voice room', voiceEngine().leaveVoiceChannel());
   if (servers.activeChannelId && channelIds.has(servers.activeChannelId)) quietly('leaving the channel group', leaveChannel(servers.activeChannelId));
   quietly('leaving the server group', leaveServer(serverId));
   useServerStore.getState().removeServer(serverId);

@@ -17,7 +17,8 @@ import { channelRecord, memberRecord, serverRecord } from '../testing/serverReco
 import { participantFromService, type VoiceParticipant } from '../calls/participant';
 import { typingIn, useConnectionStore } from './connectionStore';
 import { dispatchHubEvent, HUB_EVENT_NAMES } from './events';
-import { setRealtimeLinks, type RealtimeVoice, type VoiceSessionView } from './links';
+import { setRealtimeLinks } from './links';
+import { installRecordedVoice, type RecordedVoice } from '../testing/voice';
 
 // The event table: each event against seeded stores, and what it changes. Events whose effect is a reload
 // over REST are covered against the local service in catchUp.test.ts.
@@ -49,34 +50,12 @@ const rawNotification = (id: string, fields: Record<string, unknown> = {}) => ({
   ...fields,
 });
 
-// A voice store stand-in that records what the handlers ask of it.
-let session: VoiceSessionView;
+// A voice engine and store stand-in that records what the handlers ask of them.
+let voice: RecordedVoice;
+let session: RecordedVoice['session'];
 let voiceCalls: unknown[][];
-let joinVoiceChannel: ReturnType<typeof vi.fn<(channelId: string) => Promise<void>>>;
-const recordCall =
-  (name: string) =>
-  (...args: unknown[]) => {
-    voiceCalls.push([name, ...args]);
-  };
+let joinVoiceChannel: RecordedVoice['engine']['joinVoiceChannel'];
 let shown: string[];
-
-function voiceLink(): RealtimeVoice {
-  return {
-    session: () => session,
-    upsertChannelParticipant: recordCall('upsertChannelParticipant'),
-    removeChannelParticipant: recordCall('removeChannelParticipant'),
-    upsertConversationParticipant: recordCall('upsertConversationParticipant'),
-    removeConversationParticipant: recordCall('removeConversationParticipant'),
-    addParticipant: recordCall('addParticipant'),
-    removeParticipant: recordCall('removeParticipant'),
-    updateUserProfile: recordCall('updateUserProfile'),
-    leaveVoiceChannel: async () => {
-      voiceCalls.push(['leaveVoiceChannel']);
-    },
-    joinVoiceChannel,
-    syncServerVoiceMuteState: recordCall('syncServerVoiceMuteState'),
-  };
-}
 
 let warnings: string[];
 const send = (event: string, payload?: unknown) => dispatchHubEvent(event, payload);
@@ -113,12 +92,11 @@ beforeEach(() => {
   useChannelMessageStore.getState().setMessages('general', [message('m1'), message('m2', { replyTo: { id: 'm1', authorId: 'ada', authorDisplayName: 'Ada', authorAvatarUrl: null, content: 'text m1', isDeleted: false } })], false, 'm1');
   useConversationStore.getState().setMessages('dm', [conversationMessage('c1')], false, 'c1');
   useSocialStore.getState().applyOverview({ friends: [friend('ada')], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
-  session = { activeScope: null, activeChannelId: null, activeConversationId: null };
-  voiceCalls = [];
-  joinVoiceChannel = vi.fn(async () => {});
+  voice = installRecordedVoice();
+  ({ session, calls: voiceCalls } = voice);
+  joinVoiceChannel = voice.engine.joinVoiceChannel;
   shown = [];
   setRealtimeLinks({
-    voice: voiceLink(),
     showDesktopNotification: (notification) => {
       shown.push(notification.id);
     },
@@ -128,6 +106,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.restoreAllMocks();
   setRealtimeLinks({});
+  voice.uninstall();
   delete window.__VESMARO_CONFIG__;
   localStorage.clear();
 });
@@ -265,7 +244,7 @@ describe('people and servers', () => {
   });
 
   it.each(['ServerRemoved', 'ServerBanStateChanged'])('%s of the server whose voice room the user is in leaves voice and forgets the server', (event) => {
-    session = { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null };
+    Object.assign(session, { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null });
     send(event, { serverId: 'deep', userId: ME, isActive: true });
     expect(voiceCalls).toContainEqual(['leaveVoiceChannel']);
     const servers = useServerStore.getState();
@@ -275,7 +254,7 @@ describe('people and servers', () => {
   });
 
   it('removing another server leaves voice and the active ids alone', () => {
-    session = { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null };
+    Object.assign(session, { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null });
     send('ServerRemoved', { serverId: 'owls' });
     expect(voiceCalls).toEqual([]);
     expect(useServerStore.getState()).toMatchObject({ activeServerId: 'deep', activeChannelId: 'general' });
@@ -321,7 +300,7 @@ describe('voice', () => {
     ['leaves the user’s channel', 'VoiceStateChanged', { action: 'left', channelId: 'lounge', userId: 'ada' }, [['removeChannelParticipant', 'lounge', 'ada'], ['removeParticipant', 'ada']]],
     ['joins a call, user in a channel', 'ConversationVoiceStateChanged', { action: 'joined', conversationId: 'lounge', userId: 'ada', displayName: 'Ada' }, [['upsertConversationParticipant', 'lounge', ada]]],
   ])('somebody %s', (_case, event, payload, calls) => {
-    session = { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null };
+    Object.assign(session, { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null });
     send(event, payload);
     expect(voiceCalls).toEqual(calls);
   });
@@ -333,7 +312,7 @@ describe('voice', () => {
   });
 
   it('a forced move joins the target from the channel the user is in, and reports a failure', async () => {
-    session = { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null };
+    Object.assign(session, { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null });
     send('VoiceChannelMoveRequested', { fromChannelId: 'gaming', toChannelId: 'lounge' });
     expect(joinVoiceChannel).not.toHaveBeenCalled();
     joinVoiceChannel.mockRejectedValueOnce(new Error('no room'));
@@ -349,6 +328,7 @@ describe('voice', () => {
   ])('a ring shows an invitation (%o)', (fields, text) => {
     send('ConversationVoicePingReceived', { conversationId: 'dm', actorUserId: 'ada', ...fields });
     expect(toasts()).toEqual([['info', text]]);
+    expect(voiceCalls).toEqual([['refreshConversationVoiceParticipants', 'dm']]);
   });
 
   it('the user’s own ring shows nothing', () => {

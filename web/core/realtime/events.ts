@@ -15,7 +15,7 @@ import { useSocialStore } from '../social/socialStore';
 import { toast } from '../toast/toastStore';
 import { participantFromService } from '../calls/participant';
 import { applyProfileUpdate, leaveRemovedServer, receiveNotification } from './effects';
-import { realtimeLinks } from './links';
+import { voiceEngine, voicePresence } from '../voice/voiceEngine';
 import { reloadConversationSummary, reloadFriendsOverview } from './reloads';
 import { hideTypingIndicator, showTypingIndicator } from './typing';
 import { warnFailure } from '../diagnostics';
@@ -72,15 +72,13 @@ function voiceParticipant(fields: Fields) {
 }
 
 function onVoiceState(fields: Fields, scope: 'channel' | 'conversation'): void {
-  const voice = realtimeLinks().voice;
   const roomId = id(fields, scope === 'channel' ? 'channelId' : 'conversationId');
   const participant = voiceParticipant(fields);
-  if (!voice) return;
-  const session = voice.session();
+  const voice = voicePresence();
   const live =
     scope === 'channel'
-      ? session.activeChannelId === roomId
-      : session.activeScope === 'conversation' && session.activeConversationId === roomId;
+      ? voice.activeChannelId === roomId
+      : voice.activeScope === 'conversation' && voice.activeConversationId === roomId;
   if (fields.action === 'joined') {
     if (scope === 'channel') voice.upsertChannelParticipant(roomId, participant);
     else voice.upsertConversationParticipant(roomId, participant);
@@ -176,16 +174,18 @@ export const HUB_EVENT_HANDLERS = {
     const isMuted = flag(fields, 'isMuted');
     const userId = currentUserId();
     if (userId) servers().updateMemberMute(serverId, userId, isMuted);
-    const sync = realtimeLinks().voice?.syncServerVoiceMuteState;
-    if (sync) void Promise.resolve(sync(serverId, isMuted)).catch((error: unknown) => warnFailure('[realtime] voice mute sync failed', error));
+    void voiceEngine()
+      .syncServerVoiceMuteState(serverId, isMuted)
+      .catch((error: unknown) => warnFailure('[realtime] voice mute sync failed', error));
   },
   VoiceChannelMoveRequested(payload) {
     const fields = record(payload);
     const fromChannelId = id(fields, 'fromChannelId');
     const toChannelId = id(fields, 'toChannelId');
-    const voice = realtimeLinks().voice;
-    if (!voice?.joinVoiceChannel || voice.session().activeChannelId !== fromChannelId) return;
-    void voice.joinVoiceChannel(toChannelId).catch((error: unknown) => {
+    if (voicePresence().activeChannelId !== fromChannelId) return;
+    void voiceEngine()
+      .joinVoiceChannel(toChannelId)
+      .catch((error: unknown) => {
       warnFailure('[signalr] forced voice move failed', error);
       toast.error(t('signalr.voiceMoveFailed'));
     });
@@ -254,8 +254,9 @@ export const HUB_EVENT_HANDLERS = {
     const conversationId = id(fields, 'conversationId');
     if (idText(fields.actorUserId) === currentUserId()) return;
     void reloadConversationSummary(conversationId);
-    const refresh = realtimeLinks().voice?.refreshConversationVoiceParticipants;
-    if (refresh) void refresh(conversationId).catch((error: unknown) => warnFailure('[realtime] voice participants refresh failed', error));
+    void voiceEngine()
+      .refreshConversationVoiceParticipants(conversationId)
+      .catch((error: unknown) => warnFailure('[realtime] voice participants refresh failed', error));
     const actor = textOr(fields.actorDisplayName).trim() || t('common.unknown');
     const label = textOr(fields.conversationName).trim() || t('signalr.voicePingDefaultLabel');
     toast.info(t('signalr.voicePingInvite', { actor, label }));

@@ -1,43 +1,10 @@
-// The 25 permission names in catalogue order (the role and rule editors list them so) and the checks by
-// which the client decides which controls to offer. The service enforces every permission itself.
+// The checks by which the client decides which controls to offer. The service enforces every permission
+// itself. The names are in permissionNames.ts (the records read them too).
 import type { Channel, Member, Role, Server } from './records';
 import { compareText } from '../i18n';
+import type { Permission } from './permissionNames';
 
-export const PERMISSION_NAMES = [
-  'Administrator',
-  'ManageServerSettings',
-  'CreateInvites',
-  'ManageInvites',
-  'CreateChannels',
-  'EditChannels',
-  'DeleteChannels',
-  'ManageChannelOrder',
-  'ManageRoles',
-  'KickMembers',
-  'MuteMembers',
-  'MoveMembers',
-  'ManageMessages',
-  'AddReactions',
-  'ManageReactions',
-  'ManageCustomEmoji',
-  'UseExternalEmoji',
-  'BanMembers',
-  'TimeoutMembers',
-  'ViewChannel',
-  'SendMessages',
-  'ReadMessageHistory',
-  'Connect',
-  'Speak',
-  'Stream',
-] as const;
-
-export type Permission = (typeof PERMISSION_NAMES)[number];
-
-const KNOWN = new Set<string>(PERMISSION_NAMES);
-
-export function isPermission(value: unknown): value is Permission {
-  return typeof value === 'string' && KNOWN.has(value);
-}
+export { PERMISSION_NAMES, isPermission, type Permission } from './permissionNames';
 
 /** The permissions with which a member can be moderated (kick, mute, move, ban, time-out). */
 export type ModerationPermission = 'KickMembers' | 'MuteMembers' | 'MoveMembers' | 'BanMembers' | 'TimeoutMembers';
@@ -183,4 +150,18 @@ export function canModerateMember(context: Hierarchy, targetUserId: string, perm
   if (!context.member(userId) || targetUserId === userId || isOwner(context, targetUserId)) return false;
   if (!hasServerPermission(context.server, permission, userId)) return false;
   return context.rank(targetUserId) < context.rank(userId);
+}
+
+/**
+ * Whether the composer takes text in the channel: `SendMessages` (or `Administrator`, or owning the server)
+ * in the channel's effective permissions. A channel whose permissions did not come with it (an empty list)
+ * is left to the service to decide.
+ */
+export function maySendMessages(
+  server: MaybeServer,
+  channel: Pick<Channel, 'effectivePermissions'> | null | undefined,
+  userId: string | null | undefined,
+): boolean {
+  if (!server || !channel || channel.effectivePermissions.length === 0) return true;
+  return hasChannelPermission(server, channel, 'SendMessages', userId);
 }

@@ -13,7 +13,7 @@ import {
   textOrNull,
 } from '../api/fields';
 import { normalizePresence, type Presence } from '../presence/values';
-import { isPermission, type Permission } from './permissions';
+import { isPermission, type Permission } from './permissionNames';
 
 const AREA = 'servers';
 

@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { serverApi } from '../api/modules/servers';
 import { useReadStateStore } from '../readState/readStateStore';
 import { useLocalService } from '../testing/localService';
@@ -6,7 +6,8 @@ import { signInAs, userIdOf } from '../testing/sessions';
 import { hasChannelPermission } from './permissions';
 import type { Permission } from './permissions';
 import { readServers, type OverrideTarget } from './records';
-import { loadServerSnapshot, reloadServer, setVoiceSnapshotSink, type VoiceSnapshotSink } from './serverLoad';
+import { loadServerSnapshot, reloadServer } from './serverLoad';
+import { installRecordedVoice, type RecordedVoice } from '../testing/voice';
 import { useServerStore } from './serverStore';
 
 // One server's structure from the real local service, and the channel permissions the service computes
@@ -32,12 +33,14 @@ beforeEach(async () => {
   await signInAs(service, 'demo');
 });
 
-afterEach(() => setVoiceSnapshotSink(() => {}));
+let voice: RecordedVoice;
+beforeEach(() => {
+  voice = installRecordedVoice();
+});
+afterEach(() => voice.uninstall());
 
 describe('server load', () => {
   it('stores the whole structure, the read states of text channels and the voice rooms', async () => {
-    const sink = vi.fn<VoiceSnapshotSink>();
-    setVoiceSnapshotSink(sink);
     store().setServers(readServers(await serverApi.getAll()));
 
     const channels = await loadServerSnapshot(deepCircuit.id);
@@ -62,7 +65,9 @@ describe('server load', () => {
     expect(state.commands[deepCircuit.id].map((c) => c.name)).toEqual(expect.arrayContaining(['roll', 'poll', 'help']));
     // demo has twelve unread messages in #general
     expect(useReadStateStore.getState().counts.get(general.id)).toBe(12);
-    const [voiceIds, participants] = sink.mock.calls[0];
+    const snapshots = voice.calls.filter(([name]) => name === 'setChannelParticipantsSnapshot');
+    expect(snapshots).toHaveLength(1);
+    const [, voiceIds, participants] = snapshots[0] as [string, string[], Record<string, unknown>];
     expect(voiceIds.sort()).toEqual(channels.filter((c) => c.type === 'voice').map((c) => c.id).sort());
     for (const id of voiceIds) expect(Array.isArray(participants[id] ?? [])).toBe(true);
   });

@@ -8,6 +8,7 @@ import { readReadStates } from '../readState/records';
 import { channelsInTreeOrder } from './channelTree';
 import { participantFromService, type VoiceParticipant } from '../calls/participant';
 import { useReadStateStore } from '../readState/readStateStore';
+import { voicePresence } from '../voice/voiceEngine';
 import {
   readCategories,
   readChannels,
@@ -19,16 +20,6 @@ import {
   type Channel,
 } from './records';
 import { firstTextChannelId, useServerStore } from './serverStore';
-
-/** Receives who is in each voice channel of a loaded server (the voice store's snapshot action). */
-export type VoiceSnapshotSink = (voiceChannelIds: string[], participants: Record<string, VoiceParticipant[]>) => void;
-
-let voiceSink: VoiceSnapshotSink = () => {};
-
-/** The start-up module hands the voice store's snapshot action here. */
-export function setVoiceSnapshotSink(sink: VoiceSnapshotSink): void {
-  voiceSink = sink;
-}
 
 function voiceParticipantsByChannel(raw: unknown): Record<string, VoiceParticipant[]> {
   const out: Record<string, VoiceParticipant[]> = {};
@@ -76,7 +67,7 @@ export async function loadServerSnapshot(serverId: string): Promise<Channel[]> {
   store.setRoles(serverId, readRoles(roles));
   store.setCommands(serverId, readCommands(commands));
   useReadStateStore.getState().setServerSnapshots(idsOfType(channelList, 'text'), readReadStates(readStates));
-  voiceSink(idsOfType(channelList, 'voice'), voiceParticipantsByChannel(voiceState));
+  voicePresence().setChannelParticipantsSnapshot(idsOfType(channelList, 'voice'), voiceParticipantsByChannel(voiceState));
   return channelList;
 }
 

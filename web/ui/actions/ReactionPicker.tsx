@@ -5,6 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { warnFailure } from '../../core/diagnostics';
 import { useI18n } from '../../core/i18n';
+import { serviceAddress } from '../../core/urls';
 import type { EmojiChoice } from '../../core/messages/reactions';
 import { emojiSourceKey, loadCustomEmojis, type CustomEmoji, type EmojiSource } from '../../core/servers/emojis';
 import { placeMenu, type Point } from '../../widgets/menuPosition';
@@ -133,7 +134,7 @@ export function ReactionPicker({ anchor, source, onPick, onClose }: ReactionPick
                   title={emoji.isExternal && emoji.sourceServerName ? `${emoji.name} • ${emoji.sourceServerName}` : emoji.name}
                   onClick={() => pick({ kind: 'custom', customEmoji: { id: emoji.id, name: emoji.name, imageUrl: emoji.imageUrl } })}
                 >
-                  {emoji.imageUrl ? <img src={emoji.imageUrl} alt="" loading="lazy" /> : null}
+                  {serviceAddress(emoji.imageUrl) ? <img src={serviceAddress(emoji.imageUrl)!} alt="" loading="lazy" /> : null}
                   <span className="emoji-option-name">{emoji.name}</span>
                 </button>
               ))}

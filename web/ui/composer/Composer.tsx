@@ -3,15 +3,20 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
-import { sendTyping } from '../../core/realtime/hub';
+import { sendTyping } from '../../core/realtime/typing';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import type { Command } from '../../core/servers/records';
+import { maySendMessages } from '../../core/servers/permissions';
 import { useServerStore } from '../../core/servers/serverStore';
+import { useAuthStore } from '../../core/session';
+import { contentRoom } from '../../core/messages/contentLimit';
+import { readDraft, writeDraft, type DraftScope } from '../../core/messages/drafts';
 import { error as errorToast } from '../../core/toast/toastStore';
 import { useSendBlocked } from '../members/useSendBlocked';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { useMentionDirectory } from '../timeline/useMentionDirectory';
-import { LaterComposerTools, SendButton } from './ComposerButtons';
+import { GifAndEmojiButtons, SendButton } from './ComposerButtons';
+import { ContentLimitNote, tooLongText } from './ContentLimitNote';
 import { MentionSuggestionList } from './MentionSuggestionList';
 import { PendingAttachmentList } from './PendingAttachmentList';
 import { ReplyBar } from './ReplyBar';
@@ -36,7 +41,15 @@ export interface ComposerProps {
 export function Composer({ serverId, channelId, channelName, attachments, onEditLast }: ComposerProps) {
   const { t, locale } = useI18n();
   const directory = useMentionDirectory(serverId);
-  const editor = useMentionEditor('', directory);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  // The unsent draft of the channel (text and reply target) comes back with the channel.
+  const scope: DraftScope = `channel:${channelId}`;
+  const [saved] = useState(() => readDraft(userId, scope));
+  const editor = useMentionEditor(saved?.text ?? '', directory);
+  useEffect(() => {
+    const store = useChannelMessageStore.getState();
+    if (saved?.replyTo && !store.replyTargets.get(channelId)) store.setReplyTarget(channelId, saved.replyTo);
+  }, [saved, channelId]);
   const commands = useServerStore((state) => state.commands[serverId] ?? NO_COMMANDS);
   const replyTarget = useChannelMessageStore((state) => state.replyTargets.get(channelId) ?? null);
   const [sending, setSending] = useState(false);
@@ -44,7 +57,21 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   const [chosen, setChosen] = useState<Command | null>(null);
   const [commandActive, setCommandActive] = useState(0);
   const fileInput = useRef<HTMLInputElement>(null);
-  const blocked = useSendBlocked(serverId);
+  const sendBlocked = useSendBlocked(serverId);
+  // Without SendMessages in the channel the composer takes no text and says why.
+  const mayWrite = useServerStore((state) =>
+    maySendMessages(
+      state.servers.find((entry) => entry.id === serverId),
+      state.channels[serverId]?.find((entry) => entry.id === channelId),
+      userId,
+    ),
+  );
+  const blocked = sendBlocked || !mayWrite;
+
+  // Kept as the draft of the channel whenever it changes.
+  useEffect(() => {
+    writeDraft(userId, scope, { text: editor.encoded, replyTo: replyTarget });
+  }, [userId, scope, editor.encoded, replyTarget]);
 
   const text = editor.draft.text;
   const word = commandWord(text);
@@ -79,6 +106,10 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
 
   const submit = useCallback(async () => {
     if (sendingRef.current) return;
+    if (contentRoom(editor.encoded).over) {
+      errorToast(tooLongText());
+      return;
+    }
     sendingRef.current = true;
     setSending(true);
     try {
@@ -181,7 +212,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           className="composer-input"
           rows={1}
           value={text}
-          placeholder={blocked ? t('errors.api.messages.send_blocked') : t('chat.placeholder', { channel: channelName })}
+          placeholder={!mayWrite ? t('chat.noSendPermission') : sendBlocked ? t('errors.api.messages.send_blocked') : t('chat.placeholder', { channel: channelName })}
           aria-label={t('chat.placeholder', { channel: channelName })}
           disabled={sending || blocked}
           onChange={(event) => {
@@ -191,9 +222,10 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           onSelect={editor.onSelect}
           onKeyDown={onKeyDown}
         />
-        <LaterComposerTools />
+        <GifAndEmojiButtons />
         <SendButton sending={sending} disabled={!canSend} onSend={() => void submit()} />
       </div>
+      <ContentLimitNote content={editor.encoded} />
     </div>
   );
 }

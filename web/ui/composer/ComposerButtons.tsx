@@ -1,8 +1,8 @@
-// Buttons the channel and conversation composers share: the GIF and emoji tools, which wait for their
-// pickers, and the send button.
+// Buttons the channel and conversation composers share: the GIF and emoji buttons, which offer nothing yet
+// and are drawn disabled, and the send button.
 import { useI18n } from '../../core/i18n';
 
-export function LaterComposerTools() {
+export function GifAndEmojiButtons() {
   const { t } = useI18n();
   return (
     <>

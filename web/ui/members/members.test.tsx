@@ -13,8 +13,10 @@ import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { changeBlockInPlace, sendInviteInPlace } from './memberActions';
 import { MemberCardsHost } from './MemberCardsHost';
 import { localDateTimeValue } from './timeout';
+import { installAppVoice } from '../../voice/testing/installVoice';
 
 afterEach(() => {
+  uninstallVoice();
   cleanup();
   act(() => useMemberCardsStore.getState().reset());
 });
@@ -31,7 +33,9 @@ beforeAll(async () => {
   ids = demoIds;
 });
 
+let uninstallVoice: () => void = () => {};
 beforeEach(async () => {
+  uninstallVoice = installAppVoice();
   await service.control('DELETE', 'faults');
   useToastStore.setState({ toasts: [] });
   await service.signInAs('demo');

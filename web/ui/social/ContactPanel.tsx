@@ -4,13 +4,14 @@ import { useEffect, useState } from 'react';
 import { formatDate, useI18n } from '../../core/i18n';
 import { normalizePresence } from '../../core/presence/values';
 import type { FriendRequest, UserSearchResult } from '../../core/social/records';
+import { liveRelationship } from '../../core/social/liveRelationship';
 import { useSocialStore } from '../../core/social/socialStore';
 import { Avatar } from '../../widgets/Avatar';
 import { ServerIcon } from '../workspace/ServerIcon';
 import { openDirectMessage, openServerFromView } from '../workspace/navigation';
 import { ACTION_LABELS, runFriendAction, type FriendAction } from './friendRequests';
 import type { Contact } from './socialLooks';
-import { cancelSearch, changeSearchQuery, searchable } from './userSearch';
+import { cancelSearch, changeSearchQuery, searchable } from '../../core/social/userSearch';
 
 export interface ContactPanelProps {
   contact: Contact | null;
@@ -60,13 +61,16 @@ function PersonLine({ person }: { person: { userId: string; username: string; di
 function SearchResultRow({ result, busy, run }: { result: UserSearchResult; busy: Busy; run: ActionButtonProps['run'] }) {
   const { t } = useI18n();
   const friendConversation = useSocialStore((state) => state.friends.find((friend) => friend.userId === result.userId)?.directConversationId ?? null);
+  // The answer tells how things stood when it came; friendship events since then decide the actions.
+  const relationshipState = useSocialStore((state) => liveRelationship(result, state).relationshipState);
+  const friendshipId = useSocialStore((state) => liveRelationship(result, state).friendshipId);
   const message = (key: string, tone: 'primary' | 'secondary') => (
     <button type="button" className={`btn btn-${tone} is-compact social-action is-message`} onClick={() => openDirectMessage(result)}>
       {t(key)}
     </button>
   );
   let actions;
-  switch (result.relationshipState) {
+  switch (relationshipState) {
     case 'friends':
       actions = message(friendConversation ? 'social.actions.open' : 'social.actions.startMessage', 'primary');
       break;
@@ -76,13 +80,13 @@ function SearchResultRow({ result, busy, run }: { result: UserSearchResult; busy
     case 'incoming':
       actions = (
         <>
-          <ActionButton action="accept" userId={result.userId} friendshipId={result.friendshipId} busy={busy} run={run} tone="primary" />
-          <ActionButton action="reject" userId={result.userId} friendshipId={result.friendshipId} busy={busy} run={run} />
+          <ActionButton action="accept" userId={result.userId} friendshipId={friendshipId} busy={busy} run={run} tone="primary" />
+          <ActionButton action="reject" userId={result.userId} friendshipId={friendshipId} busy={busy} run={run} />
         </>
       );
       break;
     case 'outgoing':
-      actions = <ActionButton action="cancel" userId={result.userId} friendshipId={result.friendshipId} busy={busy} run={run} />;
+      actions = <ActionButton action="cancel" userId={result.userId} friendshipId={friendshipId} busy={busy} run={run} />;
       break;
     default:
       actions = <ActionButton action="send" userId={result.userId} busy={busy} run={run} tone="primary" />;
@@ -92,7 +96,7 @@ function SearchResultRow({ result, busy, run }: { result: UserSearchResult; busy
       <PersonLine person={result} />
       <span className="social-result-actions">
         {actions}
-        {result.relationshipState !== 'friends' && result.relationshipState !== 'blocked' ? message('social.actions.message', 'secondary') : null}
+        {relationshipState !== 'friends' && relationshipState !== 'blocked' ? message('social.actions.message', 'secondary') : null}
       </span>
     </li>
   );

@@ -5,11 +5,9 @@ import type { ConversationSummary } from '../../core/conversations/records';
 import { formatTime, useI18n } from '../../core/i18n';
 import { useSocialStore } from '../../core/social/socialStore';
 import { error as showError, success as showSuccess } from '../../core/toast/toastStore';
-import { describeError } from '../../core/api/errors';
+import { describeVoiceFailure, voiceEngine } from '../../core/voice/voiceEngine';
 import { useVoiceStore } from '../../voice/voiceStore';
 import { ConfirmDialog } from '../../widgets/ConfirmDialog';
-import { Tooltip } from '../../widgets/Tooltip';
-import { laterFeatures } from '../workspace/laterFeatures';
 import { blockUser, unblockUser } from '../workspace/navigation';
 import { groupOwnerId, MESSAGE_TIME, type Contact } from './socialLooks';
 
@@ -27,47 +25,27 @@ export interface ConversationHeaderProps {
   onRename: () => void;
 }
 
-/** A control that waits for a later part of the app: disabled, with the reason as its tooltip. */
-function Waiting({ label, className }: { label: string; className: string }) {
-  const { t } = useI18n();
-  return (
-    <Tooltip text={`${label} · ${t('app.page.notAvailableYet')}`}>
-      <button type="button" className={`btn btn-secondary is-compact ${className}`} aria-disabled="true" onClick={(event) => event.preventDefault()}>
-        {label}
-      </button>
-    </Tooltip>
-  );
-}
-
 function CallButtons({ summary }: { summary: ConversationSummary }) {
   const { t } = useI18n();
   const connecting = useVoiceStore((state) => state.connecting);
   const inThisCall = useVoiceStore((state) => state.activeScope === 'conversation' && state.activeConversationId === summary.id);
-  const call = laterFeatures.conversationCall;
+  const voice = voiceEngine();
   const group = summary.type === 'group';
   const callLabel = t(group ? 'social.actions.startGroupCall' : 'social.actions.call');
   const roomLabel = t(inThisCall ? 'social.actions.leave' : 'social.actions.join');
-  if (!call) {
-    return (
-      <>
-        <Waiting label={callLabel} className="conversation-call" />
-        <Waiting label={roomLabel} className="conversation-voice" />
-      </>
-    );
-  }
   const ring = async () => {
     try {
-      if (!inThisCall) await call.join(summary.id);
-      await call.ping(summary.id);
-      await call.refreshParticipants(summary.id);
+      if (!inThisCall) await voice.joinConversationVoice(summary.id);
+      await voice.pingConversationVoice(summary.id);
+      await voice.refreshConversationVoiceParticipants(summary.id);
       showSuccess(t(group ? 'social.conversationCenter.groupCallSent' : 'social.conversationCenter.directCallSent'));
     } catch (error) {
-      showError(describeError(error, 'social.callNotificationFailed'));
+      showError(describeVoiceFailure(error, 'social.callNotificationFailed'));
     }
   };
   const room = () =>
-    (inThisCall ? call.leave() : call.join(summary.id)).catch((error: unknown) =>
-      showError(describeError(error, inThisCall ? 'social.conversationCenter.voiceLeaveFailed' : 'social.voiceJoinFailed')),
+    (inThisCall ? voice.leaveConversationVoice() : voice.joinConversationVoice(summary.id)).catch((error: unknown) =>
+      showError(describeVoiceFailure(error, inThisCall ? 'social.conversationCenter.voiceLeaveFailed' : 'social.voiceJoinFailed')),
     );
   return (
     <>

@@ -5,7 +5,7 @@ import type { InvitePreview } from '../../core/api/records';
 import { useI18n } from '../../core/i18n';
 import { useServerStore } from '../../core/servers/serverStore';
 import { ServerIcon } from '../workspace/ServerIcon';
-import { cachedInvite, lookUpInvite } from './inviteLookup';
+import { cachedInvite, lookUpInvite } from '../../core/social/inviteLookup';
 import { inviteState } from './socialLooks';
 import { warnFailure } from '../../core/diagnostics';
 
@@ -17,7 +17,7 @@ export interface InviteCardProps {
 
 type Lookup = { kind: 'loading' } | { kind: 'failed' } | { kind: 'found'; invite: InvitePreview };
 
-const STATE_KEYS = {
+export const INVITE_STATE_KEYS = {
   expired: 'social.inviteCard.expired',
   maxUsesReached: 'social.inviteCard.maxUsesReached',
   temporary: 'social.inviteCard.temporary',
@@ -81,7 +81,7 @@ export function InviteCard({ code, onJoin }: InviteCardProps) {
           <div className="invite-card-text">
             <span className="invite-card-name">{invite.serverName}</span>
             <span className="invite-card-meta">
-              {t('common.membersCount', { count: invite.memberCount })} · <span className="invite-card-state">{t(STATE_KEYS[state!])}</span>
+              {t('common.membersCount', { count: invite.memberCount })} · <span className="invite-card-state">{t(INVITE_STATE_KEYS[state!])}</span>
             </span>
           </div>
         </div>

@@ -5,7 +5,7 @@ import { friendsApi } from '../../core/api/modules/friends';
 import { t } from '../../core/i18n';
 import { reloadFriendsOverview } from '../../core/realtime/reloads';
 import { error as showError, info as showInfo, success as showSuccess } from '../../core/toast/toastStore';
-import { searchAgain } from './userSearch';
+import { searchAgain } from '../../core/social/userSearch';
 
 export type FriendAction = 'send' | 'accept' | 'reject' | 'cancel' | 'remove';
 

@@ -11,7 +11,7 @@ import { useToastStore } from '../../core/toast/toastStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { addConversationMembers, renameGroup, sendConversationMessage } from './conversationActions';
 import { runFriendAction } from './friendRequests';
-import { cancelSearch, changeSearchQuery, SEARCH_DELAY_MS } from './userSearch';
+import { cancelSearch, changeSearchQuery, SEARCH_DELAY_MS } from '../../core/social/userSearch';
 
 const service = useLocalService('demo');
 const social = () => useSocialStore.getState();

@@ -1,16 +1,7 @@
 // The channel view as the workspace mounts it. Its code (the virtual list, the composer) loads on first use,
 // so the start-up script stays small; each channel gets a fresh view.
 import { lazy, Suspense } from 'react';
-import type { OpenMember, OpenMemberMenu } from './RichContent';
-
-export interface ChannelViewProps {
-  serverId: string;
-  channelId: string;
-  /** Opens the member popout for an author or a mention. */
-  onOpenMember?: OpenMember;
-  /** Opens the member menu for an author. */
-  onMemberMenu?: OpenMemberMenu;
-}
+import type { ChannelViewProps } from './ChannelViewBody';
 
 const ChannelViewBody = lazy(() => import('./ChannelViewBody').then((module) => ({ default: module.ChannelViewBody })));
 

@@ -9,7 +9,7 @@ import { channelLeft, channelShown } from '../../core/messages/historyBounds';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { joinChannel, leaveChannel } from '../../core/realtime/hub';
 import { serverFocusTopic } from '../../core/servers/focusText';
-import { canManageMessages, hasChannelPermission } from '../../core/servers/permissions';
+import { canManageMessages, hasChannelPermission, maySendMessages } from '../../core/servers/permissions';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { MessageActionBar, type MessageRights } from '../actions/MessageActionBar';
@@ -20,7 +20,6 @@ import { Composer } from '../composer/Composer';
 import { MessageEditor } from '../composer/MessageEditor';
 import { usePendingAttachments } from '../composer/usePendingAttachments';
 import { ChannelHeader } from './ChannelHeader';
-import type { ChannelViewProps } from './ChannelView';
 import { ImagePreviewDialog } from './ImagePreviewDialog';
 import { Timeline } from './Timeline';
 import { TypingLine } from './TypingLine';
@@ -28,8 +27,18 @@ import { useMentionDirectory } from './useMentionDirectory';
 import './timeline.css';
 import '../composer/composer.css';
 import { warnFailure } from '../../core/diagnostics';
+import type { OpenMember, OpenMemberMenu } from './RichContent';
 
-const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
+export interface ChannelViewProps {
+  serverId: string;
+  channelId: string;
+  /** Opens the member popout for an author or a mention. */
+  onOpenMember?: OpenMember;
+  /** Opens the member menu for an author. */
+  onMemberMenu?: OpenMemberMenu;
+}
+
+const carriesFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
 
 export function ChannelViewBody({ serverId, channelId, onOpenMember, onMemberMenu }: ChannelViewProps) {
   const { t } = useI18n();
@@ -47,6 +56,9 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember, onMemberMen
   const [pinsRefresh, setPinsRefresh] = useState(0);
   const [dragDepth, setDragDepth] = useState(0);
   const composerArea = useRef<HTMLDivElement>(null);
+  // Files are dropped only where the person may write.
+  const mayWrite = maySendMessages(server, channel, userId);
+  const hasFiles = (event: DragEvent) => mayWrite && carriesFiles(event);
 
   // The channel's realtime group is joined while the view shows it; once left, its history is bounded.
   useEffect(() => {

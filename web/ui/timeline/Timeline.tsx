@@ -17,6 +17,7 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
+import { useHeldUnreadMarkers } from './heldUnreadMarkers';
 import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
 import type { OpenMember, OpenMemberMenu } from './RichContent';
 import { useMentionDirectory } from './useMentionDirectory';
@@ -91,8 +92,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   const loading = useChannelMessageStore((state) => !!state.loading.get(channelId));
   const highlightedId = useChannelMessageStore((state) => state.highlightedMessageId);
   const pendingJump = useChannelMessageStore((state) => state.pendingJumpTarget);
-  const firstUnreadMessageId = useReadStateStore((state) => state.firstUnreadMessageId.get(channelId) ?? null);
-  const firstUnreadAt = useReadStateStore((state) => state.firstUnreadAt.get(channelId) ?? null);
+  const { firstUnreadMessageId, firstUnreadAt } = useHeldUnreadMarkers(channelId);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const joinedAt = useServerStore((state) => state.members[serverId]?.find((member) => member.userId === userId)?.joinedAt ?? null);
   const mentions = useMentionDirectory(serverId);

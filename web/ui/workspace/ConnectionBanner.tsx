@@ -1,7 +1,7 @@
 import { useRef, useState } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
-import { restartSignalR } from '../../core/realtime/hub';
+import { restartHub } from '../../core/realtime/hub';
 import { useMounted } from '../../widgets/useMounted';
 import { bannerState } from './connectionBanner';
 import { warnFailure } from '../../core/diagnostics';
@@ -22,7 +22,7 @@ export function ConnectionBanner() {
 
   const reconnect = () => {
     setRestarting(true);
-    restartSignalR()
+    restartHub()
       .catch((error: unknown) => warnFailure('[signalr] restart failed', error))
       .finally(() => {
         if (mounted.current) setRestarting(false);

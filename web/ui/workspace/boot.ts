@@ -6,7 +6,7 @@ import { serverApi } from '../../core/api/modules/servers';
 import { useConversationStore } from '../../core/conversations/conversationStore';
 import { readConversationSummaries, type ConversationSummary } from '../../core/conversations/records';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
-import { startSignalR } from '../../core/realtime/hub';
+import { startHub } from '../../core/realtime/hub';
 import { hasServerPermission } from '../../core/servers/permissions';
 import { readMembers, readServers, type Server } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
@@ -16,7 +16,8 @@ import { useSocialStore } from '../../core/social/socialStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
 import { openServer, selectChannel } from './navigation';
-import { workspaceVoice } from './workspaceVoice';
+import { clearShownScreenShare } from './workspaceVoice';
+import { voiceEngine } from '../../core/voice/voiceEngine';
 import { warnFailure } from '../../core/diagnostics';
 
 export interface BootOutcome {
@@ -60,20 +61,22 @@ function loadConversations(): Promise<ConversationSummary[]> {
  * opened): a resumed call, or the opened server of a channel session even when its voice channel is gone.
  */
 async function resumeVoiceSession(servers: readonly Server[], conversations: readonly ConversationSummary[]): Promise<boolean> {
-  const voice = workspaceVoice();
-  const saved = voice.savedVoiceSession();
+  const voice = voiceEngine();
+  const saved = voice.readVoiceResume();
   if (!saved) return false;
+  const { roomId, serverId } = saved;
   if (saved.scope === 'conversation') {
-    if (!conversations.some((summary) => summary.id === saved.conversationId)) return false;
+    if (!conversations.some((summary) => summary.id === roomId)) return false;
+    clearShownScreenShare();
     const workspace = useWorkspaceStore.getState();
     workspace.setActiveWorkspace('friends');
-    workspace.setSelectedConversationId(saved.conversationId);
-    void voice.joinConversationVoice(saved.conversationId).catch(warn('rejoining a conversation call failed'));
+    workspace.setSelectedConversationId(roomId);
+    void voice.joinConversationVoice(roomId).catch(warn('rejoining a conversation call failed'));
     return true;
   }
-  if (!servers.some((server) => server.id === saved.serverId)) return false;
-  await openServer(saved.serverId).catch(warn('opening the server of the saved voice session failed'));
-  const channel = useServerStore.getState().channels[saved.serverId]?.find((entry) => entry.id === saved.channelId);
+  if (!serverId || !servers.some((server) => server.id === serverId)) return false;
+  await openServer(serverId).catch(warn('opening the server of the saved voice session failed'));
+  const channel = useServerStore.getState().channels[serverId]?.find((entry) => entry.id === roomId);
   if (channel?.type === 'voice') selectChannel(channel);
   return true;
 }
@@ -134,7 +137,7 @@ export async function bootWorkspace(): Promise<BootOutcome> {
   const [snapshot, , summaries] = await Promise.all([center, social, conversations]);
   useNotificationStore.getState().applyCenterSnapshot(snapshot);
   useServerStore.getState().setServers(servers);
-  void startSignalR().catch(warn('hub start failed'));
+  void startHub().catch(warn('hub start failed'));
   const resumed = await resumeVoiceSession(servers, summaries);
   if (!resumed && servers.length > 0) {
     await openServer(servers[0].id).catch(warn('opening the first server failed'));

@@ -1,9 +1,11 @@
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { serverApi } from '../../core/api/modules/servers';
 import { useConversationStore } from '../../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
-import { hubConnectionState, hubGroups, stopSignalR } from '../../core/realtime/hub';
+import { hubConnectionState, stopHub } from '../../core/realtime/hub';
+import { hubGroups } from '../../core/realtime/hubGroups';
 import { useReadStateStore } from '../../core/readState/readStateStore';
 import { firstTextChannelId, useServerStore } from '../../core/servers/serverStore';
 import { useSocialStore } from '../../core/social/socialStore';
@@ -24,6 +26,7 @@ import {
   unblockUser,
 } from './navigation';
 import { removeServer } from './serverRemoval';
+import { installAppVoice } from '../../voice/testing/installVoice';
 
 // The workspace's boot and navigation against the local service's demo world.
 
@@ -55,7 +58,9 @@ function resetStores() {
 /** Restores the demo world after a test that changed it. */
 let worldChanged = false;
 
+let uninstallVoice: () => void = () => {};
 beforeEach(() => {
+  uninstallVoice = installAppVoice();
   resetStores();
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
 });
@@ -63,14 +68,15 @@ beforeEach(() => {
 afterEach(async () => {
   // Opening a server fetches its first channel's messages in the background: let that end with the session.
   await vi.waitFor(() => expect([...useChannelMessageStore.getState().loading.values()].some(Boolean)).toBe(false));
-  await stopSignalR();
+  await stopHub();
   vi.restoreAllMocks();
   await service.control('DELETE', 'faults');
   if (worldChanged) await service.control('POST', 'reset', { scenario: 'demo' });
   worldChanged = false;
+  uninstallVoice();
 });
 
-afterAll(() => stopSignalR());
+afterAll(() => stopHub());
 
 describe('boot', { timeout: 30_000 }, () => {
   it('loads everything, starts the hub and lands in the first server on its topmost text channel', async () => {
@@ -158,6 +164,27 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     selectChannel(channelNamed(deep.id, 'Lounge')!);
     expect(activeChannelName()).toBe('Lounge');
     expect(servers().activeTextChannelId).toBe(welcome);
+    // This build's engine cannot join rooms and says so, rather than doing nothing.
+    await vi.waitFor(() => expect(toasts()).toEqual([{ type: 'error', message: 'Voice rooms are not available in this version yet.' }]));
+  });
+
+  it.each([
+    ['a channel session reopens its server and selects the voice channel', true],
+    ['a channel session whose channel is gone opens its server without a join', false],
+  ])('after a reload %s', async (_case, channelExists) => {
+    await service.signInAs('demo');
+    const all = (await serverApi.getAll<{ id: string; name: string }>()) ?? [];
+    const owls = all.find((server) => server.name === 'Night Owls')!;
+    const channels = (await serverApi.getChannels<{ id: string; name: string; type: string }>(owls.id)) ?? [];
+    const voiceChannel = channels.find((channel) => channel.type === 'voice')!;
+    sessionStorage.setItem('vesmaro.voice.resume', JSON.stringify({ scope: 'channel', roomId: channelExists ? voiceChannel.id : 'gone', serverId: owls.id }));
+    try {
+      await bootWorkspace();
+      expect(servers().activeServerId).toBe(owls.id);
+      expect(servers().activeChannelId === voiceChannel.id).toBe(channelExists);
+    } finally {
+      sessionStorage.clear();
+    }
   });
 
   it('the later of two quick server switches wins', async () => {

@@ -20,10 +20,13 @@ import { loadServerSnapshot, repairActiveChannels } from '../../core/servers/ser
 import { firstTextChannelId, useServerStore } from '../../core/servers/serverStore';
 import { useSocialStore } from '../../core/social/socialStore';
 import { error as showError, info as showInfo, success as showSuccess } from '../../core/toast/toastStore';
-import { parseInviteCode } from '../../core/workspace/inviteCodes';
+import { isInviteCode, parseInviteCode } from '../../core/workspace/inviteCodes';
+import { openAdminDialog } from '../../core/workspace/adminDialogStore';
+import { lookUpInvite } from '../../core/social/inviteLookup';
 import { useWorkspaceStore, type DirectContact } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
-import { clearShownScreenShare, workspaceVoice } from './workspaceVoice';
+import { clearShownScreenShare } from './workspaceVoice';
+import { describeVoiceFailure, voiceEngine } from '../../core/voice/voiceEngine';
 import { warnFailure } from '../../core/diagnostics';
 
 const warn = (what: string) => (error: unknown) => warnFailure(`[app] ${what}`, error);
@@ -84,7 +87,12 @@ export function selectChannel(channel: Pick<Channel, 'id' | 'type'>): void {
   if (channel.type === 'voice') {
     clearShownScreenShare();
     store.setActiveChannel(channel.id);
-    void workspaceVoice().joinVoiceChannel(channel.id).catch(warn('joining a voice channel failed'));
+    void voiceEngine()
+      .joinVoiceChannel(channel.id)
+      .catch((error: unknown) => {
+        warn('joining a voice channel failed')(error);
+        showError(describeVoiceFailure(error, 'voice.service.channelJoinFailed'));
+      });
     return;
   }
   markChannelRead(channel.id);
@@ -98,7 +106,7 @@ export async function leaveVoiceChannel(): Promise<void> {
   const serverId = store.activeServerId;
   const fallback = serverId ? firstTextChannelId(store.channels[serverId]) : null;
   store.setActiveChannel(store.activeTextChannelId ?? fallback);
-  await workspaceVoice().leaveVoiceChannel();
+  await voiceEngine().leaveVoiceChannel();
 }
 
 // ---- home and conversations ----------------------------------------------------------------------
@@ -263,6 +271,7 @@ export async function createGroupConversation(memberUserIds: string[], name?: st
 // ---- invites -------------------------------------------------------------------------------------
 
 /** Codes being joined right now: a second request for one of them is ignored. */
+// eslint-disable-next-line no-restricted-syntax -- requests in flight, empty again when they end; nothing of a session
 const joiningCodes = new Set<string>();
 
 /** Puts a server the service answered into the list: replaced when known, else appended. */
@@ -296,11 +305,16 @@ async function openAlreadyJoined(code: string, metadataServerId: unknown): Promi
 
 /**
  * Joins the server of an invite (a code or a link that carries one) and opens it. An invite of a server
- * the user is in already opens that server. Failures are shown; the code can be tried again.
+ * the user is in already opens that server. Failures are shown; the code can be tried again. A text that is
+ * not of the form of an invite code is refused before any request.
  */
 export async function joinInvite(input: string): Promise<void> {
   const code = parseInviteCode(input);
   if (!code || joiningCodes.has(code)) return;
+  if (!isInviteCode(code)) {
+    showError(t('app.invite.openFailed'));
+    return;
+  }
   joiningCodes.add(code);
   try {
     const server = readServer(await inviteApi.join<unknown>(code));
@@ -321,5 +335,39 @@ export async function joinInvite(input: string): Promise<void> {
     }
   } finally {
     joiningCodes.delete(code);
+  }
+}
+
+/** Codes whose proposal is being looked up: a second link with the same code meanwhile is ignored. */
+const proposingCodes = new Set<string>();
+
+/**
+ * An invite that arrives by a link or an address (the start address, a "vesmaro:" link, a shared invite link
+ * of the web app) joins nothing by itself: anybody can put such a link in a page or a message. Its server is
+ * looked up and shown with an explicit Join (the invite proposal dialog); an invite of a server the user is
+ * in already just opens that server. A text that is not of the form of an invite code is refused before any
+ * request; a failed lookup is shown, and the link may be opened again.
+ */
+export async function proposeInvite(input: string): Promise<void> {
+  const code = parseInviteCode(input);
+  if (!code || proposingCodes.has(code)) return;
+  if (!isInviteCode(code)) {
+    showError(t('app.invite.openFailed'));
+    return;
+  }
+  proposingCodes.add(code);
+  try {
+    const invite = await lookUpInvite(code);
+    if (useServerStore.getState().servers.some((server) => server.id === invite.serverId)) {
+      await openJoinedServer(invite.serverId);
+      showInfo(t('app.invite.alreadyOpened'));
+      return;
+    }
+    openAdminDialog({ kind: 'inviteProposal', code, invite });
+  } catch (error) {
+    warnFailure('[app] looking up an invite failed', error);
+    showError(describeError(error, 'app.invite.openFailed'));
+  } finally {
+    proposingCodes.delete(code);
   }
 }

@@ -8,7 +8,8 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { error as showError, success as showSuccess } from '../../core/toast/toastStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { openServerFromView } from './navigation';
-import { inVoiceChannelAmong, workspaceVoice } from './workspaceVoice';
+import { inVoiceChannelAmong } from './workspaceVoice';
+import { voiceEngine } from '../../core/voice/voiceEngine';
 import { warnFailure } from '../../core/diagnostics';
 
 export type RemovalKind = 'delete' | 'leave';
@@ -32,7 +33,7 @@ export async function removeServer(server: Pick<Server, 'id'>, kind: RemovalKind
   const wasOnScreen = before.activeServerId === server.id && useWorkspaceStore.getState().activeWorkspace === 'server';
   const channelIds = (before.channels[server.id] ?? []).map((channel) => channel.id);
   try {
-    if (before.activeServerId === server.id && inVoiceChannelAmong(channelIds)) await workspaceVoice().leaveVoiceChannel();
+    if (before.activeServerId === server.id && inVoiceChannelAmong(channelIds)) await voiceEngine().leaveVoiceChannel();
     if (kind === 'delete') await serverApi.delete(server.id);
     else await serverApi.leave(server.id);
   } catch (error) {

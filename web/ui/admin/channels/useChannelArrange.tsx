@@ -1,6 +1,6 @@
 // Arranging the channel column: dragging channels and categories to a drop slot (and Alt+Up / Alt+Down
 // for the same from the keyboard), and the context menus that create, edit, delete and set rules.
-import { useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent, type MouseEvent, type PointerEvent as ReactPointerEvent } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent as ReactPointerEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { useI18n } from '../../../core/i18n';
 import { buildChannelTree } from '../../../core/servers/channelTree';
@@ -10,7 +10,8 @@ import type { MenuEntry } from '../../../widgets/Menu';
 import type { Point } from '../../../widgets/menuPosition';
 import { usePointerDrag } from '../../../widgets/usePointerDrag';
 import { openAdminDialog } from '../../../core/workspace/adminDialogStore';
-import { applyLayout, isReordering, subscribeReordering } from './applyLayout';
+import { applyLayout } from './applyLayout';
+import { useChannelReorderStore } from '../../../core/servers/channelReorder';
 import { keyboardTarget, moveInLayout, type DropTarget, type LayoutItem } from '../../../core/servers/channelLayout';
 
 import './arrange.css';
@@ -79,7 +80,7 @@ export function useChannelArrange(serverId: string, can: (permission: Permission
   const treeRef = useRef<HTMLUListElement>(null);
   const [drag, setDrag] = useState<DragView | null>(null);
   const [menu, setMenu] = useState<ChannelMenu | null>(null);
-  const reordering = useSyncExternalStore(subscribeReordering, isReordering);
+  const reordering = useChannelReorderStore((state) => state.reordering);
   const mayOrder = can('ManageChannelOrder');
 
   const describe = (item: LayoutItem): Pick<DragView, 'label' | 'glyph' | 'previewKey'> => {
@@ -98,7 +99,7 @@ export function useChannelArrange(serverId: string, can: (permission: Permission
   };
 
   const move = (item: LayoutItem, target: DropTarget) => {
-    if (isReordering()) return;
+    if (useChannelReorderStore.getState().reordering) return;
     const state = useServerStore.getState();
     const layout = moveInLayout(state.categories[serverId] ?? [], state.channels[serverId] ?? [], item, target, locale);
     if (layout) void applyLayout(serverId, layout);

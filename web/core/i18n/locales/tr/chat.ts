@@ -47,6 +47,11 @@ export default {
   'chat.addGif': 'GIF ekle',
   'chat.emoji': 'Emoji',
   'chat.editHint': 'Enter kaydeder, Escape vazgeçer.',
+  'chat.limit.remaining': (p) => `${s(p.count)} karakter kaldı`,
+  'chat.limit.over': (p) => `Sınır ${s(p.count)} karakter aşıldı`,
+  'chat.limit.tooLong': (p) => `Bir mesaj en fazla ${s(p.max)} karakter olabilir. Göndermek için kısalt.`,
+  'chat.noSendPermission': 'Bu kanala mesaj gönderme iznin yok.',
+  'chat.time.full': (p) => `${s(p.day)} saat ${s(p.time)}`,
   'chat.editFailed': 'Mesaj düzenlenemedi.',
 
   // Reactions

@@ -63,8 +63,10 @@ export default {
   'social.conversationCenter.title': 'Bir sohbet seç',
   'social.conversationCenter.subtitle': 'Listeden bir doğrudan mesaj veya grup seçtiğinde orta akış burada açılır.',
   'social.conversationCenter.emptyKicker': 'Hazır',
-  'social.conversationCenter.emptyTitle': 'Tekli sohbet görünümü etkin',
-  'social.conversationCenter.emptyBody': 'Doğrudan mesajlar, grup sohbetleri ve sesli arama işlemleri artık aynı orta panelde buluşuyor.',
+  'social.conversationCenter.emptyTitle':
+    'Açık bir sohbet yok',
+  'social.conversationCenter.emptyBody':
+    'Listeden bir sohbet seç ya da sağdan birini bulup doğrudan mesaj başlat.',
   'social.conversationCenter.loading': 'Sohbet yükleniyor...',
   'social.conversationCenter.loadingOlder': 'Eski mesajlar yükleniyor...',
   'social.conversationCenter.loadOlderAria': 'Eski mesajları yükle',

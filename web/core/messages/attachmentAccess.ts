@@ -1,12 +1,9 @@
-// Fresh addresses of attachments and saving them. The service hands out short-lived access addresses; one
-// fetched address is reused for its attachment while it is valid, so rows that scroll out of view and back
-// do not ask again.
-import { messageApi } from '../../core/api';
-import { t } from '../../core/i18n';
-import type { Attachment } from '../../core/messages/records';
-import { error as errorToast, success as successToast } from '../../core/toast/toastStore';
-import { saveAttachment } from '../../desktop/transfer';
-import { warnFailure } from '../../core/diagnostics';
+// Fresh addresses of attachments. The service hands out short-lived access addresses; one fetched address
+// is reused for its attachment while it is valid, so rows that scroll out of view and back do not ask
+// again. The addresses are kept for the session; sign-out resets them.
+import { messageApi } from '../api';
+import type { Attachment } from './records';
+import { warnFailure } from '../diagnostics';
 
 interface AccessAddress {
   url: string;
@@ -53,22 +50,6 @@ export async function accessUrl(channelId: string, messageId: string, attachment
 }
 
 /** Forgets every access address (sign-out). */
-export function forgetAccessUrls(): void {
+export function resetAttachmentAccess(): void {
   addresses.clear();
-}
-
-/**
- * Saves an attachment with a fresh address: the save dialog in the desktop app (a cancelled dialog says
- * nothing), the browser's download elsewhere; the outcome is told in a toast.
- */
-export async function saveAttachmentFile(channelId: string, messageId: string, attachment: Pick<Attachment, 'id' | 'url' | 'fileName'>): Promise<void> {
-  try {
-    const url = await accessUrl(channelId, messageId, attachment, false);
-    const result = await saveAttachment(url, attachment.fileName);
-    if (result.cancelled) return;
-    successToast(t(result.path ? 'chat.fileSaved' : 'chat.downloadStarted'));
-  } catch (err) {
-    const message = err instanceof Error && err.message.trim() ? err.message : t('chat.fileSaveFailed');
-    errorToast(message);
-  }
 }

@@ -1,7 +1,7 @@
 // Invite details for the invite cards of conversations: one lookup per code for the whole session, shared
 // by every card with that code. A failed lookup is not kept, so a later card asks again.
-import { inviteApi } from '../../core/api/modules/invites';
-import type { InvitePreview } from '../../core/api/records';
+import { inviteApi } from '../api/modules/invites';
+import type { InvitePreview } from '../api/records';
 
 const found = new Map<string, InvitePreview>();
 const running = new Map<string, Promise<InvitePreview>>();
@@ -34,7 +34,7 @@ export function lookUpInvite(code: string): Promise<InvitePreview> {
 }
 
 /** Sign-out: the next session looks codes up again. */
-export function forgetInvites(): void {
+export function resetInviteLookup(): void {
   found.clear();
   running.clear();
 }

@@ -1,10 +1,10 @@
 // The user search of the contact panel: from two characters on (after trimming), 240 ms after the last
 // change; a newer change cancels the wait and discards a late answer. The query and the results live in the
 // social store, so they are still there when the user comes back to the friends workspace.
-import { friendsApi } from '../../core/api/modules/friends';
-import { readUserSearchResults } from '../../core/social/records';
-import { useSocialStore } from '../../core/social/socialStore';
-import { warnFailure } from '../../core/diagnostics';
+import { friendsApi } from '../api/modules/friends';
+import { readUserSearchResults } from './records';
+import { useSocialStore } from './socialStore';
+import { warnFailure } from '../diagnostics';
 
 export const SEARCH_MIN_CHARS = 2;
 export const SEARCH_DELAY_MS = 240;
@@ -61,7 +61,7 @@ export function searchAgain(): Promise<void> {
   return run(query, stopWaiting());
 }
 
-/** The panel goes away: a waiting or running search is dropped. */
+/** The panel goes away, or sign-out: a waiting or running search is dropped. */
 export function cancelSearch(): void {
   stopWaiting();
   if (store().searchLoading) store().setSearchLoading(false);
