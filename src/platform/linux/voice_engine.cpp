@@ -35,6 +35,9 @@ using bridge::Reply;
 using voice::Action;
 
 void warn(const std::string& text) { g_warning("[voice] %s", text.c_str()); }
+void trace(const std::string& text) {
+  if (g_getenv("VESMARO_VOICE_TRACE")) g_message("[voice] %s", text.c_str());
+}
 
 constexpr int kConnectTimeoutS = 15;
 constexpr double kSpeakingDb = -45.0;
@@ -125,7 +128,8 @@ class Session : public std::enable_shared_from_this<Session> {
       publish_reply_->reject(voice::kFailureNotConnected);
       publish_reply_.reset();
     }
-    bridge_.emit(voice::kVoiceEvent, {{"type", "disconnected"}, {"reason", reason}});
+    // A room that never connected has nothing to say goodbye to: its connect call failed instead.
+    if (connected_) bridge_.emit(voice::kVoiceEvent, {{"type", "disconnected"}, {"reason", reason}});
     auto ended = ended_;
     ended();
   }
@@ -138,7 +142,7 @@ class Session : public std::enable_shared_from_this<Session> {
         "pulsesrc name=src ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! "
         "volume name=gate ! level name=level interval=50000000 post-messages=true ! "
         "opusenc dtx=true bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay pt=111 ! "
-        "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
+        "capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
         TRUE, &error);
     if (!bin) {
       warn(std::string("microphone branch not built: ") + (error ? error->message : "?"));
@@ -301,6 +305,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void act(const Action& action) {
+    trace("action " + std::to_string(static_cast<int>(action.kind)) + " " + action.sdp + action.candidate_json);
     switch (action.kind) {
       case Action::Kind::Joined:
         build_pipeline();
@@ -359,7 +364,7 @@ class Session : public std::enable_shared_from_this<Session> {
       gst_bin_add(GST_BIN(pipeline_), webrtc);
       prepare_ice(webrtc);
       g_signal_connect(webrtc, "on-ice-candidate", G_CALLBACK(on_ice_candidate), this);
-      g_signal_connect(webrtc, "notify::ice-connection-state", G_CALLBACK(on_ice_state), this);
+      g_signal_connect(webrtc, "notify::connection-state", G_CALLBACK(on_connection_state), this);
     }
     g_signal_connect(publisher_, "on-negotiation-needed", G_CALLBACK(on_negotiation_needed), this);
     g_signal_connect(subscriber_, "pad-added", G_CALLBACK(on_pad_added), this);
@@ -391,25 +396,27 @@ class Session : public std::enable_shared_from_this<Session> {
       voice::CandidateInit init{line, std::nullopt, mline};
       auto& mids = publisher ? s.publisher_mids_ : s.subscriber_mids_;
       if (mline < mids.size()) init.sdp_mid = mids[mline];
+      trace("local candidate " + voice::candidate_init_json(init));
       s.send(voice::trickle_request(voice::candidate_init_json(init), publisher));
     });
   }
 
-  static void on_ice_state(GstElement* webrtc, GParamSpec*, gpointer data) {
+  static void on_connection_state(GstElement* webrtc, GParamSpec*, gpointer data) {
     auto* self = static_cast<Session*>(data);
-    GstWebRTCICEConnectionState state;
-    g_object_get(webrtc, "ice-connection-state", &state, nullptr);
+    GstWebRTCPeerConnectionState state;
+    g_object_get(webrtc, "connection-state", &state, nullptr);
     bool publisher = webrtc == self->publisher_;
+    trace(std::string(publisher ? "publisher" : "subscriber") + " connection state " + std::to_string(state));
     self->post([state, publisher](Session& s) {
-      if (publisher && (state == GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED ||
-                        state == GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED)) {
+      if (publisher && state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
         if (s.connect_reply_) {
+          s.connected_ = true;
           s.connect_reply_->resolve(s.model_.snapshot());
           s.connect_reply_.reset();
         }
       }
-      if (state == GST_WEBRTC_ICE_CONNECTION_STATE_FAILED) {
-        warn(std::string(publisher ? "publisher" : "subscriber") + " ICE failed");
+      if (state == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED) {
+        warn(std::string(publisher ? "publisher" : "subscriber") + " connection failed");
         s.leave("ice_failed", true);
       }
     });
@@ -486,6 +493,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     publisher_mids_.clear();
     for (const auto& section : voice::sdp_sections(sdp)) publisher_mids_.push_back(section.mid);
+    trace("publisher offer " + voice::rewrite_publisher_offer(sdp, track_ids));
     send(voice::offer_request(voice::rewrite_publisher_offer(sdp, track_ids), ++offer_id_));
   }
 
@@ -760,6 +768,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<Reply> connect_reply_;
   std::optional<Reply> publish_reply_;
   bool ended_flag_ = false;
+  bool connected_ = false;
 
   SoupSession* soup_ = nullptr;
   SoupMessage* handshake_ = nullptr;
