@@ -256,6 +256,11 @@ class Session : public std::enable_shared_from_this<Session> {
     gsize size = 0;
     const char* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     auto keep = self->shared_from_this();
+    // Development aid: VESMARO_VOICE_RECORD=<directory> keeps every frame from the server as a file.
+    if (const char* dir = g_getenv("VESMARO_VOICE_RECORD")) {
+      std::string path = std::string(dir) + "/frame-" + std::to_string(++self->recorded_) + ".bin";
+      g_file_set_contents(path.c_str(), raw, static_cast<gssize>(size), nullptr);
+    }
     std::vector<Json> events;
     auto actions = self->model_.handle(std::string(raw, size), events);
     for (auto& event : events) self->bridge_.emit(voice::kVoiceEvent, event);
@@ -769,6 +774,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<Reply> publish_reply_;
   bool ended_flag_ = false;
   bool connected_ = false;
+  int recorded_ = 0;
 
   SoupSession* soup_ = nullptr;
   SoupMessage* handshake_ = nullptr;
