@@ -196,7 +196,31 @@ describe('the host room engine with a browser person', () => {
     await poll('mert sees demo unmuted', async () => ((await micOf())?.muted === false ? true : undefined));
   });
 
+  it('the media server removing the app ends its room with one disconnected event', async () => {
+    expect(service.media!.removeParticipant(`channel:${loungeId}`, ids.demo)).toBe(true);
+    await poll('the app is told', async () => ((await voiceEvents()).some((e) => e.type === 'disconnected') ? true : undefined));
+    expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toEqual([{ type: 'disconnected', reason: 'participant_removed' }]);
+    await poll('mert sees demo leave', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
+  });
+
+  it('a reload of the page during a call leaves the room', async () => {
+    const grant = await grantFor('demo');
+    await invokeVoice('connect', { url: grant.url, token: grant.token });
+    await invokeVoice('publish_microphone', { deviceId: null });
+    await poll('mert sees demo again', async () => ((await remote())[ids.demo] ? true : undefined), 15_000);
+    await app.session.refresh();
+    await app.waitForPage();
+    await poll('mert sees demo leave after the reload', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
+    await app.execute(
+      `window.__voiceEvents = [];
+       window.__VESMARO_BRIDGE__.listen('vesmaro://voice', (e) => window.__voiceEvents.push(e.payload));`,
+    );
+  });
+
   it('leaving is seen by the other side, and the engine can join again afterwards', async () => {
+    const grant = await grantFor('demo');
+    await invokeVoice('connect', { url: grant.url, token: grant.token });
+    await poll('mert sees demo once more', async () => ((await remote())[ids.demo] ? true : undefined), 15_000);
     await invokeVoice('disconnect');
     await poll('mert sees demo leave', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
     expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toHaveLength(1);
