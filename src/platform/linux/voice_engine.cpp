@@ -8,13 +8,17 @@
 // GStreamer's threads; nothing of it outlives that.
 #include "platform/linux/voice_engine.h"
 
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
+#include <gst/rtp/rtp.h>
 #include <gst/sdp/sdp.h>
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 #include <libsoup/soup.h>
 #include <nice/agent.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -139,9 +143,9 @@ class Session : public std::enable_shared_from_this<Session> {
     if (mic_src_ || publish_reply_) return reply.reject(voice::kFailureBusy);
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(
-        "pulsesrc name=src ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! "
+        "pulsesrc name=src ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
         "volume name=gate ! level name=level interval=50000000 post-messages=true ! "
-        "opusenc dtx=true bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay pt=111 ! "
+        "opusenc name=enc dtx=true bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay name=pay pt=111 ! "
         "capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
         TRUE, &error);
     if (!bin) {
@@ -164,6 +168,7 @@ class Session : public std::enable_shared_from_this<Session> {
       gst_object_unref(bin);
       return reply.reject(voice::kFailureMicrophone);
     }
+    add_audio_level(bin);
     mic_src_ = src;
     mic_bin_ = bin;
     gst_bin_add(GST_BIN(pipeline_), bin);
@@ -176,6 +181,53 @@ class Session : public std::enable_shared_from_this<Session> {
     publish_reply_ = reply;
     send(voice::add_track_request(kMicCid, "microphone", muted));
     gst_element_sync_state_with_parent(bin);
+  }
+
+  // RFC 6464 levels on the microphone's packets, so the server can tell who speaks. opusenc drops the level
+  // meta of its input, so the level measured before the encoder is put on each encoded buffer again.
+  void add_audio_level(GstElement* bin) {
+    GstElement* pay = gst_bin_get_by_name(GST_BIN(bin), "pay");
+    GstElement* enc = gst_bin_get_by_name(GST_BIN(bin), "enc");
+    GstElement* ext = gst_element_factory_make("rtphdrextclientaudiolevel", nullptr);
+    if (pay && enc && ext) {
+      gst_rtp_header_extension_set_id(GST_RTP_HEADER_EXTENSION(ext), 1);
+      g_signal_emit_by_name(pay, "add-extension", ext);
+      GstPad* raw = gst_element_get_static_pad(enc, "sink");
+      gst_pad_add_probe(raw, GST_PAD_PROBE_TYPE_BUFFER, on_raw_audio, this, nullptr);
+      gst_object_unref(raw);
+      GstPad* encoded = gst_element_get_static_pad(enc, "src");
+      gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER, on_encoded_audio, this, nullptr);
+      gst_object_unref(encoded);
+    } else {
+      warn("audio levels are not sent: rtphdrextclientaudiolevel is missing");
+    }
+    if (ext) gst_object_unref(ext);
+    if (pay) gst_object_unref(pay);
+    if (enc) gst_object_unref(enc);
+  }
+
+  // Streaming thread: the level of the last raw buffer, in -dBov (0 loudest .. 127 silence).
+  static GstPadProbeReturn on_raw_audio(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_PAD_PROBE_OK;
+    const auto* samples = reinterpret_cast<const gint16*>(map.data);
+    std::size_t count = map.size / sizeof(gint16);
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    gst_buffer_unmap(buffer, &map);
+    double rms = count ? std::sqrt(sum / count) / 32768.0 : 0;
+    int level = rms > 0 ? static_cast<int>(std::lround(-20.0 * std::log10(rms))) : 127;
+    static_cast<Session*>(data)->level_.store(std::clamp(level, 0, 127));
+    return GST_PAD_PROBE_OK;
+  }
+
+  static GstPadProbeReturn on_encoded_audio(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    int level = static_cast<Session*>(data)->level_.load();
+    gst_buffer_add_audio_level_meta(buffer, static_cast<guint8>(level), level < 127 + static_cast<int>(kSpeakingDb));
+    return GST_PAD_PROBE_OK;
   }
 
   void unpublish_microphone() {
@@ -800,6 +852,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool mic_caps_ = false;
   bool mic_muted_ = false;
   bool local_speaking_ = false;
+  std::atomic<int> level_{127};
   std::string mic_sid_;
 
   // Shared with the subscriber's streaming thread.

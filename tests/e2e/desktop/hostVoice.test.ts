@@ -168,6 +168,8 @@ describe('the host room engine with a browser person', () => {
         const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
         return audio && audio.packetsReceived > 20 && audio.totalAudioEnergy > 0 ? audio : undefined;
       }, 20_000);
+      // The packets carry the app's levels: the server makes demo an active speaker for mert.
+      await poll('mert sees demo speaking', async () => ((await remote())[ids.demo]?.speaking ? true : undefined), 15_000);
     } finally {
       player.stop();
     }
