@@ -217,13 +217,16 @@ export function Menu({ label, entries, at, placement = 'below', closeOnScroll = 
   const [position, setPosition] = useState<Point | null>(null);
   const [open, setOpen] = useState<{ key: string; top: number } | null>(null);
   const [subPosition, setSubPosition] = useState<Point | null>(null);
+  const { x, y } = at;
+  const count = entries.length;
+  // Measured again when the number of entries changes the menu's size.
   useLayoutEffect(() => {
     const el = root.current;
     if (!el) return;
     const size = { width: el.offsetWidth, height: el.offsetHeight };
-    const point = placement === 'above' ? { x: at.x, y: at.y - size.height } : at;
+    const point = placement === 'above' ? { x, y: y - size.height } : { x, y };
     setPosition(placeMenu(point, size, { width: window.innerWidth, height: window.innerHeight }));
-  }, [at.x, at.y, placement, entries.length]);
+  }, [x, y, placement, count]);
 
   // The first entry takes focus once the menu is placed (hidden for measuring, it cannot hold it); focus goes back
   // where it was when the menu closes by keyboard or a choice (a press elsewhere keeps its own).
