@@ -13,6 +13,8 @@ import { createReadMarker } from '../../core/readState/readMarker';
 import { useReadStateStore } from '../../core/readState/readStateStore';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
+import { createEndFollower } from './endFollower';
+import { keepEndOnResize } from './endOnResize';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
 import { countNewBelow } from './newBelow';
@@ -154,6 +156,22 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
 
   // Read marks and the viewport state of the read-state store.
   const readMarker = useMemo(() => createReadMarker(channelId), [channelId]);
+  // A reader following the end is brought back to it when a change (a catch-up) left the list short of it.
+  // One per channel shown: a channel opens at its end.
+  const follower = useMemo(
+    () =>
+      createEndFollower({
+        atEndPx: AT_END_PX,
+        scrollToEnd: () => virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' }),
+        busy: () => {
+          const state = useChannelMessageStore.getState();
+          return state.highlightedMessageId !== null || state.pendingJumpTarget !== null || state.jumpLoading;
+        },
+      }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new follower for each channel
+    [channelId],
+  );
+  useEffect(() => () => follower.dispose(), [follower]);
   /**
    * Writes whether the end is in view and reports the newest message to the read marks; gives the distance.
    * Runs after the rows are drawn (and on scrolling), the moment for the history's bound.
@@ -166,13 +184,14 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     let atEnd: boolean;
     if (list.length === 0) atEnd = !state.loading.get(channelId);
     else atEnd = !!element && distance.current < AT_END_PX;
+    if (list.length > 0 && element) follower.measured(distance.current);
     useReadStateStore.getState().setViewportState(channelId, atEnd);
     const newest = list[list.length - 1];
     if (atEnd) seenAtEnd.current = newest?.id ?? null;
     setNewBelow(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
     readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
     boundOpenChannel(channelId, atEnd);
-  }, [channelId, readMarker, userId]);
+  }, [channelId, readMarker, userId, follower]);
 
   useEffect(
     () => () => {
@@ -223,24 +242,21 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     const element = scroller.current;
     if (!element) return;
     element.addEventListener('scroll', onScroll, { passive: true });
-    return () => element.removeEventListener('scroll', onScroll);
-  }, [onScroll, position.generation]);
+    const inputs = ['wheel', 'touchstart', 'keydown', 'pointerdown'] as const;
+    for (const input of inputs) element.addEventListener(input, follower.moved, { passive: true });
+    return () => {
+      element.removeEventListener('scroll', onScroll);
+      for (const input of inputs) element.removeEventListener(input, follower.moved);
+    };
+  }, [onScroll, follower, position.generation]);
 
-  // A reader at the end stays there when the list's frame changes height (the connection banner coming or
-  // going above it): the distance measured before the change decides, not the one the shift made.
+  // A reader at the end stays there when the frame changes height (the connection banner coming or going).
   useEffect(() => {
     const element = scroller.current;
-    if (!element || typeof ResizeObserver === 'undefined') return;
-    let height = element.clientHeight;
-    const observer = new ResizeObserver(() => {
-      if (element.clientHeight === height) return;
-      height = element.clientHeight;
-      const store = useChannelMessageStore.getState();
-      if (distance.current < AT_END_PX && !store.highlightedMessageId && !store.pendingJumpTarget) element.scrollTop = element.scrollHeight;
-      distance.current = distanceToEnd(element);
-    });
-    observer.observe(element);
-    return () => observer.disconnect();
+    if (!element) return;
+    const state = useChannelMessageStore.getState;
+    const wasAtEnd = () => distance.current < AT_END_PX && !state().highlightedMessageId && !state().pendingJumpTarget;
+    return keepEndOnResize(element, wasAtEnd, () => (distance.current = distanceToEnd(element)));
   }, [position.generation]);
 
   // Highlight: the row is brought to the middle, the jump is over, and the mark goes 2.6 s after the row came
@@ -293,10 +309,15 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     };
   }, [highlightedId]);
 
-  // New messages are followed only while the end is (nearly) in view and nothing is highlighted.
+  // New messages are followed only while the end is (nearly) in view and nothing is highlighted: one new
+  // message smoothly, many at once (a catch-up after a reconnect) at once, as a smooth scroll over rows not
+  // yet measured stops short of the end.
+  const rowCounts = useRef({ now: 0, before: 0 });
+  if (rowCounts.current.now !== rows.length) rowCounts.current = { now: rows.length, before: rowCounts.current.now };
   const followOutput = useCallback(() => {
     if (useChannelMessageStore.getState().highlightedMessageId) return false;
-    return distance.current < AT_END_PX ? ('smooth' as const) : false;
+    if (distance.current >= AT_END_PX) return false;
+    return rowCounts.current.now - rowCounts.current.before > 1 ? ('auto' as const) : ('smooth' as const);
   }, []);
 
   const jumpTo = useCallback(
