@@ -353,7 +353,7 @@ export async function joinInvite(input: string): Promise<void> {
 }
 
 /** Codes whose proposal is being looked up: a second link with the same code meanwhile is ignored. */
-// eslint-disable-next-line no-restricted-syntax -- requests in flight, empty again when they end; nothing of a session
+// eslint-disable-next-line no-restricted-syntax -- lookups in flight, empty again when they end; nothing of a session
 const proposingCodes = new Set<string>();
 
 /**
