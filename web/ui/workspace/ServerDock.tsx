@@ -64,7 +64,7 @@ export function ServerDock({ onRequestRemoval }: { onRequestRemoval: RequestRemo
   };
 
   return (
-    <nav className="server-dock" aria-label={t('serverSidebar.dockLabel')}>
+    <nav className="server-dock" aria-label={t('serverSidebar.dockLabel')} data-region="servers">
       <Tooltip text="Vesmaro">
         <button
           type="button"
