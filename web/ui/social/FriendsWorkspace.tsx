@@ -50,7 +50,7 @@ export default function FriendsWorkspace() {
       <div className="workspace-left">
         <Inbox conversations={conversations} selectedId={selectedId} draft={draftContact} />
       </div>
-      <main className="workspace-center glass panel">
+      <div className="workspace-center glass panel">
         <ConversationCenter
           conversationId={shownId}
           summary={summary}
@@ -59,7 +59,7 @@ export default function FriendsWorkspace() {
           availableFriends={friendsToChoose}
           userId={userId}
         />
-      </main>
+      </div>
       <div className="workspace-right">
         <ContactPanel contact={person} friends={friendsToChoose} onCreateGroup={() => setCreatingGroup(true)} />
       </div>

@@ -152,7 +152,7 @@ function ServerWorkspace({ onRequestRemoval }: { onRequestRemoval: RequestRemova
   return (
     <>
       <div className="workspace-left">{server ? <MemberListSlot serverId={server.id} /> : <MemberPlaceholder />}</div>
-      <main className="workspace-center glass panel">{server ? <ChannelContent serverId={server.id} /> : <EmptyState />}</main>
+      <div className="workspace-center glass panel">{server ? <ChannelContent serverId={server.id} /> : <EmptyState />}</div>
       <div className="workspace-right">
         {server ? <ChannelNav key={server.id} server={server} onRequestRemoval={onRequestRemoval} /> : <ChannelPlaceholder />}
       </div>
