@@ -36,9 +36,12 @@ import { useSettingsDialogStore } from '../core/workspace/settingsDialogStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
-import { voiceEngineStandIn } from '../voice/voiceEngineStandIn';
+import { exposeVoiceRequested } from '../core/config';
+import { livekitMedia } from '../voice/room/livekitRoom';
+import { exposeVoiceForTests } from '../voice/exposeVoice';
+import { installVoice } from '../voice/voiceEngine';
 import { useVoiceStore } from '../voice/voiceStore';
-import { installVoiceEngine, voiceEngine } from '../core/voice/voiceEngine';
+import { voiceEngine } from '../core/voice/voiceEngine';
 import { useAdminDialogStore } from '../core/workspace/adminDialogStore';
 import { useMemberCardsStore } from '../core/members/memberCards';
 import { installInputGuards } from './shell/inputGuards';
@@ -96,12 +99,15 @@ let uninstallVoice: () => void = () => {};
 
 /**
  * The voice engine that every caller reaches through `voiceEngine()`, and the voice store's presence lists
- * that server loads and realtime events write. This build has no room backend yet: the stand-in refuses
- * joins with a text saying so.
+ * that server loads and realtime events write. Tests may ask for the engine on the page
+ * (`exposeVoice` in the injected configuration).
  */
 function wireVoice(): void {
   uninstallVoice();
-  uninstallVoice = installVoiceEngine({ engine: voiceEngineStandIn, presence: () => useVoiceStore.getState() });
+  // In a browser livekit-client carries the rooms; the desktop app's web view has no WebRTC, and joining
+  // there says that voice needs the browser mode.
+  uninstallVoice = installVoice(livekitMedia);
+  if (exposeVoiceRequested()) exposeVoiceForTests();
 }
 
 /**

@@ -5,6 +5,7 @@
 #include "platform/linux/host.h"
 #include "platform/linux/proxy_settings.h"
 #include "platform/linux/secret_store_libsecret.h"
+#include "platform/linux/voice_engine.h"
 
 namespace vesmaro::platform {
 
@@ -20,6 +21,7 @@ void register_facilities(Host& host) {
   updater::register_update_commands(
       *host.bridge, host.settings, [](const std::string& text) { g_warning("%s", text.c_str()); },
       desktop_proxy_resolver());
+  register_voice(host);
 }
 
 bool setup_step(Host& host) { return setup_tray(host); }

@@ -9,6 +9,7 @@ import { useI18n } from '../../core/i18n';
 import { catchUpChannelHistory, loadChannelHistory, loadOlderChannelMessages } from '../../core/messages/channelHistory';
 import { isLoadedHistory } from '../../core/messages/histories';
 import { boundOpenChannel } from '../../core/messages/historyBounds';
+import { isHistoryStale } from '../../core/messages/historyLoading';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { createReadMarker } from '../../core/readState/readMarker';
@@ -153,9 +154,9 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
       store.setHighlightedMessageId(jumpHere);
       return;
     }
-    // A channel seen before shows its rows at once and only fetches what it missed; otherwise the newest
-    // page (or the jump window) is loaded.
-    const cached = !jumpHere && loaded;
+    // A channel seen before shows its rows at once and reads them again; otherwise (or when it missed events
+    // across a reconnect while out of view) the newest page (or the jump window) is loaded.
+    const cached = !jumpHere && loaded && !isHistoryStale(channelId);
     const load = cached ? catchUpChannelHistory(channelId) : loadChannelHistory(channelId);
     void load.catch((err: unknown) => warnFailure('[chat] history load failed', err));
   }, [channelId, jumpHere]);
@@ -259,6 +260,23 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     element.addEventListener('scroll', onScroll, { passive: true });
     return () => element.removeEventListener('scroll', onScroll);
   }, [onScroll, position.generation]);
+
+  // A reader at the end stays there when the list's frame changes height (the connection banner coming or
+  // going above it): the distance measured before the change decides, not the one the shift made.
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    let height = element.clientHeight;
+    const observer = new ResizeObserver(() => {
+      if (element.clientHeight === height) return;
+      height = element.clientHeight;
+      const store = useChannelMessageStore.getState();
+      if (distance.current < AT_END_PX && !store.highlightedMessageId && !store.pendingJumpTarget) element.scrollTop = element.scrollHeight;
+      distance.current = distanceToEnd(element);
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [position.generation]);
 
   // Highlight: the row is brought to the middle, the jump is over, and the mark goes after 2.6 s. While the
   // mark lasts, a change of the list (the rest of the channel merged in after a jump, a remount) brings the
