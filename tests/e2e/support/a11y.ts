@@ -51,6 +51,19 @@ export interface View {
 
 const escape = (page: Page) => page.keyboard.press('Escape');
 
+/** A view that is a dialog opened by `opener`, audited inside the dialog and closed with Escape. */
+function dialog(name: string, opener: (page: Page) => Promise<unknown>): View {
+  return {
+    name,
+    open: async (page) => {
+      await opener(page);
+      await page.getByRole('dialog').first().waitFor();
+    },
+    close: escape,
+    scope: '[role="dialog"]',
+  };
+}
+
 /** The views of a signed-in demo, in the order they are opened. */
 export const SIGNED_IN_VIEWS: View[] = [
   {
@@ -90,53 +103,17 @@ export const SIGNED_IN_VIEWS: View[] = [
     close: async (page) => page.locator('.pins-panel .channel-overlay-close, .pins-panel [aria-label="Close pins panel"]').first().click(),
     scope: '.pins-panel',
   },
-  {
-    name: 'notification center',
-    open: async (page) => {
-      await page.locator('.notification-launcher').click();
-      await page.getByRole('dialog').first().waitFor();
-    },
-    close: escape,
-    scope: '[role="dialog"]',
-  },
-  {
-    name: 'settings dialog',
-    open: async (page) => {
-      await page.locator('.profile-card button', { hasText: 'Ayarlar' }).first().click();
-      await page.getByRole('dialog').first().waitFor();
-    },
-    close: escape,
-    scope: '[role="dialog"]',
-  },
-  {
-    name: 'server settings',
-    open: async (page) => {
-      await page.locator('.server-menu-trigger').click();
-      await page.getByRole('menuitem').first().click();
-      await page.getByRole('dialog').first().waitFor();
-    },
-    close: escape,
-    scope: '[role="dialog"]',
-  },
-  {
-    name: 'invite dialog',
-    open: async (page) => {
-      await page.locator('.server-menu-trigger').click();
-      await page.getByRole('menuitem', { name: 'Create invite' }).click();
-      await page.getByRole('dialog').first().waitFor();
-    },
-    close: escape,
-    scope: '[role="dialog"]',
-  },
-  {
-    name: 'create or join a server',
-    open: async (page) => {
-      await page.locator('.dock-add').click();
-      await page.getByRole('dialog').first().waitFor();
-    },
-    close: escape,
-    scope: '[role="dialog"]',
-  },
+  dialog('notification center', (page) => page.locator('.notification-launcher').click()),
+  dialog('settings dialog', (page) => page.locator('.profile-card button', { hasText: 'Ayarlar' }).first().click()),
+  dialog('server settings', async (page) => {
+    await page.locator('.server-menu-trigger').click();
+    await page.getByRole('menuitem').first().click();
+  }),
+  dialog('invite dialog', async (page) => {
+    await page.locator('.server-menu-trigger').click();
+    await page.getByRole('menuitem', { name: 'Create invite' }).click();
+  }),
+  dialog('create or join a server', (page) => page.locator('.dock-add').click()),
   {
     name: 'social center',
     open: async (page) => {
