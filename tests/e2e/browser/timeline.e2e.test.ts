@@ -384,7 +384,8 @@ describe('realtime in the open channel', () => {
     expect(await scrollUpUntil(demo.page, async () => (await row(demo.page, edited).count()) > 0 && (await row(demo.page, reacted).count()) > 0)).toBe(true);
     await expect.poll(() => row(demo.page, edited).locator('.message-content').textContent(), { timeout: 10_000 }).toBe('edited while away Edited');
     await expect.poll(() => row(demo.page, reacted).locator('.reaction-pill').textContent(), { timeout: 10_000 }).toBe('🔥1');
-    expect(await rowWithText(demo.page, 'after them 1').count()).toBe(1);
+    // Exactly one row for that message ("after them 10" and on are other messages).
+    expect(await demo.page.locator('.message-row', { has: demo.page.locator('.message-content', { hasText: /^after them 1$/ }) }).count()).toBe(1);
     expect(await row(demo.page, deleted).count()).toBe(0);
   });
 
