@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
 import { poll } from '../scenarios/driver';
-import { signIn, text } from '../scenarios/loginScenarios';
+import { signIn } from '../scenarios/loginScenarios';
 import { treeRows, ws } from '../scenarios/workspaceScenarios';
 import { useAppHarness } from './appHarness';
 import { launchBrowserApp, type BrowserAppDriver } from './launchBrowserApp';
@@ -294,13 +294,13 @@ describe('server administration in Chromium', () => {
       };
       await write(ayla, 'deploy finished');
       await ayla.page.locator('.channel-view .message-row', { hasText: 'deploy finished' }).waitFor();
-      // Denied SendMessages, selin's composer takes no text and says why; she still reads the channel.
+      // Crew may read but not write: the composer says so and takes no text.
       await row(selin.page, 'build-log').click();
       await selin.waitFor(ws.channelHeader, { text: 'build-log' });
-      const denied = selin.page.locator('.composer textarea').first();
-      await expect.poll(() => denied.isDisabled()).toBe(true);
-      expect(await denied.getAttribute('placeholder')).toBe(text('en', 'chat.noSendPermission'));
       await selin.page.locator('.channel-view .message-row', { hasText: 'deploy finished' }).waitFor();
+      const locked = selin.page.locator('.composer textarea').first();
+      await expect.poll(() => locked.isDisabled(), { timeout: 10_000 }).toBe(true);
+      expect(await locked.getAttribute('placeholder')).toBe('You do not have permission to send messages in this channel.');
     } finally {
       await Promise.all([selin.close(), ayla.close()]);
     }
