@@ -119,6 +119,7 @@ export function ConversationMessages({ conversationId, summary, title, person, u
         tabIndex={0}
         role="log"
         aria-label={t('social.conversationCenter.messagesAria')}
+        data-region="messages"
         onScroll={onScroll}
       >
         {hasMore ? (

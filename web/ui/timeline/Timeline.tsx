@@ -18,6 +18,7 @@ import { keepEndOnResize } from './endOnResize';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
 import { countNewBelow } from './newBelow';
+import { onListFocus, onListKeyDown } from './listKeys';
 import { useHeldUnreadMarkers } from './heldUnreadMarkers';
 import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
 import type { OpenMember, OpenMemberMenu } from './RichContent';
@@ -59,6 +60,8 @@ export interface TimelineProps {
 }
 
 interface ListContext {
+  /** The list's accessible name. */
+  label: string;
   hasMore: boolean;
   loading: boolean;
   onLoadMore: () => void;
@@ -80,8 +83,11 @@ function ListHeader({ context }: { context?: ListContext }) {
   );
 }
 
-const ListScroller = forwardRef<HTMLDivElement, React.HTMLAttributes<HTMLDivElement>>(function ListScroller(props, ref) {
-  return <div {...props} ref={ref} className="timeline-scroller" tabIndex={0} />;
+const ListScroller = forwardRef<HTMLDivElement, React.HTMLAttributes<HTMLDivElement> & { context?: ListContext }>(function ListScroller(
+  { context, ...props },
+  ref,
+) {
+  return <div {...props} ref={ref} className="timeline-scroller" tabIndex={0} role="region" aria-label={context?.label} data-region="messages" />;
 });
 
 const LIST_COMPONENTS = { Header: ListHeader, Scroller: ListScroller, Footer: () => <div className="timeline-bottom" /> };
@@ -326,7 +332,10 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   );
 
   const markers: UnreadMarkers = { currentUserId: userId, joinedAt, firstUnreadMessageId, firstUnreadAt };
-  const context = useMemo<ListContext>(() => ({ hasMore, loading, onLoadMore: loadOlder }), [hasMore, loading, loadOlder]);
+  const { t } = useI18n();
+  const channelName = useServerStore((state) => state.channels[serverId]?.find((channel) => channel.id === channelId)?.name ?? '');
+  const label = t('chat.messagesAria', { channel: channelName });
+  const context = useMemo<ListContext>(() => ({ label, hasMore, loading, onLoadMore: loadOlder }), [label, hasMore, loading, loadOlder]);
 
   if (messages.length === 0) {
     return <div className="timeline">{loading ? <div className="timeline-skeleton" aria-busy="true" /> : <EmptyChannel />}</div>;
@@ -341,7 +350,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
         : { index: 'LAST' as const, align: 'end' as const };
 
   return (
-    <div className="timeline">
+    <div className="timeline" onKeyDown={onListKeyDown} onFocus={onListFocus}>
       <Virtuoso
         key={`${channelId}:${position.generation}`}
         ref={virtuoso}
