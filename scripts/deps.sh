@@ -11,6 +11,7 @@ APT_PACKAGES=(
   nodejs npm
   locales xvfb xauth x11-utils webkit2gtk-driver chromium dbus dbus-x11 gnome-keyring xdotool python3-dbusmock openbox minisign time curl libglib2.0-bin
   espeak-ng sox pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio iproute2
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin
 )
 
 missing=()

@@ -12,7 +12,8 @@ struct PageConfig {
   std::string service_origin;
   std::string web_origin;
   std::string version;
-  std::string platform;  // "linux", "macos"
+  std::string platform;     // "linux", "macos"
+  std::string bundle_type;  // the package format that installed the app ("deb"), empty for none
 };
 
 // A fresh random page token: the bridge script sends it with every call, and the bridge answers only calls
