@@ -41,6 +41,20 @@ deb="$out/vesmaro_${version}_${arch}.deb"
 date="$(git -C "$root" log -1 --format=%cs 2>/dev/null || date -u +%F)"
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}"
 
+# Debian's hardening flags (fortified functions, stack protector, full RELRO with immediate binding). CMake
+# takes them from the environment when it first configures a folder, so a folder made with other flags
+# starts afresh.
+flags="$(cd "$root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+eval "$flags"
+# Without -g: the release tool strips the executable anyway, and debug info only slows the build.
+export CFLAGS="${CFLAGS/-g /}" CXXFLAGS="${CXXFLAGS/-g /} $CPPFLAGS" LDFLAGS
+stamp="CFLAGS=$CFLAGS CXXFLAGS=$CXXFLAGS LDFLAGS=$LDFLAGS"
+if [[ -f "$build/CMakeCache.txt" && "$(cat "$build/.vesmaro-buildflags" 2>/dev/null)" != "$stamp" ]]; then
+  rm -f "$build/CMakeCache.txt"
+fi
+mkdir -p "$build"
+printf '%s' "$stamp" > "$build/.vesmaro-buildflags"
+
 echo "[package] release build of v$version in $build"
 "$root/scripts/release.sh" --version "$version" --bundle-type deb --build-dir "$build" --out "$out/release" >/dev/null
 executable="$out/release/vesmaro-$version-linux-x86_64"
