@@ -88,6 +88,18 @@ suite_style() {
   record style "$(sed -E 's/style: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
 }
 
+# The TypeScript linter (eslint.config.mjs; the layout check with VESMARO_LINT_FORMAT=1) on the files this
+# branch changes; scripts/lint-web.sh --all reads the whole tree.
+suite_lint() {
+  echo "=== lint"
+  local log="$out/lint.log"
+  "$root/scripts/lint-web.sh" >"$log" 2>&1
+  grep -v '^lint:' "$log" | head -n 40
+  local line; line=$(grep -E '^lint: [0-9]+ passed, [0-9]+ failed' "$log" | tail -1)
+  if [[ -z "$line" ]]; then record lint 0 1; return; fi
+  record lint "$(sed -E 's/lint: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
+}
+
 # The import directions of the front end (web/.dependency-cruiser.cjs) and of the local service
 # (devservice/.dependency-cruiser.cjs): one check per rule.
 suite_boundaries() {
@@ -152,7 +164,7 @@ suite_package() {
 }
 
 suites=("$@")
-((${#suites[@]})) || suites=(host style boundaries types web devservice e2e_browser e2e_desktop package)
+((${#suites[@]})) || suites=(host style lint boundaries types web devservice e2e_browser e2e_desktop package)
 # The self-update test installs two release builds. They are compiled from the start at the lowest
 # priority: the suites before it keep the processor, and the build moves on while the scenarios wait.
 update_builds=""

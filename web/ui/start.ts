@@ -1,6 +1,8 @@
 // The start-up of the front end and the one place that wires its parts together: the host adapters,
 // the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
 // renders the root view; no module registers itself anywhere by being imported.
+import { forgetDrafts } from '../core/messages/drafts';
+import { forgetLastChannels } from './workspace/navigation';
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
@@ -11,11 +13,11 @@ import {
   catchUpAfterReconnect,
   markConnectionLost,
   registerHubEvents,
-  restartSignalR,
+  restartHub,
   setHubEventRegistration,
   setRealtimeLinks,
   setResumeStep,
-  stopSignalR,
+  stopHub,
   useConnectionStore,
 } from '../core/realtime';
 import { useReadStateStore } from '../core/readState/readStateStore';
@@ -34,9 +36,12 @@ import { useSettingsDialogStore } from '../core/workspace/settingsDialogStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
-import { voiceEngineStandIn } from '../voice/voiceEngineStandIn';
+import { exposeVoiceRequested } from '../core/config';
+import { livekitMedia } from '../voice/room/livekitRoom';
+import { exposeVoiceForTests } from '../voice/exposeVoice';
+import { installVoice } from '../voice/voiceEngine';
 import { useVoiceStore } from '../voice/voiceStore';
-import { installVoiceEngine, voiceEngine } from '../core/voice/voiceEngine';
+import { voiceEngine } from '../core/voice/voiceEngine';
 import { useAdminDialogStore } from '../core/workspace/adminDialogStore';
 import { useMemberCardsStore } from '../core/members/memberCards';
 import { installInputGuards } from './shell/inputGuards';
@@ -44,6 +49,7 @@ import { resetInviteLookup } from '../core/social/inviteLookup';
 import { cancelSearch } from '../core/social/userSearch';
 import { resetAttachmentAccess } from '../core/messages/attachmentAccess';
 import { useChannelReorderStore } from '../core/servers/channelReorder';
+import { clearWebViewCaches } from '../desktop/webViewCaches';
 
 /**
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
@@ -51,7 +57,8 @@ import { useChannelReorderStore } from '../core/servers/channelReorder';
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
  * messages, connection, servers, the channel reorder flag, read state, voice, the user search, social,
  * conversations, workspace, settings dialog, admin dialogs, member cards, the fetched attachment addresses and
- * invite details, then the account switch a hand-off link may have offered. A store that lives for the session puts its `reset` at its place in that order. The
+ * invite details, the account switch a hand-off link may have offered, then the desktop web view's caches. A
+ * store that lives for the session puts its `reset` at its place in that order. The
  * notification store is not here: the workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
@@ -71,6 +78,8 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'read state', run: () => useReadStateStore.getState().reset() },
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
     { name: 'user search', run: cancelSearch },
+    { name: 'drafts', run: forgetDrafts },
+    { name: 'last channels', run: forgetLastChannels },
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
@@ -81,6 +90,8 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'invite details', run: resetInviteLookup },
     // An account switch offered to the account that signs out is forgotten with it.
     { name: 'accountSwitch', run: () => useAccountSwitchStore.getState().reset() },
+    // What the desktop's web view cached of the session (viewed attachments) goes too.
+    { name: 'web view caches', run: clearWebViewCaches },
   ],
 };
 
@@ -88,12 +99,15 @@ let uninstallVoice: () => void = () => {};
 
 /**
  * The voice engine that every caller reaches through `voiceEngine()`, and the voice store's presence lists
- * that server loads and realtime events write. This build has no room backend yet: the stand-in refuses
- * joins with a text saying so.
+ * that server loads and realtime events write. Tests may ask for the engine on the page
+ * (`exposeVoice` in the injected configuration).
  */
 function wireVoice(): void {
   uninstallVoice();
-  uninstallVoice = installVoiceEngine({ engine: voiceEngineStandIn, presence: () => useVoiceStore.getState() });
+  // In a browser livekit-client carries the rooms; the desktop app's web view has no WebRTC, and joining
+  // there says that voice needs the browser mode.
+  uninstallVoice = installVoice(livekitMedia);
+  if (exposeVoiceRequested()) exposeVoiceForTests();
 }
 
 /**
@@ -104,7 +118,7 @@ function wireRealtime(): void {
   setHubEventRegistration(registerHubEvents);
   setResumeStep(() => void catchUpAfterReconnect());
   setRealtimeLinks({ showDesktopNotification });
-  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR, unreachable: markConnectionLost });
+  registerRealtimeControl({ stop: stopHub, restart: restartHub, unreachable: markConnectionLost });
   setHubStatusSource(() => useConnectionStore.getState().status);
 }
 

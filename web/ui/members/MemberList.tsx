@@ -132,11 +132,11 @@ export function MemberList({ serverId }: { serverId: string }) {
       t(group.key === 'online' ? 'members.group.online' : 'members.group.offline')
     );
     return allLoaded ? (
-      <>
+      <span>
         {title} — {formatNumber(group.members.length, undefined, locale)}
-      </>
+      </span>
     ) : (
-      title
+      <span>{title}</span>
     );
   };
 

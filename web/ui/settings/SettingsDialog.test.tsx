@@ -90,11 +90,11 @@ describe('settings dialog', { timeout: 20_000 }, () => {
 
   it('switches the language at once, keeps it, and back', async () => {
     await openOn('audio');
-    const select = screen.getByLabelText('App language') as HTMLSelectElement;
+    const select = (await screen.findByLabelText('App language')) as HTMLSelectElement;
     fireEvent.change(select, { target: { value: 'tr' } });
     expect(screen.queryByText('Control center')).toBeNull();
     expect(JSON.parse(localStorage.getItem('vesmaro-settings') ?? '{}').state.localePreference).toBe('tr');
-    fireEvent.change(screen.getByRole('combobox'), { target: { value: 'en' } });
+    fireEvent.change(screen.getByLabelText('Uygulama dili'), { target: { value: 'en' } });
     expect(screen.getByText('Control center')).toBeTruthy();
   });
 

@@ -1,10 +1,11 @@
 import { useEffect, useRef, useState } from 'react';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
-import { stopSignalR } from '../../core/realtime/hub';
+import { stopHub } from '../../core/realtime/hub';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { watchPendingInvite } from '../../desktop/deepLinks';
+import { initPushToTalk } from '../../voice/pushToTalk';
 import { AdminDialogHost } from '../admin/AdminDialogHost';
 import { MemberCardsHost } from '../members/MemberCardsHost';
 import { SettingsHost } from '../settings/SettingsHost';
@@ -71,13 +72,27 @@ export function WorkspacePage() {
       stopSelection();
       // The notification center and the hub belong to the signed-in page.
       useNotificationStore.getState().reset();
-      void stopSignalR();
+      void stopHub();
     };
   }, []);
 
   // Invites that arrived before the workspace was ready (start address, deep links, sign-in) join now.
   const ready = phase !== 'booting';
   useEffect(() => (ready ? watchPendingInvite((code) => void proposeInvite(code)) : undefined), [ready]);
+
+  // While signed in (this page is shown) the push-to-talk shortcut follows the preferences; leaving releases it.
+  useEffect(() => {
+    let stop: (() => Promise<void>) | null = null;
+    let live = true;
+    void initPushToTalk().then((stopping) => {
+      if (live) stop = stopping;
+      else void stopping();
+    });
+    return () => {
+      live = false;
+      void stop?.();
+    };
+  }, []);
 
   // Without a server list the hub was never started; once the banner's Reconnect brought it up, boot again.
   useEffect(() => {

@@ -4,7 +4,8 @@ import { useConversationStore } from '../../core/conversations/conversationStore
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
-import { hubConnectionState, hubGroups, stopSignalR } from '../../core/realtime/hub';
+import { hubConnectionState, stopHub } from '../../core/realtime/hub';
+import { hubGroups } from '../../core/realtime/hubGroups';
 import { useReadStateStore } from '../../core/readState/readStateStore';
 import { firstTextChannelId, useServerStore } from '../../core/servers/serverStore';
 import { useSocialStore } from '../../core/social/socialStore';
@@ -67,7 +68,7 @@ beforeEach(() => {
 afterEach(async () => {
   // Opening a server fetches its first channel's messages in the background: let that end with the session.
   await vi.waitFor(() => expect([...useChannelMessageStore.getState().loading.values()].some(Boolean)).toBe(false));
-  await stopSignalR();
+  await stopHub();
   vi.restoreAllMocks();
   await service.control('DELETE', 'faults');
   if (worldChanged) await service.control('POST', 'reset', { scenario: 'demo' });
@@ -75,7 +76,7 @@ afterEach(async () => {
   uninstallVoice();
 });
 
-afterAll(() => stopSignalR());
+afterAll(() => stopHub());
 
 describe('boot', { timeout: 30_000 }, () => {
   it('loads everything, starts the hub and lands in the first server on its topmost text channel', async () => {
@@ -163,8 +164,12 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     selectChannel(channelNamed(deep.id, 'Lounge')!);
     expect(activeChannelName()).toBe('Lounge');
     expect(servers().activeTextChannelId).toBe(welcome);
-    // This build's engine cannot join rooms and says so, rather than doing nothing.
-    await vi.waitFor(() => expect(toasts()).toEqual([{ type: 'error', message: 'Voice rooms are not available in this version yet.' }]));
+    // Without WebRTC (as in the desktop app's web view) the engine says voice needs the browser mode.
+    await vi.waitFor(() =>
+      expect(toasts()).toEqual([
+        { type: 'error', message: 'Voice needs the browser mode on this platform: run ./run --browser --open and join from the browser window.' },
+      ]),
+    );
   });
 
   it.each([

@@ -20,7 +20,6 @@ export default {
   'app.page.channelContent.focusKicker': 'Focus',
   'app.page.channelContent.noActiveChannel': 'There is no active channel yet',
   'app.page.serverFocusDefault': 'A quiet, glassy operations surface is ready.',
-  'app.page.notAvailableYet': 'Not available in this version yet',
 
   'app.page.inviteMemberAlreadyThere': (p) => `${s(p.member)} is already in ${s(p.server)}`,
   'app.page.serverInviteSent': (p) => `${s(p.server)} invite was sent to ${s(p.member)}`,

@@ -66,6 +66,7 @@ export default {
   'settings.audio.pushToTalkCapture': 'Press the key combination now...',
   'settings.audio.pushToTalkReset': 'Use default',
   'settings.audio.pushToTalkDefaultHint': (p = {}) => `Default shortcut: ${text(p.value)}.`,
+  'settings.audio.pushToTalkHeld': 'Shortcut held: your microphone is keyed.',
   'settings.audio.pushToTalkRegistered': 'The shortcut is registered in the desktop app.',
   'settings.audio.inputTitle': 'Input device',
   'settings.audio.inputSubtitle': 'On macOS, the app may ask for microphone access so it can show device names.',

@@ -20,7 +20,6 @@ export default {
   'app.page.channelContent.focusKicker': 'Odak',
   'app.page.channelContent.noActiveChannel': 'Henüz etkin bir kanal yok',
   'app.page.serverFocusDefault': 'Sakin, cam gibi bir operasyon yüzeyi hazır.',
-  'app.page.notAvailableYet': 'Bu sürümde henüz kullanılamıyor',
 
   'app.page.inviteMemberAlreadyThere': (p) => `${s(p.member)} zaten ${s(p.server)} sunucusunda`,
   'app.page.serverInviteSent': (p) => `${s(p.server)} daveti ${s(p.member)} kişisine gönderildi`,

@@ -51,6 +51,15 @@ export default {
   'chat.limit.over': (p) => `Sınır ${s(p.count)} karakter aşıldı`,
   'chat.limit.tooLong': (p) => `Bir mesaj en fazla ${s(p.max)} karakter olabilir. Göndermek için kısalt.`,
   'chat.noSendPermission': 'Bu kanala mesaj gönderme iznin yok.',
+  'chat.emojiPicker.title': 'Emoji ekle',
+  'chat.emojiPicker.insert': (p) => `${s(p.emoji)} ekle`,
+  'chat.emojiPicker.search': 'Emojiyi adıyla ara',
+  'chat.emojiPicker.noResults': 'Bu adda bir emoji yok.',
+  'chat.emojiSuggestions.aria': 'Emoji önerileri',
+  'chat.gifUnavailable': 'Bu uygulamada GIF sunulmuyor.',
+  'chat.newMessages.count': (p) => `${n(p.count)} yeni mesaj`,
+  'chat.newMessages.jump': 'En yeniye git',
+  'chat.time.full': (p) => `${s(p.day)} saat ${s(p.time)}`,
   'chat.editFailed': 'Mesaj düzenlenemedi.',
 
   // Reactions

@@ -66,6 +66,7 @@ export default {
   'settings.audio.pushToTalkCapture': 'Tuş kombinasyonuna şimdi bas...',
   'settings.audio.pushToTalkReset': 'Varsayılanı kullan',
   'settings.audio.pushToTalkDefaultHint': (p = {}) => `Varsayılan kısayol: ${text(p.value)}.`,
+  'settings.audio.pushToTalkHeld': 'Kısayol basılı: mikrofonun açık.',
   'settings.audio.pushToTalkRegistered': 'Kısayol masaüstü uygulamasında kaydedildi.',
   'settings.audio.inputTitle': 'Giriş aygıtı',
   'settings.audio.inputSubtitle': 'macOS üzerinde uygulama, aygıt adlarını gösterebilmek için mikrofon erişimi isteyebilir.',
