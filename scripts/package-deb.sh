@@ -85,13 +85,17 @@ done
 install -D -m 644 "$root/web/public/favicon.svg" "$share/icons/hicolor/scalable/apps/$identifier.svg"
 
 # Depends: the libraries the executable links (dpkg-shlibdeps reads them from the installed packages'
-# symbols files), the colour emoji font (emoji render on a fresh desktop) and the keyring service that
-# keeps the session's refresh token.
+# symbols files); the GStreamer plugins the voice engine loads at run time (webrtcbin, DTLS and SRTP: bad;
+# RTP, audio levels, PulseAudio: good; Opus, volume, conversion: base; ICE: nice), which no linker sees;
+# the colour emoji font (emoji render on a fresh desktop) and the keyring service that keeps the
+# session's refresh token.
 work="$stage/.shlibdeps"
 mkdir -p "$work/debian"
 printf 'Source: vesmaro\n\nPackage: vesmaro\nArchitecture: %s\n' "$arch" > "$work/debian/control"
 shlibs="$(cd "$work" && dpkg-shlibdeps -O "$stage/usr/bin/vesmaro" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
 [[ -n "$shlibs" ]] || { echo "package-deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+runtime="gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-nice"
+runtime="$runtime, fonts-noto-color-emoji, gnome-keyring"
 rm -rf "$work"
 
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
@@ -104,7 +108,7 @@ Version: $version
 Architecture: $arch
 Maintainer: $maintainer
 Installed-Size: $installed_size
-Depends: $shlibs, fonts-noto-color-emoji, gnome-keyring
+Depends: $shlibs, $runtime
 Recommends: xdg-utils
 Section: net
 Priority: optional
@@ -120,4 +124,4 @@ chmod 644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 rm -f "$deb"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
 echo "[package] $deb ($(du -k "$deb" | cut -f1) KB)"
-echo "[package] Depends: $shlibs, fonts-noto-color-emoji, gnome-keyring"
+echo "[package] Depends: $shlibs, $runtime"

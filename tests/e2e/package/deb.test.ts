@@ -82,14 +82,21 @@ describe('the Debian package', () => {
     }
   });
 
-  it('runs no maintainer script and depends on its libraries, the colour emoji font and the keyring service', () => {
+  it('runs no maintainer script and depends on its libraries, the voice engine\'s plugins, the emoji font and the keyring', () => {
     const control = execFileSync('sh', ['-c', `dpkg-deb --ctrl-tarfile "${deb}" | tar -t`], { encoding: 'utf8' });
     expect(control.split('\n').filter(Boolean).sort()).toEqual(['./', './control', './md5sums']);
     const depends = field('Depends').split(/,\s*/).map((d) => d.split(' ')[0]);
     for (const name of ['libc6', 'libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libsecret-1-0', 'libsodium23', 'libcurl4']) {
       expect(depends).toContain(name);
     }
-    expect(depends.slice(-2)).toEqual(['fonts-noto-color-emoji', 'gnome-keyring']);
+    expect(depends.slice(-6)).toEqual([
+      'gstreamer1.0-plugins-base',
+      'gstreamer1.0-plugins-good',
+      'gstreamer1.0-plugins-bad',
+      'gstreamer1.0-nice',
+      'fonts-noto-color-emoji',
+      'gnome-keyring',
+    ]);
     expect(field('Architecture')).toBe('amd64');
   });
 
