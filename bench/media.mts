@@ -68,22 +68,17 @@ console.log(
 );
 
 if (withBrowser) {
-  const { chromium } = await import('playwright-core');
+  const { launchChromium } = await import('../tests/e2e/support/chromium.ts');
   const { buildVoiceRoomPage } = await import('../tests/e2e/support/voiceRoomPage.ts');
   const { serveStatic } = await import('../tests/e2e/support/staticServer.ts');
   const site = await serveStatic(await buildVoiceRoomPage());
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--use-fake-ui-for-media-stream',
-      '--use-fake-device-for-media-stream',
-      '--allow-loopback-in-peer-connection',
-      '--disable-features=WebRtcHideLocalIpsWithMdns',
-      '--autoplay-policy=no-user-gesture-required',
-    ],
-  });
+  const browser = await launchChromium([
+    '--use-fake-ui-for-media-stream',
+    '--use-fake-device-for-media-stream',
+    '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+    '--autoplay-policy=no-user-gesture-required',
+  ]);
   const times: number[] = [];
   for (let round = 0; round < 5; round++) {
     const room = `bench-browser-${round}`;

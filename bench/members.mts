@@ -7,7 +7,8 @@
 // Goals: member rows in the document independent of the member count (only the visible ones, < 60),
 // elements < 5,000, p95 frame < 33 ms, every member reachable (2,000 drawn at the end).
 // Run: node_modules/.bin/tsx bench/members.mts [--members 2000]
-import { chromium, type Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
+import { launchChromium } from '../tests/e2e/support/chromium.ts';
 import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
 import { webDist } from '../tests/e2e/support/paths.ts';
 import { startTestService } from '../tests/e2e/support/service.ts';
@@ -25,7 +26,7 @@ const count = Number(arg('members', '2000'));
 ensureWebBuild();
 const service = await startTestService();
 const site = await serveStatic(webDist);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+const browser = await launchChromium();
 function control<T>(method: string, path: string, body?: unknown) {
   return service.control<T>(method, path, body);
 }

@@ -11,11 +11,12 @@
 // Run from the repository root: node_modules/.bin/tsx bench/memory.mts [--minutes 20] [--engine desktop|chromium|both] [--stay]
 // (the desktop engine needs build/vesmaro: scripts/build.sh).
 import { readdirSync, readFileSync } from 'node:fs';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import type { AppDriver } from '../tests/e2e/scenarios/driver.ts';
 import { signIn } from '../tests/e2e/scenarios/loginScenarios.ts';
 import { ws } from '../tests/e2e/scenarios/workspaceScenarios.ts';
-import { CHROMIUM_ARGS, CHROMIUM_PATH, launchBrowserApp } from '../tests/e2e/browser/launchBrowserApp.ts';
+import { launchBrowserApp } from '../tests/e2e/browser/launchBrowserApp.ts';
+import { launchChromium } from '../tests/e2e/support/chromium.ts';
 import { launchDesktopDriver } from '../tests/e2e/desktop/appDriver.ts';
 import { stopDisplay } from '../tests/e2e/desktop/launch.ts';
 import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
@@ -148,7 +149,7 @@ function chromiumRoot(): number {
 }
 
 async function chromiumEngine(service: RunningService, siteOrigin: string): Promise<Engine> {
-  const browser: Browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
+  const browser: Browser = await launchChromium();
   const driver = await launchBrowserApp(browser, siteOrigin, { serviceOrigin: service.origin, width: 1280, height: 800 });
   const page: Page = driver.page;
   const cdp = await page.context().newCDPSession(page);

@@ -8,12 +8,11 @@
 // without it (which adds the worklet, the messages and the extra audio context).
 //
 // Run: node_modules/.bin/tsx bench/noise-suppression.mts        (Debian's chromium, espeak-ng and sox)
-import { chromium } from 'playwright-core';
 import { join } from 'node:path';
 
 import { audioOutput, decodeSamples, serveHarness, type HarnessApi } from '../tests/e2e/audio/harnessSite.ts';
 import { analyse, formatFigures, makeNoisySpeech, SAMPLE_RATE } from '../tests/e2e/audio/noisySpeech.ts';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../tests/e2e/browser/launchBrowserApp.ts';
+import { CHROMIUM_PATH, launchChromium } from '../tests/e2e/support/chromium.ts';
 
 const dir = join(audioOutput, 'bench');
 const sound = makeNoisySpeech(join(dir, 'sound'), [
@@ -26,11 +25,7 @@ const seconds = sound.mic.length / SAMPLE_RATE + 1.5;
 const site = await serveHarness(join(dir, 'site'), sound.micFile);
 
 async function measure(noiseSuppression: boolean) {
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM_PATH,
-    headless: true,
-    args: [...CHROMIUM_ARGS, '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', `--use-file-for-fake-audio-capture=${sound.micFile}%noloop`],
-  });
+  const browser = await launchChromium(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', `--use-file-for-fake-audio-capture=${sound.micFile}%noloop`]);
   try {
     const page = await browser.newPage();
     await page.goto(site.origin + '/');

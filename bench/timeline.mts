@@ -6,7 +6,8 @@
 // Goals: elements independent of the message count (< 5,000), p95 frame < 33 ms, heap < 60 MB at 10,000,
 // switch-back < 100 ms; send-to-seen median <= 50 ms.
 // Run: node_modules/.bin/tsx bench/timeline.mts [--sizes 1000,10000] [--sends 30]
-import { chromium, type Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
+import { launchChromium } from '../tests/e2e/support/chromium.ts';
 import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
 import { webDist } from '../tests/e2e/support/paths.ts';
 import { startTestService } from '../tests/e2e/support/service.ts';
@@ -34,11 +35,7 @@ async function person(username: string) {
 ensureWebBuild();
 const service = await startTestService();
 const site = await serveStatic(webDist);
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--js-flags=--expose-gc', '--enable-precise-memory-info'],
-});
+const browser = await launchChromium(['--js-flags=--expose-gc', '--enable-precise-memory-info']);
 
 function control<T>(method: string, path: string, body?: unknown) {
   return service.control<T>(method, path, body);

@@ -16,7 +16,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { startService } from '../devservice/src/index.ts';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../tests/e2e/browser/launchBrowserApp.ts';
+import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../tests/e2e/support/chromium.ts';
 import { openSignedIn, type Person } from '../tests/e2e/browser/people.ts';
 import { countMedia, mediaCounts, tapPlayback, voice } from '../tests/e2e/browser/voice/appVoice.ts';
 import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
@@ -201,7 +201,7 @@ for (let round = 0; round < 7; round++) {
         await new Promise((r) => setTimeout(r, 2));
       }
       await joining;
-      void analyser?.context.close();
+      void (analyser?.context as AudioContext | undefined)?.close();
       return { connected, heard };
     },
     [lounge, userIds.mert] as const,

@@ -7,9 +7,9 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
-import { chromium, type Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { startService } from '../devservice/src/index.ts';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../tests/e2e/browser/launchBrowserApp.ts';
+import { launchChromium } from '../tests/e2e/support/chromium.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { webDir, webDist } from '../tests/e2e/support/paths.ts';
 import { median } from './stats.mts';
@@ -57,7 +57,7 @@ async function timeClickToMessages(page: Page, clickSelector: string, channel: s
 
 const service = await startService({ port: 0, scenario: 'demo', control: true });
 const site = await serveStatic(webDist);
-const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
+const browser = await launchChromium();
 
 const signIn: number[] = [];
 const switchCold: number[] = [];

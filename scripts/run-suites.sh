@@ -1,8 +1,34 @@
 #!/usr/bin/env bash
 # Runs the test suites and prints one line "N passed, N failed" that sums them all.
 # Usage: scripts/run-suites.sh [suite ...]   (default: every suite)
+#        scripts/run-suites.sh --outer-network [suite ...]   (skip the loopback-only namespace)
+#
+# The suites run inside a network namespace of their own that has only loopback (`unshare --net`, as
+# root; as another user inside a user namespace too, mapped back to that user), so whatever tries to
+# reach beyond 127.0.0.1 fails in the test that made it instead of leaving the machine. Everything the
+# suites use (Xvfb, D-Bus sessions, PulseAudio, the keyring, browsers, the local service) is started
+# inside: abstract unix sockets belong to the network namespace. Where the machine refuses a namespace
+# the suites run as before, with a line saying so.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [[ "${1:-}" == --outer-network ]]; then
+  shift
+elif [[ "${VESMARO_LOOPBACK_ONLY:-}" != 1 ]]; then
+  # Brings lo up, then runs this script again inside; VESMARO_LOOPBACK_ONLY=1 tells the tests where they are.
+  inner='ip link set lo up && VESMARO_LOOPBACK_ONLY=1 exec "$@"'
+  if [[ $(id -u) -eq 0 ]]; then
+    enter=(unshare --net -- bash -c "$inner" bash)
+  else
+    # A user namespace gives the right to make the network one; the inner one maps back to this user.
+    enter=(unshare --user --map-root-user --net -- bash -c \
+      "$inner" bash unshare --user --map-user="$(id -u)" --map-group="$(id -g)" --)
+  fi
+  if why=$("${enter[@]}" true 2>&1); then
+    echo "[run-suites] inside a network namespace with loopback only"
+    exec "${enter[@]}" "$0" "$@"
+  fi
+  echo "[run-suites] no loopback-only network namespace here (${why:-unshare refused}): the suites run with the machine's network" >&2
+fi
 build="${VESMARO_BUILD_DIR:-$root/build}"
 out="$root/test-output"
 mkdir -p "$out"
@@ -62,6 +88,18 @@ suite_style() {
   record style "$(sed -E 's/style: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
 }
 
+# The TypeScript linter (eslint.config.mjs; the layout check with VESMARO_LINT_FORMAT=1) on the files this
+# branch changes; scripts/lint-web.sh --all reads the whole tree.
+suite_lint() {
+  echo "=== lint"
+  local log="$out/lint.log"
+  "$root/scripts/lint-web.sh" >"$log" 2>&1
+  grep -v '^lint:' "$log" | head -n 40
+  local line; line=$(grep -E '^lint: [0-9]+ passed, [0-9]+ failed' "$log" | tail -1)
+  if [[ -z "$line" ]]; then record lint 0 1; return; fi
+  record lint "$(sed -E 's/lint: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
+}
+
 # The import directions of the front end (web/.dependency-cruiser.cjs) and of the local service
 # (devservice/.dependency-cruiser.cjs): one check per rule.
 suite_boundaries() {
@@ -112,7 +150,7 @@ suite_e2e_desktop() {
 }
 
 suites=("$@")
-((${#suites[@]})) || suites=(host style boundaries types web devservice e2e_browser e2e_desktop)
+((${#suites[@]})) || suites=(host style lint boundaries types web devservice e2e_browser e2e_desktop)
 # The self-update test installs two release builds. They are compiled from the start at the lowest
 # priority: the suites before it keep the processor, and the build moves on while the scenarios wait.
 update_builds=""

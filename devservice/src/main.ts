@@ -19,6 +19,7 @@ function parseArgs(argv: string[]) {
       case '--help':
         console.log('usage: tsx devservice/src/main.ts --port N [--demo] [--control] [--data FILE] [--downloads DIR] [--access-token-seconds N]');
         process.exit(0);
+        break;
       default:
         console.error(`unknown argument: ${argv[i]}`);
         process.exit(2);

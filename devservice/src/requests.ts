@@ -34,7 +34,7 @@ export async function handleRequest({ svc, control, router, hub }: Pipeline, req
     return handleControl(svc, control, req, res, url);
   }
   if (path.startsWith('/downloads/') && method === 'GET') return serveDownload(svc, res, path);
-  if (path.startsWith('/storage/objects/') && (method === 'GET' || method === 'HEAD')) return serveObject(svc, res, path);
+  if (path.startsWith('/storage/objects/') && (method === 'GET' || method === 'HEAD')) return serveObject(svc, res, path, url.searchParams);
 
   const logEntry: RequestLogEntry = { at: svc.now(), method, path, query: url.search, status: 0, userId: null, body: undefined };
   if (path.startsWith('/api/') || path.startsWith(HUB_PATH) || path.startsWith('/storage/')) control.logRequest(logEntry);

@@ -79,6 +79,31 @@ describe('accounts and tokens', () => {
     expect((await svc.client().post('/auth/refresh', { token: s.refreshToken })).status).toBe(401);
   });
 
+  it('revokes a sign-in: its refresh family and access tokens stop working, other sign-ins go on', async () => {
+    const kept = await svc.signIn('demo');
+    const s = await svc.signIn('demo');
+    // Two rotations: the family holds the third refresh token, the spent ones are gone already.
+    const second = (await svc.client().post('/auth/refresh', { token: s.refreshToken })).data;
+    const third = (await svc.client().post('/auth/refresh', { token: second.refreshToken })).data;
+    for (const access of [s.accessToken, second.accessToken, third.accessToken]) {
+      expect((await svc.client(access).get('/users/me')).status).toBe(200);
+    }
+    // A sign-out that raced a refresh presents a token already spent: it still ends the whole family.
+    expect((await svc.client().post('/auth/revoke', { token: s.refreshToken })).status).toBe(204);
+    const refused = await svc.client().post('/auth/refresh', { token: third.refreshToken });
+    expect([refused.status, refused.data.code]).toEqual([401, 'auth.refresh_token_invalid']);
+    for (const access of [s.accessToken, second.accessToken, third.accessToken]) {
+      expect((await svc.client(access).get('/users/me')).status).toBe(401);
+    }
+    // The other sign-in of the same person is untouched, and its refresh still rotates.
+    expect((await svc.client(kept.accessToken).get('/users/me')).status).toBe(200);
+    expect((await svc.client().post('/auth/refresh', { token: kept.refreshToken })).status).toBe(200);
+    // A second revoke, an unknown token and a missing one are all answered alike.
+    for (const body of [{ token: third.refreshToken }, { token: 'nope' }, {}]) {
+      expect((await svc.client().post('/auth/revoke', body)).status).toBe(204);
+    }
+  });
+
   it('exchanges a hand-off code once', async () => {
     const { data } = await svc.control.post('/handoff', { username: 'ayla' });
     const first = await svc.client().post('/auth/handoff/exchange', { code: data.code });

@@ -167,10 +167,10 @@ const rows: Row[] = [
     expect(older.data.messages.map((m: any) => m.id)).not.toContain(d.oldestId);
   } },
   { name: 'messageApi.getMessageContext', method: 'get', path: (c) => `${CH(c)}/messages/${c.aylaMessage}/context`, fields: ['messages', 'hasOlder', 'messageId'], after: (d, c) => expect(d.messages.map((m: any) => m.id)).toContain(c.aylaMessage) },
-  { name: 'messageApi.send', method: 'post', path: (c) => `${CH(c)}/messages`, body: (c) => ({ content: `hello <@${c.ayla}> see https://example.test/road-map`, replyToMessageId: c.aylaMessage, attachments: [] }), fields: [...MESSAGE, 'channelId'], after: (d, c) => {
+  { name: 'messageApi.send', method: 'post', path: (c) => `${CH(c)}/messages`, body: (c) => ({ content: `hello <@${c.ayla}> see https://journal.localhost/road-map`, replyToMessageId: c.aylaMessage, attachments: [] }), fields: [...MESSAGE, 'channelId'], after: (d, c) => {
     c.mine = d.id;
     expect(d.replyTo.authorId).toBe(c.ayla);
-    expect(d.linkPreview).toMatchObject({ url: 'https://example.test/road-map', title: 'Road map' });
+    expect(d.linkPreview).toMatchObject({ url: 'https://journal.localhost/road-map', title: 'Road map' });
   } },
   { name: 'messageApi.createAttachmentUploadSession', method: 'post', path: (c) => `${CH(c)}/messages/attachments/upload-session`, body: () => ({ fileName: 'notes.txt', contentType: 'text/plain', size: 5 }), fields: UPLOAD },
   { name: 'messageApi.send (attachment)', method: 'post', path: (c) => `${CH(c)}/messages`, prepare: async (c) => { c.key = await uploadVia('demo', `${CH(c)}/messages/attachments/upload-session`, 'shot.png'); }, body: (c) => ({ content: '', replyToMessageId: null, attachments: [{ objectKey: c.key, fileName: 'shot.png' }] }), after: (d, c) => {
@@ -239,7 +239,7 @@ const rows: Row[] = [
   { name: 'friendsApi.unblockUser', method: 'delete', path: (c) => `/friends/blocks/${c.jonas}`, status: 204 },
 
   // link previews and notifications
-  { name: 'linkPreviewApi.resolve', method: 'post', path: () => '/link-previews/resolve', body: () => ({ url: 'https://vesmaro.test/download' }), fields: ['url', 'siteName', 'title', 'description', 'imageUrl'] },
+  { name: 'linkPreviewApi.resolve', method: 'post', path: () => '/link-previews/resolve', body: () => ({ url: 'https://vesmaro.localhost/download' }), fields: ['url', 'siteName', 'title', 'description', 'imageUrl'] },
   { name: 'notificationApi.getNotifications', method: 'get', path: () => '/notifications', fields: NOTIFICATION },
   { name: 'notificationApi.getUnreadCount', method: 'get', path: () => '/notifications/unread-count', after: (d) => expect(d.unreadCount).toBeGreaterThan(0) },
   { name: 'notificationApi.getChannelTagCounts', method: 'get', path: () => '/notifications/channel-tag-counts', fields: ['channelId', 'count'] },

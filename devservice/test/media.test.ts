@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ConnectionQuality, TrackSource } from '@livekit/protocol';
 import WebSocket from 'ws';
+import { createPeer } from '../src/media/peer.ts';
 import { keepBundledSections } from '../src/media/sdp.ts';
 import { mintRoomToken } from '../src/media/tokens.ts';
 import { MediaProbe } from './support/mediaProbe.ts';
@@ -108,6 +109,17 @@ describe('room tokens', () => {
   });
 });
 
+describe('the stand-in\'s peer connections', () => {
+  it('name no ICE server, so gathering looks up nothing (werift\'s default is a public STUN server)', async () => {
+    const pc = createPeer();
+    try {
+      expect(pc.getConfiguration().iceServers).toEqual([]);
+    } finally {
+      await pc.close();
+    }
+  });
+});
+
 describe('a room of probes', { timeout: 45_000 }, () => {
   let demo: MediaProbe;
   let mert: MediaProbe;
@@ -119,6 +131,8 @@ describe('a room of probes', { timeout: 45_000 }, () => {
     expect(demo.join.participant?.identity).toBe(ids.demo);
     expect(demo.join.otherParticipants).toEqual([]);
     expect(demo.join.serverInfo?.version).toBeTruthy();
+    // Loopback host candidates only: no STUN or TURN server for the client to look up.
+    expect(demo.join.iceServers).toEqual([]);
     mert = await joinAs('mert');
     expect(mert.join.otherParticipants.map((p) => p.identity)).toEqual([ids.demo]);
     await until('demo hears of mert', () => demo.others.has(ids.mert));

@@ -38,14 +38,14 @@ describe('bad input never breaks the service', () => {
 
 describe('ordinary input of unusual shape', () => {
   it('takes a link whose path ends in a bare percent sign when sending, editing and previewing', async () => {
-    const url = 'https://en.wikipedia.org/wiki/100%';
+    const url = 'https://journal.localhost/wiki/100%';
     const sent = await api.post(`/channels/${ids.channelId}/messages`, { content: `see ${url}` });
     expect(sent.status).toBe(200);
-    expect(sent.data.linkPreview).toMatchObject({ url, siteName: 'Wikipedia', title: '100%' });
+    expect(sent.data.linkPreview).toMatchObject({ url, siteName: 'Example Journal', title: '100%' });
     const edited = await api.patch(`/channels/${ids.channelId}/messages/${sent.data.id}`, { content: `${url} and %zz` });
     expect(edited.status).toBe(200);
     expect(edited.data.linkPreview?.url).toBe(url);
-    const preview = await api.post('/link-previews/resolve', { url: 'https://en.wikipedia.org/wiki/%E0%A4%A' });
+    const preview = await api.post('/link-previews/resolve', { url: 'https://journal.localhost/wiki/%E0%A4%A' });
     expect(preview.status).toBe(200);
     expect(preview.data.title).toBe('%E0%A4%A');
   });

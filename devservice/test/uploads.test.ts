@@ -1,4 +1,4 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { AxiosInstance } from 'axios';
 import { startTestService, uploadFile, world, type TestService, type UploadSession } from './helpers.ts';
 
@@ -38,6 +38,46 @@ describe('storage endpoint', () => {
     expect(sent.data.attachments[0]).toMatchObject({ fileName: 'a b.txt', contentType: 'text/plain', sizeBytes: 5, isImage: false });
     const again = await api.post(channelPath, { content: 'file', attachments: [{ objectKey: s.objectKey, fileName: 'a b.txt' }] });
     expect(again.data.code).toBe('messages.attachment_upload_invalid');
+  });
+
+  it('serves a sent file only at signed addresses until they expire, and not at all once its message is deleted', async () => {
+    const s = await session();
+    await uploadFile(s, bytes(5), 'a b.txt', 'text/plain');
+    const sent = (await api.post(channelPath, { content: 'file', attachments: [{ objectKey: s.objectKey, fileName: 'a b.txt' }] })).data;
+    const recordUrl: string = sent.attachments[0].url;
+    const access = (await api.get(`${channelPath}/${sent.id}/attachments/${sent.attachments[0].id}/access-url`)).data;
+    const accessExpiry = Date.parse(access.expiresAt);
+    expect(accessExpiry - Date.now()).toBeGreaterThan(14 * 60_000);
+    expect(accessExpiry - Date.now()).toBeLessThanOrEqual(15 * 60_000);
+    const tampered = new URL(access.url);
+    tampered.searchParams.set('expires', String(Number(tampered.searchParams.get('expires')) + 3600));
+    const status = async (url: string) => (await fetch(url)).status;
+    const cases: Array<[string, string, number]> = [
+      ['the record address', recordUrl, 200],
+      ['the access address', access.url, 200],
+      ['the plain address', s.publicUrl, 403],
+      ['a later expiry under the old signature', tampered.toString(), 403],
+      ['another object under this signature', access.url.replace(/objects\/[^?]+/, 'objects/seed/attachments/screenshot-7.png'), 403],
+    ];
+    for (const [, url, want] of cases) expect(await status(url)).toBe(want);
+    expect(await (await fetch(access.url)).text()).toBe('AAAAA');
+
+    // Sixteen minutes on, the access address has expired; the record's hour-long one still holds.
+    const now = Date.now();
+    vi.useFakeTimers({ toFake: ['Date'], now: now + 16 * 60_000 });
+    try {
+      expect([await status(access.url), await status(recordUrl)]).toEqual([403, 200]);
+      vi.setSystemTime(now + 61 * 60_000);
+      expect(await status(recordUrl)).toBe(403);
+    } finally {
+      vi.useRealTimers();
+    }
+
+    const fresh = (await api.get(`${channelPath}/${sent.id}/attachments/${sent.attachments[0].id}/access-url`)).data.url;
+    expect(await status(fresh)).toBe(200);
+    expect((await api.delete(`${channelPath}/${sent.id}`)).status).toBe(204);
+    expect([await status(fresh), await status(recordUrl)]).toEqual([404, 404]);
+    expect((await api.get(`${channelPath}/${sent.id}/attachments/${sent.attachments[0].id}/access-url`)).status).toBe(404);
   });
 
   it.each([

@@ -93,6 +93,9 @@ TEST(Settings, ServiceOriginOverride) {
         [&](const std::string&) { warned = true; }, true);
     EXPECT_EQ(s.service_origin, c.origin) << (c.value ? c.value : "(unset)");
     EXPECT_EQ(warned, c.warned) << (c.value ? c.value : "(unset)");
+    // The build's web origin is its service origin (the local stand-in): the override moves both.
+    const bool shared = std::string(VESMARO_WEB_ORIGIN) == VESMARO_SERVICE_ORIGIN;
+    EXPECT_EQ(s.web_origin, shared ? c.origin : std::string(VESMARO_WEB_ORIGIN)) << (c.value ? c.value : "(unset)");
   }
 }
 

@@ -410,10 +410,16 @@ TEST(Bridge, AnswersOnlyMessagesThatCarryThePageToken) {
     EXPECT_FALSE(o.ok) << token.dump();
     EXPECT_NE(text(o).find("main frame"), std::string::npos) << text(o);
   }
-  // The page script sends the token it was made with.
-  const std::string script = bridge_script(s.page_token);
-  EXPECT_NE(script.find("var token = \"" + s.page_token + "\";"), std::string::npos);
-  EXPECT_NE(script.find("token: token"), std::string::npos);
+  // The world script sends the token it was made with; the page's own script neither holds the token nor
+  // reaches the message handler (it only posts window messages, checked to come from the same window).
+  const std::string world = bridge_world_script(s.page_token);
+  EXPECT_NE(world.find("var token = \"" + s.page_token + "\";"), std::string::npos);
+  EXPECT_NE(world.find("token: token"), std::string::npos);
+  EXPECT_NE(world.find("event.source !== window"), std::string::npos);
+  const std::string page = bridge_script();
+  EXPECT_EQ(page.find(s.page_token), std::string::npos);
+  EXPECT_EQ(page.find("token"), std::string::npos);
+  EXPECT_EQ(page.find("messageHandlers"), std::string::npos);
 }
 
 TEST(Bridge, PageStartHooksRunForEveryNewDocument) {

@@ -46,6 +46,14 @@ TEST(SanitizeFileName, CleansProposedNames) {
       // Cleaning happens before the trim, so a dropped control cannot shield a leading dot.
       {"\x02.hidden", "hidden"},
       {"- .env", "env"},
+      // Format characters (Cf) are dropped: what is saved is what the name really is.
+      {"invoice\u202Etxt.exe", "invoicetxt.exe"},
+      {"\u2066photo\u2069.jpg\u200F", "photo.jpg"},
+      {"Ayla\u200BKaya\u2060\uFEFF.txt", "AylaKaya.txt"},
+      {"soft\u00ADhyphen\U000E0041.md", "softhyphen.md"},
+      {"\u200E.hidden", "hidden"},
+      // Neighbours of those ranges stay.
+      {"\u200A\u2010\u2065x.txt", "\u2010\u2065x.txt"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(vesmaro::transfer::sanitize_file_name(c.input), c.expected) << "input: " << c.input;

@@ -465,6 +465,20 @@ TEST(UpdaterConfig, OnlyADevelopmentBuildTakesTheManifestFromTheEnvironment) {
   EXPECT_EQ(build_time_config(settings, true).endpoint, "https://vesmaro.example/downloads/desktop/latest.json");
 }
 
+TEST(UpdaterConfig, ADevelopmentServiceElsewhereIsAskedForUpdates) {
+  // The build's web origin is the local stand-in's; a stand-in started on another port serves the manifest.
+  if (std::string(VESMARO_WEB_ORIGIN) != VESMARO_SERVICE_ORIGIN)
+    GTEST_SKIP() << "this build's web origin is not its service";
+  auto settings = vesmaro::app::resolve_settings(
+      [](const char* name) -> std::optional<std::string> {
+        if (std::string(name) == "VESMARO_SERVICE_ORIGIN") return std::string("http://127.0.0.1:39123");
+        return std::nullopt;
+      },
+      [](const std::string&) {}, true);
+  settings.update_endpoint = "";
+  EXPECT_EQ(build_time_config(settings, true).endpoint, "http://127.0.0.1:39123/downloads/desktop/latest.json");
+}
+
 TEST(ReplaceFileTest, MissingTargetIsAnError) {
   ScratchDir dir;
   EXPECT_THROW(replace_file_atomically(dir / "absent", "data"), UpdateError);

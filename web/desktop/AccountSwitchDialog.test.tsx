@@ -57,4 +57,22 @@ describe('account switch dialog', () => {
     useAuthStore.setState({ isAuthenticated: false, user: null });
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
+
+  it('signed out, asks "Sign in as {name}?" on the safe choice; only "Sign in" stores the session', async () => {
+    for (const [choice, stored] of [['Cancel', null], ['Sign in', 'a-next']] as const) {
+      localStorage.clear();
+      useAuthStore.setState({ isAuthenticated: false, user: null });
+      useAccountSwitchStore.getState().offer({ current: null, next: { accessToken: 'a-next', refreshToken: 'r-next', user: next }, inviteCode: null });
+      render(<AccountSwitchDialog onInvite={vi.fn()} showError={vi.fn()} />);
+      const dialog = screen.getByRole('dialog', { name: 'Sign in as Mallory M.?' });
+      expect(dialog.textContent).toContain('@mallory');
+      expect(dialog.textContent).not.toContain('Signed in now');
+      expect(document.activeElement?.textContent).toBe('Cancel');
+      fireEvent.click(screen.getByRole('button', { name: choice }));
+      await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+      expect(localStorage.getItem('accessToken')).toBe(stored);
+      expect(useAuthStore.getState().isAuthenticated).toBe(stored !== null);
+      cleanup();
+    }
+  });
 });

@@ -32,15 +32,18 @@ function AccountCard({ label, user }: { label: string; user: UserRecord }) {
 }
 
 /**
- * Asks whether to switch accounts when a desktop sign-in link is for another account than the one in use.
- * Shown while such a switch waits and the person is signed in.
+ * Asks before a desktop sign-in link is taken: "Sign in as {name}?" when nobody is signed in, whether to
+ * switch accounts when it is for another account than the one in use. Shown while such a choice waits (a
+ * switch only while its account is still signed in).
  */
 export function AccountSwitchDialog({ onInvite, showError }: AccountSwitchDialogProps) {
   const { t } = useI18n();
   const pending = useAccountSwitchStore((state) => state.pending);
   const switching = useAccountSwitchStore((state) => state.switching);
   const signedIn = useAuthStore((state) => state.isAuthenticated);
-  if (!pending || !signedIn) return null;
+  if (!pending || (pending.current !== null && !signedIn)) return null;
+  const current = pending.current;
+  const nextName = pending.next.user.displayName || pending.next.user.username;
 
   const finish = (result: AccountSwitchResult | null) => {
     if (result?.inviteCode) onInvite(result.inviteCode);
@@ -61,27 +64,31 @@ export function AccountSwitchDialog({ onInvite, showError }: AccountSwitchDialog
       <div className="dialog-head">
         <span className="kicker">{t('app.accountSwitch.kicker')}</span>
         <h2 id="account-switch-title" className="dialog-title">
-          {t('app.accountSwitch.title')}
+          {current ? t('app.accountSwitch.title') : t('app.signInConfirm.title', { name: nextName })}
         </h2>
       </div>
       <div className="dialog-body">
         <p id="account-switch-body" className="dialog-text">
-          {t('app.accountSwitch.body')}
+          {current ? t('app.accountSwitch.body') : t('app.signInConfirm.body')}
         </p>
         <div className="account-switch-accounts">
-          <AccountCard label={t('app.accountSwitch.current')} user={pending.current} />
-          <span className="account-switch-arrow" aria-hidden="true">
-            →
-          </span>
-          <AccountCard label={t('app.accountSwitch.next')} user={pending.next.user} />
+          {current ? (
+            <>
+              <AccountCard label={t('app.accountSwitch.current')} user={current} />
+              <span className="account-switch-arrow" aria-hidden="true">
+                →
+              </span>
+            </>
+          ) : null}
+          <AccountCard label={current ? t('app.accountSwitch.next') : t('app.signInConfirm.account')} user={pending.next.user} />
         </div>
       </div>
       <div className="dialog-foot">
         <button type="button" className="btn btn-secondary account-switch-decline" onClick={decline} disabled={switching} data-autofocus>
-          {t('app.accountSwitch.decline')}
+          {current ? t('app.accountSwitch.decline') : t('app.signInConfirm.decline')}
         </button>
         <button type="button" className="btn btn-primary account-switch-confirm" onClick={accept} disabled={switching}>
-          {switching ? t('common.processing') : t('app.accountSwitch.confirm')}
+          {switching ? t('common.processing') : current ? t('app.accountSwitch.confirm') : t('app.signInConfirm.confirm')}
         </button>
       </div>
     </Dialog>

@@ -42,6 +42,32 @@ describe('DesktopTitleBar in the host', () => {
     if (expected) expect(drags()).toBe(1);
   });
 
+  it('drags on a quick move that has left the bar, and the press selects no page text', () => {
+    const { container } = render(
+      <>
+        <DesktopTitleBar />
+        <p className="below">Member list</p>
+      </>,
+    );
+    const drag = container.querySelector('.desktop-titlebar-drag')!;
+    const press = fireEvent.mouseDown(drag, { button: 0, clientX: 100, clientY: 10 });
+    expect(press).toBe(false);
+    // The pointer is already over the page when the first move arrives.
+    fireEvent.mouseLeave(drag);
+    fireEvent.mouseMove(container.querySelector('.below')!, { buttons: 1, clientX: 160, clientY: 240 });
+    expect(drags()).toBe(1);
+  });
+
+  it('starts nothing after the button was released, wherever the pointer goes', () => {
+    const { container } = render(<DesktopTitleBar />);
+    const drag = container.querySelector('.desktop-titlebar-drag')!;
+    fireEvent.mouseDown(drag, { button: 0, clientX: 100, clientY: 10 });
+    fireEvent.mouseUp(document.body, { button: 0 });
+    fireEvent.mouseMove(document.body, { buttons: 0, clientX: 200, clientY: 200 });
+    fireEvent.mouseMove(document.body, { buttons: 1, clientX: 300, clientY: 300 });
+    expect(drags()).toBe(0);
+  });
+
   it('toggles maximise on double click and follows resize events', async () => {
     const { container } = render(<DesktopTitleBar />);
     await screen.findByRole('button', { name: 'Büyüt' });

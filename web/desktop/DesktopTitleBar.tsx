@@ -21,7 +21,6 @@ export function DesktopTitleBar() {
   const { t } = useI18n();
   const inHost = isDesktopHost();
   const [isMaximized, setIsMaximized] = useState(false);
-  const pressOrigin = useRef<{ x: number; y: number } | null>(null);
   const mounted = useRef(true);
 
   useEffect(() => {
@@ -55,29 +54,42 @@ export function DesktopTitleBar() {
     if (mounted.current && value !== null) setIsMaximized(value);
   };
 
+  // A press on the bar follows the pointer over the whole window: a quick drag leaves the bar before it has
+  // moved far enough, and its moves land on the page below. The press takes no text selection with it.
+  const stopFollowing = useRef<(() => void) | null>(null);
+  useEffect(() => () => stopFollowing.current?.(), []);
+  const followPress = (origin: { x: number; y: number }) => {
+    stopFollowing.current?.();
+    const move = (event: MouseEvent) => {
+      if ((event.buttons & 1) === 0) return stop();
+      const dx = Math.abs(event.clientX - origin.x);
+      const dy = Math.abs(event.clientY - origin.y);
+      if (dx < DRAG_THRESHOLD_PX && dy < DRAG_THRESHOLD_PX) return;
+      stop();
+      event.preventDefault();
+      windowOp('start_dragging').catch(() => undefined);
+    };
+    const stop = () => {
+      window.removeEventListener('mousemove', move, true);
+      window.removeEventListener('mouseup', stop, true);
+      window.removeEventListener('blur', stop);
+      stopFollowing.current = null;
+    };
+    window.addEventListener('mousemove', move, true);
+    window.addEventListener('mouseup', stop, true);
+    window.addEventListener('blur', stop);
+    stopFollowing.current = stop;
+  };
+
   const dragHandlers = inHost
     ? {
         onMouseDown: (event: ReactMouseEvent) => {
-          if (event.button === 0) pressOrigin.current = { x: event.clientX, y: event.clientY };
-        },
-        onMouseMove: (event: ReactMouseEvent) => {
-          const origin = pressOrigin.current;
-          if (!origin || event.buttons !== 1) return;
-          const dx = Math.abs(event.clientX - origin.x);
-          const dy = Math.abs(event.clientY - origin.y);
-          if (dx < DRAG_THRESHOLD_PX && dy < DRAG_THRESHOLD_PX) return;
-          pressOrigin.current = null;
+          if (event.button !== 0) return;
           event.preventDefault();
-          windowOp('start_dragging').catch(() => undefined);
-        },
-        onMouseUp: () => {
-          pressOrigin.current = null;
-        },
-        onMouseLeave: () => {
-          pressOrigin.current = null;
+          followPress({ x: event.clientX, y: event.clientY });
         },
         onDoubleClick: (event: ReactMouseEvent) => {
-          pressOrigin.current = null;
+          stopFollowing.current?.();
           event.preventDefault();
           void toggleMaximize();
         },

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useI18n } from '../core/i18n';
+import { revealHiddenCharacters } from '../core/otherText';
 import { Dialog } from '../widgets/Dialog';
 import { error as errorToast } from '../core/toast/toastStore';
 import { openExternalUrl, useExternalLinkStore } from './externalLinks';
@@ -61,7 +62,7 @@ function ExternalLinkDialog() {
         <div className="external-link-card">
           <strong className="external-link-card-title">{title ?? host ?? t('externalLink.modal.defaultTitle')}</strong>
           {host ? <span className="external-link-host">{host}</span> : null}
-          <code className="external-link-url">{url}</code>
+          <code className="external-link-url">{revealHiddenCharacters(url)}</code>
         </div>
       </div>
       <div className="dialog-foot">

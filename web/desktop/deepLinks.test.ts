@@ -21,6 +21,12 @@ describe('parseDeepLink', () => {
     ['vesmaro://invite/', null, null],
     ['vesmaro://auth?code=%20%20', null, null],
     ['vesmaro://auth?invite=abc', null, 'abc'],
+    // Not of the form of an invite code: dropped, so nothing is ever asked with it.
+    ['vesmaro://auth?invite=..', null, null],
+    ['vesmaro://auth?code=k3&invite=a/b', 'k3', null],
+    ['vesmaro://invite/%2E%2E', null, null],
+    [`vesmaro://invite/${'a'.repeat(65)}`, null, null],
+    [`vesmaro://invite/${'a'.repeat(64)}`, null, 'a'.repeat(64)],
     ['vesmaro://auth?code=k1&invite=%20inv%20', 'k1', 'inv'],
     ['vesmaro://Auth?code=k2', 'k2', null],
     ['vesmaro://settings/x', null, null],
@@ -67,6 +73,24 @@ describe('deep link intake', () => {
     startDeepLinkIntake(h)();
     expect(h.exchangeHandoff).toHaveBeenCalledWith(found.handoffCode, found.inviteCode);
     expect(`${window.location.pathname}${window.location.search}${window.location.hash}`).toBe(left);
+  });
+
+  it.each([
+    ['/en/invite/deepcircuit', 'deepcircuit', '/'],
+    ['/tr/invite/night%2Dowls/?tab=2', 'night-owls', '/?tab=2'],
+    ['/invite/abc123#top', 'abc123', '/#top'],
+    ['/en/invite/x1?invite=q1', 'q1', '/'],
+  ])('takes the invite of a shared link %s as pending and leaves the address plain', (address, code, left) => {
+    window.history.replaceState(null, '', address);
+    const h = handlers();
+    startDeepLinkIntake(h);
+    expect(h.keepPendingInvite).toHaveBeenCalledWith(code);
+    expect(`${window.location.pathname}${window.location.search}${window.location.hash}`).toBe(left);
+  });
+
+  it.each(['/en/invites/abc', '/tr/invite/night%20owls', '/en/invite/', '/friends/invite/abc', '/en/invite/abc/extra'])('finds no invite in %s', (address) => {
+    window.history.replaceState(null, '', address);
+    expect(readStartupAddress()).toEqual({ handoffCode: null, inviteCode: null });
   });
 
   it('keeps a lone invite from the address as pending and never listens outside the host', () => {

@@ -2,6 +2,7 @@ import { create } from 'zustand';
 import { warnFailure } from '../core/diagnostics';
 import { t } from '../core/i18n';
 import { exchangeHandoffCode, useAuthStore } from '../core/session';
+import { isInviteCode } from '../core/workspace/inviteCodes';
 import { isDesktopHost, invoke, listen } from './bridge';
 
 export interface DeepLinkResult {
@@ -16,6 +17,12 @@ function cleanCode(value: string | null | undefined): string | null {
   return trimmed ? trimmed : null;
 }
 
+/** An invite code from a link: trimmed, and only when it has the form of one (never "." or ".."). */
+function cleanInviteCode(value: string | null | undefined): string | null {
+  const code = cleanCode(value);
+  return isInviteCode(code) ? code : null;
+}
+
 export function parseDeepLink(link: string): DeepLinkResult {
   let url: URL;
   try {
@@ -28,11 +35,11 @@ export function parseDeepLink(link: string): DeepLinkResult {
   if (host === 'auth') {
     return {
       handoffCode: cleanCode(url.searchParams.get('code')),
-      inviteCode: cleanCode(url.searchParams.get('invite')),
+      inviteCode: cleanInviteCode(url.searchParams.get('invite')),
     };
   }
   if (host === 'invite') {
-    return { handoffCode: null, inviteCode: cleanCode(url.pathname.replace(/^\/+/, '')) };
+    return { handoffCode: null, inviteCode: cleanInviteCode(url.pathname.replace(/^\/+/, '')) };
   }
   return emptyResult();
 }
@@ -45,10 +52,30 @@ export function firstDeepLink(links: readonly string[] | null | undefined): Deep
   return emptyResult();
 }
 
+/** A shared invite link opened in the browser: "/" + locale + "/invite/" + code (or "/invite/" + code). */
+const INVITE_PATH = /^\/(?:[a-z]{2}(?:-[a-z]{2})?\/)?invite\/([^/?#]+)\/?$/i;
+
+function inviteInPath(pathname: string): string | null {
+  const match = INVITE_PATH.exec(pathname);
+  if (!match) return null;
+  try {
+    return cleanInviteCode(decodeURIComponent(match[1]));
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The codes in the document's address: `code` and `invite` in the query, or the invite of a shared invite
+ * link's path. Both go the way a desktop deep link's codes go.
+ */
 export function readStartupAddress(): DeepLinkResult {
   if (typeof window === 'undefined') return emptyResult();
   const params = new URLSearchParams(window.location.search);
-  return { handoffCode: cleanCode(params.get('code')), inviteCode: cleanCode(params.get('invite')) };
+  return {
+    handoffCode: cleanCode(params.get('code')),
+    inviteCode: cleanInviteCode(params.get('invite')) ?? inviteInPath(window.location.pathname),
+  };
 }
 
 export function clearStartupAddress(): void {
@@ -56,7 +83,8 @@ export function clearStartupAddress(): void {
   const url = new URL(window.location.href);
   url.searchParams.delete('code');
   url.searchParams.delete('invite');
-  window.history.replaceState(window.history.state, '', url.pathname + url.search + url.hash);
+  const path = inviteInPath(url.pathname) ? '/' : url.pathname;
+  window.history.replaceState(window.history.state, '', path + url.search + url.hash);
 }
 
 export interface DeepLinkHandlers {

@@ -34,6 +34,11 @@ describe('buildDesktopNotification', async () => {
       { title: 'Crew', body: 'Crew: ahoy' },
     ],
     ['no names at all', { id: 'n' }, { title: 'Vesmaro', body: 'Yeni bildirim' }],
+    [
+      'a name that would reverse the headline loses its controls; right-to-left names are isolated',
+      { id: 'n', actorDisplayName: 'Eve\u202E', serverName: '\u05D0\u05D1', channelName: 'g\u2066en', body: '\u202Ehi' },
+      { title: 'Eve · \u2068\u05D0\u05D1\u2069', body: '#gen: hi' },
+    ],
     ['blank names count as absent', { id: 'n', actorDisplayName: '  ', serverName: ' ', title: 'T' }, { title: 'Vesmaro', body: 'T' }],
     [
       'the prefix is cut with the text',

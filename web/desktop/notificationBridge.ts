@@ -1,5 +1,6 @@
 import { warnFailure } from '../core/diagnostics';
 import { t } from '../core/i18n';
+import { isolateText } from '../core/otherText';
 import type { NotificationTarget } from '../core/notifications/openTarget';
 import { createChannel, isDesktopHost, invoke, listen, WINDOW_FOCUS_CHANGED_EVENT } from './bridge';
 
@@ -204,9 +205,10 @@ export async function ensureNotificationPermission(): Promise<boolean> {
   }
 }
 
+/** A value of the record, trimmed and isolated (it comes from other people: names, messages). */
 const trimmedOrNull = (value: string | null | undefined): string | null => {
   const trimmed = (value ?? '').trim();
-  return trimmed ? trimmed : null;
+  return trimmed ? isolateText(trimmed) : null;
 };
 
 export function buildDesktopNotification(record: DesktopNotificationRecord): { title: string; body: string } {
@@ -214,9 +216,11 @@ export function buildDesktopNotification(record: DesktopNotificationRecord): { t
   const actor = trimmedOrNull(record.actorDisplayName);
   const title = actor ? `${actor} · ${context}` : context;
   let prefix = '';
-  if (record.channelName) prefix = `#${record.channelName}: `;
-  else if (record.conversationName) prefix = `${record.conversationName}: `;
-  const text = prefix + (record.body || record.title || t('notifications.desktop.defaultText'));
+  const channel = trimmedOrNull(record.channelName);
+  const conversation = trimmedOrNull(record.conversationName);
+  if (channel) prefix = `#${channel}: `;
+  else if (conversation) prefix = `${conversation}: `;
+  const text = prefix + (trimmedOrNull(record.body) ?? trimmedOrNull(record.title) ?? t('notifications.desktop.defaultText'));
   return { title, body: truncateNotificationBody(text) };
 }
 

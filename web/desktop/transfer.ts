@@ -1,5 +1,7 @@
 // Attachment upload and download: through the desktop host when it is there, else the browser's own way.
 import { t } from '../core/i18n';
+import { serviceAddress } from '../core/urls';
+import { withoutHiddenCharacters } from '../core/otherText';
 import { invoke, isDesktopHost } from './bridge';
 
 export interface PresignedPostSession {
@@ -131,18 +133,23 @@ async function uploadThroughBrowser(session: PresignedPostSession, file: File): 
 
 /** Posts the file to the storage service with the fields of its upload session. */
 export function uploadToPresignedPost(session: PresignedPostSession, file: File): Promise<void> {
+  // The upload address comes from the service: only an http(s) one is posted to.
+  if (!serviceAddress(session.uploadUrl)) return Promise.reject(uploadFailure('chat.upload.connectionFailed'));
   return isDesktopHost() ? uploadThroughHost(session, file) : uploadThroughBrowser(session, file);
 }
 
 /** Saves an attachment: the host's save dialog on the desktop, the browser's download otherwise. */
 export async function saveAttachment(url: string, fileName: string): Promise<SaveAttachmentResult> {
+  // Only an http(s) address of the service is fetched or handed to the host.
+  if (!serviceAddress(url)) throw new Error(t('chat.fileSaveFailed'));
   if (isDesktopHost()) {
     const path = await invoke<string | null>('download_attachment_to_path', { url, fileName });
     return path == null ? { saved: false, cancelled: true, path: null } : { saved: true, cancelled: false, path };
   }
   const link = document.createElement('a');
   link.href = url;
-  link.download = fileName;
+  // The browser saves under this name: what hides or reorders its characters goes.
+  link.download = withoutHiddenCharacters(fileName);
   link.target = '_blank';
   link.rel = 'noreferrer';
   document.body.appendChild(link);

@@ -53,13 +53,19 @@ describe('root view', { timeout: 30_000 }, () => {
     expect(document.querySelector('main')?.className).toBe('login-stage');
   });
 
-  it('signs in with a hand-off code from the start address and removes it from the address', async () => {
+  it('signs in with a hand-off code from the start address once asked, and removes it from the address', async () => {
     window.history.replaceState(null, '', '/?code=%20h1%20&invite=inv9&keep=1');
     exchangeHandoff.mockResolvedValue({ accessToken: 'a.b.c', refreshToken: 'r', user });
     await renderRoot();
     expect(window.location.search).toBe('?keep=1');
-    await waitFor(() => expect(document.querySelector('main')?.className).toBe('app-stage'));
     expect(exchangeHandoff).toHaveBeenCalledWith('h1');
+    // Nothing is stored before the person answers "Sign in as Alex?".
+    const dialog = await screen.findByRole('dialog');
+    expect(dialog.textContent).toContain('@alex');
+    expect(document.querySelector('main')?.className).toBe('login-stage');
+    expect(localStorage.getItem('accessToken')).toBeNull();
+    fireEvent.click(dialog.querySelector('.account-switch-confirm')!);
+    await waitFor(() => expect(document.querySelector('main')?.className).toBe('app-stage'));
     expect(document.querySelector('[role="dialog"]')).toBeNull();
   });
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
-import { hubGroups, joinServer, startSignalR, useConnectionStore } from '../core/realtime';
+import { hubGroups, joinServer, startHub, useConnectionStore } from '../core/realtime';
 import { useLocalService } from '../core/testing/localService';
 import { until } from '../core/testing/until';
 import { usePresenceStore } from '../core/presence/presence';
@@ -105,7 +105,7 @@ describe('start-up', () => {
     useAuthStore.getState().setAuth(session.user as never, session.accessToken, session.refreshToken);
     // Signing in alone starts nothing: the workspace page's boot starts the hub once the server list is in.
     expect(useConnectionStore.getState().status).toBe('disconnected');
-    void startSignalR();
+    void startHub();
     await until(() => useConnectionStore.getState().status === 'connected');
     const world = await svc.world();
     await joinServer(world.servers[0].id);

@@ -1,6 +1,8 @@
 // The start-up of the front end and the one place that wires its parts together: the host adapters,
 // the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
 // renders the root view; no module registers itself anywhere by being imported.
+import { forgetDrafts } from '../core/messages/drafts';
+import { forgetLastChannels } from './workspace/navigation';
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
@@ -11,11 +13,11 @@ import {
   catchUpAfterReconnect,
   markConnectionLost,
   registerHubEvents,
-  restartSignalR,
+  restartHub,
   setHubEventRegistration,
   setRealtimeLinks,
   setResumeStep,
-  stopSignalR,
+  stopHub,
   useConnectionStore,
 } from '../core/realtime';
 import { useReadStateStore } from '../core/readState/readStateStore';
@@ -36,7 +38,7 @@ import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '..
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
 import { exposeVoiceRequested } from '../core/config';
 import { livekitMedia } from '../voice/room/livekitRoom';
-import { exposeVoiceForTests } from '../voice/testing/exposeVoice';
+import { exposeVoiceForTests } from '../voice/exposeVoice';
 import { installVoice } from '../voice/voiceEngine';
 import { useVoiceStore } from '../voice/voiceStore';
 import { voiceEngine } from '../core/voice/voiceEngine';
@@ -47,6 +49,7 @@ import { resetInviteLookup } from '../core/social/inviteLookup';
 import { cancelSearch } from '../core/social/userSearch';
 import { resetAttachmentAccess } from '../core/messages/attachmentAccess';
 import { useChannelReorderStore } from '../core/servers/channelReorder';
+import { clearWebViewCaches } from '../desktop/webViewCaches';
 
 /**
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
@@ -54,7 +57,8 @@ import { useChannelReorderStore } from '../core/servers/channelReorder';
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
  * messages, connection, servers, the channel reorder flag, read state, voice, the user search, social,
  * conversations, workspace, settings dialog, admin dialogs, member cards, the fetched attachment addresses and
- * invite details, then the account switch a hand-off link may have offered. A store that lives for the session puts its `reset` at its place in that order. The
+ * invite details, the account switch a hand-off link may have offered, then the desktop web view's caches. A
+ * store that lives for the session puts its `reset` at its place in that order. The
  * notification store is not here: the workspace page resets it when it goes away.
  */
 export const SIGN_OUT_STEPS: SignOutSteps = {
@@ -74,6 +78,8 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'read state', run: () => useReadStateStore.getState().reset() },
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
     { name: 'user search', run: cancelSearch },
+    { name: 'drafts', run: forgetDrafts },
+    { name: 'last channels', run: forgetLastChannels },
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
@@ -84,6 +90,8 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'invite details', run: resetInviteLookup },
     // An account switch offered to the account that signs out is forgotten with it.
     { name: 'accountSwitch', run: () => useAccountSwitchStore.getState().reset() },
+    // What the desktop's web view cached of the session (viewed attachments) goes too.
+    { name: 'web view caches', run: clearWebViewCaches },
   ],
 };
 
@@ -110,7 +118,7 @@ function wireRealtime(): void {
   setHubEventRegistration(registerHubEvents);
   setResumeStep(() => void catchUpAfterReconnect());
   setRealtimeLinks({ showDesktopNotification });
-  registerRealtimeControl({ stop: stopSignalR, restart: restartSignalR, unreachable: markConnectionLost });
+  registerRealtimeControl({ stop: stopHub, restart: restartHub, unreachable: markConnectionLost });
   setHubStatusSource(() => useConnectionStore.getState().status);
 }
 

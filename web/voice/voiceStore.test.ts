@@ -74,12 +74,21 @@ describe('the live session', () => {
     expect(voice().channelParticipants).toEqual({});
   });
 
-  it('an update for somebody not present changes nothing', () => {
+  it('an update for somebody not present, or one that repeats the record, changes nothing and tells nobody', () => {
     voice().setActiveChannel('v1');
     voice().setParticipants([person('ada')]);
     const before = voice();
+    let told = 0;
+    const stop = useVoiceStore.subscribe(() => told++);
     voice().updateParticipant('nobody', { isSpeaking: true });
+    // The speaking detector writes the same flag on every frame.
+    voice().updateParticipant('ada', { isSpeaking: false, isMuted: false });
+    stop();
     expect(voice()).toBe(before);
+    expect(told).toBe(0);
+    voice().updateParticipant('ada', { isSpeaking: true });
+    expect(voice().participants[0].isSpeaking).toBe(true);
+    expect(voice().channelParticipants.v1[0].isSpeaking).toBe(true);
   });
 
   it('the shown share goes when its sharer or stream goes', () => {

@@ -127,9 +127,15 @@ function withUpserted(list: readonly VoiceParticipant[] | undefined, participant
 
 const without = (list: readonly VoiceParticipant[] | undefined, userId: string) => (list ?? []).filter((p) => p.userId !== userId);
 
-/** Merges the changes into that user's records; the same list when the user is not in it. */
+const changesAnything = (participant: VoiceParticipant, changes: ParticipantChanges) =>
+  (Object.keys(changes) as (keyof ParticipantChanges)[]).some((field) => changes[field] !== participant[field]);
+
+/**
+ * Merges the changes into that user's records; the same list when the user is not in it or nothing differs
+ * (the speaking detector writes the same flag every frame, and nobody is told of that).
+ */
 function withChanged(list: VoiceParticipant[], userId: string, changes: ParticipantChanges): VoiceParticipant[] {
-  if (!list.some((p) => p.userId === userId)) return list;
+  if (!list.some((p) => p.userId === userId && changesAnything(p, changes))) return list;
   return list.map((p) => (p.userId === userId ? { ...p, ...changes } : p));
 }
 

@@ -1,7 +1,7 @@
 import { dateLocaleTag, useI18n } from '../core/i18n';
 import { presenceAppearance } from '../core/presence/presence';
 import type { Presence } from '../core/presence/values';
-import { isHttpUrl } from '../core/urls';
+import { serviceAddress } from '../core/urls';
 import { hueOf, initialOf } from './avatarLook';
 import './widgets.css';
 
@@ -25,8 +25,8 @@ export function Avatar({ id, name, imageUrl, presence, size = 36, className }: A
   const classes = ['avatar', className].filter(Boolean).join(' ');
   return (
     <span className={classes} style={{ width: size, height: size, fontSize: Math.round(size * 0.42) }}>
-      {isHttpUrl(imageUrl) ? (
-        <img className="avatar-image" src={imageUrl} alt="" draggable={false} />
+      {serviceAddress(imageUrl) ? (
+        <img className="avatar-image" src={serviceAddress(imageUrl)!} alt="" draggable={false} />
       ) : (
         <span className="avatar-initial" style={{ background: `hsl(${hueOf(id)} 42% 34%)` }} aria-hidden="true">
           {initialOf(name, dateLocaleTag(locale))}

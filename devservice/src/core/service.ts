@@ -5,7 +5,7 @@ import { signJwt, verifyJwt } from './jwt.ts';
 import { platformBanned, unauthorized } from './errors.ts';
 import { bearerToken } from './bearer.ts';
 import { idleHub, type EventHub } from './realtime.ts';
-import { emptyState, saveObjects, saveStateFile, type Member, type State, type User } from './state.ts';
+import { emptyState, removeObjectFile, saveObjects, saveStateFile, type Member, type State, type User } from './state.ts';
 
 export interface ServiceConfig {
   control: boolean;
@@ -100,21 +100,45 @@ export class Service {
     return this.state.users[userId];
   }
 
-  issueAccessToken(user: User): string {
+  /** An access token of one sign-in (`sessionId`), refused once that sign-in is revoked. */
+  issueAccessToken(user: User, sessionId: string): string {
     const iat = Math.floor(Date.now() / 1000);
     return signJwt(
-      { sub: user.id, username: user.username, iat, exp: iat + this.config.accessTokenSeconds, gen: this.tokenGeneration, jti: secretToken(9) },
+      { sub: user.id, username: user.username, iat, exp: iat + this.config.accessTokenSeconds, gen: this.tokenGeneration, sid: sessionId, jti: secretToken(9) },
       this.config.jwtSecret,
     );
   }
 
-  issueRefreshToken(userId: string): string {
+  /** A refresh token of the family `sessionId`: a rotation hands the family on. */
+  issueRefreshToken(userId: string, sessionId: string): string {
     const token = secretToken(32);
     this.state.refreshTokens[token] = {
       userId,
+      sessionId,
       expiresAt: new Date(Date.now() + this.config.refreshTokenSeconds * 1000).toISOString(),
     };
     return token;
+  }
+
+  /**
+   * Ends the sign-in of a refresh token: every refresh token of its family is dropped and the access tokens
+   * issued to it are refused from now on. False when the token is unknown.
+   */
+  revokeRefreshToken(token: string): boolean {
+    const entry = this.state.refreshTokens[token];
+    if (!entry) return false;
+    const family = entry.sessionId;
+    const now = Date.now();
+    for (const [other, value] of Object.entries(this.state.refreshTokens)) {
+      const ended = other === token || (family !== undefined && value.sessionId === family);
+      if (ended || (value.spent && Date.parse(value.expiresAt) <= now)) delete this.state.refreshTokens[other];
+    }
+    if (family !== undefined) {
+      for (const [id, until] of Object.entries(this.state.revokedSessions)) if (Date.parse(until) <= now) delete this.state.revokedSessions[id];
+      this.state.revokedSessions[family] = new Date(now + this.config.accessTokenSeconds * 1000).toISOString();
+    }
+    this.persist();
+    return true;
   }
 
   /** The user behind a bearer token, or null. */
@@ -122,6 +146,7 @@ export class Service {
     if (!token) return null;
     const claims = verifyJwt(token, this.config.jwtSecret);
     if (!claims || claims.gen !== this.tokenGeneration) return null;
+    if (typeof claims.sid === 'string' && this.state.revokedSessions[claims.sid]) return null;
     return this.state.users[claims.sub] ?? null;
   }
 
@@ -130,6 +155,12 @@ export class Service {
     if (!user) throw unauthorized();
     if (user.platformBanned) throw platformBanned();
     return user;
+  }
+
+  /** Drops a stored file, in memory and in the data folder. */
+  deleteObject(key: string): void {
+    this.objects.delete(key);
+    if (this.writtenObjects.delete(key) && this.config.dataFile) removeObjectFile(this.config.dataFile, key);
   }
 
   /** Back to an empty world: state, codes, stored files and voice rooms (connections are the hub's to drop). */

@@ -1,4 +1,4 @@
-import { readFileSync, writeFileSync, renameSync, existsSync, mkdirSync, readdirSync } from 'node:fs';
+import { readFileSync, writeFileSync, renameSync, existsSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
 export type Presence = 'online' | 'idle' | 'dnd' | 'offline';
@@ -227,7 +227,13 @@ export interface Upload {
 export interface State {
   counter: number;
   users: Record<string, User>;
-  refreshTokens: Record<string, { userId: string; expiresAt: string }>;
+  /**
+   * Rotating refresh tokens; every token of one sign-in shares its `sessionId` (the token family). A spent
+   * token stays (with `spent`) until it expires: it refreshes nothing, but still names its family to a revoke.
+   */
+  refreshTokens: Record<string, { userId: string; expiresAt: string; sessionId?: string; spent?: boolean }>;
+  /** Sign-ins ended by a revoke: session id → when its last access token expires at the latest. */
+  revokedSessions: Record<string, string>;
   servers: Record<string, Server>;
   categories: Record<string, Category>;
   channels: Record<string, Channel>;
@@ -261,6 +267,7 @@ export function emptyState(): State {
     counter: 0,
     users: {},
     refreshTokens: {},
+    revokedSessions: {},
     servers: {},
     categories: {},
     channels: {},
@@ -312,6 +319,11 @@ export function loadObjects(dataFile: string, into: Map<string, Buffer>): void {
   for (const name of readdirSync(dir)) {
     into.set(Buffer.from(name, 'base64url').toString('utf8'), readFileSync(join(dir, name)));
   }
+}
+
+/** Removes one stored file from the data folder. */
+export function removeObjectFile(dataFile: string, key: string): void {
+  rmSync(join(objectsDir(dataFile), Buffer.from(key, 'utf8').toString('base64url')), { force: true });
 }
 
 export function saveObjects(dataFile: string, objects: Map<string, Buffer>, written: Set<string>): void {

@@ -9,11 +9,14 @@ import { toUsers } from './events.ts';
 export const USERNAME_PATTERN = /^[a-z0-9]+([._-]?[a-z0-9]+)*$/;
 const EMAIL_PATTERN = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
-/** A fresh session: access token, rotating refresh token and the user record. */
-export function session(svc: Service, user: User) {
+/**
+ * A session: access token, rotating refresh token and the user record. A new sign-in starts a token family
+ * of its own; a refresh passes the family of the token it spends.
+ */
+export function session(svc: Service, user: User, sessionId = secretToken(12)) {
   return {
-    accessToken: svc.issueAccessToken(user),
-    refreshToken: svc.issueRefreshToken(user.id),
+    accessToken: svc.issueAccessToken(user, sessionId),
+    refreshToken: svc.issueRefreshToken(user.id, sessionId),
     user: sessionUserView(svc, user),
   };
 }

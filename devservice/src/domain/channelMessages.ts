@@ -8,6 +8,7 @@ import { toChannelReaders } from './events.ts';
 import { hasChannelPermission } from './permissions.ts';
 import { serverMembers } from './structure.ts';
 import { isBlocked } from './social.ts';
+import { dropMessageFiles } from './attachmentFiles.ts';
 
 /** Stores and announces a channel message; used by the REST send, the bot and the control streams. */
 export function postChannelMessage(svc: Service, channel: Channel, m: Message): Message {
@@ -34,6 +35,7 @@ export function deleteChannelMessage(svc: Service, channel: Channel, m: Message)
   m.isDeleted = true;
   m.pinnedAt = null;
   m.reactions = [];
+  dropMessageFiles(svc, m);
   toChannelReaders(svc, channel, 'MessageDeleted', { channelId: channel.id, messageId: m.id });
 }
 

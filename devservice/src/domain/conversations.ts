@@ -6,6 +6,7 @@ import { plainText, storeMessage } from './messaging.ts';
 import { areFriends, blockedEitherWay, directConversationBetween } from './social.ts';
 import { notify } from './notifications.ts';
 import { toConversation, toUsers } from './events.ts';
+import { dropMessageFiles } from './attachmentFiles.ts';
 
 export function conversationsOf(svc: Service, userId: string): Conversation[] {
   return Object.values(svc.state.conversations).filter((c) => c.memberIds.includes(userId));
@@ -77,5 +78,6 @@ export function conversationReactionsUpdated(svc: Service, c: Conversation, m: M
 export function deleteConversationMessage(svc: Service, c: Conversation, m: Message): void {
   m.isDeleted = true;
   m.reactions = [];
+  dropMessageFiles(svc, m);
   toConversation(svc, c, 'ConversationMessageDeleted', { conversationId: c.id, messageId: m.id });
 }

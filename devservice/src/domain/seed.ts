@@ -73,7 +73,7 @@ const LINES = [
   'The deploy went through without a hitch.',
   'Welcome to all the new members 👋',
   'Quick poll: tabs or spaces?',
-  'Found a great article about realtime sync: https://example.test/realtime-sync',
+  'Found a great article about realtime sync: https://journal.localhost/realtime-sync',
 ];
 
 const REACTIONS = ['👍', '🎉', '😂', '❤️', '🔥', '👀'];
@@ -230,8 +230,8 @@ async function seedDemo(svc: Service): Promise<void> {
       extra.attachments = [{ id: svc.nextId(), objectKey: key, fileName: `screenshot-${i}.png`, contentType: 'image/png', sizeBytes: png.length, isImage: true, url: `/storage/objects/${key}` }];
       content = 'Here is the screenshot I mentioned.';
     }
-    if (content.includes('https://example.test/realtime-sync')) {
-      extra.linkPreview = { url: 'https://example.test/realtime-sync', siteName: 'Example Journal', title: 'Realtime sync, explained', description: 'How chat apps keep every screen in step.', imageUrl: null };
+    if (content.includes('https://journal.localhost/realtime-sync')) {
+      extra.linkPreview = { url: 'https://journal.localhost/realtime-sync', siteName: 'Example Journal', title: 'Realtime sync, explained', description: 'How chat apps keep every screen in step.', imageUrl: null };
     }
     if (i % 7 === 3) {
       const emoji = pick(REACTIONS);

@@ -3,6 +3,7 @@ import type {
   Category, Channel, Conversation, Invite, Member, Message, Notification, Presence, Role, Server, StoredReaction, User,
 } from '../core/state.ts';
 import { channelPermissions, serverPermissions } from './permissions.ts';
+import { MESSAGE_FILE_URL_SECONDS, signedAttachmentUrl } from './attachmentFiles.ts';
 
 /** Stored addresses of this service's own objects are paths; answers carry absolute addresses. */
 export function abs(svc: Service, url: string | null | undefined): string | null {
@@ -161,7 +162,7 @@ export function messageView(svc: Service, m: Message, viewerId: string) {
           contentType: a.contentType,
           sizeBytes: a.sizeBytes,
           isImage: a.isImage,
-          url: abs(svc, a.url),
+          url: signedAttachmentUrl(svc, a, MESSAGE_FILE_URL_SECONDS).url,
         })),
     reactions: m.isDeleted ? [] : reactionsView(svc, m.reactions, viewerId),
     linkPreview: m.isDeleted ? null : m.linkPreview,

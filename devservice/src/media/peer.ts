@@ -17,12 +17,12 @@ import { isLoopbackAddress } from './sdp.ts';
 
 /**
  * A peer connection that gathers one host candidate on 127.0.0.1 and never answers or checks
- * anything that is not on loopback. Opus and VP8 are forwarded as they arrive; the audio level
+ * anything that is not on loopback. No ICE servers: werift's default is a public STUN server, whose
+ * name it would look up while gathering. Opus and VP8 are forwarded as they arrive; the audio level
  * extension feeds the active speaker detection.
  */
 export function createPeer(): RTCPeerConnection {
   return new RTCPeerConnection({
-    // werift's default is a public STUN server: its name would be looked up for every connection.
     iceServers: [],
     codecs: {
       audio: [useOPUS({ payloadType: 111, parameters: 'minptime=10;useinbandfec=1', rtcpFeedback: [useTWCC()] })],

@@ -157,6 +157,8 @@ export async function startMediaServer(options: MediaServerOptions): Promise<Med
         otherParticipants: room.others(participant).map((p) => p.info()),
         serverVersion: SERVER_VERSION,
         serverRegion: 'loopback',
+        // Clients gather loopback host candidates only: no STUN or TURN server to look up.
+        iceServers: [],
         subscriberPrimary: false,
         pingInterval: PING_INTERVAL_S,
         pingTimeout: PING_TIMEOUT_S,

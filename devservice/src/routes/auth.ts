@@ -49,17 +49,28 @@ function refresh({ svc, body }: RequestContext) {
   const b = objectBody(body);
   const token = optionalString(b, 'token', 'auth.refresh_token_invalid', 512) ?? '';
   const entry = token ? svc.state.refreshTokens[token] : undefined;
-  if (!entry || Date.parse(entry.expiresAt) <= Date.now()) {
-    if (entry) delete svc.state.refreshTokens[token];
+  if (!entry || entry.spent || Date.parse(entry.expiresAt) <= Date.now()) {
+    if (entry && !entry.spent) delete svc.state.refreshTokens[token];
     throw unauthorized('auth.refresh_token_invalid', 'The refresh token is invalid.');
   }
   const user = svc.state.users[entry.userId];
   if (!user) throw unauthorized('auth.session_user_unavailable', 'The session owner could not be loaded.');
   if (user.isBot) throw badRequest('auth.refresh_bot_unsupported', 'Bot sessions cannot be refreshed.');
   if (user.platformBanned) throw platformBanned();
-  // Rotation: the presented token is spent.
-  delete svc.state.refreshTokens[token];
-  return session(svc, user);
+  // Rotation: the presented token is spent; the new one belongs to the same sign-in.
+  entry.spent = true;
+  return session(svc, user, entry.sessionId);
+}
+
+/**
+ * Sign-out: the sign-in of the refresh token ends on the service (its whole family, and its access tokens).
+ * A token already spent by a rotation still ends its family (a sign-out may race a refresh). Unknown tokens
+ * are answered the same way, so the call says nothing about which tokens exist.
+ */
+function revoke({ svc, body }: RequestContext): void {
+  const b = objectBody(body);
+  const token = optionalString(b, 'token', 'auth.refresh_token_invalid', 512) ?? '';
+  if (token) svc.revokeRefreshToken(token);
 }
 
 function exchangeHandoff({ svc, body }: RequestContext) {
@@ -85,6 +96,7 @@ export const authRoutes: RouteEntry[] = [
   ['POST', '/api/auth/register', register, { public: true }],
   ['POST', '/api/auth/login', login, { public: true }],
   ['POST', '/api/auth/refresh', refresh, { public: true }],
+  ['POST', '/api/auth/revoke', revoke, { public: true }],
   ['POST', '/api/auth/handoff/exchange', exchangeHandoff, { public: true }],
   ['POST', '/api/auth/handoff', createHandoff],
 ];

@@ -13,6 +13,7 @@ import { channelMessageUpdated, channelReactionsUpdated, deleteChannelMessage, p
 import { runBotCommand } from '../domain/commands.ts';
 import { markChannelRead, readSnapshot } from '../domain/readState.ts';
 import { createUploadSession } from '../domain/uploads.ts';
+import { ACCESS_URL_SECONDS, signedAttachmentUrl } from '../domain/attachmentFiles.ts';
 import { joinVoice, leaveVoice } from '../domain/voice.ts';
 
 const BASE = '/api/channels/:channelId';
@@ -85,7 +86,7 @@ function getAttachmentAccessUrl({ svc, userId, params }: RequestContext) {
   const m = requireMessage(svc, channel.id, params.messageId);
   const a = m.attachments.find((x) => x.id === params.attachmentId);
   if (!a) throw notFound('messages.message_not_found', 'Attachment not found.');
-  return { url: `${svc.origin}${a.url}`, expiresAt: new Date(Date.now() + 15 * 60_000).toISOString() };
+  return signedAttachmentUrl(svc, a, ACCESS_URL_SECONDS);
 }
 
 function editMessage({ svc, userId, params, body }: RequestContext) {

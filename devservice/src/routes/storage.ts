@@ -3,6 +3,7 @@ import { HANDLED, readRawBody, sendJson, type RequestContext, type RouteEntry } 
 import type { Service } from '../core/service.ts';
 import { ApiError, badRequest } from '../core/errors.ts';
 import { parseMultipart } from '../core/multipart.ts';
+import { isMessageFile, signedAccessValid } from '../domain/attachmentFiles.ts';
 
 /** The storage endpoint behind upload sessions: a multipart POST of the session's fields and the part "file". */
 async function storeUpload({ svc, req, res }: RequestContext) {
@@ -40,7 +41,7 @@ async function storeUpload({ svc, req, res }: RequestContext) {
 }
 
 /** Stored files, served without a token (the key is unguessable); not a table route, the key holds slashes. */
-export function serveObject(svc: Service, res: ServerResponse, path: string): void {
+export function serveObject(svc: Service, res: ServerResponse, path: string, query: URLSearchParams): void {
   let key: string;
   try {
     key = decodeURIComponent(path.slice('/storage/objects/'.length));
@@ -48,6 +49,10 @@ export function serveObject(svc: Service, res: ServerResponse, path: string): vo
     return sendJson(res, 400, { code: 'request.invalid', message: 'Bad path.' });
   }
   const data = svc.objects.get(key);
+  // A message's file needs an unexpired signed address (the message record's, or a fresh one).
+  if (data && isMessageFile(svc, key) && !signedAccessValid(svc, key, query)) {
+    return sendJson(res, 403, { code: 'storage.access_denied', message: 'The address is not signed or has expired.' });
+  }
   if (!data) return sendJson(res, 404, { code: 'storage.no_such_key', message: 'The object does not exist.' });
   const upload = svc.state.uploads[key];
   const type = upload?.contentType ?? (key.endsWith('.png') ? 'image/png' : 'application/octet-stream');

@@ -47,8 +47,14 @@ Settings resolve_settings(const Env& env, const std::function<void(const std::st
   Settings s;
   if (!development_build) return s;
   if (auto v = env("VESMARO_SERVICE_ORIGIN"); v && !v->empty()) {
-    if (auto origin = normalize_http_origin(*v)) s.service_origin = *origin;
-    else warn("ignoring VESMARO_SERVICE_ORIGIN: not an http(s) origin: " + *v);
+    if (auto origin = normalize_http_origin(*v)) {
+      // A build whose web origin is its service origin (the local stand-in serves invite links and release
+      // downloads too) moves both, so the update check asks the service that runs.
+      if (s.web_origin == s.service_origin) s.web_origin = *origin;
+      s.service_origin = *origin;
+    } else {
+      warn("ignoring VESMARO_SERVICE_ORIGIN: not an http(s) origin: " + *v);
+    }
   }
   return s;
 }

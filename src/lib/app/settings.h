@@ -46,7 +46,8 @@ struct Options {
 Options parse_arguments(const std::vector<std::string>& args, bool development_build = kDevelopmentBuild);
 
 // Settings of this build, in a development build with the service origin from the environment
-// (VESMARO_SERVICE_ORIGIN). A malformed override is reported through `warn` and ignored.
+// (VESMARO_SERVICE_ORIGIN), which also becomes the web origin when the build's web origin is its service
+// origin. A malformed override is reported through `warn` and ignored.
 using Env = std::function<std::optional<std::string>(const char*)>;
 Settings resolve_settings(const Env& env, const std::function<void(const std::string&)>& warn,
                           bool development_build = kDevelopmentBuild);

@@ -7,6 +7,8 @@ namespace vesmaro::bridge {
 
 // Name of the script-message handler that carries calls from the page to the host.
 inline constexpr const char* kMessageHandlerName = "vesmaro";
+// The script world that holds the handler and the page token; page script never runs in it.
+inline constexpr const char* kBridgeWorldName = "vesmaro-bridge";
 
 struct PageConfig {
   std::string service_origin;
@@ -15,12 +17,16 @@ struct PageConfig {
   std::string platform;  // "linux", "macos"
 };
 
-// A fresh random page token: the bridge script sends it with every call, and the bridge answers only calls
-// that carry it. The script runs in the main frame alone, so frames of other origins cannot learn it.
+// A fresh random page token: the world script sends it with every call, and the bridge answers only calls
+// that carry it. It lives in the bridge's script world of the main frame alone: neither page script nor
+// frames can learn it.
 std::string new_page_token();
 
-// Installs window.__VESMARO_BRIDGE__ = {invoke, listen, Channel}.
-std::string bridge_script(const std::string& page_token);
+// The bridge's half in the script world kBridgeWorldName (main frame only): takes the page's calls from
+// window messages of the same window, adds the token and sends them to the host's message handler.
+std::string bridge_world_script(const std::string& page_token);
+// Installs window.__VESMARO_BRIDGE__ = {invoke, listen, Channel} in the page's world.
+std::string bridge_script();
 // Installs window.__VESMARO_CONFIG__ = {serviceOrigin, webOrigin, version, platform}.
 std::string config_script(const PageConfig& config);
 

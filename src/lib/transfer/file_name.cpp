@@ -21,6 +21,26 @@ bool equals_ascii_ignore_case(std::u32string_view a, std::string_view b) {
   return true;
 }
 
+// Unicode general category Cf (format characters): bidi controls and marks, zero-width spaces and
+// joiners, invisible operators, the byte order mark, tags. They do not show, and the bidi controls reorder
+// what does: "invoice\u202Etxt.exe" would be offered as "invoiceexe.txt".
+bool is_format_character(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kRanges[] = {
+      {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+      {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+      {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+      {0xE0020, 0xE007F},
+  };
+  for (const auto& range : kRanges) {
+    if (c >= range.first && c <= range.last) return true;
+  }
+  return false;
+}
+
 bool is_reserved(std::u32string_view stem) {
   for (auto name : kReservedNames) {
     if (equals_ascii_ignore_case(stem, name)) return true;
@@ -40,7 +60,7 @@ std::string sanitize_file_name(std::string_view proposed) {
   mapped.reserve(end - begin);
   for (size_t i = begin; i < end; ++i) {
     char32_t c = text[i];
-    if (c < 32 || (c >= 127 && c <= 159)) continue;
+    if (c < 32 || (c >= 127 && c <= 159) || is_format_character(c)) continue;
     switch (c) {
       case '<':
       case '>':

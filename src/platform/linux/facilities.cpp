@@ -5,6 +5,7 @@
 #include "platform/linux/host.h"
 #include "platform/linux/proxy_settings.h"
 #include "platform/linux/secret_store_libsecret.h"
+#include "platform/linux/voice_engine.h"
 
 namespace vesmaro::platform {
 
@@ -15,10 +16,12 @@ void register_facilities(Host& host) {
   register_autostart(host);
   secrets::register_refresh_token_commands(*host.bridge, make_libsecret_store(host.settings.identity.identifier));
   register_transfers(host);
+  register_webview(host);
   register_tray_commands(host);
   updater::register_update_commands(
       *host.bridge, host.settings, [](const std::string& text) { g_warning("%s", text.c_str()); },
       desktop_proxy_resolver());
+  register_voice(host);
 }
 
 bool setup_step(Host& host) { return setup_tray(host); }

@@ -19,6 +19,7 @@ void register_notifications(Host& host);     // notification_adapter.cpp
 void register_global_shortcuts(Host& host);  // shortcut_adapter.cpp
 void register_autostart(Host& host);         // autostart_adapter.cpp
 void register_transfers(Host& host);         // transfer_adapter.cpp
+void register_webview(Host& host);           // webview_adapter.cpp: the web view's caches
 
 // sync_tray_menu_state (tray_adapter.cpp); the tray itself is built by setup_tray in the setup step.
 void register_tray_commands(Host& host);

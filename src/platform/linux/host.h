@@ -25,10 +25,11 @@ struct Host {
   app::Settings settings;
   app::Options options;
   app::Compositing compositing = app::Compositing::Accelerated;
-  std::vector<std::string> arguments;  // process arguments without argv[0]
-  std::string dev_server;              // development mode: where the front end comes from
-  std::string policy;                  // content policy of HTML documents
-  std::vector<std::string> injected_scripts;
+  std::vector<std::string> arguments;         // process arguments without argv[0]
+  std::string dev_server;                     // development mode: where the front end comes from
+  std::string policy;                         // content policy of HTML documents
+  std::vector<std::string> injected_scripts;  // the page's world, main frame
+  std::string bridge_world_script;            // the bridge's script world, main frame
   std::unique_ptr<bridge::Bridge> bridge;
   std::unique_ptr<MainWindow> window;  // the window `main`; null once it no longer exists
   WebKitWebContext* context = nullptr;

@@ -34,9 +34,18 @@ MainWindow::MainWindow(Host& host) : host_(host) {
     webkit_user_content_manager_add_script(content, s);
     webkit_user_script_unref(s);
   }
+  // The message handler exists only in the bridge's script world, whose one script runs in the main frame:
+  // a call can reach the host from nowhere else (no page script, no frame), and it carries the page token,
+  // which only that world holds.
+  WebKitUserScript* world = webkit_user_script_new_for_world(
+      host_.bridge_world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge::kBridgeWorldName, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, world);
+  webkit_user_script_unref(world);
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + bridge::kMessageHandlerName).c_str(),
                    G_CALLBACK(on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge::kMessageHandlerName, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge::kMessageHandlerName,
+                                                                         bridge::kBridgeWorldName);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

@@ -135,9 +135,10 @@ int run(int argc, char** argv) {
   host.injected_scripts = {
       bridge::config_script(
           {host.settings.service_origin, host.settings.web_origin, host.settings.identity.version, "linux"}),
-      bridge::bridge_script(page_token),
+      bridge::bridge_script(),
       desktop::notification_page_script(),
   };
+  host.bridge_world_script = bridge::bridge_world_script(page_token);
   policy::Inputs policy_inputs{host.settings.service_origin, {}, host.options.development};
   for (const auto& s : host.injected_scripts) policy_inputs.script_digests.push_back(policy::script_digest_source(s));
   host.policy = policy::content_policy(policy_inputs);

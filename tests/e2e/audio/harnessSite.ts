@@ -3,10 +3,9 @@
 // fixture as the fake microphone.
 import { copyFileSync, mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
 import { build } from 'vite';
 
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../browser/launchBrowserApp';
+import { launchChromium } from '../support/chromium';
 import { testOutput, webDir } from '../support/paths';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import type { HarnessResult, HarnessRun, HarnessTiming } from './harness/main';
@@ -57,16 +56,11 @@ export interface ChromiumRun {
 
 /** Opens the harness in a fresh headless Chromium whose microphone plays `micFile` once, and runs it. */
 export async function runInChromium(origin: string, micFile: string, run: HarnessRun): Promise<ChromiumRun> {
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM_PATH,
-    headless: true,
-    args: [
-      ...CHROMIUM_ARGS,
-      '--use-fake-device-for-media-stream',
-      '--use-fake-ui-for-media-stream',
-      `--use-file-for-fake-audio-capture=${micFile}%noloop`,
-    ],
-  });
+  const browser = await launchChromium([
+    '--use-fake-device-for-media-stream',
+    '--use-fake-ui-for-media-stream',
+    `--use-file-for-fake-audio-capture=${micFile}%noloop`,
+  ]);
   try {
     const page = await browser.newPage();
     const lines: string[] = [];

@@ -386,7 +386,7 @@ describe('people and conversations', () => {
     await goHome();
     await inboxRow('Ayla Kaya').click();
     const input = page.locator('.conversation-composer-input');
-    const text = 'Still here? https://example.test/news';
+    const text = 'Still here? https://journal.localhost/news';
     await input.fill(text);
     const card = page.locator('.conversation-composer .link-preview');
     await card.getByText('Example Journal').first().waitFor();

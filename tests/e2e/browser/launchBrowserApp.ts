@@ -1,17 +1,8 @@
 import { mkdir } from 'node:fs/promises';
 import { dirname } from 'node:path';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { poll, type AppDriver, type LaunchOptions, type WaitOptions } from '../scenarios/driver';
-
-export const CHROMIUM_PATH = '/usr/bin/chromium';
-export const CHROMIUM_ARGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-];
+import { launchChromium } from '../support/chromium';
 
 export interface BrowserSession {
   browser: Browser;
@@ -23,7 +14,7 @@ export interface BrowserSession {
  * and removes it on close. Each app gets its own context in it.
  */
 export async function startChromium(): Promise<BrowserSession> {
-  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
+  const browser = await launchChromium();
   return {
     browser,
     async close() {

@@ -8,8 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { audioOutput, runInChromium, serveHarness, type ChromiumRun, type HarnessApi } from '../audio/harnessSite';
 import { analyse, formatFigures, makeNoisySpeech, type Analysis, type NoisySpeech } from '../audio/noisySpeech';
 import { serveStatic, type StaticSite } from '../support/staticServer';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from './launchBrowserApp';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../support/chromium';
 
 const dir = join(audioOutput, 'browser');
 let sound: NoisySpeech;
@@ -79,7 +78,7 @@ describe('noise suppression in Chromium, on espeak-ng speech in noise', () => {
     rmSync(join(broken, 'rnnoise-worklet.js'));
     // The static server answers the missing script with the page, as the app's host does for unknown paths.
     const brokenSite = await serveStatic(broken);
-    const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
+    const browser = await launchChromium();
     try {
       const page = await browser.newPage();
       await page.goto(brokenSite.origin + '/');

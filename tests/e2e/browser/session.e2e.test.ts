@@ -96,12 +96,47 @@ describe('a hand-off code in the start address', () => {
   });
   const open = async () => (app = await launchBrowserApp(rig.chromium.browser, rig.site.origin, { serviceOrigin: rig.service.origin }));
 
-  it('signs in when nobody is signed in', async () => {
+  it('signed out, asks "Sign in as {name}?": cancelling stores nothing and ends that session, accepting signs in', async () => {
     const page = await open();
     await page.waitFor(sel.identifier);
     await page.goto(`/?code=${await handoffCode(rig.service.origin, 'ayla')}`);
-    await page.waitFor(handoffSel.handle, { text: '@ayla' });
+    await page.waitFor(handoffSel.switchDialog);
+    expect(await page.text(handoffSel.switchDialog)).toContain('Sign in as Ayla Kaya?');
     expect(await page.evaluate<string>('return location.search;')).toBe('');
+    expect(await storedSession(page)).toEqual({ accessToken: null, username: null });
+    await control('requests', 'DELETE');
+    await page.click(handoffSel.switchDecline);
+    await page.waitFor(handoffSel.switchDialog, { gone: true });
+    await page.waitFor(sel.identifier);
+    expect(await storedSession(page)).toEqual({ accessToken: null, username: null });
+    // The session the link was exchanged for is ended on the service.
+    const revokes = async () => (await (await control('requests?path=/api/auth/revoke', 'GET')).json()) as { status: number }[];
+    await expect.poll(async () => (await revokes()).map((r) => r.status)).toEqual([204]);
+
+    await page.goto(`/?code=${await handoffCode(rig.service.origin, 'ayla')}`);
+    await page.waitFor(handoffSel.switchDialog);
+    await page.click(handoffSel.switchConfirm);
+    await page.waitFor(handoffSel.handle, { text: '@ayla' });
+    expect((await storedSession(page)).username).toBe('ayla');
+  });
+
+  it('sign-out ends the session on the service: the old refresh and access tokens are refused', async () => {
+    const page = await open();
+    await signInAs(page, 'demo');
+    const tokens = await page.evaluate<{ access: string; refresh: string }>(
+      `return { access: localStorage.getItem('accessToken'), refresh: localStorage.getItem('refreshToken') };`,
+    );
+    const me = () => fetch(`${rig.service.origin}/api/users/me`, { headers: { Authorization: `Bearer ${tokens.access}` } });
+    expect((await me()).status).toBe(200);
+    await page.click(sel.signOut);
+    await page.waitFor(sel.identifier);
+    const refresh = await fetch(`${rig.service.origin}/api/auth/refresh`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ token: tokens.refresh }),
+    });
+    expect(refresh.status).toBe(401);
+    expect((await me()).status).toBe(401);
   });
 
   it('takes new tokens silently for the account in use', async () => {

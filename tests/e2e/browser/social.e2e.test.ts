@@ -2,7 +2,7 @@
 // live, a first message to someone without a conversation yet, a group created, renamed and written to, a
 // block that the blocked person runs into, and invite cards in a direct conversation.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { ensureWebBuild } from '../support/buildWeb';
 import { startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';

@@ -15,7 +15,7 @@ import { poll } from '../scenarios/driver';
 import { ensureWebBuild } from '../support/buildWeb';
 import { testOutput, webDist } from '../support/paths';
 import { serveStatic, type StaticSite } from '../support/staticServer';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from './launchBrowserApp';
+import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../support/chromium';
 import { openSignedIn, type Person } from './people';
 import { engine, played, received, tapPlayback, voice, type VoiceView } from './voice/appVoice';
 

@@ -3,14 +3,14 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startService } from '../../../devservice/src/index';
 import { poll } from '../scenarios/driver';
 import { testOutput } from '../support/paths';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { buildVoiceRoomPage } from '../support/voiceRoomPage';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from './launchBrowserApp';
+import { launchChromium } from '../support/chromium';
 import type { InboundReading as Inbound, RemoteReading as Remote } from './voice/roomPage';
 
 interface Grant {
@@ -78,20 +78,15 @@ beforeAll(async () => {
   ]);
   service = svc;
   site = await serveStatic(dir);
-  browser = await chromium.launch({
-    executablePath: CHROMIUM_PATH,
-    headless: true,
-    args: [
-      ...CHROMIUM_ARGS,
-      '--use-fake-ui-for-media-stream',
-      '--use-fake-device-for-media-stream',
-      `--use-file-for-fake-audio-capture=${wav}`,
-      '--autoplay-policy=no-user-gesture-required',
-      // Candidates on 127.0.0.1, as plain addresses: the stand-in only talks over loopback.
-      '--allow-loopback-in-peer-connection',
-      '--disable-features=WebRtcHideLocalIpsWithMdns',
-    ],
-  });
+  browser = await launchChromium([
+    '--use-fake-ui-for-media-stream',
+    '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-audio-capture=${wav}`,
+    '--autoplay-policy=no-user-gesture-required',
+    // Candidates on 127.0.0.1, as plain addresses: the stand-in only talks over loopback.
+    '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+  ]);
   const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
   const server = world.servers.find((s: { name: string }) => s.name === 'Studio Nine');
   loungeId = server.channels.find((c: { name: string }) => c.name === 'Lounge').id;

@@ -173,12 +173,34 @@ describe('the demo workspace in Chromium', () => {
 });
 
 describe('invites and the empty workspace in Chromium', () => {
-  it('mert, not a member, opens an invite link signed out and joins Night Owls after signing in', async () => {
+  it('mert, not a member, is asked about an invite link (signed out, then signed in) and joins Night Owls only by Join', async () => {
     const app = await launch();
     try {
       await app.goto('/?invite=nightowls');
       await app.waitFor('.login-invite-notice', { text: text('en', 'app.deepLink.invitePending') });
       await signIn(app, 'mert');
+      const proposal = app.page.getByRole('dialog', { name: 'Join Night Owls?' });
+      await proposal.waitFor();
+      // Server, size and state are shown; focus starts on Cancel; nothing is joined yet.
+      expect(await proposal.locator('.invite-card-meta').textContent()).toMatch(/^\d+ members · Permanent invite$/);
+      expect(await app.page.evaluate(() => document.activeElement?.textContent)).toBe('Cancel');
+      const joins = async () =>
+        (await control<Array<{ path: string }>>('GET', 'requests')).filter((r) => r.path.endsWith('/join')).length;
+      expect(await joins()).toBe(0);
+      await proposal.getByRole('button', { name: 'Cancel' }).click();
+      await proposal.waitFor({ state: 'detached' });
+      expect((await dockEntries(app)).map((entry) => entry.name)).not.toContain('Night Owls');
+
+      // Signed in, a link that is not an invite code ("..") sends nothing; a real one asks again.
+      await control('DELETE', 'requests');
+      await app.goto('/?invite=..');
+      await app.waitFor(ws.serverName, { timeoutMs: 20_000 });
+      await app.goto('/?invite=nightowls');
+      await proposal.waitFor();
+      const sent = (await control<Array<{ path: string }>>('GET', 'requests')).map((r) => r.path);
+      expect(sent.filter((path) => path === '/api/' || path === '/api' || path.includes('/..'))).toEqual([]);
+      expect(await joins()).toBe(0);
+      await proposal.getByRole('button', { name: 'Join' }).click();
       await app.waitFor(ws.serverName, { text: 'Night Owls', timeoutMs: 20_000 });
       await app.waitFor(ws.activeChannel, { text: 'late-night-chat' });
       await toastWith(app.page, 'Invite accepted').waitFor();

@@ -1,18 +1,18 @@
 // An attachment sent from the composer goes through the host's upload command, and saving it opens the
 // system save dialog and writes the file where the user chose.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { poll, type AppDriver } from '../scenarios/driver';
+import { poll } from '../scenarios/driver';
 import { sel, signIn } from '../scenarios/loginScenarios';
 import { startTestService, type RunningService } from '../support/service';
-import { launchDesktopDriver } from './appDriver';
+import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
 import { ensureDisplay, stopDisplay } from './launch';
 
 let service: RunningService;
-let app: AppDriver;
+let app: DesktopAppDriver;
 const work = mkdtempSync(join(tmpdir(), 'vesmaro-attachments-e2e-'));
 
 beforeAll(async () => {
@@ -95,4 +95,42 @@ describe('attachments in the desktop app', () => {
     expect(saved.every((byte, i) => byte === ((i * 7 + (i >> 9)) & 0xff))).toBe(true);
     await poll('the saved notice', async () => ((await app.evaluate<string[]>('return window.__toasts;')).some((t) => t.endsWith('File saved')) ? true : undefined));
   });
+
+  it('drops the web view\'s cached pictures of the session at sign-out', async () => {
+    // The newest page of #general holds a seeded screenshot; the web view keeps it in its disk cache.
+    await poll('the channel row', () =>
+      app.evaluate<boolean | undefined>(`
+        const row = [...document.querySelectorAll('.channel-row')].find((r) => r.querySelector('.channel-name')?.textContent === 'general');
+        if (!row) return undefined;
+        row.click();
+        return true;`),
+    );
+    await poll('a shown attachment picture', () =>
+      app.evaluate<boolean | undefined>(`
+        const scroller = document.querySelector('.timeline-scroller');
+        if (scroller) scroller.scrollTop = scroller.scrollHeight;
+        const img = [...document.querySelectorAll('.attachment.is-image img')].find((i) => i.complete && i.naturalWidth > 0);
+        return img ? true : undefined;`),
+    );
+    const cacheDir = join(app.app.dataDir, 'cache');
+    const cachedRecords = () => recordFiles(cacheDir).length;
+    await poll('cache records on disk', async () => (cachedRecords() > 0 ? true : undefined), 20_000);
+
+    // A toast of the save before may lie over the button: the click goes to the button itself.
+    await app.evaluate(`document.querySelector('${sel.signOut}').click(); return true;`);
+    await app.waitFor(sel.identifier, { timeoutMs: 20_000 });
+    await poll('the disk cache emptied', async () => (cachedRecords() === 0 ? true : undefined), 20_000);
+  });
 });
+
+/** The files of the web view's disk cache (its record files live in folders named "Records"). */
+function recordFiles(dir: string, inRecords = false): string[] {
+  if (!existsSync(dir)) return [];
+  const out: string[] = [];
+  for (const entry of readdirSync(dir, { withFileTypes: true })) {
+    const path = join(dir, entry.name);
+    if (entry.isDirectory()) out.push(...recordFiles(path, inRecords || entry.name === 'Records'));
+    else if (inRecords) out.push(path);
+  }
+  return out;
+}

@@ -34,7 +34,7 @@ describe('the running app', () => {
     }`);
     expect(page).toMatchObject({
       href: `${APP_ORIGIN}/`,
-      title: 'desktop',
+      title: 'Vesmaro',
       root: true,
       rendered: true,
       moduleScript: true,
@@ -104,16 +104,22 @@ describe('the running app', () => {
   });
 
   it('answers malformed bridge messages with an error and keeps running', async () => {
+    // Page script cannot reach the host's message handler: it lives in the bridge's own script world.
+    expect(await app.execute(`return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vesmaro)`)).toBe('undefined');
+    // Calls arrive as window messages; malformed ones are answered with an error.
     const answers = await app.session.executeAsync<string[]>(
       `const done = arguments[0];
-       const port = window.webkit.messageHandlers.vesmaro;
        const deep = '['.repeat(5000) + ']'.repeat(5000);
-       const messages = [42, 'not json', '[1]', '{}', JSON.stringify({ command: 5 }),
-         JSON.stringify({ command: 'plugin:app|name', args: [1] }), { command: 'plugin:app|name', args: 'x' },
-         '{"command":"plugin:event|emit","args":{"event":"x","payload":' + deep + '}}',
-         null];
-       Promise.all(messages.map((m) => port.postMessage(m).then((a) => a, (e) => 'rejected: ' + e)))
-         .then(done, (e) => done(['failed: ' + e]));`,
+       const texts = ['not json', '[1]', '{}', '42', 'null', JSON.stringify({ command: 5 }),
+         JSON.stringify({ command: 'plugin:app|name', args: [1] }), JSON.stringify({ command: 'plugin:app|name', args: 'x' }),
+         '{"command":"plugin:event|emit","args":{"event":"x","payload":' + deep + '}}'];
+       const got = new Map();
+       window.addEventListener('message', (event) => {
+         const id = event.data && event.data.__vesmaroAnswer;
+         if (typeof id === 'number' && id >= 9000) got.set(id, event.data.text);
+         if (got.size === texts.length) done([...got.keys()].sort().map((k) => got.get(k)));
+       });
+       texts.forEach((text, i) => window.postMessage({ __vesmaroCall: 9000 + i, text }, '*'));`,
     );
     expect(answers).toHaveLength(9);
     for (const a of answers) {
@@ -128,6 +134,45 @@ describe('the running app', () => {
     );
     expect(big.ok).toBe(true);
     expect(await app.invoke('plugin:app|version')).toEqual({ ok: true, value: '0.1.2' });
+  });
+
+  it('keeps the page token out of page script and answers no frame', async () => {
+    // A trap on Object.prototype.toJSON sees every object the page's script serialises during a call.
+    const seen = await app.session.executeAsync<{ keys: string[]; version: unknown }>(
+      `const done = arguments[0];
+       const keys = [];
+       Object.defineProperty(Object.prototype, 'toJSON', { configurable: true, writable: true, value: function () {
+         for (const key of Object.keys(this)) keys.push(key);
+         return this;
+       } });
+       window.__VESMARO_BRIDGE__.invoke('plugin:app|version').then((version) => {
+         delete Object.prototype.toJSON;
+         done({ keys, version });
+       }, (error) => { delete Object.prototype.toJSON; done({ keys, version: 'failed: ' + error }); });`,
+    );
+    expect(seen.version).toBe('0.1.2');
+    expect(seen.keys).toContain('command');
+    expect(seen.keys).not.toContain('token');
+
+    // A frame has no message handler, and a call it posts to the page is not taken.
+    await app.execute(
+      `window.__frameAnswers = [];
+       window.addEventListener('message', (event) => { if (event.data && event.data.__vesmaroAnswer === 4242) window.__frameAnswers.push(event.data.text); });
+       const frame = document.createElement('iframe');
+       frame.id = 'e2e-frame';
+       document.body.appendChild(frame);
+       return true;`,
+    );
+    const frame = await app.session.find('#e2e-frame');
+    await app.session.switchToFrame(frame);
+    try {
+      expect(await app.session.execute(`return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vesmaro)`)).toBe('undefined');
+      await app.session.execute(`parent.postMessage({ __vesmaroCall: 4242, text: JSON.stringify({ command: 'plugin:app|version', args: {} }) }, '*'); return true;`);
+    } finally {
+      await app.session.switchToFrame(null);
+    }
+    await new Promise((r) => setTimeout(r, 500));
+    expect(await app.execute('document.getElementById("e2e-frame").remove(); return window.__frameAnswers')).toEqual([]);
   });
 
   it('delivers events to listeners until they unlisten, and messages on channels', async () => {

@@ -99,6 +99,10 @@ export class Session {
   executeAsync<T = unknown>(script: string, args: unknown[] = [], timeoutMs = 20_000): Promise<T> {
     return this.cmd('POST', '/execute/async', { script, args }, { timeoutMs: timeoutMs + 5000 });
   }
+  /** Scripts and lookups go to the frame of `el` from now on, or back to the top page with null. */
+  switchToFrame(el: ElementRef | null): Promise<void> {
+    return this.cmd('POST', '/frame', { id: el });
+  }
   async setScriptTimeout(ms: number): Promise<void> {
     await this.cmd('POST', '/timeouts', { script: ms });
   }

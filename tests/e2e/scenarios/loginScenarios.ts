@@ -90,7 +90,7 @@ export const loginScenarios: Scenario[] = [
       await app.fill(sel.username, name);
       expect(await app.evaluate<string>(`return document.querySelector('${sel.username}').value;`)).toBe(name.toLowerCase());
       await app.fill(sel.displayName, 'End To End');
-      await app.fill(sel.email, `${name.toLowerCase()}@example.com`);
+      await app.fill(sel.email, `${name.toLowerCase()}@mail.localhost`);
       await app.fill(sel.password, 'long-enough-secret');
       await app.click(sel.submit);
       await app.waitFor(sel.formError, { text: text('en', 'login.error.legalAcceptanceRequired') });

@@ -3,6 +3,7 @@ import { stat } from 'node:fs/promises';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve, sep } from 'node:path';
+import { browserContentPolicy } from '../../../web/contentPolicy';
 
 const TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
@@ -17,13 +18,19 @@ const TYPES: Record<string, string> = {
   '.woff2': 'font/woff2',
 };
 
+/**
+ * The policy every page of a test site is served under: the app's browser policy for a service on loopback
+ * (any port), as `./run --browser` sends it.
+ */
+export const TEST_SITE_POLICY = browserContentPolicy('http://127.0.0.1');
+
 export interface StaticSite {
   origin: string;
   close(): Promise<void>;
 }
 
 /** Serves a built front end on a free loopback port; unknown paths get index.html. */
-export async function serveStatic(rootDir: string): Promise<StaticSite> {
+export async function serveStatic(rootDir: string, contentPolicy: string = TEST_SITE_POLICY): Promise<StaticSite> {
   const root = resolve(rootDir);
   const server: Server = createServer(async (req, res) => {
     try {
@@ -44,6 +51,8 @@ export async function serveStatic(rootDir: string): Promise<StaticSite> {
       res.writeHead(200, {
         'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
         'Cache-Control': 'no-store',
+        'Content-Security-Policy': contentPolicy,
+        'X-Content-Type-Options': 'nosniff',
       });
       createReadStream(file).pipe(res);
     } catch {

@@ -2,13 +2,30 @@ import type { AxiosResponse } from 'axios';
 
 // Small helpers shared by the operation modules.
 
+/** An identifier that cannot stand as one path segment: empty, "." or "..". */
+export class InvalidPathSegmentError extends Error {
+  constructor() {
+    super('an identifier of a request path is empty or a dot segment');
+    this.name = 'InvalidPathSegmentError';
+  }
+}
+
+/** What a path segment holds once encoded; "." and ".." (also spelled %2E) would move the path up. */
+function segment(id: string): string {
+  const encoded = encodeURIComponent(id);
+  if (encoded === '' || /^(?:\.|%2e){1,2}$/i.test(encoded)) throw new InvalidPathSegmentError();
+  return encoded;
+}
+
 /**
  * Builds a path from a template and identifiers. Identifiers are opaque texts
  * from the service; each is encoded as one path segment so that a value such
- * as an invite code typed by a user can never reach another endpoint.
+ * as an invite code typed by a user can never reach another endpoint. An empty,
+ * "." or ".." identifier throws `InvalidPathSegmentError` (the client would
+ * otherwise send the request to the path above).
  */
 export function path(strings: TemplateStringsArray, ...ids: string[]): string {
-  return strings.reduce((out, part, i) => out + part + (i < ids.length ? encodeURIComponent(ids[i]) : ''), '');
+  return strings.reduce((out, part, i) => out + part + (i < ids.length ? segment(ids[i]) : ''), '');
 }
 
 export type QueryValue = string | number | boolean | null | undefined;

@@ -106,6 +106,8 @@ describe('dictionary texts', () => {
     ['tr', 'presence.online', {}, 'Çevrim içi'],
     ['tr', 'presence.idle', {}, 'Dışarıda'],
     ['tr', 'connection.reconnectingTitle', {}, 'Yeniden bağlanılıyor'],
+    ['en', 'connection.behindTitle', {}, 'Catching up'],
+    ['tr', 'connection.behindBody', {}, 'Yeniden bağlandıktan sonra bazı mesajlar güncellenemedi. Otomatik olarak yeniden deneniyor.'],
     ['tr', 'app.updater.installingTitle', { version: '0.2.0' }, 'Vesmaro güncelleniyor · v0.2.0'],
   ] as Array<[string, string, MessageParams, string]>)('%s %s %j', (locale, key, params, expected) => {
     expect(text(locale === 'en' ? en : tr, key, params)).toBe(expected);
@@ -121,5 +123,30 @@ describe('renderDictionary', () => {
     });
     expect(rendered).toEqual({ 'x.count': '{count} items', 'x.plain': 'Plain', 'x.title': 'Update · v{version}' });
     expect(Object.keys(rendered)).toEqual(['x.count', 'x.plain', 'x.title']);
+  });
+});
+
+describe('counted texts', () => {
+  // English picks the singular for one by the plural rules; Turkish keeps its one form after a number.
+  it.each([
+    ['common.membersCount', '1 member', '2 members', '0 members'],
+    ['common.peopleCount', '1 person', '3 people', '0 people'],
+    ['channelSidebar.row.mentions', '1 mention', '4 mentions', '0 mentions'],
+    ['social.conversationPanel.incomingCount', '1 pending request', '2 pending requests', '0 pending requests'],
+    ['social.conversationPanel.outgoingCount', '1 sent request', '2 sent requests', '0 sent requests'],
+    ['social.conversationCenter.groupSubtitle', '1 member / group chat', '3 members / group chat', '0 members / group chat'],
+    ['social.inbox.subtitle', '1 conversation • 0 with active voice', '2 conversations • 0 with active voice', '0 conversations • 0 with active voice'],
+    ['chat.pins.count', '1 pinned message', '2 pinned messages', '0 pinned messages'],
+    ['chat.search.resultsCount', '1 result', '2 results', '0 results'],
+    ['chat.reaction.count', '1 reaction', '2 reactions', '0 reactions'],
+    ['chat.replyAttachments', '1 file', '2 files', '0 files'],
+    ['inviteModal.maxUses', '1 use', '5 uses', '0 uses'],
+    ['voice.view.participantsConnected', '1 person is on the same voice line.', '2 people are on the same voice line.', '0 people are on the same voice line.'],
+  ])('%s reads "%s", "%s" and "%s"', (key, one, other, none) => {
+    const counts = [1, Number(other.match(/\d+/)?.[0]), 0];
+    expect(counts.map((count) => text(en, key, { count, activeCount: 0 }))).toEqual([one, other, none]);
+    // The Turkish text for one is the Turkish text for many with the number changed.
+    const many = text(tr, key, { count: 7, activeCount: 0 });
+    expect(text(tr, key, { count: 1, activeCount: 0 })).toBe(many.replace('7', '1'));
   });
 });

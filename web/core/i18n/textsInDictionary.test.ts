@@ -61,6 +61,7 @@ describe('visible texts come from the dictionary', () => {
     const code = [
       "// Çıkış yap, a comment",
       "const a = 'Küçült';",
+      // eslint-disable-next-line no-template-curly-in-string -- source text with a template in it
       'const b = `${n} dosya; başına ${m} MB`;',
       'const c = <button title="Büyüt">Çıkış yap</button>;',
       "console.warn('[voice] başlatılamadı', error);",

@@ -28,8 +28,11 @@ export interface ProfileRequest {
   serverId: string | null;
 }
 
-/** The list's own menu, or the variant opened from a message author (it sends invites and blocks itself). */
-export type MemberMenuVariant = 'member-list' | 'message-author';
+/**
+ * The list's own menu, the variant opened from a message author (it sends invites and blocks itself), or the
+ * voice member menu of a person under a voice channel (profile, message, invite, block and the audio controls).
+ */
+export type MemberMenuVariant = 'member-list' | 'message-author' | 'voice-channel';
 
 export interface MemberMenuRequest {
   serverId: string;

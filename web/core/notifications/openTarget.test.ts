@@ -1,7 +1,8 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useConversationStore } from '../conversations/conversationStore';
 import { useChannelMessageStore } from '../messages/channelMessageStore';
-import { hubGroups, stopSignalR } from '../realtime/hub';
+import { stopHub } from '../realtime/hub';
+import { hubGroups } from '../realtime/hubGroups';
 import { useReadStateStore } from '../readState/readStateStore';
 import { useServerStore } from '../servers/serverStore';
 import { useAuthStore } from '../session/authStore';
@@ -40,7 +41,7 @@ beforeEach(async () => {
 
 afterEach(async () => {
   uninstallVoice();
-  await stopSignalR();
+  await stopHub();
   for (const store of [useServerStore, useConversationStore, useChannelMessageStore, useReadStateStore, useWorkspaceStore]) store.getState().reset();
   localStorage.clear();
   useAuthStore.setState({ user: null, isAuthenticated: false });

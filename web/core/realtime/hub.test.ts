@@ -5,21 +5,9 @@ import { storeSession } from '../session/session';
 import { useLocalService, type SessionAnswer } from '../testing/localService';
 import { until } from '../testing/until';
 import { useConnectionStore } from './connectionStore';
-import {
-  hubConnectionState,
-  hubGroups,
-  joinChannel,
-  joinConversation,
-  joinServer,
-  leaveServer,
-  markConnectionLost,
-  restartSignalR,
-  sendTyping,
-  setHubEventRegistration,
-  setResumeStep,
-  startSignalR,
-  stopSignalR,
-} from './hub';
+import { hubConnectionState, joinChannel, joinConversation, joinServer, leaveServer, markConnectionLost, restartHub, setHubEventRegistration, setResumeStep, startHub, stopHub } from './hub';
+import { hubGroups } from './hubGroups';
+import { sendTyping } from './typing';
 
 // The connection's life against the real local service, over real HTTP and WebSocket.
 
@@ -116,7 +104,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  await stopSignalR();
+  await stopHub();
   const secrets = [localStorage.getItem('accessToken'), localStorage.getItem('refreshToken')].filter(Boolean) as string[];
   for (const line of logged) for (const secret of secrets) expect(line).not.toContain(secret);
   vi.restoreAllMocks();
@@ -161,7 +149,7 @@ describe('start, groups and events', () => {
   });
 
   it('shares one start between concurrent callers', async () => {
-    await Promise.all([startSignalR(), startSignalR(), joinServer(ids.deep), startSignalR()]);
+    await Promise.all([startHub(), startHub(), joinServer(ids.deep), startHub()]);
     expect(status()).toBe('connected');
     expect(await requests('/hubs/chat/negotiate')).toHaveLength(1);
     expect(hubGroups().joinedServerIds).toEqual([ids.deep]);
@@ -169,7 +157,7 @@ describe('start, groups and events', () => {
 
   it('without a stored token stays disconnected and sends nothing', async () => {
     localStorage.clear();
-    await startSignalR();
+    await startHub();
     await joinServer(ids.deep);
     expect(status()).toBe('disconnected');
     expect(await requests('/hubs/chat')).toHaveLength(0);
@@ -242,7 +230,7 @@ describe('losing and regaining the connection', () => {
     await until(() => status() === 'disconnected');
     await leaveServer(ids.owls);
     expect((await invocations('LeaveServer'))).toHaveLength(0);
-    await startSignalR();
+    await startHub();
     expect(hubGroups().joinedServerIds).toEqual([ids.deep]);
     expect(await invocations('LeaveServer')).toHaveLength(0);
   });
@@ -250,8 +238,8 @@ describe('losing and regaining the connection', () => {
   it('delivers every event once after a restart', async () => {
     await joinServer(ids.deep);
     await joinChannel(ids.general);
-    await restartSignalR();
-    await restartSignalR();
+    await restartHub();
+    await restartHub();
     expect(status()).toBe('connected');
     expect(hubGroups().joinedChannelId).toBe(ids.general);
     await postMessage(ids.general, 'ayla', 'once only');
@@ -276,21 +264,21 @@ describe('losing and regaining the connection', () => {
     }
     expect(hubGroups()).toMatchObject({ joinedServerIds: [], desiredServerIds: [ids.deep], desiredChannelId: ids.general });
 
-    await restartSignalR();
+    await restartHub();
     expect(status()).toBe('connected');
     expect(hubGroups()).toMatchObject({ joinedServerIds: [ids.deep], joinedChannelId: ids.general });
   });
 
   it('stop forgets the wanted groups; a stop during a start leaves no connection behind', async () => {
     await joinServer(ids.deep);
-    await stopSignalR();
+    await stopHub();
     expect(status()).toBe('disconnected');
     expect(hubGroups().desiredServerIds).toEqual([]);
 
     await svc.control('POST', 'delays', { path: '/hubs/chat/negotiate', ms: 300, count: 1 });
-    const starting = startSignalR();
+    const starting = startHub();
     await until(() => status() === 'connecting');
-    await stopSignalR();
+    await stopHub();
     await starting;
     expect(status()).toBe('disconnected');
     expect(hubConnectionState()).toBeNull();
@@ -306,7 +294,7 @@ describe('tokens and failures at start', () => {
     } finally {
       await svc.control('PUT', 'tokens/lifetime', { accessTokenSeconds: 900 });
     }
-    await startSignalR();
+    await startHub();
     expect(status()).toBe('connected');
     const log = await svc.control<LoggedRequest[]>('GET', 'requests');
     const refresh = log.findIndex((r) => r.path === '/api/auth/refresh');
@@ -318,7 +306,7 @@ describe('tokens and failures at start', () => {
   it('cures an unauthorized start with one refresh', async () => {
     const before = localStorage.getItem('accessToken');
     await svc.control('POST', 'tokens/expire', {});
-    await startSignalR();
+    await startHub();
     expect(status()).toBe('connected');
     expect(await requests('/api/auth/refresh')).toHaveLength(1);
     expect(localStorage.getItem('accessToken')).not.toBe(before);
@@ -326,7 +314,7 @@ describe('tokens and failures at start', () => {
 
   it('ends disconnected when the refresh cannot cure an unauthorized start', async () => {
     await svc.control('POST', 'tokens/expire', { refreshTokens: true });
-    await startSignalR();
+    await startHub();
     expect(status()).toBe('disconnected');
     expect(useConnectionStore.getState().latencyMs).toBeNull();
     expect(await requests('/api/auth/refresh')).toHaveLength(1);
@@ -334,7 +322,7 @@ describe('tokens and failures at start', () => {
 
   it('reports other start failures as an error until a join starts again', async () => {
     await svc.control('POST', 'faults', { path: '/hubs/chat/negotiate', status: 500, count: 1 });
-    await startSignalR();
+    await startHub();
     expect(status()).toBe('error');
     expect(useConnectionStore.getState().latencyMs).toBeNull();
     expect(logged.some((line) => line.startsWith('[signalr]') && line.includes("Status code '500'"))).toBe(true);

@@ -1,24 +1,31 @@
-import {
-  HubConnectionBuilder,
-  HubConnectionState,
-  LogLevel,
-  type HubConnection,
-  type ILogger,
-} from '@microsoft/signalr';
+import { HubConnectionBuilder, HubConnectionState, type HubConnection } from '@microsoft/signalr';
 import { hubAddress } from '../config';
 import { effectivePresence, publishPresence, setOwnMemberStatus, usePresenceStore } from '../presence/presence';
 import { getValidAccessToken, readStoredValue, refreshSession } from '../session/session';
 import { ACCESS_TOKEN_KEY } from '../session/storage';
-import { useConnectionStore } from './connectionStore';
+import {
+  forgetJoinedGroups,
+  forgetWantedGroups,
+  syncGroups,
+  unwantChannel,
+  unwantConversation,
+  unwantServer,
+  wantChannel,
+  wantConversation,
+  wantServer,
+} from './hubGroups';
+import { cancelPing, startPingLoop } from './hubLatency';
+import { connectionStore as store, hubLink, isConnected, isCurrent, setOffline } from './hubLink';
+import { hubLogger } from './hubLog';
 import { clearTypingIndicators } from './typing';
 import { warnFailure } from '../diagnostics';
 
-// The one realtime hub connection of the page: start, automatic reconnection, stop and restart; the
-// latency probe; the groups the client wants versus the groups joined on the current connection; the
-// typing signals it sends (the indicators of others are in typing.ts).
+// The life of the page's one realtime hub connection: start, automatic reconnection, stop, restart, and
+// the group wishes that start it when needed. Beside it: hubLink.ts (the current connection object),
+// hubLog.ts (what the client logs), hubLatency.ts (the probe), hubGroups.ts (wanted against joined
+// groups), typing.ts (typing signals and indicators).
 
 export const RECONNECT_DELAYS_MS = [0, 1000, 3000, 5000, 10000] as const;
-export const PING_INTERVAL_MS = 20_000;
 const HUB_MIN_VALIDITY_SECONDS = 60;
 const RESTART_MIN_VALIDITY_SECONDS = 30;
 
@@ -28,38 +35,9 @@ export type HubEventRegistration = (connection: HubConnection) => void;
 /** What runs after the connection is back (a reconnect, or a start after an earlier connection was lost). */
 export type ResumeStep = () => void;
 
-interface PendingStart {
-  connection: HubConnection;
-  done: Promise<void>;
-}
-
-interface RealtimeState {
-  connection: HubConnection | null;
-  pendingStart: PendingStart | null;
-  pingTimer: ReturnType<typeof setTimeout> | null;
-  /** Bumped whenever the ping loop is started or cancelled, so a probe in flight never schedules a stale one. */
-  pingGeneration: number;
-  desiredServerIds: Set<string>;
-  joinedServerIds: Set<string>;
-  desiredChannelId: string | null;
-  joinedChannelId: string | null;
-  desiredConversationId: string | null;
-  joinedConversationId: string | null;
+const life = {
+  pendingStart: null as { connection: HubConnection; done: Promise<void> } | null,
   /** Whether a connection was up since the last stop: a later connection has missed what came meanwhile. */
-  wasConnected: boolean;
-}
-
-const rt: RealtimeState = {
-  connection: null,
-  pendingStart: null,
-  pingTimer: null,
-  pingGeneration: 0,
-  desiredServerIds: new Set(),
-  joinedServerIds: new Set(),
-  desiredChannelId: null,
-  joinedChannelId: null,
-  desiredConversationId: null,
-  joinedConversationId: null,
   wasConnected: false,
 };
 
@@ -81,37 +59,6 @@ export function setResumeStep(step: ResumeStep): () => void {
     if (resumeStep === step) resumeStep = () => {};
   };
 }
-
-const store = () => useConnectionStore.getState();
-const isCurrent = (connection: HubConnection) => rt.connection === connection;
-const isConnected = (connection: HubConnection | null): connection is HubConnection =>
-  connection !== null && connection.state === HubConnectionState.Connected;
-
-/** Latency first: a view never sees a latency beside a status other than "connected". */
-function setOffline(status: 'disconnected' | 'error'): void {
-  store().setLatency(null);
-  store().setStatus(status);
-}
-
-// ---- logging -------------------------------------------------------------------------------------
-
-// The WebSocket address carries the access token as a query parameter; nothing of it reaches the log.
-const TOKEN_IN_TEXT = /(access_token=)[^&\s'"]+/gi;
-
-export function redactHubLogText(text: string): string {
-  return text.replace(TOKEN_IN_TEXT, '$1[redacted]');
-}
-
-const hubLogger: ILogger = {
-  log(level, message) {
-    if (level < LogLevel.Warning || level === LogLevel.None) return;
-    const line = `[signalr] ${redactHubLogText(message)}`;
-    if (level >= LogLevel.Error) console.error(line);
-    else console.warn(line);
-  },
-};
-
-// ---- connection life -----------------------------------------------------------------------------
 
 function isUnauthorized(error: unknown): boolean {
   const message = error instanceof Error ? error.message : String(error);
@@ -183,8 +130,8 @@ async function connectOnce(connection: HubConnection): Promise<void> {
   void publishPresence();
   await syncGroups();
   if (!isCurrent(connection)) return;
-  if (rt.wasConnected) runResume();
-  rt.wasConnected = true;
+  if (life.wasConnected) runResume();
+  life.wasConnected = true;
 }
 
 async function runStart(connection: HubConnection): Promise<void> {
@@ -221,27 +168,27 @@ async function runStart(connection: HubConnection): Promise<void> {
 }
 
 /** Starts the connection, or confirms a connected one by reconciling its groups. */
-export async function startSignalR(): Promise<void> {
+export async function startHub(): Promise<void> {
   const token = await getValidAccessToken({ minValiditySeconds: HUB_MIN_VALIDITY_SECONDS });
   if (!token) {
     setOffline('disconnected');
     return;
   }
-  if (isConnected(rt.connection)) {
+  if (isConnected(hubLink.connection)) {
     await syncGroups();
     return;
   }
-  if (rt.pendingStart) {
-    await rt.pendingStart.done;
+  if (life.pendingStart) {
+    await life.pendingStart.done;
     return;
   }
   void teardownConnection(true);
   const connection = buildConnection();
-  rt.connection = connection;
+  hubLink.connection = connection;
   const done = runStart(connection).finally(() => {
-    if (rt.pendingStart?.connection === connection) rt.pendingStart = null;
+    if (life.pendingStart?.connection === connection) life.pendingStart = null;
   });
-  rt.pendingStart = { connection, done };
+  life.pendingStart = { connection, done };
   await done;
 }
 
@@ -254,22 +201,18 @@ function teardownConnection(keepWantedGroups: boolean): Promise<void> {
   forgetJoinedGroups();
   cancelPing();
   store().setLatency(null);
-  if (!keepWantedGroups) {
-    rt.desiredServerIds = new Set();
-    rt.desiredChannelId = null;
-    rt.desiredConversationId = null;
-  }
-  const connection = rt.connection;
-  rt.connection = null;
-  rt.pendingStart = null;
+  if (!keepWantedGroups) forgetWantedGroups();
+  const connection = hubLink.connection;
+  hubLink.connection = null;
+  life.pendingStart = null;
   if (!connection || connection.state === HubConnectionState.Disconnected) return Promise.resolve();
   return connection.stop().catch((error: unknown) => warnFailure('[signalr] stop failed', error));
 }
 
 /** Stops the connection and forgets every wanted group. */
-export async function stopSignalR(): Promise<void> {
+export async function stopHub(): Promise<void> {
   const stopping = teardownConnection(false);
-  rt.wasConnected = false;
+  life.wasConnected = false;
   clearTypingIndicators();
   setOffline('disconnected');
   setOwnMemberStatus('offline');
@@ -288,201 +231,57 @@ export async function markConnectionLost(): Promise<void> {
 }
 
 /** Stops and starts again, keeping the wanted groups. */
-export async function restartSignalR(): Promise<void> {
+export async function restartHub(): Promise<void> {
   const token = await getValidAccessToken({ minValiditySeconds: RESTART_MIN_VALIDITY_SECONDS });
   if (!token) {
-    await stopSignalR();
+    await stopHub();
     return;
   }
   void teardownConnection(true);
-  await startSignalR();
+  await startHub();
 }
 
-// ---- latency probe -------------------------------------------------------------------------------
+// ---- group wishes --------------------------------------------------------------------------------
 
-function cancelPing(): void {
-  rt.pingGeneration += 1;
-  if (rt.pingTimer !== null) clearTimeout(rt.pingTimer);
-  rt.pingTimer = null;
-}
-
-function startPingLoop(): void {
-  cancelPing();
-  const generation = rt.pingGeneration;
-  void measureLatency().then(() => {
-    if (generation === rt.pingGeneration) schedulePing();
-  });
-}
-
-function schedulePing(): void {
-  cancelPing();
-  const generation = rt.pingGeneration;
-  rt.pingTimer = setTimeout(() => {
-    rt.pingTimer = null;
-    void measureLatency().then(() => {
-      if (generation === rt.pingGeneration) schedulePing();
-    });
-  }, PING_INTERVAL_MS);
-}
-
-async function measureLatency(): Promise<void> {
-  const connection = rt.connection;
-  if (!isConnected(connection)) {
-    store().setLatency(null);
-    return;
-  }
-  const started = performance.now();
-  try {
-    await connection.invoke('Ping');
-  } catch {
-    if (isCurrent(connection)) store().setLatency(null);
-    return;
-  }
-  // An answer that arrives after the connection changed state says nothing about the current one.
-  if (!isCurrent(connection) || !isConnected(connection) || store().status !== 'connected') return;
-  store().setLatency(Math.max(0, Math.round(performance.now() - started)));
-}
-
-// ---- groups --------------------------------------------------------------------------------------
-
-function forgetJoinedGroups(): void {
-  rt.joinedServerIds = new Set();
-  rt.joinedChannelId = null;
-  rt.joinedConversationId = null;
-}
-
-/** Brings the joined groups in line with the wanted ones, one awaited invocation at a time. */
-export async function syncGroups(): Promise<void> {
-  const connection = rt.connection;
-  const live = () => isCurrent(connection!) && isConnected(connection);
-  if (!connection || !live()) return;
-
-  if (rt.joinedChannelId !== null && rt.joinedChannelId !== rt.desiredChannelId) {
-    await connection.invoke('LeaveChannel', rt.joinedChannelId);
-    if (!live()) return;
-    rt.joinedChannelId = null;
-  }
-  if (rt.joinedConversationId !== null && rt.joinedConversationId !== rt.desiredConversationId) {
-    await connection.invoke('LeaveConversation', rt.joinedConversationId);
-    if (!live()) return;
-    rt.joinedConversationId = null;
-  }
-  for (const id of [...rt.joinedServerIds]) {
-    if (rt.desiredServerIds.has(id)) continue;
-    await connection.invoke('LeaveServer', id);
-    if (!live()) return;
-    rt.joinedServerIds = withoutId(rt.joinedServerIds, id);
-  }
-  for (const id of [...rt.desiredServerIds]) {
-    if (rt.joinedServerIds.has(id)) continue;
-    await connection.invoke('JoinServer', id);
-    if (!live()) return;
-    rt.joinedServerIds = new Set(rt.joinedServerIds).add(id);
-  }
-  const channelId = rt.desiredChannelId;
-  if (channelId !== null && rt.joinedChannelId !== channelId) {
-    await connection.invoke('JoinChannel', channelId);
-    if (!live()) return;
-    rt.joinedChannelId = channelId;
-  }
-  const conversationId = rt.desiredConversationId;
-  if (conversationId !== null && rt.joinedConversationId !== conversationId) {
-    await connection.invoke('JoinConversation', conversationId);
-    if (!live()) return;
-    rt.joinedConversationId = conversationId;
-  }
-}
-
-function withoutId(ids: Set<string>, id: string): Set<string> {
-  const next = new Set(ids);
-  next.delete(id);
-  return next;
-}
+const live = () => hubLink.connection !== null && hubLink.connection.state !== HubConnectionState.Disconnected;
 
 /** After a wish changed: start when there is no live connection, else reconcile. */
 async function applyWishes(): Promise<void> {
   if (!readStoredValue(ACCESS_TOKEN_KEY)) return;
-  const connection = rt.connection;
-  if (!connection || connection.state === HubConnectionState.Disconnected) await startSignalR();
+  if (!live()) await startHub();
   else await syncGroups();
 }
 
 export async function joinServer(serverId: string): Promise<void> {
-  rt.desiredServerIds = new Set(rt.desiredServerIds).add(serverId);
+  wantServer(serverId);
   await applyWishes();
 }
 
 export async function leaveServer(serverId: string): Promise<void> {
-  rt.desiredServerIds = withoutId(rt.desiredServerIds, serverId);
-  const connection = rt.connection;
-  if (!connection || connection.state === HubConnectionState.Disconnected) {
-    rt.joinedServerIds = withoutId(rt.joinedServerIds, serverId);
-    return;
-  }
-  await syncGroups();
+  const connected = live();
+  unwantServer(serverId, connected);
+  if (connected) await syncGroups();
 }
 
 export async function joinChannel(channelId: string): Promise<void> {
-  rt.desiredChannelId = channelId;
+  wantChannel(channelId);
   await applyWishes();
 }
 
 export async function leaveChannel(channelId: string): Promise<void> {
-  if (rt.desiredChannelId === channelId) rt.desiredChannelId = null;
-  if (rt.joinedChannelId === channelId) await syncGroups();
+  if (unwantChannel(channelId)) await syncGroups();
 }
 
 export async function joinConversation(conversationId: string): Promise<void> {
-  rt.desiredConversationId = conversationId;
+  wantConversation(conversationId);
   await applyWishes();
 }
 
 export async function leaveConversation(conversationId: string): Promise<void> {
-  if (rt.desiredConversationId === conversationId) rt.desiredConversationId = null;
-  if (rt.joinedConversationId === conversationId) await syncGroups();
-}
-
-/** The groups wanted and joined right now (for the catch-up after a reconnect, and for tests). */
-export function hubGroups(): {
-  desiredServerIds: string[];
-  joinedServerIds: string[];
-  desiredChannelId: string | null;
-  joinedChannelId: string | null;
-  desiredConversationId: string | null;
-  joinedConversationId: string | null;
-} {
-  return {
-    desiredServerIds: [...rt.desiredServerIds],
-    joinedServerIds: [...rt.joinedServerIds],
-    desiredChannelId: rt.desiredChannelId,
-    joinedChannelId: rt.joinedChannelId,
-    desiredConversationId: rt.desiredConversationId,
-    joinedConversationId: rt.joinedConversationId,
-  };
+  if (unwantConversation(conversationId)) await syncGroups();
 }
 
 /** The state of the current connection object as the SignalR client reports it (tests and diagnostics). */
 export function hubConnectionState(): HubConnectionState | null {
-  return rt.connection?.state ?? null;
-}
-
-// ---- typing --------------------------------------------------------------------------------------
-
-async function sendSignal(method: 'StartTyping' | 'StartConversationTyping', id: string): Promise<void> {
-  const connection = rt.connection;
-  if (!isConnected(connection)) return;
-  try {
-    await connection.invoke(method, id);
-  } catch (error) {
-    warnFailure(`[signalr] ${method} failed`, error);
-  }
-}
-
-/** Tells the channel's other readers that the user types (when connected; otherwise nothing). */
-export function sendTyping(channelId: string): Promise<void> {
-  return sendSignal('StartTyping', channelId);
-}
-
-export function sendConversationTyping(conversationId: string): Promise<void> {
-  return sendSignal('StartConversationTyping', conversationId);
+  return hubLink.connection?.state ?? null;
 }

@@ -1,6 +1,5 @@
 export { useConnectionStore, typingIn, type ConnectionStatus, type ConnectionStore, type TypingEntry } from './connectionStore';
 export {
-  hubGroups,
   joinChannel,
   joinConversation,
   joinServer,
@@ -8,17 +7,16 @@ export {
   leaveConversation,
   leaveServer,
   markConnectionLost,
-  restartSignalR,
-  sendConversationTyping,
-  sendTyping,
+  restartHub,
   setHubEventRegistration,
   setResumeStep,
-  startSignalR,
-  stopSignalR,
-  PING_INTERVAL_MS,
+  startHub,
+  stopHub,
   RECONNECT_DELAYS_MS,
 } from './hub';
-export { createTypingSignaller, showTypingIndicator, TYPING_INDICATOR_MS, TYPING_SIGNAL_INTERVAL_MS, type TypingSignaller } from './typing';
+export { hubGroups } from './hubGroups';
+export { PING_INTERVAL_MS } from './hubLatency';
+export { createTypingSignaller, sendConversationTyping, sendTyping, showTypingIndicator, TYPING_INDICATOR_MS, TYPING_SIGNAL_INTERVAL_MS, type TypingSignaller } from './typing';
 export { dispatchHubEvent, registerHubEvents, HUB_EVENT_NAMES, type HubEventName } from './events';
 export { applyProfileUpdate, leaveRemovedServer } from './effects';
 export { reloadConversationSummary, reloadFriendsOverview } from './reloads';

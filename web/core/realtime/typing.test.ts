@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { typingIn, useConnectionStore, type TypingEntry } from './connectionStore';
-import { redactHubLogText } from './hub';
+import { redactHubLogText } from './hubLog';
 import { createTypingSignaller, hideTypingIndicator, showTypingIndicator } from './typing';
 
 const entry = (userId: string, channelId = 'c1'): TypingEntry => ({

@@ -1,7 +1,9 @@
 import { useConnectionStore, type TypingEntry } from './connectionStore';
+import { hubLink, isConnected } from './hubLink';
+import { warnFailure } from '../diagnostics';
 
-// Who is typing: indicators of other people that expire 3 s after their last signal, and the throttle
-// with which a composer sends its own signals.
+// Who is typing: indicators of other people that expire 3 s after their last signal, the signals the user
+// sends through the hub, and the throttle with which a composer sends them.
 
 export const TYPING_INDICATOR_MS = 3000;
 export const TYPING_SIGNAL_INTERVAL_MS = 2000;
@@ -70,4 +72,23 @@ export function createTypingSignaller(send: (scopeId: string) => unknown): Typin
     },
     dispose,
   };
+}
+
+async function sendSignal(method: 'StartTyping' | 'StartConversationTyping', id: string): Promise<void> {
+  const connection = hubLink.connection;
+  if (!isConnected(connection)) return;
+  try {
+    await connection.invoke(method, id);
+  } catch (error) {
+    warnFailure(`[signalr] ${method} failed`, error);
+  }
+}
+
+/** Tells the channel's other readers that the user types (when connected; otherwise nothing). */
+export function sendTyping(channelId: string): Promise<void> {
+  return sendSignal('StartTyping', channelId);
+}
+
+export function sendConversationTyping(conversationId: string): Promise<void> {
+  return sendSignal('StartConversationTyping', conversationId);
 }

@@ -1,5 +1,6 @@
 // Member lists grouped as the member column shows them, and a member's colour.
 import { compareText } from '../i18n';
+import { revealHiddenCharacters } from '../otherText';
 import type { Presence } from '../presence/values';
 import { highestRole, memberRank } from './permissions';
 import type { Member, Role } from './records';
@@ -13,8 +14,9 @@ export interface MemberGroup {
 }
 
 /** The name shown for a member: the server nickname, else the display name. */
+/** The name a member is shown by; hidden characters show (a "Ayla\u200BKaya" cannot pass for Ayla Kaya). */
 export function memberName(member: Pick<Member, 'nickname' | 'displayName'>): string {
-  return member.nickname || member.displayName;
+  return revealHiddenCharacters(member.nickname || member.displayName);
 }
 
 const byName = (a: Member, b: Member) => compareText(memberName(a), memberName(b));

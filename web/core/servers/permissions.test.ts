@@ -10,6 +10,7 @@ import {
   hasChannelPermission,
   hasServerPermission,
   hierarchyOf,
+  maySendMessages,
   PERMISSION_NAMES,
   type ModerationPermission,
   type Permission,
@@ -169,5 +170,18 @@ describe('member grouping', () => {
     expect(groups.map((g) => g.key)).toEqual(['offline']);
     expect(memberColor(member('x', ['staff', 'tint']), roles)).toBe('#3498DB');
     expect(memberColor(member('x', ['crew']), roles)).toBeNull();
+  });
+});
+
+describe('writing in a channel', () => {
+  const owned = serverRecord('s1', { ownerId: 'owner' });
+  it.each([
+    ['read-only channel', channel(['ViewChannel', 'ReadMessageHistory']), 'jonas', false],
+    ['channel that allows writing', channel(['ViewChannel', 'SendMessages']), 'jonas', true],
+    ['administrator', channel(['Administrator']), 'jonas', true],
+    ['owner of the server in a read-only channel', channel(['ViewChannel']), 'owner', true],
+    ['channel without its permissions', channel([]), 'jonas', true],
+  ])('%s', (_, entry, userId, expected) => {
+    expect(maySendMessages(owned, entry, userId)).toBe(expected);
   });
 });

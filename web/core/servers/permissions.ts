@@ -151,3 +151,17 @@ export function canModerateMember(context: Hierarchy, targetUserId: string, perm
   if (!hasServerPermission(context.server, permission, userId)) return false;
   return context.rank(targetUserId) < context.rank(userId);
 }
+
+/**
+ * Whether the composer takes text in the channel: `SendMessages` (or `Administrator`, or owning the server)
+ * in the channel's effective permissions. A channel whose permissions did not come with it (an empty list)
+ * is left to the service to decide.
+ */
+export function maySendMessages(
+  server: MaybeServer,
+  channel: Pick<Channel, 'effectivePermissions'> | null | undefined,
+  userId: string | null | undefined,
+): boolean {
+  if (!server || !channel || channel.effectivePermissions.length === 0) return true;
+  return hasChannelPermission(server, channel, 'SendMessages', userId);
+}

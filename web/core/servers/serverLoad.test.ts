@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { serverApi } from '../api/modules/servers';
 import { useReadStateStore } from '../readState/readStateStore';
 import { useLocalService } from '../testing/localService';

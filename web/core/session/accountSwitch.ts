@@ -1,17 +1,20 @@
-// A hand-off link that signs in to another account than the one in use. Anybody can make a hand-off code
-// for their own account and put its link in a page or a message; taken silently, it would move a signed-in
-// person into that account (and what they write next would go there). So the new session is held here, in
-// memory only, and the person is asked: switching signs the current account out the normal way and then
-// stores the new session; declining forgets the new tokens. An invite that came with the link waits for the
-// choice and is joined by the account chosen.
+// A hand-off link that signs in to another account than the one in use, or signs in a person who is signed
+// out. Anybody can make a hand-off code for their own account and put its link in a page or a message; taken
+// silently, it would move a person into that account (and what they write next would go there). The app
+// starts no sign-in of its own that such a code could answer, so every such session is held here, in memory
+// only, and the person is asked ("Sign in as {name}?", or the switch between the two accounts): accepting
+// signs the current account out the normal way (when there is one) and then stores the new session;
+// declining ends the offered session on the service and forgets its tokens. An invite that came with the
+// link waits for the choice and is joined by the account chosen.
 
 import { create } from 'zustand';
 import { useAuthStore } from './authStore';
+import { revokeRefreshToken } from './revoke';
 import type { SessionRecord, UserRecord } from './types';
 
 export interface PendingAccountSwitch {
-  /** The account in use when the link arrived. */
-  current: UserRecord;
+  /** The account in use when the link arrived; null when nobody was signed in. */
+  current: UserRecord | null;
   /** The session the link's code was exchanged for; never stored unless the person switches. */
   next: SessionRecord;
   /** The invite the same link carried, joined after the choice. */
@@ -51,7 +54,8 @@ export async function acceptAccountSwitch(): Promise<AccountSwitchResult | null>
   if (!pending || store.switching) return null;
   store.setSwitching(true);
   try {
-    await useAuthStore.getState().logout();
+    // Whoever is signed in by now (the person may have signed in meanwhile) signs out first.
+    if (useAuthStore.getState().isAuthenticated) await useAuthStore.getState().logout();
     const { user, accessToken, refreshToken } = pending.next;
     useAuthStore.getState().setAuth(user, accessToken, refreshToken);
   } finally {
@@ -60,11 +64,15 @@ export async function acceptAccountSwitch(): Promise<AccountSwitchResult | null>
   return { inviteCode: pending.inviteCode };
 }
 
-/** Keeps the current account and forgets the held tokens. Null when nothing was waiting. */
+/**
+ * Keeps the current account (or stays signed out) and ends the offered session on the service; its tokens
+ * are forgotten. Null when nothing was waiting.
+ */
 export function declineAccountSwitch(): AccountSwitchResult | null {
   const store = useAccountSwitchStore.getState();
   const pending = store.pending;
   if (!pending || store.switching) return null;
   store.reset();
+  void revokeRefreshToken(pending.next.refreshToken);
   return { inviteCode: pending.inviteCode };
 }

@@ -1,5 +1,6 @@
 import { create } from 'zustand';
 import { stopRealtime } from './realtime';
+import { revokeRefreshToken, storedRefreshToken } from './revoke';
 import { runSignOutSteps, signOutSteps } from './signOut';
 import { clearSession, readStoredUserText, readStoredValue, ACCESS_TOKEN_KEY, writeSessionItems, writeStoredUser } from './storage';
 import { asSessionRecord, normaliseUser, type SessionRecord, type UserRecord } from './types';
@@ -39,7 +40,11 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
     const steps = signOutSteps();
     await runSignOutSteps(steps.leave);
     await stopRealtime();
+    // The sign-in ends on the service too. The tokens are forgotten here first, so that a refresh still in
+    // flight drops its answer; the service ends the family also by a token that refresh has spent.
+    const refreshToken = await storedRefreshToken();
     clearSession();
+    await revokeRefreshToken(refreshToken);
     await runSignOutSteps(steps.reset);
     set({ user: null, isAuthenticated: false });
   },

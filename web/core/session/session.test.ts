@@ -7,7 +7,7 @@ import { authorizedFetch, currentUserId, isTokenExpiring, readTokenExpiry, store
 import { setSignOutSteps } from './signOut';
 import { VOICE_RESUME_KEY } from './storage';
 import { exchangeHandoffCode, registerAccount, signIn } from './signIn';
-import { useAccountSwitchStore } from './accountSwitch';
+import { acceptAccountSwitch, declineAccountSwitch, useAccountSwitchStore } from './accountSwitch';
 import { InvalidSessionAnswerError } from './types';
 import { describeError } from '../api/errors';
 
@@ -216,7 +216,28 @@ describe('sign-out', () => {
     expect(sessionStorage.getItem(VOICE_RESUME_KEY)).toBeNull();
     expect(preferencesStore.getState().inputGain).toBe(150);
     expect(warn).toHaveBeenCalledWith('[auth] sign-out step presence failed', 'Error: presence failed');
+    expect(harness.server.requestsTo('/auth/revoke').map((r) => r.body)).toEqual([{ token: 'r1' }]);
     preferencesStore.getState().setInputGain(100);
+  });
+
+  it('ends the sign-in on the service after the hub stops and the tokens are cleared, and goes on without an answer', async () => {
+    for (const [status, delayMs] of [[204, 0], [503, 0]] as const) {
+      useAuthStore.getState().setAuth({ ...TEST_USER }, 'a1', `r-${status}`);
+      const seen: Array<string | null> = [];
+      harness.server.setHandler((r) => {
+        if (r.path === '/api/auth/revoke') seen.push(`${(r.body as { token: string }).token}, stored ${localStorage.getItem('refreshToken')}`);
+        return { status, delayMs, body: status === 204 ? undefined : { code: 'unavailable' } };
+      });
+      const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+      await useAuthStore.getState().logout();
+      // The revoke names the token cleared just before, and carries no bearer token.
+      expect(seen).toEqual([`r-${status}, stored null`]);
+      expect(harness.server.requestsTo('/auth/revoke').at(-1)?.authorization).toBeNull();
+      expect(storedTokens()).toEqual({ accessToken: null, refreshToken: null, user: null });
+      expect(useAuthStore.getState().isAuthenticated).toBe(false);
+      expect(warn.mock.calls.some(([line]) => line === '[auth] revoking the session failed')).toBe(status !== 204);
+      warn.mockRestore();
+    }
   });
 });
 
@@ -237,13 +258,33 @@ describe('desktop hand-off', () => {
 
     accept = true;
     const [first, second] = await Promise.all([exchangeHandoffCode('h1'), exchangeHandoffCode(' h1 ')]);
-    expect([first.outcome, second.outcome].sort()).toEqual(['signedIn', 'skipped']);
+    expect([first.outcome, second.outcome].sort()).toEqual(['choiceNeeded', 'skipped']);
     await expect(exchangeHandoffCode('h1')).resolves.toEqual({ outcome: 'skipped' });
 
     expect(harness.server.requestsTo('/auth/handoff/exchange').map((r) => r.body)).toEqual([{ code: 'h1' }, { code: 'h1' }]);
-    expect(useAuthStore.getState().user?.id).toBe('u-h');
-    expect(storedTokens()).toMatchObject({ accessToken: 'a-h', refreshToken: 'r-h' });
+    expect(useAccountSwitchStore.getState().pending?.next.user.id).toBe('u-h');
+    useAccountSwitchStore.getState().reset();
     preferencesStore.getState().setLocalePreference('system');
+  });
+
+  it.each([
+    { choice: 'accepted', stored: { accessToken: 'a-link', refreshToken: 'r-link' }, revoked: [] },
+    { choice: 'declined', stored: { accessToken: null, refreshToken: null }, revoked: [{ token: 'r-link' }] },
+  ])('signed out, a code is stored only once "Sign in as" is accepted; declined, its session is revoked ($choice)', async ({ choice, stored, revoked }) => {
+    const linked = { ...TEST_USER, id: 'user-9', username: 'mallory', displayName: 'Mallory' };
+    harness.server.setHandler((r) => (r.path === '/api/auth/revoke' ? { status: 204 } : { body: { accessToken: 'a-link', refreshToken: 'r-link', user: linked } }));
+
+    await expect(exchangeHandoffCode(`link-${choice}`, 'inv2')).resolves.toEqual({ outcome: 'choiceNeeded' });
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    expect(storedTokens()).toEqual({ accessToken: null, refreshToken: null, user: null });
+    expect(useAccountSwitchStore.getState().pending).toMatchObject({ current: null, next: { user: { id: 'user-9' } }, inviteCode: 'inv2' });
+
+    const result = choice === 'accepted' ? await acceptAccountSwitch() : declineAccountSwitch();
+    expect(result).toEqual({ inviteCode: 'inv2' });
+    await vi.waitFor(() => expect(harness.server.requestsTo('/auth/revoke').map((r) => r.body)).toEqual(revoked));
+    expect(storedTokens()).toMatchObject(stored);
+    expect(useAuthStore.getState().isAuthenticated).toBe(choice === 'accepted');
+    expect(harness.stopRealtime).not.toHaveBeenCalled();
   });
 
   it('takes new tokens for the account in use silently', async () => {

@@ -29,16 +29,20 @@ const attemptedCodes = new Set<string>();
 
 export type HandoffOutcome =
   | { outcome: 'skipped' }
-  /** Stored: nobody was signed in, or the code was for the account in use (its tokens are renewed). */
+  /** Stored: the code was for the account in use (its tokens are renewed). */
   | { outcome: 'signedIn' }
-  /** For another account than the one in use: held until the person chooses (`useAccountSwitchStore`). */
+  /**
+   * Nobody was signed in, or another account is: held until the person chooses ("Sign in as {name}?" or the
+   * account switch, `useAccountSwitchStore`).
+   */
   | { outcome: 'choiceNeeded' }
   | { outcome: 'failed'; message: string; error: unknown };
 
 /**
  * Exchanges a code for a session. A code is tried once while its exchange is pending or after it
- * succeeded; a failed code may be retried by a later link. A session for another account than the signed-in
- * one is not stored: it is offered as an account switch, with the link's invite. The caller shows the failure
+ * succeeded; a failed code may be retried by a later link. Only a session for the signed-in account is stored
+ * at once; any other (nobody signed in, or another account) is offered to the person with the link's invite,
+ * since this app never starts a sign-in that a code could be the answer to. The caller shows the failure
  * message and joins the link's invite after 'signedIn'.
  */
 export async function exchangeHandoffCode(code: string, inviteCode: string | null = null): Promise<HandoffOutcome> {
@@ -54,8 +58,8 @@ export async function exchangeHandoffCode(code: string, inviteCode: string | nul
   }
   // Who is signed in now, not when the exchange started: the person may have signed in or out meanwhile.
   const { isAuthenticated, user: current } = useAuthStore.getState();
-  if (isAuthenticated && current && current.id !== session.user.id) {
-    useAccountSwitchStore.getState().offer({ current, next: session, inviteCode });
+  if (!isAuthenticated || !current || current.id !== session.user.id) {
+    useAccountSwitchStore.getState().offer({ current: isAuthenticated ? current : null, next: session, inviteCode });
     return { outcome: 'choiceNeeded' };
   }
   try {

@@ -1,5 +1,6 @@
 import { lazy, Suspense } from 'react';
 import { useAdminDialogStore } from '../../core/workspace/adminDialogStore';
+import { InviteProposalDialog } from '../workspace/InviteProposalDialog';
 
 // Each dialog's code is fetched the first time it opens, so the start-up script stays small.
 const CreateOrJoinDialog = lazy(() => import('./CreateOrJoinDialog'));
@@ -17,6 +18,7 @@ export function AdminDialogHost() {
       {dialog.kind === 'createOrJoin' ? <CreateOrJoinDialog onClose={close} /> : null}
       {dialog.kind === 'serverSettings' ? <ServerSettingsDialog key={dialog.serverId} serverId={dialog.serverId} onClose={close} /> : null}
       {dialog.kind === 'invite' ? <InviteDialog serverId={dialog.serverId} onClose={close} /> : null}
+      {dialog.kind === 'inviteProposal' ? <InviteProposalDialog key={dialog.code} code={dialog.code} invite={dialog.invite} onClose={close} /> : null}
       {dialog.kind === 'createEntity' || dialog.kind === 'editEntity' || dialog.kind === 'deleteEntity' || dialog.kind === 'entityPermissions' ? (
         <ChannelDialogs dialog={dialog} onClose={close} />
       ) : null}

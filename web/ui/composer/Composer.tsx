@@ -3,15 +3,23 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
-import { sendTyping } from '../../core/realtime/hub';
+import { sendTyping } from '../../core/realtime/typing';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import type { Command } from '../../core/servers/records';
+import { maySendMessages } from '../../core/servers/permissions';
 import { useServerStore } from '../../core/servers/serverStore';
+import { useAuthStore } from '../../core/session';
+import { contentRoom } from '../../core/messages/contentLimit';
+import { readDraft, writeDraft, type DraftScope } from '../../core/messages/drafts';
 import { error as errorToast } from '../../core/toast/toastStore';
 import { useSendBlocked } from '../members/useSendBlocked';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { useMentionDirectory } from '../timeline/useMentionDirectory';
-import { LaterComposerTools, SendButton } from './ComposerButtons';
+import { noteEmojiUse, recentEmojis } from '../../core/messages/recentEmojis';
+import { emojiShortcodeAt, searchUnicode, type NamedEmoji } from '../actions/pickerSet';
+import { ComposerTools, SendButton } from './ComposerButtons';
+import { EmojiSuggestionList } from './EmojiSuggestionList';
+import { ContentLimitNote, tooLongText } from './ContentLimitNote';
 import { MentionSuggestionList } from './MentionSuggestionList';
 import { PendingAttachmentList } from './PendingAttachmentList';
 import { ReplyBar } from './ReplyBar';
@@ -36,7 +44,15 @@ export interface ComposerProps {
 export function Composer({ serverId, channelId, channelName, attachments, onEditLast }: ComposerProps) {
   const { t, locale } = useI18n();
   const directory = useMentionDirectory(serverId);
-  const editor = useMentionEditor('', directory);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  // The unsent draft of the channel (text and reply target) comes back with the channel.
+  const scope: DraftScope = `channel:${channelId}`;
+  const [saved] = useState(() => readDraft(userId, scope));
+  const editor = useMentionEditor(saved?.text ?? '', directory);
+  useEffect(() => {
+    const store = useChannelMessageStore.getState();
+    if (saved?.replyTo && !store.replyTargets.get(channelId)) store.setReplyTarget(channelId, saved.replyTo);
+  }, [saved, channelId]);
   const commands = useServerStore((state) => state.commands[serverId] ?? NO_COMMANDS);
   const replyTarget = useChannelMessageStore((state) => state.replyTargets.get(channelId) ?? null);
   const [sending, setSending] = useState(false);
@@ -44,7 +60,21 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   const [chosen, setChosen] = useState<Command | null>(null);
   const [commandActive, setCommandActive] = useState(0);
   const fileInput = useRef<HTMLInputElement>(null);
-  const blocked = useSendBlocked(serverId);
+  const sendBlocked = useSendBlocked(serverId);
+  // Without SendMessages in the channel the composer takes no text and says why.
+  const mayWrite = useServerStore((state) =>
+    maySendMessages(
+      state.servers.find((entry) => entry.id === serverId),
+      state.channels[serverId]?.find((entry) => entry.id === channelId),
+      userId,
+    ),
+  );
+  const blocked = sendBlocked || !mayWrite;
+
+  // Kept as the draft of the channel whenever it changes.
+  useEffect(() => {
+    writeDraft(userId, scope, { text: editor.encoded, replyTo: replyTarget });
+  }, [userId, scope, editor.encoded, replyTarget]);
 
   const text = editor.draft.text;
   const word = commandWord(text);
@@ -58,6 +88,34 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
     if (chosen && (!word || word.name !== chosen.name)) setChosen(null);
   }, [chosen, word?.name]);
   useEffect(() => setCommandActive(0), [query]);
+
+  // ":name" before the caret suggests emoji (recently used first); Escape sets them aside until the text moves.
+  const shortcode = suggestions.length === 0 && editor.caret >= 0 ? emojiShortcodeAt(text, editor.caret) : null;
+  const [emojiDismissed, setEmojiDismissed] = useState<string | null>(null);
+  const [emojiActive, setEmojiActive] = useState(0);
+  const emojiKey = shortcode ? `${shortcode.start}:${shortcode.query}` : null;
+  const emojis = useMemo(
+    () => (shortcode && emojiKey !== emojiDismissed ? searchUnicode(shortcode.query, recentEmojis()).slice(0, 8) : []),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [emojiKey, emojiDismissed],
+  );
+  useEffect(() => setEmojiActive(0), [emojiKey]);
+  const insertEmoji = useCallback(
+    (emoji: string, from?: number) => {
+      // The text area keeps its selection while the picker has the focus.
+      const element = editor.textareaRef.current;
+      const caret = element ? element.selectionEnd : editor.caret >= 0 ? editor.caret : text.length;
+      const start = from ?? (element ? element.selectionStart : caret);
+      editor.setText(text.slice(0, start) + emoji + text.slice(caret), start + emoji.length);
+      editor.textareaRef.current?.focus();
+    },
+    [editor, text],
+  );
+  const pickShortcode = (entry: NamedEmoji) => {
+    if (!shortcode) return;
+    noteEmojiUse(entry.emoji);
+    insertEmoji(entry.emoji, shortcode.start);
+  };
 
   // Typing signals, at most one per 2 s; the reply target goes when the composer closes.
   const signaller = useMemo(() => createTypingSignaller((scope) => sendTyping(scope)), []);
@@ -79,6 +137,10 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
 
   const submit = useCallback(async () => {
     if (sendingRef.current) return;
+    if (contentRoom(editor.encoded).over) {
+      errorToast(tooLongText());
+      return;
+    }
     sendingRef.current = true;
     setSending(true);
     try {
@@ -116,6 +178,24 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   );
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (emojis.length > 0) {
+      if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+        event.preventDefault();
+        const step = event.key === 'ArrowDown' ? 1 : -1;
+        setEmojiActive((index) => (index + step + emojis.length) % emojis.length);
+        return;
+      }
+      if (event.key === 'Enter' || event.key === 'Tab') {
+        event.preventDefault();
+        pickShortcode(emojis[Math.min(emojiActive, emojis.length - 1)]);
+        return;
+      }
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        setEmojiDismissed(emojiKey);
+        return;
+      }
+    }
     if (suggestions.length > 0) {
       if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
         event.preventDefault();
@@ -152,7 +232,8 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
       {resolved ? <ResolvedCommandBar command={resolved} /> : null}
       <div className="composer-popups">
         <SlashCommandList commands={suggestions} active={commandActive} onPick={pickCommand} />
-        {suggestions.length === 0 ? <MentionSuggestionList editor={editor} roles={roles} /> : null}
+        <EmojiSuggestionList emojis={emojis} active={emojiActive} onPick={pickShortcode} />
+        {suggestions.length === 0 && emojis.length === 0 ? <MentionSuggestionList editor={editor} roles={roles} /> : null}
       </div>
       <div className="composer-row">
         <input
@@ -181,7 +262,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           className="composer-input"
           rows={1}
           value={text}
-          placeholder={blocked ? t('errors.api.messages.send_blocked') : t('chat.placeholder', { channel: channelName })}
+          placeholder={!mayWrite ? t('chat.noSendPermission') : sendBlocked ? t('errors.api.messages.send_blocked') : t('chat.placeholder', { channel: channelName })}
           aria-label={t('chat.placeholder', { channel: channelName })}
           disabled={sending || blocked}
           onChange={(event) => {
@@ -191,9 +272,10 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           onSelect={editor.onSelect}
           onKeyDown={onKeyDown}
         />
-        <LaterComposerTools />
+        <ComposerTools disabled={sending || blocked} onEmoji={(emoji) => insertEmoji(emoji)} />
         <SendButton sending={sending} disabled={!canSend} onSend={() => void submit()} />
       </div>
+      <ContentLimitNote content={editor.encoded} />
     </div>
   );
 }

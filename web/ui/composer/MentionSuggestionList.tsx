@@ -1,6 +1,7 @@
 // The mention suggestions under a text area: users first, then roles. A mouse press picks an item without
 // taking the focus from the text area.
 import { useI18n } from '../../core/i18n';
+import { serviceAddress } from '../../core/urls';
 import { memberColor } from '../../core/servers/memberGroups';
 import type { Role } from '../../core/servers/records';
 import { memberStatus, useServerStore } from '../../core/servers/serverStore';
@@ -23,7 +24,7 @@ export function MentionSuggestionList({ editor, roles }: { editor: MentionEditor
       return (
         <li key={`u:${member.userId}`} role="option" aria-selected={active} className={`suggestion${active ? ' is-active' : ''}`} onMouseDown={pick}>
           <span className="suggestion-avatar" aria-hidden="true">
-            {member.avatarUrl ? <img src={member.avatarUrl} alt="" /> : label.slice(0, 1).toUpperCase()}
+            {serviceAddress(member.avatarUrl) ? <img src={serviceAddress(member.avatarUrl)!} alt="" /> : label.slice(0, 1).toUpperCase()}
             <span className={`presence-dot is-${memberStatus({ memberStatuses: statuses }, member)}`} />
           </span>
           <span className="suggestion-label" style={{ color }}>

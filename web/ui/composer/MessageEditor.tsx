@@ -7,6 +7,8 @@ import { useChannelMessageStore } from '../../core/messages/channelMessageStore'
 import { readChannelMessage, type ChannelMessage } from '../../core/messages/records';
 import { error as errorToast } from '../../core/toast/toastStore';
 import type { MentionDirectory } from '../timeline/mentionTokens';
+import { contentRoom } from '../../core/messages/contentLimit';
+import { ContentLimitNote, tooLongText } from './ContentLimitNote';
 import { MentionSuggestionList } from './MentionSuggestionList';
 import { useMentionEditor } from './useMentionEditor';
 
@@ -33,6 +35,10 @@ export function MessageEditor({ message, directory, onDone }: MessageEditorProps
     const content = editor.encoded.trim();
     if (content === message.content) {
       onDone();
+      return;
+    }
+    if (contentRoom(content).over) {
+      errorToast(tooLongText());
       return;
     }
     saving.current = true;
@@ -66,6 +72,7 @@ export function MessageEditor({ message, directory, onDone }: MessageEditorProps
         onKeyDown={(event) => editor.onKeyDown(event, () => void save(), cancel)}
       />
       <span className="message-editor-hint">{t('chat.editHint')}</span>
+      <ContentLimitNote content={editor.encoded} />
     </div>
   );
 }

@@ -1,4 +1,5 @@
 import { useI18n } from '../../core/i18n';
+import { serviceAddress } from '../../core/urls';
 import type { Command } from '../../core/servers/records';
 import { commandSyntax } from './slashCommands';
 
@@ -21,7 +22,7 @@ export function SlashCommandList({ commands, active, onPick }: { commands: reado
             }}
           >
             <span className="suggestion-avatar" aria-hidden="true">
-              {command.botAvatarUrl ? <img src={command.botAvatarUrl} alt="" /> : command.name.slice(0, 1).toUpperCase()}
+              {serviceAddress(command.botAvatarUrl) ? <img src={serviceAddress(command.botAvatarUrl)!} alt="" /> : command.name.slice(0, 1).toUpperCase()}
             </span>
             <span className="suggestion-label">/{command.name}</span>
             <span className="suggestion-secondary">{command.botDisplayName}</span>

@@ -124,9 +124,20 @@ export function MemberList({ serverId }: { serverId: string }) {
   };
 
   const allLoaded = !hasMorePages;
+  // A role's name is the server's own text and keeps its case; the online and offline titles are the interface's.
   const titleOf = (group: MemberGroup) => {
-    const title = group.role ? group.role.name : t(group.key === 'online' ? 'members.group.online' : 'members.group.offline');
-    return allLoaded ? `${title} — ${formatNumber(group.members.length, undefined, locale)}` : title;
+    const title = group.role ? (
+      <span className="as-written">{group.role.name}</span>
+    ) : (
+      t(group.key === 'online' ? 'members.group.online' : 'members.group.offline')
+    );
+    return allLoaded ? (
+      <span>
+        {title} — {formatNumber(group.members.length, undefined, locale)}
+      </span>
+    ) : (
+      <span>{title}</span>
+    );
   };
 
   if (loaded === 0 && !loading && !hasMorePages) {

@@ -4,19 +4,19 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useMemberCardsStore, type MemberMenuRequest, type ModerationKind } from '../../core/members/memberCards';
-import { clampMemberVolume, isMemberLocallyMuted, memberVolume, usePreferencesStore } from '../../core/preferences/store';
 import { memberName } from '../../core/servers/memberGroups';
 import { assignableRoles } from '../../core/servers/permissions';
 import type { Member } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { useSocialStore } from '../../core/social/socialStore';
+import { MemberAudioControls } from '../../voice/views/MemberAudioControls';
 import { useVoiceStore } from '../../voice/voiceStore';
 import { blockUser, inviteUserToServer, openDirectMessage, unblockUser } from '../workspace/navigation';
 import type { Point } from '../../widgets/menuPosition';
 import { useFocusScope } from '../../widgets/useFocusScope';
 import { useMounted } from '../../widgets/useMounted';
-import { changeBlockInPlace, liftTimeout, sendInviteInPlace, toggleLocalMute, toggleMemberRole, toggleServerMute } from './memberActions';
+import { changeBlockInPlace, liftTimeout, sendInviteInPlace, toggleLocalMute, toggleLocalMuteFromVoice, toggleMemberRole, toggleServerMute } from './memberActions';
 import { findMember, inviteTargets, memberRights, serverHierarchy, type MemberRights } from './memberRights';
 import { MENU_SIZE, placeMemberMenu } from './placement';
 import { isTimedOut } from './timeout';
@@ -70,9 +70,6 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   );
   const servers = useServerStore((state) => state);
   const blocked = useSocialStore((state) => state.blockedUsers.some((entry) => entry.userId === member.userId));
-  const volume = usePreferencesStore((state) => clampMemberVolume(memberVolume(state, serverId, member.userId)));
-  const localMuted = usePreferencesStore((state) => isMemberLocallyMuted(state, serverId, member.userId));
-  const setVolume = usePreferencesStore((state) => state.setMemberVolume);
   const mounted = useMounted();
   const [submenu, setSubmenu] = useState<{ kind: Submenu; top: number } | null>(null);
   const [savingRole, setSavingRole] = useState<string | null>(null);
@@ -139,6 +136,7 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   };
 
   const authorVariant = request.variant === 'message-author';
+  const voiceVariant = request.variant === 'voice-channel';
   const message = () => {
     if (authorVariant) {
       // The author variant shows that it is opening; the conversation opens in the friends workspace.
@@ -225,8 +223,21 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
     );
   const separator = (key: string) => entries.push(<div key={key} className="menu-separator" role="separator" />);
 
-  if (rights.manageRoles) item('roles', t('moderation.menu.manageRoles'), () => undefined, { submenu: 'roles' });
-  if (rights.inviteToServer) item('invite', t('moderation.menu.inviteToServer'), () => undefined, { submenu: 'invite' });
+  if (voiceVariant) {
+    item('profile', t('channelSidebar.voice.openProfile'), () => {
+      onClose();
+      const { x, y } = request.at;
+      useMemberCardsStore.getState().openPopout({
+        serverId,
+        userId: member.userId,
+        anchorRect: { top: y, left: x, right: x, bottom: y, width: 0, height: 0 },
+        source: 'member-list',
+      });
+    });
+  }
+  if (rights.manageRoles && !voiceVariant) item('roles', t('moderation.menu.manageRoles'), () => undefined, { submenu: 'roles' });
+  const inviteLabel = t(voiceVariant ? 'channelSidebar.voice.inviteToServer' : 'moderation.menu.inviteToServer');
+  if (rights.inviteToServer) item('invite', inviteLabel, () => undefined, { submenu: 'invite' });
   if (rights.message) item('message', busy === 'message' ? t('moderation.menu.messageOpening') : t('moderation.menu.message'), message, { disabled: busy !== null });
   if (rights.block) {
     const label = blocked
@@ -237,35 +248,32 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   if (rights.muteLocally) {
     if (entries.length) separator('audio');
     entries.push(
-      <label key="volume" className="member-menu-volume">
-        <span className="member-menu-volume-head">
-          <span>{t('moderation.audio.volume')}</span>
-          <span className="mono">{volume}%</span>
-        </span>
-        <input
-          type="range"
-          min={0}
-          max={200}
-          step={1}
-          value={volume}
-          aria-label={t('moderation.audio.volumeAria')}
-          aria-valuetext={`${volume}%`}
-          onChange={(event) => setVolume(serverId, member.userId, Number(event.target.value))}
-        />
-      </label>,
+      <MemberAudioControls
+        key="audio"
+        serverId={serverId}
+        userId={member.userId}
+        onToggleLocalMute={() => (voiceVariant ? toggleLocalMuteFromVoice(serverId, member) : toggleLocalMute(serverId, member))}
+      />,
     );
-    item('local-mute', t('moderation.audio.localMute'), () => toggleLocalMute(serverId, member), { checked: localMuted });
   }
-  const moderation = rights.timeout || rights.mute || rights.move || rights.ban || rights.kick;
-  if (moderation && entries.length) separator('moderation');
-  if (rights.timeout) {
-    if (timedOut) item('timeout', t('moderation.menu.timeoutClear'), () => void liftTimeout(serverId, member).then(onClose, () => undefined), { checked: true });
-    else item('timeout', t('moderation.menu.timeoutApply'), () => dialog('timeout'));
+  if (voiceVariant) {
+    // The keyboard's way to what dragging a person to another voice channel does.
+    if (rights.move) {
+      separator('moderation');
+      item('move', t('channelSidebar.preview.voiceDrop'), () => dialog('move'));
+    }
+  } else {
+    const moderation = rights.timeout || rights.mute || rights.move || rights.ban || rights.kick;
+    if (moderation && entries.length) separator('moderation');
+    if (rights.timeout) {
+      if (timedOut) item('timeout', t('moderation.menu.timeoutClear'), () => void liftTimeout(serverId, member).then(onClose, () => undefined), { checked: true });
+      else item('timeout', t('moderation.menu.timeoutApply'), () => dialog('timeout'));
+    }
+    if (rights.mute) item('server-mute', t('moderation.menu.serverMute'), () => void toggleServerMute(serverId, member), { checked: member.isMuted });
+    if (rights.move) item('move', t('channelSidebar.preview.voiceDrop'), () => dialog('move'));
+    if (rights.ban) item('ban', t('moderation.menu.ban'), () => dialog('ban'), { danger: true });
+    if (rights.kick) item('kick', t('moderation.menu.kick'), () => dialog('kick'), { danger: true });
   }
-  if (rights.mute) item('server-mute', t('moderation.menu.serverMute'), () => void toggleServerMute(serverId, member), { checked: member.isMuted });
-  if (rights.move) item('move', t('channelSidebar.preview.voiceDrop'), () => dialog('move'));
-  if (rights.ban) item('ban', t('moderation.menu.ban'), () => dialog('ban'), { danger: true });
-  if (rights.kick) item('kick', t('moderation.menu.kick'), () => dialog('kick'), { danger: true });
 
   return (
     <div ref={layer} className="member-menu-layer">
@@ -285,7 +293,7 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
         <div
           ref={sub}
           role="menu"
-          aria-label={submenu.kind === 'roles' ? t('moderation.menu.manageRoles') : t('moderation.menu.inviteToServer')}
+          aria-label={submenu.kind === 'roles' ? t('moderation.menu.manageRoles') : inviteLabel}
           className="menu member-submenu"
           style={{ left: Math.max(EDGE, subLeft), top: Math.max(EDGE, Math.min(submenu.top, viewport.height - 320 - EDGE)) }}
           onKeyDown={onSubKeyDown}
@@ -316,7 +324,8 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
             </>
           ) : (
             <>
-              <p className="member-submenu-help">{t('moderation.menu.inviteHelp')}</p>
+              {voiceVariant ? <p className="member-submenu-help">{name}</p> : null}
+              <p className="member-submenu-help">{voiceVariant ? t('channelSidebar.voice.inviteHint', { name }) : t('moderation.menu.inviteHelp')}</p>
               {inviteTargets(servers, userId, member.userId).map((server) => (
                 <button
                   key={server.id}

@@ -54,13 +54,21 @@ export async function toggleServerMute(serverId: string, member: Member): Promis
   }
 }
 
-/** Mutes or unmutes the member for this device only. */
-export function toggleLocalMute(serverId: string, member: Target): void {
+/** Mutes or unmutes the member for this device only; `keys` name the toasts that say so. */
+export function toggleLocalMute(
+  serverId: string,
+  member: Target,
+  keys: { on: string; off: string } = { on: 'moderation.toast.localMuteEnabled', off: 'moderation.toast.localMuteDisabled' },
+): void {
   const store = preferencesStore.getState();
   const muted = !isMemberLocallyMuted(store, serverId, member.userId);
   store.setMemberLocallyMuted(serverId, member.userId, muted);
-  const name = memberName(member);
-  showSuccess(t(muted ? 'moderation.toast.localMuteEnabled' : 'moderation.toast.localMuteDisabled', { name }));
+  showSuccess(t(muted ? keys.on : keys.off, { name: memberName(member) }));
+}
+
+/** The same from the voice member menu of the channel list, with its own toasts. */
+export function toggleLocalMuteFromVoice(serverId: string, member: Target): void {
+  toggleLocalMute(serverId, member, { on: 'channelSidebar.voice.localMuted', off: 'channelSidebar.voice.localUnmuted' });
 }
 
 export async function liftTimeout(serverId: string, member: Target): Promise<void> {

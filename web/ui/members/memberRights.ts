@@ -1,7 +1,8 @@
 // What the signed-in user may do to a member, computed when the member menu opens and followed while it is
 // open. The service checks every action itself; these decide which entries are offered.
-import { hasServerPermission, hierarchyOf, assignableRoles, canChangeMemberRoles, canModerateMember, type Hierarchy } from '../../core/servers/permissions';
-import type { Channel, Member, Role, Server } from '../../core/servers/records';
+import { findMember, serverHierarchy } from '../../core/servers/memberLookup';
+import { hasServerPermission, assignableRoles, canChangeMemberRoles, canModerateMember } from '../../core/servers/permissions';
+import type { Channel, Member, Server } from '../../core/servers/records';
 import type { ServerState } from '../../core/servers/serverStore';
 import type { VoiceParticipant } from '../../core/calls/participant';
 
@@ -32,28 +33,11 @@ const NONE: MemberRights = {
   move: false,
 };
 
+export { findMember, serverHierarchy };
+
 export const anyRight = (rights: MemberRights) => Object.values(rights).some(Boolean);
 
 type ServerLists = Pick<ServerState, 'servers' | 'members' | 'memberDirectory' | 'roles' | 'channels'>;
-
-const EMPTY_ROLES: Role[] = [];
-const EMPTY_MEMBERS: Member[] = [];
-
-/** A member of a server as the store has it: the full list first, else the directory. */
-export function findMember(state: Pick<ServerState, 'members' | 'memberDirectory'>, serverId: string, userId: string): Member | null {
-  return (
-    state.members[serverId]?.find((member) => member.userId === userId) ??
-    state.memberDirectory[serverId]?.find((member) => member.userId === userId) ??
-    null
-  );
-}
-
-/** The hierarchy of a server for the signed-in user. */
-export function serverHierarchy(state: ServerLists, serverId: string, userId: string | null): Hierarchy {
-  const server = state.servers.find((entry) => entry.id === serverId) ?? null;
-  const members = state.members[serverId] ?? state.memberDirectory[serverId] ?? EMPTY_MEMBERS;
-  return hierarchyOf(server, state.roles[serverId] ?? EMPTY_ROLES, members, userId);
-}
 
 /**
  * The user's servers (other than none) where the user may create invites and whose loaded member list does

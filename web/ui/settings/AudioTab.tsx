@@ -1,7 +1,7 @@
 import { useId } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { LocalePreference } from '../../core/preferences/store';
-import { SettingsHeader } from '../../widgets/SettingsParts';
+import { AudioSettingsSlot } from '../workspace/slots';
 
 const LOCALE_CHOICES: readonly { value: LocalePreference; key: string }[] = [
   { value: 'system', key: 'settings.audio.locale.system' },
@@ -11,15 +11,9 @@ const LOCALE_CHOICES: readonly { value: LocalePreference; key: string }[] = [
 
 const isLocalePreference = (value: string): value is LocalePreference => LOCALE_CHOICES.some((choice) => choice.value === value);
 
-/** The voice and video tab. Its device and push-to-talk controls belong to the voice views; here the language. */
+/** The voice and video tab: the voice views' audio panel, with the language chooser of the settings first. */
 export function AudioTab() {
-  const { t } = useI18n();
-  return (
-    <div className="settings-tab">
-      <SettingsHeader kicker={t('settings.audio.kicker')} title={t('settings.audio.title')} subtitle={t('settings.audio.subtitle')} />
-      <LocaleSection />
-    </div>
-  );
+  return <AudioSettingsSlot localeSection={<LocaleSection />} />;
 }
 
 export function LocaleSection() {

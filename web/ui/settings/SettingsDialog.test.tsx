@@ -90,11 +90,11 @@ describe('settings dialog', { timeout: 20_000 }, () => {
 
   it('switches the language at once, keeps it, and back', async () => {
     await openOn('audio');
-    const select = screen.getByLabelText('App language') as HTMLSelectElement;
+    const select = (await screen.findByLabelText('App language')) as HTMLSelectElement;
     fireEvent.change(select, { target: { value: 'tr' } });
     expect(screen.queryByText('Control center')).toBeNull();
     expect(JSON.parse(localStorage.getItem('vesmaro-settings') ?? '{}').state.localePreference).toBe('tr');
-    fireEvent.change(screen.getByRole('combobox'), { target: { value: 'en' } });
+    fireEvent.change(screen.getByLabelText('Uygulama dili'), { target: { value: 'en' } });
     expect(screen.getByText('Control center')).toBeTruthy();
   });
 
@@ -102,8 +102,8 @@ describe('settings dialog', { timeout: 20_000 }, () => {
     await openOn('app');
     expect(screen.getByRole('button', { name: 'Launch on system startup' })).toHaveProperty('disabled', true);
     expect(screen.getByText('Autostart is only available in the desktop application.')).toBeTruthy();
-    expect(screen.getByText(/Current version v0\.1\.2\. Once the updater endpoint/)).toBeTruthy();
+    expect(screen.getByText(/Current version v0\.1\.2\. Automatic updates are not offered/)).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Check for updates' }));
-    expect(toasts()).toEqual([{ type: 'info', message: 'The updater is not configured yet.' }]);
+    expect(toasts()).toEqual([{ type: 'info', message: 'Updates are not offered for this build of the app.' }]);
   });
 });

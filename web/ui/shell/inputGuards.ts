@@ -21,6 +21,7 @@ export function isBlockedShortcut(e: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'me
   return false;
 }
 
+// eslint-disable-next-line no-restricted-syntax -- the guards' removal while installed, once per document
 let installed: (() => void) | null = null;
 
 /** Installs the guards once; returns the function that removes them. */

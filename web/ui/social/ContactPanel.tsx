@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 import { formatDate, useI18n } from '../../core/i18n';
 import { normalizePresence } from '../../core/presence/values';
 import type { FriendRequest, UserSearchResult } from '../../core/social/records';
+import { liveRelationship } from '../../core/social/liveRelationship';
 import { useSocialStore } from '../../core/social/socialStore';
 import { Avatar } from '../../widgets/Avatar';
 import { ServerIcon } from '../workspace/ServerIcon';
@@ -14,6 +15,8 @@ import { cancelSearch, changeSearchQuery, searchable } from '../../core/social/u
 
 export interface ContactPanelProps {
   contact: Contact | null;
+  /** Every friend, ordered by presence and then by name. */
+  friends: readonly Contact[];
   onCreateGroup: () => void;
 }
 
@@ -60,13 +63,16 @@ function PersonLine({ person }: { person: { userId: string; username: string; di
 function SearchResultRow({ result, busy, run }: { result: UserSearchResult; busy: Busy; run: ActionButtonProps['run'] }) {
   const { t } = useI18n();
   const friendConversation = useSocialStore((state) => state.friends.find((friend) => friend.userId === result.userId)?.directConversationId ?? null);
+  // The answer tells how things stood when it came; friendship events since then decide the actions.
+  const relationshipState = useSocialStore((state) => liveRelationship(result, state).relationshipState);
+  const friendshipId = useSocialStore((state) => liveRelationship(result, state).friendshipId);
   const message = (key: string, tone: 'primary' | 'secondary') => (
     <button type="button" className={`btn btn-${tone} is-compact social-action is-message`} onClick={() => openDirectMessage(result)}>
       {t(key)}
     </button>
   );
   let actions;
-  switch (result.relationshipState) {
+  switch (relationshipState) {
     case 'friends':
       actions = message(friendConversation ? 'social.actions.open' : 'social.actions.startMessage', 'primary');
       break;
@@ -76,13 +82,13 @@ function SearchResultRow({ result, busy, run }: { result: UserSearchResult; busy
     case 'incoming':
       actions = (
         <>
-          <ActionButton action="accept" userId={result.userId} friendshipId={result.friendshipId} busy={busy} run={run} tone="primary" />
-          <ActionButton action="reject" userId={result.userId} friendshipId={result.friendshipId} busy={busy} run={run} />
+          <ActionButton action="accept" userId={result.userId} friendshipId={friendshipId} busy={busy} run={run} tone="primary" />
+          <ActionButton action="reject" userId={result.userId} friendshipId={friendshipId} busy={busy} run={run} />
         </>
       );
       break;
     case 'outgoing':
-      actions = <ActionButton action="cancel" userId={result.userId} friendshipId={result.friendshipId} busy={busy} run={run} />;
+      actions = <ActionButton action="cancel" userId={result.userId} friendshipId={friendshipId} busy={busy} run={run} />;
       break;
     default:
       actions = <ActionButton action="send" userId={result.userId} busy={busy} run={run} tone="primary" />;
@@ -92,7 +98,7 @@ function SearchResultRow({ result, busy, run }: { result: UserSearchResult; busy
       <PersonLine person={result} />
       <span className="social-result-actions">
         {actions}
-        {result.relationshipState !== 'friends' && result.relationshipState !== 'blocked' ? message('social.actions.message', 'secondary') : null}
+        {relationshipState !== 'friends' && relationshipState !== 'blocked' ? message('social.actions.message', 'secondary') : null}
       </span>
     </li>
   );
@@ -181,6 +187,37 @@ function UserSearch({ busy, run }: { busy: Busy; run: ActionButtonProps['run'] }
   );
 }
 
+/** The friends at a glance: one click opens the direct conversation (or starts one). */
+function FriendList({ friends, selectedId }: { friends: readonly Contact[]; selectedId: string | null }) {
+  const { t } = useI18n();
+  return (
+    <section className="social-card social-friends" aria-labelledby="social-friends-title">
+      <span className="kicker" id="social-friends-title">
+        {t('social.conversationPanel.friendsKicker', { count: friends.length })}
+      </span>
+      {friends.length === 0 ? (
+        <p className="muted">{t('social.conversationPanel.friendsEmpty')}</p>
+      ) : (
+        <ul className="social-friend-list">
+          {friends.map((friend) => (
+            <li key={friend.userId}>
+              <button
+                type="button"
+                className={friend.userId === selectedId ? 'social-friend is-selected' : 'social-friend'}
+                aria-current={friend.userId === selectedId ? 'true' : undefined}
+                title={t(friend.directConversationId ? 'social.actions.open' : 'social.actions.startMessage')}
+                onClick={() => openDirectMessage(friend)}
+              >
+                <PersonLine person={friend} />
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
 function SelectedPerson({ contact, busy, run }: { contact: Contact; busy: Busy; run: ActionButtonProps['run'] }) {
   const { t, locale } = useI18n();
   return (
@@ -215,7 +252,7 @@ function SelectedPerson({ contact, busy, run }: { contact: Contact; busy: Busy; 
   );
 }
 
-export function ContactPanel({ contact, onCreateGroup }: ContactPanelProps) {
+export function ContactPanel({ contact, friends, onCreateGroup }: ContactPanelProps) {
   const { t } = useI18n();
   const incoming = useSocialStore((state) => state.incomingRequests);
   const outgoing = useSocialStore((state) => state.outgoingRequests);
@@ -248,6 +285,13 @@ export function ContactPanel({ contact, onCreateGroup }: ContactPanelProps) {
         <p className="muted">{t('social.conversationPanel.subtitle')}</p>
       </header>
       <div className="social-panel-body">
+        <UserSearch busy={busy} run={run} />
+        <FriendList friends={friends} selectedId={contact?.userId ?? null} />
+        <section className="social-card social-requests" aria-label={t('social.conversationPanel.requestsTitle')}>
+          <RequestGroup requests={incoming} incoming busy={busy} run={run} />
+          <RequestGroup requests={outgoing} incoming={false} busy={busy} run={run} />
+        </section>
+        {contact ? <SelectedPerson contact={contact} busy={busy} run={run} /> : null}
         <section className="social-card social-quick" aria-labelledby="social-quick-title">
           <span className="kicker">{t('social.conversationPanel.quickActionKicker')}</span>
           <h3 id="social-quick-title">{t('social.conversationPanel.newGroupTitle')}</h3>
@@ -266,12 +310,6 @@ export function ContactPanel({ contact, onCreateGroup }: ContactPanelProps) {
             <strong>{t('social.conversationPanel.safetyModerationLabel')}</strong> {t('social.conversationPanel.safetyModerationBody')}
           </p>
         </section>
-        <UserSearch busy={busy} run={run} />
-        <section className="social-card social-requests" aria-label={t('social.conversationPanel.requestsTitle')}>
-          <RequestGroup requests={incoming} incoming busy={busy} run={run} />
-          <RequestGroup requests={outgoing} incoming={false} busy={busy} run={run} />
-        </section>
-        {contact ? <SelectedPerson contact={contact} busy={busy} run={run} /> : null}
       </div>
     </aside>
   );

@@ -2,10 +2,14 @@
 // typing signals, and the send that creates the direct conversation of a draft contact first.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useI18n } from '../../core/i18n';
-import { sendConversationTyping } from '../../core/realtime/hub';
+import { sendConversationTyping } from '../../core/realtime/typing';
 import { createTypingSignaller } from '../../core/realtime/typing';
 import { error as showError } from '../../core/toast/toastStore';
-import { LaterComposerTools, SendButton } from '../composer/ComposerButtons';
+import { contentRoom } from '../../core/messages/contentLimit';
+import { readDraft, writeDraft, type DraftScope } from '../../core/messages/drafts';
+import { useAuthStore } from '../../core/session';
+import { ComposerTools, SendButton } from '../composer/ComposerButtons';
+import { ContentLimitNote, tooLongText } from '../composer/ContentLimitNote';
 import { useDraftLinkPreview } from '../composer/useDraftLinkPreview';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { sendConversationMessage } from './conversationActions';
@@ -21,10 +25,13 @@ export interface ConversationComposerProps {
 
 export function ConversationComposer({ conversationId, contactUserId, placeholder, blocked }: ConversationComposerProps) {
   const { t } = useI18n();
-  const [text, setText] = useState('');
+  // The unsent text of the conversation (or of the person it is about to start with) comes back with it.
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const scope: DraftScope | null = conversationId ? `conversation:${conversationId}` : contactUserId ? `contact:${contactUserId}` : null;
+  const [text, setText] = useState(() => (scope ? (readDraft(userId, scope)?.text ?? '') : ''));
   const [sending, setSending] = useState(false);
   const sendingRef = useRef(false);
-  const textRef = useRef('');
+  const textRef = useRef(text);
   const area = useRef<HTMLTextAreaElement>(null);
   const preview = useDraftLinkPreview(text, false);
   // The link whose preview was dismissed before a failed send: dismissed again once the text is back (after
@@ -42,12 +49,17 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
   const change = (value: string) => {
     textRef.current = value;
     setText(value);
+    if (scope) writeDraft(userId, scope, { text: value, replyTo: null });
     if (value.length > 0 && conversationId) signaller.typed(conversationId);
   };
 
   const send = async () => {
     const typed = textRef.current;
     if (blocked || sendingRef.current || typed.trim() === '') return;
+    if (contentRoom(typed).over) {
+      showError(tooLongText());
+      return;
+    }
     sendingRef.current = true;
     setSending(true);
     redismiss.current = null;
@@ -111,9 +123,22 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
         <span id="conversation-composer-hint" className="visually-hidden">
           {t('social.conversationCenter.composer.hint')}
         </span>
-        <LaterComposerTools />
+        <ComposerTools
+          disabled={blocked}
+          onEmoji={(emoji) => {
+            const element = area.current;
+            const at = element ? element.selectionStart : textRef.current.length;
+            const end = element ? element.selectionEnd : at;
+            change(textRef.current.slice(0, at) + emoji + textRef.current.slice(end));
+            requestAnimationFrame(() => {
+              element?.focus();
+              element?.setSelectionRange(at + emoji.length, at + emoji.length);
+            });
+          }}
+        />
         <SendButton sending={sending} disabled={blocked || sending || text.trim() === ''} onSend={() => void send()} className="conversation-send" />
       </div>
+      <ContentLimitNote content={text} />
     </div>
   );
 }

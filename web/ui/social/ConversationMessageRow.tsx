@@ -10,6 +10,8 @@ import { ReportMessageDialog } from '../actions/ReportDialog';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { previewText, REPLY_PREVIEW_LENGTH } from '../timeline/messageRules';
 import { RichContent } from '../timeline/RichContent';
+import { MessageTime } from '../timeline/MessageRow';
+import { fullMessageTime } from '../timeline/messageTime';
 import { InviteCard } from './InviteCard';
 import { inviteCodeOf, MESSAGE_TIME } from './socialLooks';
 
@@ -52,9 +54,12 @@ function ConversationMessageRowView({ message, own, onJoinInvite }: Conversation
       <div className="conversation-message-main">
         <div className="conversation-message-head">
           <span className="conversation-message-author">{author}</span>
-          <time className="conversation-message-time" dateTime={message.createdAt}>
-            {formatTime(message.createdAt, MESSAGE_TIME, locale)}
-          </time>
+          <MessageTime
+            className="conversation-message-time"
+            value={message.createdAt}
+            short={formatTime(message.createdAt, MESSAGE_TIME, locale)}
+            full={fullMessageTime(message.createdAt, locale, t)}
+          />
           {message.editedAt ? <span className="conversation-message-edited">{t('chat.edited')}</span> : null}
           {!own && !message.isDeleted ? <ReportButton message={message} /> : null}
         </div>

@@ -17,7 +17,7 @@ export interface InviteCardProps {
 
 type Lookup = { kind: 'loading' } | { kind: 'failed' } | { kind: 'found'; invite: InvitePreview };
 
-const STATE_KEYS = {
+export const INVITE_STATE_KEYS = {
   expired: 'social.inviteCard.expired',
   maxUsesReached: 'social.inviteCard.maxUsesReached',
   temporary: 'social.inviteCard.temporary',
@@ -81,7 +81,7 @@ export function InviteCard({ code, onJoin }: InviteCardProps) {
           <div className="invite-card-text">
             <span className="invite-card-name">{invite.serverName}</span>
             <span className="invite-card-meta">
-              {t('common.membersCount', { count: invite.memberCount })} · <span className="invite-card-state">{t(STATE_KEYS[state!])}</span>
+              {t('common.membersCount', { count: invite.memberCount })} · <span className="invite-card-state">{t(INVITE_STATE_KEYS[state!])}</span>
             </span>
           </div>
         </div>

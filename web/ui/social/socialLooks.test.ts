@@ -144,6 +144,10 @@ describe('invites', () => {
     ['vesmaro-invite:', null],
     ['vesmaro-invite:   ', null],
     ['see vesmaro-invite:abc', null],
+    ['vesmaro-invite:..', null],
+    ['vesmaro-invite:.', null],
+    ['vesmaro-invite:a/../b', null],
+    ['vesmaro-invite:abc?x=1', null],
     ['hello', null],
   ])('%j carries %j', (content, code) => {
     expect(inviteCodeOf(content)).toBe(code);

@@ -8,6 +8,7 @@ import { normalizePresence, type Presence } from '../../core/presence/values';
 import type { InvitePreview } from '../../core/api/records';
 import type { Member, Server } from '../../core/servers/records';
 import type { Friend, SocialUser } from '../../core/social/records';
+import { isInviteCode } from '../../core/workspace/inviteCodes';
 
 type Translate = (key: string) => string;
 
@@ -153,12 +154,15 @@ export function byDisplayName<T extends { displayName: string }>(people: readonl
 
 export const INVITE_PREFIX = 'vesmaro-invite:';
 
-/** The invite code a message carries, or null for an ordinary message (also when the code is empty). */
+/**
+ * The invite code a message carries, or null for an ordinary message (also when the code is empty or not of
+ * the form of an invite code, such as ".."; such a message shows as text and nothing is looked up).
+ */
 export function inviteCodeOf(content: string): string | null {
   const text = content.trim();
   if (!text.startsWith(INVITE_PREFIX)) return null;
   const code = text.slice(INVITE_PREFIX.length).trim();
-  return code || null;
+  return isInviteCode(code) ? code : null;
 }
 
 export type InviteState = 'expired' | 'maxUsesReached' | 'temporary' | 'permanent';

@@ -2,6 +2,7 @@
 // File names come from other people and are shown as text.
 import { useState } from 'react';
 import { useI18n } from '../../core/i18n';
+import { revealHiddenCharacters } from '../../core/otherText';
 import type { Attachment } from '../../core/messages/records';
 import { isDesktopHost } from '../../desktop/bridge';
 import { formatByteSize } from '../../desktop/formatByteSize';
@@ -46,10 +47,10 @@ function ImageAttachment({ channelId, messageId, attachment, onOpen }: { channel
   const { url } = useAttachmentUrl(channelId, messageId, attachment);
   return (
     <li className="attachment is-image">
-      <button type="button" className="attachment-image" aria-label={t('chat.imagePreviewButtonAria', { fileName: attachment.fileName })} onClick={onOpen}>
-        <img src={url} alt="" loading="lazy" decoding="async" />
+      <button type="button" className="attachment-image" aria-label={t('chat.imagePreviewButtonAria', { fileName: revealHiddenCharacters(attachment.fileName) })} onClick={onOpen}>
+        {url ? <img src={url} alt="" loading="lazy" decoding="async" /> : null}
         <span className="attachment-caption">
-          <span className="attachment-name">{attachment.fileName}</span>
+          <span className="attachment-name">{revealHiddenCharacters(attachment.fileName)}</span>
           <span className="attachment-size">{formatByteSize(attachment.sizeBytes)}</span>
         </span>
       </button>
@@ -64,7 +65,7 @@ function FileAttachment({ channelId, messageId, attachment }: { channelId: strin
         {attachment.isImage ? '🖼' : '📄'}
       </span>
       <span className="attachment-caption">
-        <span className="attachment-name">{attachment.fileName}</span>
+        <span className="attachment-name">{revealHiddenCharacters(attachment.fileName)}</span>
         <span className="attachment-size">{formatByteSize(attachment.sizeBytes)}</span>
       </span>
       <SaveAttachmentButton channelId={channelId} messageId={messageId} attachment={attachment} />

@@ -9,7 +9,7 @@ import { channelLeft, channelShown } from '../../core/messages/historyBounds';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { joinChannel, leaveChannel } from '../../core/realtime/hub';
 import { serverFocusTopic } from '../../core/servers/focusText';
-import { canManageMessages, hasChannelPermission } from '../../core/servers/permissions';
+import { canManageMessages, hasChannelPermission, maySendMessages } from '../../core/servers/permissions';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { MessageActionBar, type MessageRights } from '../actions/MessageActionBar';
@@ -38,7 +38,7 @@ export interface ChannelViewProps {
   onMemberMenu?: OpenMemberMenu;
 }
 
-const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
+const carriesFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
 
 export function ChannelViewBody({ serverId, channelId, onOpenMember, onMemberMenu }: ChannelViewProps) {
   const { t } = useI18n();
@@ -56,6 +56,9 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember, onMemberMen
   const [pinsRefresh, setPinsRefresh] = useState(0);
   const [dragDepth, setDragDepth] = useState(0);
   const composerArea = useRef<HTMLDivElement>(null);
+  // Files are dropped only where the person may write.
+  const mayWrite = maySendMessages(server, channel, userId);
+  const hasFiles = (event: DragEvent) => mayWrite && carriesFiles(event);
 
   // The channel's realtime group is joined while the view shows it; once left, its history is bounded.
   useEffect(() => {

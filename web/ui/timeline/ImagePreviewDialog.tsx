@@ -18,7 +18,7 @@ export function ImagePreviewDialog({ channelId, messageId, attachment, onClose }
   const { t } = useI18n();
   const nameId = useId();
   const { url, fresh } = useAttachmentUrl(channelId, messageId, attachment);
-  const known = fresh || !!attachment.url;
+  const known = url !== null && (fresh || !!attachment.url);
 
   // The page behind stays where it is while the preview is open.
   useEffect(() => {
@@ -48,7 +48,7 @@ export function ImagePreviewDialog({ channelId, messageId, attachment, onClose }
           if (event.target === event.currentTarget) onClose();
         }}
       >
-        {known ? <img src={url} alt="" /> : <span className="image-preview-loading">{t('chat.imageLoading')}</span>}
+        {known && url ? <img src={url} alt="" /> : <span className="image-preview-loading">{t('chat.imageLoading')}</span>}
       </div>
     </Dialog>
   );

@@ -1,8 +1,12 @@
 // The preview card of a link: in a message (a button that opens the address), and in the composers while the
 // preview loads or can be dismissed. Titles, descriptions and image addresses come from other sites: text
-// only, and an image only from an http(s) address.
+// only, and an image only through the service (its origin or a subdomain): a picture fetched from the site
+// itself would tell it who viewed the message.
 import { useI18n } from '../../core/i18n';
+import { revealHiddenCharacters } from '../../core/otherText';
 import type { LinkPreview } from '../../core/messages/records';
+import { serviceOrigin } from '../../core/config';
+import { servicePictureAddress } from '../../core/urls';
 import { isHttpUrl, linkHost, requestExternalLinkOpen } from '../../desktop/externalLinks';
 
 export interface LinkPreviewCardProps {
@@ -20,7 +24,7 @@ export function LinkPreviewCard({ preview, url, loading = false, onDismiss }: Li
   const site = preview?.siteName || (address && linkHost(address)) || t('chat.linkPreview.externalSite');
   const title = loading ? t('chat.linkPreview.loadingTitle') : preview?.title || site;
   const description = loading ? t('chat.linkPreview.loadingDescription') : preview?.description;
-  const image = !loading && preview?.imageUrl && isHttpUrl(preview.imageUrl) ? preview.imageUrl : null;
+  const image = loading ? null : servicePictureAddress(preview?.imageUrl, serviceOrigin());
   const open = () => {
     if (address) requestExternalLinkOpen(address, { title });
   };
@@ -34,7 +38,7 @@ export function LinkPreviewCard({ preview, url, loading = false, onDismiss }: Li
           <span className="link-preview-site">{site}</span>
           <span className="link-preview-title">{title}</span>
           {description ? <span className="link-preview-description">{description}</span> : null}
-          {address ? <span className="link-preview-url">{address}</span> : null}
+          {address ? <span className="link-preview-url">{revealHiddenCharacters(address)}</span> : null}
         </span>
       </button>
       {onDismiss ? (

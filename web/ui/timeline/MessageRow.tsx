@@ -3,6 +3,9 @@
 // reactions.
 import { memo, type MouseEvent, type ReactNode } from 'react';
 import { formatTime, useI18n } from '../../core/i18n';
+import { fullMessageTime } from './messageTime';
+import { serviceAddress } from '../../core/urls';
+import { revealHiddenCharacters } from '../../core/otherText';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { AttachmentList } from './AttachmentList';
 import { LinkPreviewCard } from './LinkPreviewCard';
@@ -35,8 +38,9 @@ const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
 
 function Avatar({ message }: { message: ChannelMessage }) {
   const initial = (message.authorDisplayName || message.authorUsername).slice(0, 1).toUpperCase();
-  return message.authorAvatarUrl ? (
-    <img className="message-avatar-image" src={message.authorAvatarUrl} alt="" loading="lazy" />
+  const avatar = serviceAddress(message.authorAvatarUrl);
+  return avatar ? (
+    <img className="message-avatar-image" src={avatar} alt="" loading="lazy" />
   ) : (
     <span className="message-avatar-initial">{initial}</span>
   );
@@ -49,7 +53,7 @@ function ReplyPreview({ message, mentions, onJump }: { message: ChannelMessage; 
   const text = replyPreview(reply, mentions);
   const body = (
     <>
-      <span className="message-reply-author">{reply.authorDisplayName}</span>
+      <span className="message-reply-author">{revealHiddenCharacters(reply.authorDisplayName)}</span>
       <span className="message-reply-text">{text ?? t('chat.deletedMessage')}</span>
     </>
   );
@@ -64,11 +68,22 @@ function ReplyPreview({ message, mentions, onJump }: { message: ChannelMessage; 
   );
 }
 
+/** The hours and minutes a row shows, with the full date and time as its tooltip and for screen readers. */
+export function MessageTime({ className, value, short, full }: { className: string; value: string; short: string; full: string }) {
+  return (
+    <time className={className} dateTime={value} title={full}>
+      <span aria-hidden="true">{short}</span>
+      <span className="visually-hidden">{full}</span>
+    </time>
+  );
+}
+
 function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, mentions, onOpenMember, onMemberMenu, onOpenImage, onJumpToMessage, renderEditor, renderActions, renderReactions }: MessageRowProps) {
   const { t, locale } = useI18n();
   const editor = renderEditor?.(message) ?? null;
   const actions = editor ? null : renderActions?.(message);
   const time = formatTime(message.createdAt, TIME, locale);
+  const fullTime = fullMessageTime(message.createdAt, locale, t);
   const classes = ['message-row', showHeader ? 'has-header' : 'is-continuation'];
   if (own) classes.push('is-own');
   if (highlighted) classes.push('is-highlighted');
@@ -96,9 +111,7 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
             </span>
           )
         ) : (
-          <time className="message-compact-time" dateTime={message.createdAt}>
-            {time}
-          </time>
+          <MessageTime className="message-compact-time" value={message.createdAt} short={time} full={fullTime} />
         )}
       </div>
       <div className="message-main">
@@ -106,14 +119,12 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
           <div className="message-header">
             {openAuthor ? (
               <button type="button" className="message-author" onClick={(event) => openAuthor(event.currentTarget)} onContextMenu={authorMenu}>
-                {message.authorDisplayName}
+                {revealHiddenCharacters(message.authorDisplayName)}
               </button>
             ) : (
-              <span className="message-author">{message.authorDisplayName}</span>
+              <span className="message-author">{revealHiddenCharacters(message.authorDisplayName)}</span>
             )}
-            <time className="message-time" dateTime={message.createdAt}>
-              {time}
-            </time>
+            <MessageTime className="message-time" value={message.createdAt} short={time} full={fullTime} />
           </div>
         ) : null}
         {editor ?? (

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { Member, Role } from '../../core/servers/records';
 import { useExternalLinkStore } from '../../desktop/externalLinks';
 import { LinkPreviewCard } from './LinkPreviewCard';
+import { serviceOrigin } from '../../core/config';
 import type { MentionDirectory } from './mentionTokens';
 import { RichContent } from './RichContent';
 
@@ -63,9 +64,13 @@ describe('LinkPreviewCard', () => {
     expect(container.querySelector('.link-preview-description')!.textContent).toBe('<i>desc</i>');
     expect(container.querySelector('img')).toBeNull();
 
+    // A picture of another site is never fetched by the viewer; one that comes through the service is shown.
     rerender(<LinkPreviewCard preview={{ ...preview, url: 'not a url', imageUrl: 'https://img.test/a.png' }} />);
     expect(container.querySelector('.link-preview-site')!.textContent).toBe('Harici bağlantı');
-    expect(container.querySelector('img')!.getAttribute('src')).toBe('https://img.test/a.png');
+    expect(container.querySelector('img')).toBeNull();
+    const proxied = `${serviceOrigin()}/api/link-previews/image?u=1`;
+    rerender(<LinkPreviewCard preview={{ ...preview, url: 'not a url', imageUrl: proxied }} />);
+    expect(container.querySelector('img')!.getAttribute('src')).toBe(proxied);
     fireEvent.click(container.querySelector('.link-preview-main')!);
     expect(useExternalLinkStore.getState().pendingLink).toBeNull();
   });

@@ -3,6 +3,7 @@
 import { Fragment, type MouseEvent, type ReactNode } from 'react';
 import { requestExternalLinkOpen } from '../../desktop/externalLinks';
 import { tokenizeLinks } from './linkTokens';
+import { revealHiddenCharacters } from '../../core/otherText';
 import { lookUpMention, splitMentions, type MentionDirectory } from './mentionTokens';
 
 /** Opens the member popout for a user, beside the clicked element. */
@@ -30,8 +31,8 @@ export function LinkedText({ text }: { text: string }) {
     <>
       {tokenizeLinks(text).map((token, index) =>
         token.kind === 'link' ? (
-          <ExternalLink key={index} url={token.url} title={token.text}>
-            {token.text}
+          <ExternalLink key={index} url={token.url} title={revealHiddenCharacters(token.text)}>
+            {revealHiddenCharacters(token.text)}
           </ExternalLink>
         ) : (
           <Fragment key={index}>{token.text}</Fragment>

@@ -37,4 +37,18 @@ describe('tokenizeLinks', () => {
     expect(firstLink('a http://one.test b https://two.test')).toBe('http://one.test');
     expect(firstLink('no link here')).toBeNull();
   });
+
+  it.each([
+    ['closing parentheses', `https://x.test/a${')'.repeat(200_000)}`, 'https://x.test/a'],
+    ['parentheses in pairs, then unbalanced ones', `https://x.test/${'()'.repeat(10_000)}${')'.repeat(20_000)}`, `https://x.test/${'()'.repeat(10_000)}`],
+    ['sentence punctuation', `https://x.test/a${'.!?'.repeat(70_000)}`, 'https://x.test/a'],
+    ['punctuation inside the address', `https://x.test/${'.'.repeat(200_000)}b`, `https://x.test/${'.'.repeat(200_000)}b`],
+  ])('trims a link of 200k characters of %s in linear time', (_, text, link) => {
+    const started = performance.now();
+    const found = links(text);
+    const elapsed = performance.now() - started;
+    expect(found).toEqual([link]);
+    // A quadratic trim takes seconds here; a linear one a few milliseconds.
+    expect(elapsed).toBeLessThan(100);
+  });
 });

@@ -6,19 +6,27 @@
 export type TextToken = { kind: 'text'; text: string } | { kind: 'link'; text: string; url: string };
 
 const CANDIDATE = /\bhttps?:\/\/[^\s<]+/gi;
-const TRAILING_PUNCTUATION = /[.,!?;:]+$/;
+const SENTENCE_END = new Set(['.', ',', '!', '?', ';', ':']);
 
-function count(text: string, char: string): number {
-  let n = 0;
-  for (const c of text) if (c === char) n++;
-  return n;
-}
-
-/** The candidate without its trailing punctuation and unbalanced closing parentheses. */
+/**
+ * The candidate without its trailing punctuation and unbalanced closing parentheses. One pass to count and
+ * one from the end: linear in the length, also on long runs of punctuation or parentheses.
+ */
 function trimCandidate(candidate: string): string {
-  let link = candidate.trim().replace(TRAILING_PUNCTUATION, '');
-  while (link.endsWith(')') && count(link, ')') > count(link, '(')) link = link.slice(0, -1);
-  return link;
+  const link = candidate.trim();
+  let end = link.length;
+  while (end > 0 && SENTENCE_END.has(link[end - 1])) end--;
+  let opens = 0;
+  let closes = 0;
+  for (let i = 0; i < end; i++) {
+    if (link[i] === '(') opens++;
+    else if (link[i] === ')') closes++;
+  }
+  while (end > 0 && link[end - 1] === ')' && closes > opens) {
+    end--;
+    closes--;
+  }
+  return link.slice(0, end);
 }
 
 /** Whether the text parses as an absolute http or https address. */

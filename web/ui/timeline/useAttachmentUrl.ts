@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import type { Attachment } from '../../core/messages/records';
 import { accessUrl, knownAccessUrl } from '../../core/messages/attachmentAccess';
+import { serviceAddress } from '../../core/urls';
 
 /**
  * The address to show an attachment from: a known fresh address at once, else the attachment's own address
@@ -18,5 +19,6 @@ export function useAttachmentUrl(channelId: string, messageId: string, attachmen
       wanted = false;
     };
   }, [channelId, messageId, attachment.id, attachment.url]);
-  return { url: url ?? attachment.url, fresh: url !== null };
+  // Only an http(s) address is ever shown or saved from.
+  return { url: serviceAddress(url ?? attachment.url), fresh: url !== null && serviceAddress(url) !== null };
 }

@@ -6,13 +6,14 @@ import { serverFocusTopic } from '../../core/servers/focusText';
 import { anchorOf, useMemberCardsStore } from '../../core/members/memberCards';
 import { openMemberMenu } from '../members/MemberList';
 import { ChannelView } from '../timeline/ChannelView';
+import { VoiceStageSlot } from './slots';
 import type { OpenMember, OpenMemberMenu } from '../timeline/RichContent';
 
 const EMPTY: Channel[] = [];
 
 /**
- * The centre of the server workspace: the text channel on screen in the channel view, else a waiting panel.
- * A voice channel keeps the text channel last shown on screen until the voice view is part of the app.
+ * The centre of the server workspace: the voice stage of a selected voice channel, the text channel on screen
+ * in the channel view, else a waiting panel.
  */
 export function ChannelContent({ serverId }: { serverId: string }) {
   const channels = useServerStore((state) => state.channels[serverId] ?? EMPTY);
@@ -28,6 +29,7 @@ export function ChannelContent({ serverId }: { serverId: string }) {
     const menu: OpenMemberMenu = (userId, at) => void openMemberMenu(serverId, userId, at, 'message-author');
     return { member, menu };
   }, [serverId]);
+  if (active?.type === 'voice') return <VoiceStageSlot key={active.id} serverId={serverId} channelId={active.id} />;
   if (text) return <ChannelView key={text.id} serverId={serverId} channelId={text.id} onOpenMember={openers.member} onMemberMenu={openers.menu} />;
   return <WaitingPanel channels={channels} />;
 }

@@ -1,4 +1,4 @@
-import { useId, useMemo, useRef, useState } from 'react';
+import { useId, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useReadStateStore } from '../../core/readState/readStateStore';
@@ -7,15 +7,19 @@ import { hasServerPermission, type Permission } from '../../core/servers/permiss
 import type { Channel, Server } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
-import { isHttpUrl } from '../../core/urls';
+import { serviceAddress } from '../../core/urls';
 import { CountBadge } from '../../widgets/CountBadge';
 import { Menu, type MenuEntry } from '../../widgets/Menu';
 import type { Point } from '../../widgets/menuPosition';
 import { Tooltip } from '../../widgets/Tooltip';
 import { dropMark, useChannelArrange } from '../admin/channels/useChannelArrange';
-import { laterFeatures } from './laterFeatures';
+import { openCreateCategory, openCreateChannel, openInviteDialog, openServerSettings } from './openers';
 import { selectChannel } from './navigation';
 import { ServerIcon } from './ServerIcon';
+import { VoiceChannelPeopleSlot } from './slots';
+import { useVoiceStore } from '../../voice/voiceStore';
+import { channelPeople } from '../../voice/views/voiceLooks';
+import { useVoiceMoveStore } from '../../voice/views/voiceMove';
 import { removalKindFor } from './serverRemoval';
 import type { RequestRemoval } from './ServerDock';
 
@@ -37,16 +41,8 @@ export function ChannelNav({ server, onRequestRemoval }: { server: Server; onReq
         </h2>
         {can('CreateChannels') ? (
           <div className="channel-toolbar-actions">
-            <LaterButton
-              label={t('channelSidebar.toolbar.addChannel')}
-              glyph="+"
-              open={laterFeatures.openCreateChannel && (() => laterFeatures.openCreateChannel?.(server.id))}
-            />
-            <LaterButton
-              label={t('channelSidebar.toolbar.addCategory')}
-              glyph="⊞"
-              open={laterFeatures.openCreateCategory && (() => laterFeatures.openCreateCategory?.(server.id))}
-            />
+            <ToolbarButton label={t('channelSidebar.toolbar.addChannel')} glyph="+" onClick={() => openCreateChannel(server.id)} />
+            <ToolbarButton label={t('channelSidebar.toolbar.addCategory')} glyph="⊞" onClick={() => openCreateCategory(server.id)} />
           </div>
         ) : null}
       </div>
@@ -55,18 +51,11 @@ export function ChannelNav({ server, onRequestRemoval }: { server: Server; onReq
   );
 }
 
-/** An icon button for a view that a later part brings: disabled with a tooltip until then. */
-function LaterButton({ label, glyph, open }: { label: string; glyph: string; open: (() => void) | null }) {
-  const { t } = useI18n();
+/** An icon button of the channel toolbar, named by its tooltip. */
+function ToolbarButton({ label, glyph, onClick }: { label: string; glyph: string; onClick: () => void }) {
   return (
-    <Tooltip text={open ? label : `${label} · ${t('app.page.notAvailableYet')}`}>
-      <button
-        type="button"
-        className="icon-button"
-        aria-label={label}
-        aria-disabled={open ? undefined : true}
-        onClick={() => open?.()}
-      >
+    <Tooltip text={label}>
+      <button type="button" className="icon-button" aria-label={label} onClick={onClick}>
         <span aria-hidden="true">{glyph}</span>
       </button>
     </Tooltip>
@@ -84,18 +73,16 @@ function ChannelNavHeader({ server, can, userId, onRequestRemoval }: HeaderProps
   const { t } = useI18n();
   const trigger = useRef<HTMLButtonElement>(null);
   const [menuAt, setMenuAt] = useState<Point | null>(null);
-  const later = laterFeatures;
 
   const entries: MenuEntry[] = [];
-  const add = (key: string, label: string, open: ((id: string) => void) | null) =>
-    entries.push({ key, label, disabled: !open, hint: t('app.page.notAvailableYet'), onSelect: () => open?.(server.id) });
+  const add = (key: string, label: string, open: (id: string) => void) => entries.push({ key, label, onSelect: () => open(server.id) });
   if (can('ManageServerSettings') || can('ManageRoles') || can('ManageInvites')) {
-    add('settings', t('channelSidebar.serverMenu.settings'), later.openServerSettings);
+    add('settings', t('channelSidebar.serverMenu.settings'), openServerSettings);
   }
-  if (can('CreateInvites')) add('invite', t('channelSidebar.serverMenu.invite'), later.openInviteDialog);
+  if (can('CreateInvites')) add('invite', t('channelSidebar.serverMenu.invite'), openInviteDialog);
   if (can('CreateChannels')) {
-    add('createChannel', t('channelSidebar.serverMenu.createChannel'), later.openCreateChannel);
-    add('createCategory', t('channelSidebar.serverMenu.createCategory'), later.openCreateCategory);
+    add('createChannel', t('channelSidebar.serverMenu.createChannel'), openCreateChannel);
+    add('createCategory', t('channelSidebar.serverMenu.createCategory'), openCreateCategory);
   }
   const kind = removalKindFor(server, userId);
   entries.push({
@@ -112,10 +99,10 @@ function ChannelNavHeader({ server, can, userId, onRequestRemoval }: HeaderProps
 
   return (
     <header className="channel-nav-header">
-      {isHttpUrl(server.backgroundUrl) ? (
+      {serviceAddress(server.backgroundUrl) ? (
         <img
           className="channel-nav-background"
-          src={server.backgroundUrl}
+          src={serviceAddress(server.backgroundUrl)!}
           alt={t('channelSidebar.backgroundAlt', { name: server.name })}
           draggable={false}
         />
@@ -191,27 +178,44 @@ function ChannelTree({ serverId, labelledBy, can }: TreeProps) {
     const mark = dropMark(target, inCategory, index, list.length);
     const dragged = arrange.drag?.item.id === channel.id ? 'is-dragged' : '';
     const classes = ['channel-row', `is-${channel.type}`, active ? 'is-active' : '', unread ? 'is-unread' : '', mark, dragged].filter(Boolean).join(' ');
+    const button = (extra: { className?: string; badges?: ReactNode } = {}) => (
+      <button
+        type="button"
+        className={extra.className ? `${classes} ${extra.className}` : classes}
+        aria-current={active ? 'true' : undefined}
+        data-channel-id={channel.id}
+        data-row-kind="channel"
+        data-index={index}
+        data-category-id={inCategory ?? undefined}
+        {...arrange.rowHandlers({ kind: 'channel', id: channel.id })}
+        onClick={() => selectChannel(channel)}
+      >
+        <span className="channel-glyph" aria-hidden="true">
+          {channel.type === 'voice' ? '◉' : '#'}
+        </span>
+        <span className="channel-name">{channel.name}</span>
+        {unread ? <span className="visually-hidden">{t('channelSidebar.row.unread')}</span> : null}
+        <CountBadge count={mentions} tone="mention" className="channel-badge" />
+        {mentions > 0 ? <span className="visually-hidden">{t('channelSidebar.row.mentions', { count: mentions })}</span> : null}
+        {extra.badges}
+      </button>
+    );
+    if (channel.type === 'voice') {
+      return (
+        <VoiceChannelItem
+          key={channel.id}
+          serverId={serverId}
+          channelId={channel.id}
+          selected={active}
+          topIndex={topIndex}
+          reordering={arrange.drag !== null && arrange.drag !== undefined}
+          button={button}
+        />
+      );
+    }
     return (
       <li key={channel.id} data-top-index={topIndex}>
-        <button
-          type="button"
-          className={classes}
-          aria-current={active ? 'true' : undefined}
-          data-channel-id={channel.id}
-          data-row-kind="channel"
-          data-index={index}
-          data-category-id={inCategory ?? undefined}
-          {...arrange.rowHandlers({ kind: 'channel', id: channel.id })}
-          onClick={() => selectChannel(channel)}
-        >
-          <span className="channel-glyph" aria-hidden="true">
-            {channel.type === 'voice' ? '◉' : '#'}
-          </span>
-          <span className="channel-name">{channel.name}</span>
-          {unread ? <span className="visually-hidden">{t('channelSidebar.row.unread')}</span> : null}
-          <CountBadge count={mentions} tone="mention" className="channel-badge" />
-          {mentions > 0 ? <span className="visually-hidden">{t('channelSidebar.row.mentions', { count: mentions })}</span> : null}
-        </button>
+        {button()}
       </li>
     );
   };
@@ -257,5 +261,37 @@ function ChannelTree({ serverId, labelledBy, can }: TreeProps) {
       <Menu label={t('channelSidebar.toolbar.channels')} entries={arrange.menu.entries} at={arrange.menu.at} closeOnScroll onClose={arrange.closeMenu} />
     ) : null}
     </>
+  );
+}
+
+interface VoiceChannelItemProps {
+  serverId: string;
+  channelId: string;
+  selected: boolean;
+  topIndex?: number;
+  reordering: boolean;
+  button: (extra: { className?: string; badges?: ReactNode }) => ReactNode;
+}
+
+/** A voice channel row: how many are in it, whether the user is, whether a dragged member would drop here; the people below. */
+function VoiceChannelItem({ serverId, channelId, selected, topIndex, reordering, button }: VoiceChannelItemProps) {
+  const { t } = useI18n();
+  const count = useVoiceStore((state) => channelPeople(state, channelId).length);
+  const connected = useVoiceStore((state) => state.activeChannelId === channelId);
+  const dropTarget = useVoiceMoveStore((state) => state.drag?.targetChannelId === channelId);
+  const className = [connected ? 'is-connected' : '', dropTarget ? 'is-voice-drop-active' : ''].filter(Boolean).join(' ');
+  return (
+    <li data-top-index={topIndex}>
+      {button({
+        className,
+        badges: (
+          <>
+            {count > 0 ? <span className="channel-item-badge">{count}</span> : null}
+            {connected && !selected ? <span className="channel-item-badge is-live">{t('channelSidebar.voice.connected')}</span> : null}
+          </>
+        ),
+      })}
+      <VoiceChannelPeopleSlot serverId={serverId} channelId={channelId} reordering={reordering} />
+    </li>
   );
 }

@@ -14,7 +14,10 @@ import type { Point } from '../../widgets/menuPosition';
 import { Tooltip } from '../../widgets/Tooltip';
 import { useMounted } from '../../widgets/useMounted';
 import { HUB_BAR_HEIGHTS, hubBadgeLook } from './hubBadge';
-import { laterFeatures, type SettingsTab } from './laterFeatures';
+import { openSettings } from './openers';
+import type { SettingsTab } from '../../core/workspace/settingsDialogStore';
+import { UserPanelVoiceSlot, VoiceBadgeSlot } from './slots';
+import { useVoiceLocationLabel } from '../../voice/views/useVoiceLocation';
 import { warnFailure } from '../../core/diagnostics';
 
 /** The presence menu's choices, in their order; their labels are the same fixed texts in every language. */
@@ -42,14 +45,18 @@ export function ProfileCard() {
         <button type="button" className="profile-card-avatar" aria-label={t('app.profileCard.openProfile')} title={t('app.profileCard.openProfile')} onClick={openOwnProfile}>
           <Avatar id={user.id} name={name} imageUrl={user.avatarUrl} presence={presence} size={38} />
         </button>
-        <button type="button" className="profile-card-names" onClick={() => laterFeatures.openSettings?.('profile')}>
+        <button type="button" className="profile-card-names" onClick={() => openSettings('profile')}>
           <span className="profile-card-name">{name}</span>
           <span className="profile-card-handle mono">@{user.username}</span>
         </button>
-        <HubBadge />
+        <span className="profile-card-badges">
+          <HubBadge />
+          <VoiceBadgeSlot />
+        </span>
       </div>
       <div className="profile-card-controls">
         <PresenceButton presence={presence} preference={preference} />
+        <UserPanelVoiceSlot />
         <SettingsButton labelKey="app.profileCard.profile" tab="profile" />
         <SettingsButton labelKey="app.profileCard.settings" tab="audio" />
         <SignOutButton />
@@ -82,6 +89,7 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
   const [menuAt, setMenuAt] = useState<Point | null>(null);
   const [saving, setSaving] = useState(false);
   const look = presenceAppearance(presence);
+  const voiceLocation = useVoiceLocationLabel();
 
   const choose = (value: Presence) => {
     setSaving(true);
@@ -104,7 +112,8 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
       <button
         ref={button}
         type="button"
-        className="presence-button"
+        className={voiceLocation ? 'presence-button is-voice-active' : 'presence-button'}
+        title={voiceLocation ?? undefined}
         aria-haspopup="menu"
         aria-expanded={menuAt !== null}
         onClick={() => {
@@ -117,7 +126,7 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
         }}
       >
         <span className="presence-swatch" style={{ background: look.color }} aria-hidden="true" />
-        {saving ? t('presence.saving') : t(look.labelKey)}
+        <span className="presence-label">{saving ? t('presence.saving') : (voiceLocation ?? t(look.labelKey))}</span>
       </button>
       {menuAt ? (
         <Menu
@@ -136,18 +145,10 @@ function PresenceButton({ presence, preference }: { presence: Presence; preferen
 function SettingsButton({ labelKey, tab }: { labelKey: string; tab: SettingsTab }) {
   const { t } = useI18n();
   const label = t(labelKey);
-  const open = laterFeatures.openSettings;
   return (
-    <Tooltip text={open ? label : `${label} · ${t('app.page.notAvailableYet')}`}>
-      <button
-        type="button"
-        className="btn btn-ghost is-compact"
-        aria-disabled={open ? undefined : true}
-        onClick={() => open?.(tab)}
-      >
-        {label}
-      </button>
-    </Tooltip>
+    <button type="button" className="btn btn-ghost is-compact" onClick={() => openSettings(tab)}>
+      {label}
+    </button>
   );
 }
 

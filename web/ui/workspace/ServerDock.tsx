@@ -12,7 +12,7 @@ import { CountBadge } from '../../widgets/CountBadge';
 import { Menu, type MenuEntry } from '../../widgets/Menu';
 import type { Point } from '../../widgets/menuPosition';
 import { Tooltip } from '../../widgets/Tooltip';
-import { laterFeatures } from './laterFeatures';
+import { openCreateOrJoinServer, openServerSettings } from './openers';
 import { openHome, openServerFromView } from './navigation';
 import { ServerIcon } from './ServerIcon';
 import { removalKindFor, type RemovalKind, type RemovalOrigin } from './serverRemoval';
@@ -36,7 +36,6 @@ export function ServerDock({ onRequestRemoval }: { onRequestRemoval: RequestRemo
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const homeCount = useHomeCount();
   const [menu, setMenu] = useState<{ server: Server; at: Point } | null>(null);
-  const addServer = laterFeatures.openCreateOrJoinServer;
 
   const openMenu = (server: Server, e: MouseEvent) => {
     e.preventDefault();
@@ -45,15 +44,12 @@ export function ServerDock({ onRequestRemoval }: { onRequestRemoval: RequestRemo
 
   const menuEntries = (server: Server): MenuEntry[] => {
     const entries: MenuEntry[] = [];
-    const openSettings = laterFeatures.openServerSettings;
     if (hasServerPermission(server, 'ManageServerSettings', userId) || hasServerPermission(server, 'ManageRoles', userId)) {
       entries.push({
         key: 'settings',
         label: t('serverSidebar.menu.settings'),
-        disabled: !openSettings,
-        hint: t('app.page.notAvailableYet'),
         onSelect: () => {
-          void openServerFromView(server.id).then(() => openSettings?.(server.id));
+          void openServerFromView(server.id).then(() => openServerSettings(server.id));
         },
       });
     }
@@ -105,14 +101,8 @@ export function ServerDock({ onRequestRemoval }: { onRequestRemoval: RequestRemo
           );
         })}
       </ul>
-      <Tooltip text={addServer ? t('serverSidebar.addServer') : t('app.page.notAvailableYet')}>
-        <button
-          type="button"
-          className="dock-button dock-add"
-          aria-label={t('serverSidebar.addServer')}
-          aria-disabled={addServer ? undefined : true}
-          onClick={() => addServer?.()}
-        >
+      <Tooltip text={t('serverSidebar.addServer')}>
+        <button type="button" className="dock-button dock-add" aria-label={t('serverSidebar.addServer')} onClick={openCreateOrJoinServer}>
           +
         </button>
       </Tooltip>

@@ -1,16 +1,17 @@
 import { dateLocaleTag, useI18n } from '../../core/i18n';
 import type { Server } from '../../core/servers/records';
-import { isHttpUrl } from '../../core/urls';
+import { serviceAddress } from '../../core/urls';
 import { twoInitials } from '../../widgets/avatarLook';
 
 /** A server's icon, or the first letters of the first two words of its name. */
 export function ServerIcon({ server, className }: { server: Pick<Server, 'name' | 'iconUrl'>; className?: string }) {
   const { locale } = useI18n();
   const classes = ['server-icon', className].filter(Boolean).join(' ');
-  if (isHttpUrl(server.iconUrl)) {
+  const icon = serviceAddress(server.iconUrl);
+  if (icon) {
     return (
       <span className={classes}>
-        <img src={server.iconUrl} alt="" draggable={false} />
+        <img src={icon} alt="" draggable={false} />
       </span>
     );
   }

@@ -1,10 +1,11 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
-import { stopSignalR } from '../../core/realtime/hub';
+import { stopHub } from '../../core/realtime/hub';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { watchPendingInvite } from '../../desktop/deepLinks';
+import { initPushToTalk } from '../../voice/pushToTalk';
 import { AdminDialogHost } from '../admin/AdminDialogHost';
 import { MemberCardsHost } from '../members/MemberCardsHost';
 import { SettingsHost } from '../settings/SettingsHost';
@@ -15,7 +16,8 @@ import { ChannelNav } from './ChannelNav';
 import { ConnectionBanner } from './ConnectionBanner';
 import { EmptyState } from './EmptyState';
 import { LoadingCard } from './LoadingCard';
-import { joinInvite, watchConversationSelection } from './navigation';
+import { usePageMeasure } from './pageMeasure';
+import { proposeInvite, watchConversationSelection } from './navigation';
 import type { RequestRemoval } from './ServerDock';
 import { ServerRemovalDialog, type RemovalRequest } from './ServerRemovalDialog';
 import { ChannelPlaceholder, FriendsWorkspaceSlot, MemberListSlot, MemberPlaceholder } from './slots';
@@ -44,6 +46,7 @@ export function WorkspacePage() {
   const [removal, setRemoval] = useState<RemovalRequest | null>(null);
   const workspace = useWorkspaceStore((state) => state.activeWorkspace);
   const hubStatus = useConnectionStore((state) => state.status);
+  const pageRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     let live = true;
@@ -69,13 +72,27 @@ export function WorkspacePage() {
       stopSelection();
       // The notification center and the hub belong to the signed-in page.
       useNotificationStore.getState().reset();
-      void stopSignalR();
+      void stopHub();
     };
   }, []);
 
   // Invites that arrived before the workspace was ready (start address, deep links, sign-in) join now.
   const ready = phase !== 'booting';
-  useEffect(() => (ready ? watchPendingInvite((code) => void joinInvite(code)) : undefined), [ready]);
+  useEffect(() => (ready ? watchPendingInvite((code) => void proposeInvite(code)) : undefined), [ready]);
+
+  // While signed in (this page is shown) the push-to-talk shortcut follows the preferences; leaving releases it.
+  useEffect(() => {
+    let stop: (() => Promise<void>) | null = null;
+    let live = true;
+    void initPushToTalk().then((stopping) => {
+      if (live) stop = stopping;
+      else void stopping();
+    });
+    return () => {
+      live = false;
+      void stop?.();
+    };
+  }, []);
 
   // Without a server list the hub was never started; once the banner's Reconnect brought it up, boot again.
   useEffect(() => {
@@ -92,11 +109,13 @@ export function WorkspacePage() {
     };
   }, [phase, hubStatus]);
 
+  usePageMeasure(pageRef, phase !== 'booting');
+
   if (phase === 'booting') return <LoadingCard />;
 
   const requestRemoval: RequestRemoval = (server, kind, origin) => setRemoval({ server, kind, origin });
   return (
-    <div className="workspace-page">
+    <div className="workspace-page" ref={pageRef}>
       <ConnectionBanner />
       <div className={workspace === 'friends' ? 'workspace-grid is-friends' : 'workspace-grid is-server'}>
         {workspace === 'friends' ? <FriendsWorkspaceSlot /> : <ServerWorkspace onRequestRemoval={requestRemoval} />}

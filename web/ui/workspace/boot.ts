@@ -6,7 +6,7 @@ import { serverApi } from '../../core/api/modules/servers';
 import { useConversationStore } from '../../core/conversations/conversationStore';
 import { readConversationSummaries, type ConversationSummary } from '../../core/conversations/records';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
-import { startSignalR } from '../../core/realtime/hub';
+import { startHub } from '../../core/realtime/hub';
 import { hasServerPermission } from '../../core/servers/permissions';
 import { readMembers, readServers, type Server } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
@@ -137,7 +137,7 @@ export async function bootWorkspace(): Promise<BootOutcome> {
   const [snapshot, , summaries] = await Promise.all([center, social, conversations]);
   useNotificationStore.getState().applyCenterSnapshot(snapshot);
   useServerStore.getState().setServers(servers);
-  void startSignalR().catch(warn('hub start failed'));
+  void startHub().catch(warn('hub start failed'));
   const resumed = await resumeVoiceSession(servers, summaries);
   if (!resumed && servers.length > 0) {
     await openServer(servers[0].id).catch(warn('opening the first server failed'));

@@ -4,7 +4,8 @@ import { useConversationStore } from '../../core/conversations/conversationStore
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
-import { hubConnectionState, hubGroups, stopSignalR } from '../../core/realtime/hub';
+import { hubConnectionState, stopHub } from '../../core/realtime/hub';
+import { hubGroups } from '../../core/realtime/hubGroups';
 import { useReadStateStore } from '../../core/readState/readStateStore';
 import { firstTextChannelId, useServerStore } from '../../core/servers/serverStore';
 import { useSocialStore } from '../../core/social/socialStore';
@@ -67,7 +68,7 @@ beforeEach(() => {
 afterEach(async () => {
   // Opening a server fetches its first channel's messages in the background: let that end with the session.
   await vi.waitFor(() => expect([...useChannelMessageStore.getState().loading.values()].some(Boolean)).toBe(false));
-  await stopSignalR();
+  await stopHub();
   vi.restoreAllMocks();
   await service.control('DELETE', 'faults');
   if (worldChanged) await service.control('POST', 'reset', { scenario: 'demo' });
@@ -75,7 +76,7 @@ afterEach(async () => {
   uninstallVoice();
 });
 
-afterAll(() => stopSignalR());
+afterAll(() => stopHub());
 
 describe('boot', { timeout: 30_000 }, () => {
   it('loads everything, starts the hub and lands in the first server on its topmost text channel', async () => {

@@ -20,7 +20,9 @@ import { loadServerSnapshot, repairActiveChannels } from '../../core/servers/ser
 import { firstTextChannelId, useServerStore } from '../../core/servers/serverStore';
 import { useSocialStore } from '../../core/social/socialStore';
 import { error as showError, info as showInfo, success as showSuccess } from '../../core/toast/toastStore';
-import { parseInviteCode } from '../../core/workspace/inviteCodes';
+import { isInviteCode, parseInviteCode } from '../../core/workspace/inviteCodes';
+import { openAdminDialog } from '../../core/workspace/adminDialogStore';
+import { lookUpInvite } from '../../core/social/inviteLookup';
 import { useWorkspaceStore, type DirectContact } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
 import { clearShownScreenShare } from './workspaceVoice';
@@ -41,10 +43,31 @@ export interface OpenServerOptions {
  * then repairs the active channels (the first text channel when the current ones are not the server's).
  * Rejects when the structure could not be loaded. A later open of another server wins over this one.
  */
+/** The text channel last open in each server: coming back to a server (from home or another) returns to it. */
+const lastTextChannels = new Map<string, string>();
+
+/** Sign-out: the next account starts on first channels. */
+export function forgetLastChannels(): void {
+  lastTextChannels.clear();
+}
+
+function returnToLastChannel(serverId: string): void {
+  const store = useServerStore.getState();
+  const last = lastTextChannels.get(serverId);
+  if (!last || !(store.channels[serverId] ?? []).some((channel) => channel.id === last && channel.type === 'text')) return;
+  store.setActiveTextChannel(last);
+  if (!store.activeChannelId || store.channels[serverId]?.find((channel) => channel.id === store.activeChannelId)?.type === 'text') {
+    store.setActiveChannel(last);
+  }
+}
+
 export async function openServer(serverId: string, options: OpenServerOptions = {}): Promise<void> {
   clearShownScreenShare();
   useWorkspaceStore.getState().setActiveWorkspace('server');
+  const before = useServerStore.getState();
+  if (before.activeServerId && before.activeTextChannelId) lastTextChannels.set(before.activeServerId, before.activeTextChannelId);
   useServerStore.getState().setActiveServer(serverId);
+  returnToLastChannel(serverId);
   void joinServer(serverId).catch(warn('joining the server group failed'));
   const channels = await loadServerSnapshot(serverId);
   if (useServerStore.getState().activeServerId !== serverId) return;
@@ -269,6 +292,7 @@ export async function createGroupConversation(memberUserIds: string[], name?: st
 // ---- invites -------------------------------------------------------------------------------------
 
 /** Codes being joined right now: a second request for one of them is ignored. */
+// eslint-disable-next-line no-restricted-syntax -- requests in flight, empty again when they end; nothing of a session
 const joiningCodes = new Set<string>();
 
 /** Puts a server the service answered into the list: replaced when known, else appended. */
@@ -302,11 +326,16 @@ async function openAlreadyJoined(code: string, metadataServerId: unknown): Promi
 
 /**
  * Joins the server of an invite (a code or a link that carries one) and opens it. An invite of a server
- * the user is in already opens that server. Failures are shown; the code can be tried again.
+ * the user is in already opens that server. Failures are shown; the code can be tried again. A text that is
+ * not of the form of an invite code is refused before any request.
  */
 export async function joinInvite(input: string): Promise<void> {
   const code = parseInviteCode(input);
   if (!code || joiningCodes.has(code)) return;
+  if (!isInviteCode(code)) {
+    showError(t('app.invite.openFailed'));
+    return;
+  }
   joiningCodes.add(code);
   try {
     const server = readServer(await inviteApi.join<unknown>(code));
@@ -327,5 +356,39 @@ export async function joinInvite(input: string): Promise<void> {
     }
   } finally {
     joiningCodes.delete(code);
+  }
+}
+
+/** Codes whose proposal is being looked up: a second link with the same code meanwhile is ignored. */
+const proposingCodes = new Set<string>();
+
+/**
+ * An invite that arrives by a link or an address (the start address, a "vesmaro:" link, a shared invite link
+ * of the web app) joins nothing by itself: anybody can put such a link in a page or a message. Its server is
+ * looked up and shown with an explicit Join (the invite proposal dialog); an invite of a server the user is
+ * in already just opens that server. A text that is not of the form of an invite code is refused before any
+ * request; a failed lookup is shown, and the link may be opened again.
+ */
+export async function proposeInvite(input: string): Promise<void> {
+  const code = parseInviteCode(input);
+  if (!code || proposingCodes.has(code)) return;
+  if (!isInviteCode(code)) {
+    showError(t('app.invite.openFailed'));
+    return;
+  }
+  proposingCodes.add(code);
+  try {
+    const invite = await lookUpInvite(code);
+    if (useServerStore.getState().servers.some((server) => server.id === invite.serverId)) {
+      await openJoinedServer(invite.serverId);
+      showInfo(t('app.invite.alreadyOpened'));
+      return;
+    }
+    openAdminDialog({ kind: 'inviteProposal', code, invite });
+  } catch (error) {
+    warnFailure('[app] looking up an invite failed', error);
+    showError(describeError(error, 'app.invite.openFailed'));
+  } finally {
+    proposingCodes.delete(code);
   }
 }

@@ -1,6 +1,6 @@
-// The places where views of later parts of the app go. Each shows a quiet placeholder in the look of the
-// workspace until its view exists; the part that brings it replaces the body here.
-import { lazy, Suspense } from 'react';
+// The columns of the workspace that change with what is open: the member list of a server, the quiet
+// placeholders shown without a server, the friends workspace and the voice views, loaded when first shown.
+import { lazy, Suspense, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { MemberList } from '../members/MemberList';
 
@@ -39,6 +39,60 @@ export function FriendsWorkspaceSlot() {
   return (
     <Suspense fallback={<div className="workspace-center workspace-loading" aria-busy="true" />}>
       <FriendsWorkspace />
+    </Suspense>
+  );
+}
+
+// ---- voice views ----------------------------------------------------------------------------------
+// One chunk for every voice view, loaded the first time one is shown.
+const voiceViews = () => import('../../voice/views');
+const VoiceChannelPeople = lazy(() => voiceViews().then((views) => ({ default: views.VoiceChannelPeople })));
+const VoiceStageView = lazy(() => voiceViews().then((views) => ({ default: views.VoiceStageView })));
+const UserPanelVoiceControls = lazy(() => voiceViews().then((views) => ({ default: views.UserPanelVoiceControls })));
+const VoiceConnectionBadge = lazy(() => voiceViews().then((views) => ({ default: views.VoiceConnectionBadge })));
+const AudioSettingsPanel = lazy(() => voiceViews().then((views) => ({ default: views.AudioSettingsPanel })));
+
+/** The people under a voice channel row. */
+export function VoiceChannelPeopleSlot(props: { serverId: string; channelId: string; reordering: boolean }) {
+  return (
+    <Suspense fallback={null}>
+      <VoiceChannelPeople {...props} />
+    </Suspense>
+  );
+}
+
+/** The centre of a selected voice channel. */
+export function VoiceStageSlot(props: { serverId: string; channelId: string }) {
+  return (
+    <Suspense fallback={<div className="workspace-center workspace-loading" aria-busy="true" />}>
+      <VoiceStageView {...props} />
+    </Suspense>
+  );
+}
+
+/** The user panel's voice buttons (nothing outside a voice session). */
+export function UserPanelVoiceSlot() {
+  return (
+    <Suspense fallback={null}>
+      <UserPanelVoiceControls />
+    </Suspense>
+  );
+}
+
+/** The voice connection badge under the user's name. */
+export function VoiceBadgeSlot() {
+  return (
+    <Suspense fallback={null}>
+      <VoiceConnectionBadge />
+    </Suspense>
+  );
+}
+
+/** The "Voice & video" settings tab, with the settings' language chooser first. */
+export function AudioSettingsSlot({ localeSection }: { localeSection: ReactNode }) {
+  return (
+    <Suspense fallback={<div className="settings-tab" aria-busy="true" />}>
+      <AudioSettingsPanel localeSection={localeSection} />
     </Suspense>
   );
 }

@@ -361,7 +361,7 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
   return (
     <Dialog labelledBy={titleId} onClose={onClose} dismissible={!busy} className="admin-dialog channel-permissions-dialog">
       <div className="dialog-head">
-        <span className="kicker">{entity.name}</span>
+        <span className="kicker as-written">{entity.name}</span>
         <h2 id={titleId}>{t('common.permissions')}</h2>
         <p className="muted">{t(isChannel ? 'channelSidebar.modal.permissionsBodyChannel' : 'channelSidebar.modal.permissionsBodyCategory')}</p>
       </div>

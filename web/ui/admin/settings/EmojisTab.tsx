@@ -3,7 +3,7 @@ import { serverApi } from '../../../core/api';
 import { useI18n } from '../../../core/i18n';
 import { readCustomEmojis, type CustomEmoji } from '../../../core/servers/emojis';
 import { error as showError, success } from '../../../core/toast/toastStore';
-import { isHttpUrl } from '../../../core/urls';
+import { serviceAddress } from '../../../core/urls';
 import { uploadThroughSession } from '../../../desktop/storageUpload';
 import { attempt, reloadStructure } from '../adminActions';
 import { SectionHead } from '../adminParts';
@@ -136,7 +136,8 @@ export function EmojisTab({ serverId }: { serverId: string }) {
 }
 
 function EmojiImage({ emoji }: { emoji: CustomEmoji }) {
-  return isHttpUrl(emoji.imageUrl) ? <img className="emoji-image" src={emoji.imageUrl} alt={emoji.name} draggable={false} /> : <span className="emoji-image" />;
+  const image = serviceAddress(emoji.imageUrl);
+  return image ? <img className="emoji-image" src={image} alt={emoji.name} draggable={false} /> : <span className="emoji-image" />;
 }
 
 function EmojiRow({ serverId, emoji, onChanged }: { serverId: string; emoji: CustomEmoji; onChanged: () => void }) {

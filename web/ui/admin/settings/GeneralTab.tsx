@@ -4,7 +4,7 @@ import { formatDate, formatNumber, useI18n } from '../../../core/i18n';
 import { readServer, type Server } from '../../../core/servers/records';
 import { useServerStore } from '../../../core/servers/serverStore';
 import { error as showError, success } from '../../../core/toast/toastStore';
-import { isHttpUrl } from '../../../core/urls';
+import { serviceAddress } from '../../../core/urls';
 import { uploadThroughSession } from '../../../desktop/storageUpload';
 import { attempt, reloadStructure } from '../adminActions';
 import { SectionHead, useHolds, useUserId } from '../adminParts';
@@ -104,27 +104,27 @@ export function GeneralTab({ server, onClose }: { server: Server; onClose: () =>
     }
   };
 
-  const hasIcon = isHttpUrl(server.iconUrl);
-  const hasBackground = isHttpUrl(server.backgroundUrl);
+  const icon = serviceAddress(server.iconUrl);
+  const background = serviceAddress(server.backgroundUrl);
   const locked = !editable || busy !== null;
   return (
     <div className="settings-tab general-tab">
       <div className="card admin-card">
         <SectionHead kicker={t('serverSettings.general.bannerKicker')} title={t('serverSettings.general.appearanceTitle')} body={t('serverSettings.general.bannerBody')} />
         <div className="general-banner">
-          {hasBackground ? <img src={server.backgroundUrl!} alt="" draggable={false} /> : <span className="general-banner-plain" aria-hidden="true" />}
+          {background ? <img src={background} alt="" draggable={false} /> : <span className="general-banner-plain" aria-hidden="true" />}
         </div>
         <p className="muted">{t('serverSettings.general.appearanceBody')}</p>
         <div className="general-media">
           <div className="general-icon">
-            {hasIcon ? <img src={server.iconUrl!} alt="" draggable={false} /> : <span aria-hidden="true">{server.name.slice(0, 1).toUpperCase()}</span>}
+            {icon ? <img src={icon} alt="" draggable={false} /> : <span aria-hidden="true">{server.name.slice(0, 1).toUpperCase()}</span>}
           </div>
           <div className="admin-actions">
             <input ref={iconPicker} type="file" hidden accept={SERVER_IMAGE_TYPES.join(',')} data-picker="icon" onChange={(e) => void upload(ICON, 'icon', e)} />
             <button type="button" className="btn btn-secondary" disabled={locked} onClick={() => iconPicker.current?.click()}>
-              {t(busy === 'icon' ? 'serverSettings.general.iconUploading' : hasIcon ? 'serverSettings.general.iconChange' : 'serverSettings.general.iconAdd')}
+              {t(busy === 'icon' ? 'serverSettings.general.iconUploading' : !!icon ? 'serverSettings.general.iconChange' : 'serverSettings.general.iconAdd')}
             </button>
-            <button type="button" className="btn btn-ghost" disabled={locked || !hasIcon} onClick={() => void remove(ICON, 'removeIcon')}>
+            <button type="button" className="btn btn-ghost" disabled={locked || !!!icon} onClick={() => void remove(ICON, 'removeIcon')}>
               {t('serverSettings.general.removeIcon')}
             </button>
             <input
@@ -139,12 +139,12 @@ export function GeneralTab({ server, onClose }: { server: Server; onClose: () =>
               {t(
                 busy === 'background'
                   ? 'serverSettings.general.backgroundUploading'
-                  : hasBackground
+                  : !!background
                     ? 'serverSettings.general.backgroundChange'
                     : 'serverSettings.general.backgroundAdd',
               )}
             </button>
-            <button type="button" className="btn btn-ghost" disabled={locked || !hasBackground} onClick={() => void remove(BACKGROUND, 'removeBackground')}>
+            <button type="button" className="btn btn-ghost" disabled={locked || !!!background} onClick={() => void remove(BACKGROUND, 'removeBackground')}>
               {t('serverSettings.general.removeBackground')}
             </button>
           </div>
@@ -175,7 +175,7 @@ export function GeneralTab({ server, onClose }: { server: Server; onClose: () =>
           <dt>{t('serverSettings.general.createdAtLabel')}</dt>
           <dd>{server.createdAt ? formatDate(server.createdAt) : ''}</dd>
           <dt>{t('serverSettings.general.appearanceLabel')}</dt>
-          <dd>{t(hasIcon || hasBackground ? 'serverSettings.general.appearanceRich' : 'serverSettings.general.appearanceDefault')}</dd>
+          <dd>{t(!!icon || !!background ? 'serverSettings.general.appearanceRich' : 'serverSettings.general.appearanceDefault')}</dd>
         </dl>
       </div>
 

@@ -1,4 +1,4 @@
-import { useEffect, useId, useMemo, useState } from 'react';
+import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import { compareText, useI18n } from '../../../core/i18n';
 import type { Category, Channel, Member, Role } from '../../../core/servers/records';
 import { useServerStore } from '../../../core/servers/serverStore';
@@ -24,12 +24,12 @@ export function channelsForSelect(channels: readonly Channel[]): Channel[] {
   );
 }
 
-let ruleCounter = 0;
-
 /** Rules of a category or channel for everyone, a role or a member, as allow and deny pills. */
 export function PermissionsTab({ serverId }: { serverId: string }) {
   const { t } = useI18n();
   const selectId = useId();
+  /** Counts the rules added in this view, for their keys. */
+  const newRules = useRef(0);
   const holds = useHolds(serverId);
   const editable = holds('EditChannels') || holds('ManageRoles');
   const categories = useServerStore((state) => state.categories[serverId] ?? NO_CATEGORIES);
@@ -74,10 +74,11 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
 
   const addRule = () => {
     const first = roleOptions[0]?.id ?? null;
-    ruleCounter += 1;
+    newRules.current += 1;
+    const key = `new:${newRules.current}`;
     setRules((list) => [
       ...(list ?? []),
-      { key: `new:${ruleCounter}`, targetType: 'Role', targetRoleId: first, targetUserId: null, allowPermissions: [], denyPermissions: [] },
+      { key, targetType: 'Role', targetRoleId: first, targetUserId: null, allowPermissions: [], denyPermissions: [] },
     ]);
   };
 

@@ -20,7 +20,6 @@ export default {
   'app.page.channelContent.focusKicker': 'Focus',
   'app.page.channelContent.noActiveChannel': 'There is no active channel yet',
   'app.page.serverFocusDefault': 'A quiet, glassy operations surface is ready.',
-  'app.page.notAvailableYet': 'Not available in this version yet',
 
   'app.page.inviteMemberAlreadyThere': (p) => `${s(p.member)} is already in ${s(p.server)}`,
   'app.page.serverInviteSent': (p) => `${s(p.server)} invite was sent to ${s(p.member)}`,
@@ -36,6 +35,9 @@ export default {
   'app.invite.alreadyOpened': 'You were already in this server, so it opened directly',
   'app.invite.openFailed': 'The invite link could not be opened',
 
+  'app.invite.proposalTitle': (p) => `Join ${s(p.server)}?`,
+  'app.invite.proposalBody': 'You opened an invite link. Join only if you trust where it came from.',
+
   'app.handoff.failed': 'Desktop session handoff could not be completed',
   'app.deepLink.invitePending': 'The invite will open as soon as you sign in.',
   'app.keyring.unavailable':
@@ -49,6 +51,12 @@ export default {
   'app.accountSwitch.next': 'Account in the link',
   'app.accountSwitch.confirm': 'Switch account',
   'app.accountSwitch.decline': 'Keep this account',
+  'app.signInConfirm.title': (p) => `Sign in as ${s(p.name)}?`,
+  'app.signInConfirm.body':
+    'A link is signing this app in to the account below. Continue only if you opened the link yourself to sign in.',
+  'app.signInConfirm.account': 'Account in the link',
+  'app.signInConfirm.confirm': 'Sign in',
+  'app.signInConfirm.decline': 'Cancel',
   'app.config.serviceMissingTitle': 'This build cannot connect',
   'app.config.serviceMissingBody':
     'It was built without the address of the Vesmaro service. Install an official release, or build it again with the service address set (VITE_SERVICE_ORIGIN).',

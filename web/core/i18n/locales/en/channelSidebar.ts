@@ -1,5 +1,5 @@
 import type { Messages } from '../../types';
-import { count, s } from '../params';
+import { counted, s } from '../params';
 
 export default {
   'channelSidebar.backgroundAlt': (p) => `${s(p.name)} background`,
@@ -14,7 +14,7 @@ export default {
   'channelSidebar.toolbar.addChannel': 'Add channel',
   'channelSidebar.toolbar.addCategory': 'Add category',
   'channelSidebar.row.unread': 'Unread messages',
-  'channelSidebar.row.mentions': (p) => `${count(p.count)} mentions`,
+  'channelSidebar.row.mentions': (p) => counted(p.count, 'mention', 'mentions'),
 
   'channelSidebar.voice.connected': 'Connected',
   'channelSidebar.voice.liveBadge': 'LIVE',

@@ -1,5 +1,5 @@
 import type { Messages } from '../../types';
-import { n, s } from '../params';
+import { counted, n, s } from '../params';
 
 export default {
   // Channel view frame and timeline
@@ -41,12 +41,25 @@ export default {
   'chat.removeAttachment': 'Remove attachment',
   'chat.attachments': 'Attachments',
   'chat.replying': 'Replying',
-  'chat.replyAttachments': (p) => `${n(p.count)} files`,
+  'chat.replyAttachments': (p) => counted(p.count, 'file', 'files'),
   'chat.clearReply': 'Clear reply',
   'chat.placeholder': (p) => `Send a message to #${s(p.channel)}`,
   'chat.addGif': 'Add GIF',
   'chat.emoji': 'Emoji',
   'chat.editHint': 'Enter saves, Escape cancels.',
+  'chat.limit.remaining': (p) => (s(p.count) === '1' ? '1 character left' : `${s(p.count)} characters left`),
+  'chat.limit.over': (p) => (s(p.count) === '1' ? '1 character over the limit' : `${s(p.count)} characters over the limit`),
+  'chat.limit.tooLong': (p) => `A message can be at most ${s(p.max)} characters long. Shorten it to send it.`,
+  'chat.noSendPermission': 'You do not have permission to send messages in this channel.',
+  'chat.time.full': (p) => `${s(p.day)} at ${s(p.time)}`,
+  'chat.emojiPicker.title': 'Insert an emoji',
+  'chat.emojiPicker.insert': (p) => `Insert ${s(p.emoji)}`,
+  'chat.emojiPicker.search': 'Search emoji by name',
+  'chat.emojiPicker.noResults': 'No emoji has this name.',
+  'chat.emojiSuggestions.aria': 'Emoji suggestions',
+  'chat.gifUnavailable': 'GIFs are not offered in this app.',
+  'chat.newMessages.count': (p) => counted(p.count, 'new message', 'new messages'),
+  'chat.newMessages.jump': 'Jump to the newest',
   'chat.editFailed': 'The message could not be edited.',
 
   // Reactions
@@ -61,7 +74,7 @@ export default {
   'chat.reactionPicker.empty': 'There are no emojis in this server yet.',
   'chat.reactionPicker.customAria': 'Server emoji selection',
   'chat.reaction.emojiFallback': 'Emoji',
-  'chat.reaction.count': (p) => `${n(p.count)} reactions`,
+  'chat.reaction.count': (p) => counted(p.count, 'reaction', 'reactions'),
   'chat.reaction.usersTitle': 'People who reacted',
   'chat.reaction.usersLoading': 'Loading people who reacted...',
   'chat.reactionUsersLoadFailed': 'The reaction details could not be loaded.',
@@ -100,19 +113,19 @@ export default {
   // Pins panel
   'chat.pins.kicker': 'Pinned',
   'chat.pins.panelTitle': 'Channel pins',
-  'chat.pins.count': (p) => `${n(p.count)} pinned messages`,
+  'chat.pins.count': (p) => counted(p.count, 'pinned message', 'pinned messages'),
   'chat.pins.closeAria': 'Close pins panel',
   'chat.pins.loading': 'Loading pinned messages...',
   'chat.pins.errorTitle': 'Pins could not be opened',
   'chat.pinsLoadFailed': 'Pinned messages could not be loaded.',
   'chat.pins.empty': 'There are no pinned messages in this channel yet.',
-  'chat.attachmentCount': (p) => `${n(p.count)} attachment message`,
+  'chat.attachmentCount': (p) => counted(p.count, 'attachment message', 'attachment messages'),
   'chat.contentUnavailable': 'No content available',
 
   // Search panel
   'chat.search.kicker': 'Search',
   'chat.search.panelTitle': 'Search this channel',
-  'chat.search.resultsCount': (p) => `${n(p.count)} results`,
+  'chat.search.resultsCount': (p) => counted(p.count, 'result', 'results'),
   'chat.search.minChars': 'Type at least 3 characters.',
   'chat.search.closeAria': 'Close search panel',
   'chat.search.authorFilter': 'Author filter',

@@ -1,5 +1,5 @@
 import type { Messages } from '../../types';
-import { n, s } from '../params';
+import { counted, s } from '../params';
 
 export default {
   'common.add': 'Add',
@@ -24,7 +24,7 @@ export default {
   'common.system': 'System',
   'common.unknown': 'Unknown',
   'common.botBadge': 'BOT',
-  'common.membersCount': (p) => `${n(p.count)} members`,
-  'common.peopleCount': (p) => `${n(p.count)} people`,
+  'common.membersCount': (p) => counted(p.count, 'member', 'members'),
+  'common.peopleCount': (p) => counted(p.count, 'person', 'people'),
   'common.updatedAt': (p) => `Last updated ${s(p.value)}`,
 } satisfies Messages;

@@ -1,5 +1,5 @@
 import type { Messages } from '../../types';
-import { n, s } from '../params';
+import { counted, s } from '../params';
 
 export default {
   'inviteModal.kicker': 'Invite line',
@@ -14,7 +14,7 @@ export default {
   'inviteModal.preparingBody': 'Preparing the invite link...',
   'inviteModal.chipUnlimited': 'Permanent',
   'inviteModal.chip24h': '24 hours',
-  'inviteModal.maxUses': (p) => `${n(p.count)} uses`,
+  'inviteModal.maxUses': (p) => counted(p.count, 'use', 'uses'),
   'inviteModal.unlimitedUses': 'Unlimited uses',
   'inviteModal.toggleTitle': 'Permanent invite',
   'inviteModal.toggleBody':

@@ -8,4 +8,6 @@ export default {
   'pushToTalk.captureCancelled': 'Shortcut capture cancelled.',
   'pushToTalk.primaryKeyRequired': 'You need to add a primary key too.',
   'pushToTalk.unsupportedKey': 'This key is not supported as a global shortcut.',
+  'pushToTalk.noX11Session':
+    'The shortcut could not be registered: system-wide shortcuts need an X11 session, and this Wayland session offers no global-shortcuts portal.',
 } satisfies Messages;

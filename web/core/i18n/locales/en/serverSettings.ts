@@ -283,7 +283,7 @@ export default {
     'Members with this role appear under a separate heading in the online list.',
   'serverSettings.roles.mentionableTitle': 'Role mentions',
   'serverSettings.roles.mentionableBody':
-    'The setting is saved now; live `@role` behavior in chat will be added later.',
+    'When this is on, anyone can mention this role with @ in messages.',
   'serverSettings.roles.permissionsTitle': 'General permissions',
   'serverSettings.roles.permissionsBody': 'These are the server-wide permissions for users assigned this role.',
   'serverSettings.roles.save': 'Save role',

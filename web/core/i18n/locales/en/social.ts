@@ -1,5 +1,5 @@
 import type { Messages } from '../../types';
-import { count, text } from '../params';
+import { count, counted, text } from '../params';
 
 export default {
   'social.actions.accept': 'Accept',
@@ -32,7 +32,7 @@ export default {
 
   'social.inbox.kicker': 'Vesmaro',
   'social.inbox.title': 'Conversations',
-  'social.inbox.subtitle': (p = {}) => `${count(p.count)} conversations • ${count(p.activeCount)} with active voice`,
+  'social.inbox.subtitle': (p = {}) => `${counted(p.count, 'conversation', 'conversations')} • ${count(p.activeCount)} with active voice`,
   'social.inbox.emptySubtitle': 'Your conversations will gather here in a single list.',
   'social.inbox.searchPlaceholder': 'Search conversations',
   'social.inbox.searchAria': 'Search conversations',
@@ -50,7 +50,7 @@ export default {
   'social.inbox.directLabel': 'Direct message',
   'social.inbox.inVoiceCount': (p = {}) => `In voice ${count(p.count)}`,
   'social.inbox.voiceActiveTitle': 'Voice chat is active in this conversation',
-  'social.inbox.unreadAria': (p = {}) => `${count(p.count)} unread notifications`,
+  'social.inbox.unreadAria': (p = {}) => counted(p.count, 'unread notification', 'unread notifications'),
   'social.inbox.noMessages': 'No messages yet',
   'social.inbox.directFallback': 'Direct conversation',
   'social.inbox.groupFallback': 'Group conversation',
@@ -64,9 +64,10 @@ export default {
   'social.conversationCenter.subtitle':
     'When you select a direct message or group from the list, the center stream opens here.',
   'social.conversationCenter.emptyKicker': 'Ready',
-  'social.conversationCenter.emptyTitle': 'Single conversation view is active',
+  'social.conversationCenter.emptyTitle':
+    'No conversation is open',
   'social.conversationCenter.emptyBody':
-    'Direct messages, group chats, and voice call actions now meet in the same center panel.',
+    'Pick a conversation from the list, or find someone on the right and start a direct message.',
   'social.conversationCenter.loading': 'Loading conversation...',
   'social.conversationCenter.loadingOlder': 'Loading older messages...',
   'social.conversationCenter.loadOlderAria': 'Load older messages',
@@ -87,7 +88,7 @@ export default {
   'social.conversationCenter.groupConversation': 'Group chat',
   'social.conversationCenter.directMessage': 'Direct message',
   'social.conversationCenter.newConversation': 'New direct message',
-  'social.conversationCenter.groupSubtitle': (p = {}) => `${count(p.count)} members / group chat`,
+  'social.conversationCenter.groupSubtitle': (p = {}) => `${counted(p.count, 'member', 'members')} / group chat`,
   'social.conversationCenter.directSubtitle': (p = {}) => `Direct message line with @${text(p.username)}`,
   'social.conversationCenter.newSubtitle': (p = {}) => `New direct message with @${text(p.username)}`,
   'social.conversationCenter.defaultSubtitle': 'Conversation details',
@@ -178,15 +179,17 @@ export default {
   'social.conversationPanel.safetyModerationLabel': 'Community warning',
   'social.conversationPanel.safetyModerationBody':
     'Explicit, harassing, threatening, or illegal content may lead to moderation action. Block and report disturbing content and put your safety first.',
+  'social.conversationPanel.friendsKicker': (p = {}) => `Friends — ${count(p.count)}`,
+  'social.conversationPanel.friendsEmpty': 'No friends yet. Find someone above and send a request.',
   'social.conversationPanel.findUserKicker': 'Find user',
   'social.conversationPanel.findUserTitle': 'Add a friend or start a message',
   'social.conversationPanel.resultsKicker': 'Search results',
   'social.conversationPanel.requestsTitle': 'Friend requests',
   'social.conversationPanel.incomingKicker': 'Incoming',
-  'social.conversationPanel.incomingCount': (p = {}) => `${count(p.count)} pending requests`,
+  'social.conversationPanel.incomingCount': (p = {}) => counted(p.count, 'pending request', 'pending requests'),
   'social.conversationPanel.incomingEmpty': 'There are no incoming requests.',
   'social.conversationPanel.outgoingKicker': 'Outgoing',
-  'social.conversationPanel.outgoingCount': (p = {}) => `${count(p.count)} sent requests`,
+  'social.conversationPanel.outgoingCount': (p = {}) => counted(p.count, 'sent request', 'sent requests'),
   'social.conversationPanel.outgoingEmpty': 'There are no sent requests.',
   'social.conversationPanel.requestsEmpty': 'You have no pending friend requests.',
   'social.conversationPanel.requestDate': (p = {}) => `Request date: ${text(p.value)}`,
@@ -197,7 +200,7 @@ export default {
     'Open a direct conversation or pick someone from the search to see the servers you share.',
   'social.conversationPanel.friendsSince': (p = {}) => `Friends since ${text(p.value)}`,
   'social.conversationPanel.sharedServersTitle': 'Shared servers',
-  'social.conversationPanel.sharedServerMembers': (p = {}) => `${count(p.count)} people`,
+  'social.conversationPanel.sharedServerMembers': (p = {}) => counted(p.count, 'person', 'people'),
   'social.conversationPanel.sharedServerOpenTitle': 'Open this server',
   'social.conversationPanel.noSharedServerFriend': 'You do not currently have a shared server with this friend.',
   'social.conversationPanel.noSharedServerUser': 'You do not currently share a server with this user.',
@@ -209,7 +212,7 @@ export default {
   'social.search.loading': 'Searching users...',
   'social.search.noResults': 'No users matched this search.',
   'social.search.resultsAria': 'User search results',
-  'social.search.resultsCount': (p = {}) => `${count(p.count)} users found`,
+  'social.search.resultsCount': (p = {}) => counted(p.count, 'user found', 'users found'),
 
   'social.state.blocked': 'Blocked',
   'social.state.pending': 'Pending',
@@ -224,7 +227,7 @@ export default {
   'social.groupPicker.nameTitle': 'Group name',
   'social.groupPicker.namePlaceholder': 'Type a group name, or leave it empty',
   'social.groupPicker.nameLimit': 'Up to 64 characters',
-  'social.groupPicker.selectedCount': (p = {}) => `${count(p.count)} people selected`,
+  'social.groupPicker.selectedCount': (p = {}) => counted(p.count, 'person selected', 'people selected'),
   'social.groupPicker.friendsKicker': 'Friends',
   'social.groupPicker.peopleTitle': 'Choose people',
   'social.groupPicker.peopleAria': 'Friends you can add',

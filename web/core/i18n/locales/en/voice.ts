@@ -1,5 +1,5 @@
 import type { Messages } from '../../types';
-import { count, text } from '../params';
+import { counted, n, text } from '../params';
 
 export default {
   'voice.screenShare.label': (p = {}) => `${text(p.value)} share`,
@@ -21,7 +21,7 @@ export default {
   'voice.screenShareView.liveKicker': 'Live stream',
   'voice.screenShareView.localControlsHint': 'Mute and deafen buttons live in the user panel on the bottom right.',
   'voice.screenShareView.localTitle': 'You are live',
-  'voice.screenShareView.peopleChip': (p = {}) => `Voice channel: ${count(p.count)} people`,
+  'voice.screenShareView.peopleChip': (p = {}) => `Voice channel: ${counted(p.count, 'person', 'people')}`,
   'voice.screenShareView.remoteAudioMuted': 'The stream audio is muted only for you.',
   'voice.screenShareView.remoteAudioPlaying':
     'The stream audio keeps playing in the voice channel even without this view open.',
@@ -64,11 +64,32 @@ export default {
   'voice.view.noteLineOpen': 'Voice line is open',
   'voice.view.noteMicOff': 'Microphone off',
   'voice.view.noteOnlyYouMuted': 'Only you cannot hear their audio',
-  'voice.view.participantsConnected': (p = {}) => `${count(p.count)} people are on the same voice line.`,
+  'voice.view.participantsConnected': (p = {}) => Number(n(p.count)) === 1 ? '1 person is on the same voice line.' : `${n(p.count)} people are on the same voice line.`,
   'voice.view.participantsPending': 'When you connect, participants will appear here as cards.',
   'voice.view.participantsTitle': 'Participants',
   'voice.view.stateLocallyMuted': 'Locally muted',
   'voice.view.stateMicOff': 'Microphone off',
   'voice.view.stateReady': 'Ready',
   'voice.view.stateSpeaking': 'Speaking',
+  // Fixed texts of the user panel's voice controls and badge: the same in both languages.
+  'voice.panel.micOn': 'Mikrofonu aç',
+  'voice.panel.micOff': 'Mikrofonu kapat',
+  'voice.panel.soundOn': 'Sesi aç',
+  'voice.panel.soundOff': 'Sesi kapat',
+  'voice.panel.leave': 'Ses kanalından ayrıl',
+  'voice.panel.share': 'Ekran paylaşımı',
+  'voice.panel.shareSettings': 'Yayın ayarlarını aç',
+  'voice.panel.shareStart': 'Ekran paylaşımı başlat',
+  'voice.panel.shareForbidden': 'Bu kanalda yayın açma iznin yok',
+  'voice.panel.shareStop': 'Yayını bitir',
+  'voice.panel.callFallback': 'Sesli sohbet',
+  'voice.badge.idle': 'Ses sunucusu • bağlı değil',
+  'voice.badge.connecting': 'Ses sunucusu • bağlanıyor',
+  'voice.badge.areaChannel': 'Ses sunucusu',
+  'voice.badge.areaCall': 'Sesli sohbet',
+  'voice.badge.excellent': (p = {}) => `${text(p.area)} • çok iyi`,
+  'voice.badge.good': (p = {}) => `${text(p.area)} • iyi`,
+  'voice.badge.poor': (p = {}) => `${text(p.area)} • zayıf`,
+  'voice.badge.lost': (p = {}) => `${text(p.area)} • bağlantı koptu`,
+  'voice.badge.unknown': (p = {}) => `${text(p.area)} • ölçülüyor`,
 } satisfies Messages;

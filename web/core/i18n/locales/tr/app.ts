@@ -20,7 +20,6 @@ export default {
   'app.page.channelContent.focusKicker': 'Odak',
   'app.page.channelContent.noActiveChannel': 'Henüz etkin bir kanal yok',
   'app.page.serverFocusDefault': 'Sakin, cam gibi bir operasyon yüzeyi hazır.',
-  'app.page.notAvailableYet': 'Bu sürümde henüz kullanılamıyor',
 
   'app.page.inviteMemberAlreadyThere': (p) => `${s(p.member)} zaten ${s(p.server)} sunucusunda`,
   'app.page.serverInviteSent': (p) => `${s(p.server)} daveti ${s(p.member)} kişisine gönderildi`,
@@ -36,6 +35,9 @@ export default {
   'app.invite.alreadyOpened': 'Bu sunucuda zaten bulunuyordun, bu yüzden doğrudan açıldı',
   'app.invite.openFailed': 'Davet bağlantısı açılamadı',
 
+  'app.invite.proposalTitle': (p) => `${s(p.server)} sunucusuna katılınsın mı?`,
+  'app.invite.proposalBody': 'Bir davet bağlantısı açtın. Yalnızca nereden geldiğine güveniyorsan katıl.',
+
   'app.handoff.failed': 'Masaüstü oturum aktarımı tamamlanamadı',
   'app.deepLink.invitePending': 'Giriş yaptığın anda davet açılacak.',
   'app.keyring.unavailable':
@@ -49,6 +51,12 @@ export default {
   'app.accountSwitch.next': 'Bağlantıdaki hesap',
   'app.accountSwitch.confirm': 'Hesabı değiştir',
   'app.accountSwitch.decline': 'Bu hesapta kal',
+  'app.signInConfirm.title': (p) => `${s(p.name)} olarak giriş yapılsın mı?`,
+  'app.signInConfirm.body':
+    'Bir bağlantı bu uygulamayı aşağıdaki hesapla açmak istiyor. Yalnızca bağlantıyı giriş yapmak için kendin açtıysan devam et.',
+  'app.signInConfirm.account': 'Bağlantıdaki hesap',
+  'app.signInConfirm.confirm': 'Giriş yap',
+  'app.signInConfirm.decline': 'Vazgeç',
   'app.config.serviceMissingTitle': 'Bu sürüm bağlanamıyor',
   'app.config.serviceMissingBody':
     'Vesmaro servisinin adresi olmadan derlenmiş. Resmi bir sürüm kur ya da servis adresini (VITE_SERVICE_ORIGIN) ayarlayıp yeniden derle.',

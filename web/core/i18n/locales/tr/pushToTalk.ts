@@ -8,4 +8,6 @@ export default {
   'pushToTalk.captureCancelled': 'Kısayol yakalama iptal edildi.',
   'pushToTalk.primaryKeyRequired': 'Bir ana tuş da eklemen gerekiyor.',
   'pushToTalk.unsupportedKey': 'Bu tuş genel kısayol olarak desteklenmiyor.',
+  'pushToTalk.noX11Session':
+    'Kısayol kaydedilemedi: sistem genelindeki kısayollar bir X11 oturumu gerektirir ve bu Wayland oturumu genel kısayol portalı sunmuyor.',
 } satisfies Messages;

@@ -284,7 +284,7 @@ export default {
     'Bu role sahip üyeler çevrim içi listesinde ayrı bir başlık altında görünür.',
   'serverSettings.roles.mentionableTitle': 'Rol bahsetmeleri',
   'serverSettings.roles.mentionableBody':
-    'Ayar şimdi kaydedilir; sohbette canlı `@rol` davranışı daha sonra eklenecek.',
+    'Açık olduğunda herkes bu rolü mesajlarda @ ile etiketleyebilir.',
   'serverSettings.roles.permissionsTitle': 'Genel izinler',
   'serverSettings.roles.permissionsBody': 'Bunlar, bu role atanan kullanıcıların sunucu genelindeki izinleridir.',
   'serverSettings.roles.save': 'Rolü kaydet',

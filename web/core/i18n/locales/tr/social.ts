@@ -63,8 +63,10 @@ export default {
   'social.conversationCenter.title': 'Bir sohbet seç',
   'social.conversationCenter.subtitle': 'Listeden bir doğrudan mesaj veya grup seçtiğinde orta akış burada açılır.',
   'social.conversationCenter.emptyKicker': 'Hazır',
-  'social.conversationCenter.emptyTitle': 'Tekli sohbet görünümü etkin',
-  'social.conversationCenter.emptyBody': 'Doğrudan mesajlar, grup sohbetleri ve sesli arama işlemleri artık aynı orta panelde buluşuyor.',
+  'social.conversationCenter.emptyTitle':
+    'Açık bir sohbet yok',
+  'social.conversationCenter.emptyBody':
+    'Listeden bir sohbet seç ya da sağdan birini bulup doğrudan mesaj başlat.',
   'social.conversationCenter.loading': 'Sohbet yükleniyor...',
   'social.conversationCenter.loadingOlder': 'Eski mesajlar yükleniyor...',
   'social.conversationCenter.loadOlderAria': 'Eski mesajları yükle',
@@ -164,6 +166,8 @@ export default {
   'social.conversationPanel.safetyPrivacyBody': 'Telefon numaranı, e-posta adresini, ev adresini, kimlik bilgilerini, doğrulama kodlarını veya şifreni tanımadığın kişilerle paylaşma.',
   'social.conversationPanel.safetyModerationLabel': 'Topluluk uyarısı',
   'social.conversationPanel.safetyModerationBody': 'Müstehcen, taciz edici, tehdit içeren veya yasa dışı içerik moderasyon işlemine yol açabilir. Rahatsız edici içeriği engelle ve bildir; önce kendi güvenliğini düşün.',
+  'social.conversationPanel.friendsKicker': (p = {}) => `Arkadaşlar — ${count(p.count)}`,
+  'social.conversationPanel.friendsEmpty': 'Henüz arkadaşın yok. Yukarıdan birini bul ve istek gönder.',
   'social.conversationPanel.findUserKicker': 'Kullanıcı bul',
   'social.conversationPanel.findUserTitle': 'Arkadaş ekle veya mesaj başlat',
   'social.conversationPanel.resultsKicker': 'Arama sonuçları',

@@ -1,10 +1,10 @@
 // Tests only: the end-to-end scenarios ask for the voice engine on the page (`exposeVoice` in the injected
 // configuration) to press what the views do not show yet and to read the room. Start-up installs it only
 // when asked; a normal build never does.
-import { preferencesStore } from '../../core/preferences/store';
-import { voiceEngineState } from '../engine/state';
-import { voiceEngineOperations as engine } from '../voiceEngine';
-import { useVoiceStore } from '../voiceStore';
+import { preferencesStore } from '../core/preferences/store';
+import { voiceEngineState } from './engine/state';
+import { voiceEngineOperations as engine } from './voiceEngine';
+import { useVoiceStore } from './voiceStore';
 
 declare global {
   interface Window {

@@ -1,0 +1,54 @@
+#pragma once
+// The room engine as the page sees it: the "voice" facility of the bridge ("plugin:voice|<op>", in the main
+// window's grant list only) and the event "vesmaro://voice" that carries the room's events (room_model.h
+// lists them; the engine adds "trackSubscribed", "localSpeaking" and "microphoneLost").
+//
+//   connect {url, token}                 -> the room snapshot once the media connection is up
+//   disconnect {}                        -> null, after the room is gone
+//   publish_microphone {deviceId|null, muted} -> {trackSid}
+//   unpublish_microphone {}              -> null
+//   set_microphone_enabled {enabled}     -> null
+//   attach {trackSid} / detach {trackSid} -> null: a subscribed remote track plays only while attached
+//   set_volume {identity, source, gain}  -> null: gain 0..2 of that person's microphone or share audio
+//   set_output_device {deviceId|null}    -> null: where remote audio plays (a PulseAudio sink name)
+//
+// Failures are bridge::Failure with a fixed text, one per kind (kFailure* below).
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "lib/bridge/bridge.h"
+
+namespace vesmaro::voice {
+
+inline constexpr const char* kVoiceEvent = "vesmaro://voice";
+
+inline constexpr const char* kFailureUnreachable = "Ses sunucusuna ulaşılamadı.";
+inline constexpr const char* kFailureTokenRefused = "Ses sunucusu erişim anahtarını reddetti.";
+inline constexpr const char* kFailureMediaFailed = "Ses bağlantısı kurulamadı.";
+inline constexpr const char* kFailureNotConnected = "Bir ses odasına bağlı değilsiniz.";
+inline constexpr const char* kFailureMicrophone = "Mikrofon açılamadı.";
+inline constexpr const char* kFailureBusy = "Ses odasına zaten bağlanılıyor.";
+inline constexpr const char* kFailurePublishRefused = "Ses sunucusu mikrofonu yayınlamaya izin vermedi.";
+
+// What the platform's engine offers; every call runs on the main thread and completes `reply` once.
+class RoomEngine {
+ public:
+  virtual ~RoomEngine() = default;
+  virtual void connect(const std::string& url, const std::string& token, bridge::Reply reply) = 0;
+  virtual void disconnect(bridge::Reply reply) = 0;
+  virtual void publish_microphone(const std::optional<std::string>& device, bool muted, bridge::Reply reply) = 0;
+  virtual void unpublish_microphone(bridge::Reply reply) = 0;
+  virtual void set_microphone_enabled(bool enabled) = 0;
+  virtual void set_playing(const std::string& track_sid, bool playing) = 0;
+  virtual void set_volume(const std::string& identity, const std::string& source, double gain) = 0;
+  virtual void set_output_device(const std::optional<std::string>& device) = 0;
+  // The page that joined is gone (reload, close): leave the room without telling anyone on the page.
+  virtual void page_gone() = 0;
+};
+
+// Registers the facility's operations; `engine` lives as long as the bridge.
+void register_voice_commands(bridge::Bridge& bridge, RoomEngine& engine);
+
+}  // namespace vesmaro::voice

@@ -1,0 +1,232 @@
+// The host's room engine (GStreamer webrtcbin in the desktop app) in Deep Circuit's Lounge with a Chromium person
+// (livekit-client) on the other side, through the local service's media stand-in. The desktop app has a private
+// PulseAudio: its microphone plays espeak-ng speech, and what it plays out is recorded from the speakers' monitor.
+// The page drives the engine through the bridge's voice facility, as the page's room adapter does.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { startService } from '../../../devservice/src/index';
+import { poll } from '../scenarios/driver';
+import { launchChromium } from '../support/chromium';
+import { testOutput } from '../support/paths';
+import { serveStatic, type StaticSite } from '../support/staticServer';
+import { buildVoiceRoomPage } from '../support/voiceRoomPage';
+import type { InboundReading as Inbound, RemoteReading as Remote } from '../browser/voice/roomPage';
+import { type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
+import { startPulseAudio, type PulseAudio } from './pulseAudio';
+
+interface Grant {
+  token: string;
+  url: string;
+}
+interface VoiceEvent {
+  type: string;
+  [key: string]: unknown;
+}
+
+let service: Awaited<ReturnType<typeof startService>>;
+let site: StaticSite;
+let browser: Browser;
+let pulse: PulseAudio;
+let app: DesktopApp;
+let person: Page;
+let loungeId = '';
+let speech = '';
+const ids: Record<string, string> = {};
+const mediaLog: string[] = [];
+
+function makeSpeechWav(): string {
+  const dir = join(testOutput, 'host-voice');
+  mkdirSync(dir, { recursive: true });
+  const raw = join(dir, 'speech-raw.wav');
+  const wav = join(dir, 'speech.wav');
+  execFileSync('espeak-ng', ['-w', raw, 'The desktop app speaks in the voice room. One, two, three, four, five, six.']);
+  execFileSync('sox', [raw, '-r', '48000', '-c', '1', '-b', '16', wav, 'gain', '-n', '-3', 'repeat', '6']);
+  return wav;
+}
+
+async function grantFor(username: string): Promise<Grant> {
+  const login = await fetch(`${service.origin}/api/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ identifier: username, password: 'vesmaro-demo' }),
+  }).then((r) => r.json());
+  ids[username] = login.user.id;
+  const res = await fetch(`${service.origin}/api/channels/${loungeId}/voice/join`, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${login.accessToken}` },
+  });
+  expect(res.status).toBe(200);
+  return res.json();
+}
+
+const remote = () => person.evaluate(() => (window as any).voiceTest.remote()) as Promise<Record<string, Remote>>;
+const inbound = (identity: string) => person.evaluate((id) => (window as any).voiceTest.inbound(id), identity) as Promise<Inbound[]>;
+const voiceEvents = () => app.execute<VoiceEvent[]>('return window.__voiceEvents || []');
+
+async function invokeVoice(op: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  const result = await app.invoke(`plugin:voice|${op}`, args);
+  if (!result.ok) throw new Error(`voice ${op} failed: ${JSON.stringify(result.error)}`);
+  return result.value;
+}
+
+/** Peak level (dBFS) of what the app plays out during `seconds`, from the speakers' monitor. */
+function recordPlayback(seconds: number): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    const rec = spawn('parec', ['-d', 'speakers.monitor', '--format=s16le', '--rate=48000', '--channels=1', '--raw'], {
+      env: { ...process.env, PULSE_SERVER: pulse.server },
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
+    rec.stdout.on('data', (d: Buffer) => chunks.push(d));
+    rec.once('error', reject);
+    setTimeout(() => rec.kill('SIGTERM'), seconds * 1000);
+    rec.once('exit', () => {
+      const all = Buffer.concat(chunks);
+      let peak = 0;
+      for (let i = 0; i + 1 < all.length; i += 2) peak = Math.max(peak, Math.abs(all.readInt16LE(i)));
+      resolve(peak === 0 ? -Infinity : 20 * Math.log10(peak / 32768));
+    });
+  });
+}
+
+beforeAll(async () => {
+  speech = makeSpeechWav();
+  const [svc, dir, audio] = await Promise.all([
+    startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => mediaLog.push(line) }),
+    buildVoiceRoomPage(),
+    startPulseAudio(),
+  ]);
+  service = svc;
+  pulse = audio;
+  site = await serveStatic(dir);
+  const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
+  const server = world.servers.find((s: { name: string }) => s.name === 'Deep Circuit');
+  loungeId = server.channels.find((c: { name: string }) => c.name === 'Lounge').id;
+
+  browser = await launchChromium([
+    '--use-fake-ui-for-media-stream',
+    '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-audio-capture=${speech}`,
+    '--autoplay-policy=no-user-gesture-required',
+    '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+  ]);
+  const grant = await grantFor('mert');
+  person = await (await browser.newContext()).newPage();
+  person.on('console', (m) => m.type() === 'error' && mediaLog.push(`[mert console] ${m.text()}`));
+  await person.goto(site.origin + '/');
+  await person.evaluate(([url, token]) => (window as any).voiceTest.join(url, token), [grant.url, grant.token]);
+  await person.evaluate(() => (window as any).voiceTest.publishMicrophone());
+
+  app = await launchDesktopApp({ serviceOrigin: service.origin, env: { PULSE_SERVER: pulse.server } });
+  await app.session.setScriptTimeout(30_000);
+  await app.execute(
+    `window.__voiceEvents = [];
+     window.__VESMARO_BRIDGE__.listen('vesmaro://voice', (e) => window.__voiceEvents.push(e.payload));`,
+  );
+});
+
+afterEach((ctx) => {
+  if (ctx.task.result?.state !== 'fail') return;
+  console.log(mediaLog.join('\n'));
+  console.log(app?.driverLog());
+});
+
+afterAll(async () => {
+  await app?.close();
+  await browser?.close();
+  await Promise.all([site?.close(), service?.close(), pulse?.close()]);
+  stopDisplay();
+});
+
+describe('the host room engine with a browser person', () => {
+  it('refuses a token the media server does not accept, and an unreachable server, each with its text', async () => {
+    const grant = await grantFor('demo');
+    const refused = await app.invoke('plugin:voice|connect', { url: grant.url, token: grant.token.slice(0, -4) + 'xxxx' });
+    expect(refused).toEqual({ ok: false, error: 'Ses sunucusu erişim anahtarını reddetti.' });
+    const unreachable = await app.invoke('plugin:voice|connect', { url: 'ws://127.0.0.1:9', token: grant.token });
+    expect(unreachable).toEqual({ ok: false, error: 'Ses sunucusuna ulaşılamadı.' });
+  });
+
+  it('joins, publishes the microphone and each side hears the other', async () => {
+    const grant = await grantFor('demo');
+    const snapshot = (await invokeVoice('connect', { url: grant.url, token: grant.token })) as {
+      local: { identity: string };
+      participants: { identity: string }[];
+    };
+    expect(snapshot.local.identity).toBe(ids.demo);
+    expect(snapshot.participants.map((p) => p.identity)).toContain(ids.mert);
+    const published = (await invokeVoice('publish_microphone', { deviceId: null })) as { trackSid: string };
+    expect(published.trackSid).toMatch(/^TR_/);
+    const player = pulse.play(speech);
+    try {
+      // Chromium receives the app's microphone with real energy.
+      await poll('mert hears demo', async () => {
+        const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
+        return audio && audio.packetsReceived > 20 && audio.totalAudioEnergy > 0 ? audio : undefined;
+      }, 20_000);
+      // The packets carry the app's levels: the server makes demo an active speaker for mert.
+      await poll('mert sees demo speaking', async () => ((await remote())[ids.demo]?.speaking ? true : undefined), 15_000);
+    } finally {
+      player.stop();
+    }
+    // The app plays mert once the page attaches his track, and is silent while it is detached.
+    const subscribed = await poll('demo subscribed to mert', async () =>
+      (await voiceEvents()).find((e) => e.type === 'trackSubscribed' && e.identity === ids.mert), 20_000);
+    await invokeVoice('attach', { trackSid: subscribed.trackSid });
+    await poll('demo plays mert', async () => ((await recordPlayback(1.5)) > -40 ? true : undefined), 20_000);
+    await invokeVoice('detach', { trackSid: subscribed.trackSid });
+    await poll('demo stops playing mert', async () => ((await recordPlayback(1)) < -80 ? true : undefined), 10_000);
+    await invokeVoice('attach', { trackSid: subscribed.trackSid });
+    await invokeVoice('set_volume', { identity: ids.mert, source: 'microphone', gain: 0 });
+    await poll('volume 0 silences mert', async () => ((await recordPlayback(1)) < -80 ? true : undefined), 10_000);
+    await invokeVoice('set_volume', { identity: ids.mert, source: 'microphone', gain: 1 });
+  });
+
+  it('mute and unmute reach the other side and come back as the own participant\'s track state', async () => {
+    const micOf = async () => (await remote())[ids.demo]?.tracks.find((t) => t.source === 'microphone');
+    await invokeVoice('set_microphone_enabled', { enabled: false });
+    await poll('mert sees demo muted', async () => ((await micOf())?.muted ? true : undefined));
+    await poll('the app sees its own track muted', async () =>
+      (await voiceEvents()).some(
+        (e) => e.type === 'participant' && (e.participant as any).isLocal && (e.participant as any).tracks.some((t: any) => t.muted),
+      ) || undefined);
+    await invokeVoice('set_microphone_enabled', { enabled: true });
+    await poll('mert sees demo unmuted', async () => ((await micOf())?.muted === false ? true : undefined));
+  });
+
+  it('the media server removing the app ends its room with one disconnected event', async () => {
+    expect(service.media!.removeParticipant(`channel:${loungeId}`, ids.demo)).toBe(true);
+    await poll('the app is told', async () => ((await voiceEvents()).some((e) => e.type === 'disconnected') ? true : undefined));
+    expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toEqual([{ type: 'disconnected', reason: 'participant_removed' }]);
+    await poll('mert sees demo leave', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
+  });
+
+  it('a reload of the page during a call leaves the room', async () => {
+    const grant = await grantFor('demo');
+    await invokeVoice('connect', { url: grant.url, token: grant.token });
+    await invokeVoice('publish_microphone', { deviceId: null });
+    await poll('mert sees demo again', async () => ((await remote())[ids.demo] ? true : undefined), 15_000);
+    await app.session.refresh();
+    await app.waitForPage();
+    await poll('mert sees demo leave after the reload', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
+    await app.execute(
+      `window.__voiceEvents = [];
+       window.__VESMARO_BRIDGE__.listen('vesmaro://voice', (e) => window.__voiceEvents.push(e.payload));`,
+    );
+  });
+
+  it('leaving is seen by the other side, and the engine can join again afterwards', async () => {
+    const grant = await grantFor('demo');
+    await invokeVoice('connect', { url: grant.url, token: grant.token });
+    await poll('mert sees demo once more', async () => ((await remote())[ids.demo] ? true : undefined), 15_000);
+    await invokeVoice('disconnect');
+    await poll('mert sees demo leave', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
+    expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toHaveLength(1);
+    const again = await app.invoke('plugin:voice|publish_microphone', { deviceId: null });
+    expect(again).toEqual({ ok: false, error: 'Bir ses odasına bağlı değilsiniz.' });
+  });
+});
