@@ -11,7 +11,7 @@ import { useLocalService, type DemoIds } from '../core/testing/localService';
 import { until } from '../core/testing/until';
 import { useToastStore } from '../core/toast/toastStore';
 import { voiceEngineState } from './engine/state';
-import { FakeMediaTrack, MemoryMedia, MemoryPlayback, type MemoryRoom } from './testing/memoryRoom';
+import { FakeMediaTrack, MemoryMedia, MemoryPlayback, type MemoryLocalTrack, type MemoryRoom } from './testing/memoryRoom';
 import { useVoiceStore } from './voiceStore';
 
 // The service runs in this process; its token signing checks its bytes against the page's Uint8Array, which
@@ -341,6 +341,20 @@ describe('the microphone', () => {
     expect(room().publishOptions).toHaveLength(1);
     expect(room().localParticipant.publications.filter((p) => p.source === 'microphone')).toHaveLength(1);
     expect(raw.readyState).toBe('live');
+  });
+
+  it('a backend that carries media outside the page publishes its own capture, and a pipeline change swaps nothing', async () => {
+    media.acceptsPageTracks = false;
+    await engine.joinVoiceChannel(lounge);
+    const local = voiceEngineState.currentLocalAudioTrack!;
+    expect(voiceEngineState.currentPublishedAudioTrack).toBe(local);
+    preferencesStore.getState().setNoiseSuppressionEnabled(false);
+    await until(() => voiceEngineState.microphonePipelineRefreshPromise === null);
+    expect(voiceEngineState.currentPublishedAudioTrack).toBe(local);
+    expect((local as MemoryLocalTrack).replaceCalls).toBe(0);
+    expect(suppression.builds).toBe(0);
+    expect(store().isMuted).toBe(false);
+    expect(room().publishOptions).toHaveLength(1);
   });
 
   it('a graph that cannot be built publishes the raw microphone', async () => {
