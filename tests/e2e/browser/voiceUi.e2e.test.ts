@@ -5,7 +5,8 @@
 // to another voice channel by the owner, a microphone chosen in the settings during a session, and a call
 // from a conversation ringing on the other side.
 //
-// What a page plays is read from a tap on every Web Audio destination (the engine mixes remote audio there).
+// What a page plays is read from a tap on every Web Audio destination (`voice/appVoice.ts`; the engine mixes
+// remote audio there).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -18,6 +19,7 @@ import { screenshotDir, testOutput, webDist } from '../support/paths';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { launchChromium } from '../support/chromium';
 import { openSignedIn, type Person } from './people';
+import { played, tapPlayback } from './voice/appVoice';
 
 let service: Awaited<ReturnType<typeof startService>>;
 let site: StaticSite;
@@ -37,46 +39,6 @@ function makeSpeechWav(): string {
   execFileSync('sox', [raw, '-r', '48000', '-c', '1', '-b', '16', wav, 'gain', '-n', '-3']);
   return wav;
 }
-
-/** Runs before the app: whatever reaches a Web Audio destination also feeds an analyser the test reads. */
-function tapPlayback(): void {
-  const taps: AnalyserNode[] = [];
-  (window as unknown as { __playbackTaps: AnalyserNode[] }).__playbackTaps = taps;
-  const connect = AudioNode.prototype.connect as (this: AudioNode, ...args: unknown[]) => unknown;
-  const tapOf = (context: BaseAudioContext) => {
-    const holder = context as unknown as { __tap?: AnalyserNode };
-    if (!holder.__tap) {
-      holder.__tap = context.createAnalyser();
-      holder.__tap.fftSize = 2048;
-      taps.push(holder.__tap);
-    }
-    return holder.__tap;
-  };
-  AudioNode.prototype.connect = function (this: AudioNode, ...args: unknown[]) {
-    const result = connect.apply(this, args);
-    if (args[0] instanceof AudioDestinationNode) connect.call(this, tapOf(this.context));
-    return result;
-  } as typeof AudioNode.prototype.connect;
-}
-
-/** The loudest level (RMS) the page plays in about half a second. */
-const played = (page: Page) =>
-  page.evaluate(async () => {
-    const taps = (window as unknown as { __playbackTaps: AnalyserNode[] }).__playbackTaps;
-    let loudest = 0;
-    for (let i = 0; i < 12; i++) {
-      await new Promise((r) => setTimeout(r, 40));
-      for (const tap of taps) {
-        if (tap.context.state !== 'running') continue;
-        const samples = new Float32Array(tap.fftSize);
-        tap.getFloatTimeDomainData(samples);
-        let sum = 0;
-        for (const s of samples) sum += s * s;
-        loudest = Math.max(loudest, Math.sqrt(sum / samples.length));
-      }
-    }
-    return loudest;
-  });
 
 const LOUD = 0.01;
 const QUIET = 0.001;
