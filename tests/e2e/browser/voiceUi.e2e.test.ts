@@ -50,9 +50,27 @@ function turkishFirst(): void {
   }
 }
 
+/** Headless Chromium has no screen to pick: a share captures a canvas that keeps drawing. */
+function canvasScreen(): void {
+  navigator.mediaDevices.getDisplayMedia = async () => {
+    const canvas = document.createElement('canvas');
+    canvas.width = 640;
+    canvas.height = 360;
+    const context = canvas.getContext('2d')!;
+    let frame = 0;
+    setInterval(() => {
+      context.fillStyle = `hsl(${(frame += 7) % 360} 60% 40%)`;
+      context.fillRect(0, 0, canvas.width, canvas.height);
+    }, 33);
+    return canvas.captureStream(30);
+  };
+}
+
 async function open(username: string, locale: 'en' | 'tr' = 'en'): Promise<Person> {
   const person = await openSignedIn(browser, site.origin, service.origin, username, {
+    config: { exposeVoice: true },
     prepare: async (context) => {
+      await context.addInitScript(canvasScreen);
       await context.addInitScript(tapPlayback);
       if (locale === 'tr') await context.addInitScript(turkishFirst);
     },
@@ -175,6 +193,29 @@ describe('a voice channel through the views', () => {
     // Still in the room, still heard.
     await poll('ayla still hears demo', async () => ((await played(ayla.page)) > LOUD ? true : undefined), 10_000);
     expect(await peopleUnder(ayla.page, 'Lounge')).toContain(ids.demo);
+  });
+
+  it("a stream's live badge in the list shows it in the centre, also over a text channel, until another channel is chosen", async () => {
+    await ayla.page.evaluate(() => (window as any).__vesmaroVoice.engine.startScreenShare());
+    const badge = person(demo.page, ids.ayla).getByRole('button', { name: /View stream/ });
+    await badge.waitFor({ timeout: 20_000 });
+    expect(await badge.textContent()).toBe('LIVE');
+    // Over a text channel: the stream takes the centre.
+    await demo.page.locator('.channel-row', { has: demo.page.locator('.channel-name', { hasText: /^general$/ }) }).click();
+    await demo.page.locator('.channel-view').waitFor();
+    await badge.click();
+    const stream = demo.page.getByRole('region', { name: 'Ayla Kaya is live' });
+    await stream.waitFor({ timeout: 10_000 });
+    await expect.poll(() => stream.locator('video').evaluate((video: HTMLVideoElement) => video.videoWidth), { timeout: 15_000 }).toBeGreaterThan(0);
+    expect(await person(demo.page, ids.ayla).getByRole('button', { name: /Hide stream/ }).getAttribute('class')).toContain('is-active');
+    // Another channel gives the centre back.
+    await demo.page.locator('.channel-row', { has: demo.page.locator('.channel-name', { hasText: /^general$/ }) }).click();
+    await stream.waitFor({ state: 'detached' });
+    await demo.page.locator('.channel-view').waitFor();
+    await ayla.page.evaluate(() => (window as any).__vesmaroVoice.engine.stopScreenShare());
+    await badge.waitFor({ state: 'detached', timeout: 15_000 });
+    await voiceRow(demo.page, 'Lounge').click();
+    await demo.page.locator('.voice-stage').waitFor();
   });
 
   it('the owner drags ayla to Gaming: her client follows and both lists show it', async () => {
