@@ -14,9 +14,9 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { startService } from '../devservice/src/index.ts';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../tests/e2e/support/chromium.ts';
+import { launchChromium } from '../tests/e2e/support/chromium.ts';
 import { openSignedIn, type Person } from '../tests/e2e/browser/people.ts';
 import { countMedia, mediaCounts, tapPlayback, voice } from '../tests/e2e/browser/voice/appVoice.ts';
 import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
@@ -41,18 +41,13 @@ const lounge: string = deep.channels.find((c: { name: string }) => c.name === 'L
 const userIds: Record<string, string> = Object.fromEntries(world.users.map((u: { username: string; id: string }) => [u.username, u.id]));
 
 const launch = (wav: string) =>
-  chromium.launch({
-    executablePath: CHROMIUM_PATH,
-    headless: true,
-    args: [
-      ...CHROMIUM_ARGS,
-      '--use-fake-device-for-media-stream',
-      `--use-file-for-fake-audio-capture=${wav}`,
-      '--autoplay-policy=no-user-gesture-required',
-      '--allow-loopback-in-peer-connection',
-      '--disable-features=WebRtcHideLocalIpsWithMdns',
-    ],
-  });
+  launchChromium([
+    '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-audio-capture=${wav}`,
+    '--autoplay-policy=no-user-gesture-required',
+    '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+  ]);
 const speakerBrowser = await launch(join(dir, 'burst.wav'));
 const listenerBrowser = await launch(join(dir, 'silence.wav'));
 
