@@ -37,7 +37,7 @@ import { resetReturnPlaces } from '../core/workspace/returnPlaces';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
 import { exposeVoiceRequested } from '../core/config';
-import { livekitMedia } from '../voice/room/livekitRoom';
+import { lazyLivekitMedia } from '../voice/room/lazyLivekitMedia';
 import { exposeVoiceForTests } from '../voice/exposeVoice';
 import { installVoice } from '../voice/voiceEngine';
 import { useVoiceStore } from '../voice/voiceStore';
@@ -104,9 +104,9 @@ let uninstallVoice: () => void = () => {};
  */
 function wireVoice(): void {
   uninstallVoice();
-  // In a browser livekit-client carries the rooms; the desktop app's web view has no WebRTC, and joining
-  // there says that voice needs the browser mode.
-  uninstallVoice = installVoice(livekitMedia);
+  // In a browser livekit-client carries the rooms, loaded with the first join; the desktop app's web view
+  // has no WebRTC, and joining there says that voice needs the browser mode.
+  uninstallVoice = installVoice(lazyLivekitMedia);
   if (exposeVoiceRequested()) exposeVoiceForTests();
 }
 

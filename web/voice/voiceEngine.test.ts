@@ -207,6 +207,29 @@ describe('joining a voice channel', () => {
     expect(room().publishOptions).toEqual([]);
   });
 
+  it('a backend that loads on first use makes its room only once loaded; a failed load is the join failure', async () => {
+    let finish!: (ok: boolean) => void;
+    const loaded = new Promise<boolean>((resolve) => (finish = resolve));
+    media.load = async () => {
+      if (!(await loaded)) throw new Error('the media library could not be fetched');
+    };
+    const join = engine.joinVoiceChannel(lounge);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    expect(media.rooms).toHaveLength(0);
+    expect(store().connecting).toBe(true);
+    finish(true);
+    await join;
+    expect(room().connected).toBe(true);
+    await engine.leaveActiveVoiceSession();
+
+    useToastStore.getState().reset();
+    media.load = () => Promise.reject(new Error('the media library could not be fetched'));
+    await engine.joinVoiceChannel(gaming);
+    expect(toasts()).toEqual(['error: The voice channel could not be joined.']);
+    expect(media.rooms).toHaveLength(1);
+    expect(store().activeScope).toBeNull();
+  });
+
   it('leaving while the grant is on its way makes no room and tells the service', async () => {
     const join = engine.joinVoiceChannel(gaming);
     await engine.leaveActiveVoiceSession();

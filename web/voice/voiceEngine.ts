@@ -605,6 +605,9 @@ async function joinVoiceRoom({ scope, roomId }: JoinRequest): Promise<void> {
   let room: VoiceRoom | null = null;
   voice().setConnecting(true);
   voice().setConnectionQuality('unknown');
+  // The media library comes while the grant is on its way.
+  const loading = media.load?.();
+  loading?.catch(() => {});
   try {
     const grant = await joinCall(scope, roomId);
     if (cancelled()) {
@@ -616,6 +619,11 @@ async function joinVoiceRoom({ scope, roomId }: JoinRequest): Promise<void> {
     if (problem) throw new Error(problem);
     const capabilities = grantCapabilities(grant, scope);
 
+    await loading;
+    if (cancelled()) {
+      leaveCall(scope, roomId);
+      return;
+    }
     room = media.createRoom({ dynacast: true, webAudioMix: true });
     state.currentRoom = room;
     voice().setRoom(room);

@@ -98,8 +98,9 @@ export function openServerFromView(serverId: string): Promise<void> {
  */
 export function selectChannel(channel: Pick<Channel, 'id' | 'type'>): void {
   const store = useServerStore.getState();
+  // Another channel on screen: a stream shown in the centre gives way.
+  clearShownScreenShare();
   if (channel.type === 'voice') {
-    clearShownScreenShare();
     store.setActiveChannel(channel.id);
     void voiceEngine()
       .joinVoiceChannel(channel.id)

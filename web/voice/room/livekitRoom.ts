@@ -38,6 +38,7 @@ import type {
   VoiceMedia,
   VoiceRoom,
 } from './room';
+import { browserVoiceUnavailable } from './browserSupport';
 
 const SOURCES: Record<string, TrackSource> = {
   [Track.Source.Microphone]: 'microphone',
@@ -378,9 +379,7 @@ function livekitRoom(options: RoomOptions): VoiceRoom {
 
 /** Voice in a browser page: livekit-client, WebRTC of the page. */
 export const livekitMedia: VoiceMedia = {
-  unavailableReason() {
-    return typeof RTCPeerConnection === 'function' ? null : 'voice.service.browserModeRequired';
-  },
+  unavailableReason: browserVoiceUnavailable,
   acceptsPageTracks: true,
   createRoom: livekitRoom,
   async createLocalAudioTrack(options: AudioCaptureOptions) {

@@ -378,6 +378,8 @@ export class MemoryMedia implements VoiceMedia {
   connectFault: ((url: string, token: string) => Error | null) | null = null;
   captureFault: Error | null = null;
   unavailable: string | null = null;
+  /** A backend that fetches something on first use (a test sets it). */
+  load?: () => Promise<void>;
   acceptsPageTracks = true;
   constructor(
     readonly identity: string,
