@@ -10,15 +10,12 @@ APT_PACKAGES=(
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev
   nodejs npm
   locales xvfb xauth x11-utils webkit2gtk-driver chromium dbus dbus-x11 gnome-keyring xdotool python3-dbusmock openbox minisign time curl libglib2.0-bin
-<<<<<<< HEAD
-  espeak-ng sox pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio
-  # The host's room engine: webrtcbin, libnice, Opus, PulseAudio; its signal schema compiled by protoc.
+  espeak-ng sox pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio iproute2
+  # The host's room engine: webrtcbin, libnice, Opus, PulseAudio; its signal schema compiled by protoc; RNNoise
+  # translated from the page's WebAssembly module by wasm2c.
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice gstreamer1.0-tools
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libnice-dev libsoup-3.0-dev
-  libprotobuf-dev protobuf-compiler
-=======
-  espeak-ng sox pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio iproute2
->>>>>>> main
+  libprotobuf-dev protobuf-compiler wabt
 )
 
 missing=()
