@@ -159,7 +159,7 @@ describe('the host room engine with a browser person', () => {
     };
     expect(snapshot.local.identity).toBe(ids.demo);
     expect(snapshot.participants.map((p) => p.identity)).toContain(ids.mert);
-    const published = (await invokeVoice('publish_microphone', { deviceId: null })) as { trackSid: string };
+    const published = (await invokeVoice('publish_microphone', { deviceId: null, noiseSuppression: true })) as { trackSid: string };
     expect(published.trackSid).toMatch(/^TR_/);
     const player = pulse.play(speech);
     try {
