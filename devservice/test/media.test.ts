@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ConnectionQuality, TrackSource } from '@livekit/protocol';
 import WebSocket from 'ws';
 import { createPeer } from '../src/media/peer.ts';
+import { keepBundledSections } from '../src/media/sdp.ts';
 import { mintRoomToken } from '../src/media/tokens.ts';
 import { MediaProbe } from './support/mediaProbe.ts';
 import { startTestService, world, type TestService } from './helpers.ts';
@@ -232,5 +233,17 @@ describe('a room of probes', { timeout: 45_000 }, () => {
     await until('demo is told to leave', () => demo.leaves.length > 0);
     await demo.closed;
     expect(media().members(room())).toEqual([]);
+  });
+});
+
+describe('subscriber offers', () => {
+  const offer = (firstPort: number, group = 'a=group:BUNDLE 0 1') =>
+    ['v=0', group, `m=audio ${firstPort} UDP/TLS/RTP/SAVPF 111`, 'a=inactive', 'a=mid:0', 'm=audio 9 UDP/TLS/RTP/SAVPF 111', 'a=sendonly', 'a=mid:1', ''].join('\r\n');
+  it.each([
+    ['an unsubscribed first section stays in the bundle, accepted and inactive', offer(0), offer(9)],
+    ['a section outside the bundle stays rejected', offer(0, 'a=group:BUNDLE 1'), offer(0, 'a=group:BUNDLE 1')],
+    ['an accepted section is left alone', offer(9), offer(9)],
+  ])('%s', (_name, given, expected) => {
+    expect(keepBundledSections(given)).toBe(expected);
   });
 });

@@ -10,6 +10,8 @@ export interface InjectedConfig {
   platform?: string;
   /** Tests only: a small bound for the open history (see `historyBounds.ts`) so a scenario can reach it. */
   openHistoryBound?: { limit: number; keep: number };
+  /** Tests only: the voice engine and its room are reachable on the page (`window.__vesmaroVoice`). */
+  exposeVoice?: boolean;
 }
 
 declare global {
@@ -63,6 +65,11 @@ export function serviceOrigin(): string {
   if (configured !== undefined) return withoutTrailingSlash(configured);
   if (!developmentBuild()) throw new MissingServiceOriginError();
   return DEFAULT_SERVICE_ORIGIN;
+}
+
+/** Tests only: whether the page should expose the voice engine (see `InjectedConfig.exposeVoice`). */
+export function exposeVoiceRequested(): boolean {
+  return injected()?.exposeVoice === true;
 }
 
 export function webOrigin(): string {

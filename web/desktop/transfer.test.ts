@@ -137,6 +137,16 @@ describe('in the desktop host', () => {
     });
   });
 
+  it('hands the host no address but an http(s) one, to save from or to upload to', async () => {
+    bridge.handle('download_attachment_to_path', () => '/home/ada/x');
+    bridge.handle('upload_presigned_post', () => null);
+    for (const url of ['javascript:alert(1)', 'file:///etc/passwd', '/storage/objects/x']) {
+      await expect(saveAttachment(url, 'a.txt')).rejects.toThrow();
+      await expect(uploadToPresignedPost({ ...session, uploadUrl: url }, new File([new Uint8Array(3)], 'a.png'))).rejects.toThrow();
+    }
+    expect(bridge.calls).toEqual([]);
+  });
+
   it('passes a failed download on as the host said it', async () => {
     bridge.handle('download_attachment_to_path', () => {
       throw 'Dosya indirilemedi.';
@@ -161,5 +171,15 @@ describe('in a plain browser', () => {
     const [link] = clicked;
     expect([link.href, link.download, link.target, link.rel]).toEqual(['https://cdn.example/f/1', 'rapor.pdf', '_blank', 'noreferrer']);
     expect(link.isConnected).toBe(false);
+  });
+
+  it('saves under the name without its hidden and reordering characters', async () => {
+    const clicked: HTMLAnchorElement[] = [];
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicked.push(this);
+    });
+    await saveAttachment('https://cdn.example/f/1', 'invoice\u202Etxt.exe');
+    click.mockRestore();
+    expect(clicked.map((link) => link.download)).toEqual(['invoicetxt.exe']);
   });
 });

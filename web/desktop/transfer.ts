@@ -133,6 +133,8 @@ async function uploadThroughBrowser(session: PresignedPostSession, file: File): 
 
 /** Posts the file to the storage service with the fields of its upload session. */
 export function uploadToPresignedPost(session: PresignedPostSession, file: File): Promise<void> {
+  // The upload address comes from the service: only an http(s) one is posted to.
+  if (!serviceAddress(session.uploadUrl)) return Promise.reject(uploadFailure('chat.upload.connectionFailed'));
   return isDesktopHost() ? uploadThroughHost(session, file) : uploadThroughBrowser(session, file);
 }
 

@@ -15,6 +15,7 @@ import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { fakeKeyringHost } from '../desktop/testing/fakeKeyringHost';
 import { voiceEngine, voicePresence } from '../core/voice/voiceEngine';
 import { useVoiceStore } from '../voice/voiceStore';
+import { useToastStore } from '../core/toast/toastStore';
 import { startApp } from './start';
 
 const user = { id: 'u1', username: 'ada', displayName: 'Ada', email: 'ada@example.test', avatarUrl: null, status: 'online' };
@@ -115,12 +116,18 @@ describe('start-up', () => {
     await vi.waitFor(async () => expect((await svc.control<{ count: number }>('GET', 'hub/connections')).count).toBe(0));
   });
 
-  it('installs the voice engine of this build: joins are refused with a text, sign-out leaves voice first', async () => {
+  it('installs the voice engine: without WebRTC a join says voice needs the browser mode; sign-out leaves voice first', async () => {
     localStorage.setItem('user', JSON.stringify(user));
     localStorage.setItem('accessToken', 'a.b.c');
     startApp();
-    await expect(voiceEngine().joinVoiceChannel('c1')).rejects.toThrow('Voice rooms are not available in this version yet.');
-    await expect(voiceEngine().joinConversationVoice('k1')).rejects.toThrow('Voice rooms are not available in this version yet.');
+    useToastStore.getState().reset();
+    await voiceEngine().joinVoiceChannel('c1');
+    await voiceEngine().joinConversationVoice('k1');
+    expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual([
+      'Voice needs the browser mode on this platform: run ./run --browser --open and join from the browser window.',
+      'Voice needs the browser mode on this platform: run ./run --browser --open and join from the browser window.',
+    ]);
+    expect(useVoiceStore.getState().connecting).toBe(false);
     // The presence lists core writes are the voice store's own.
     voicePresence().upsertChannelParticipant('v1', { userId: 'u2', displayName: 'Bo', avatarUrl: null, isMuted: false, isSpeaking: false, isScreenSharing: false, screenShareLabel: null });
     expect(useVoiceStore.getState().channelParticipants.v1?.map((p) => p.userId)).toEqual(['u2']);

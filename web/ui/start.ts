@@ -2,6 +2,7 @@
 // the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
 // renders the root view; no module registers itself anywhere by being imported.
 import { forgetDrafts } from '../core/messages/drafts';
+import { forgetLastChannels } from './workspace/navigation';
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
@@ -35,9 +36,12 @@ import { useSettingsDialogStore } from '../core/workspace/settingsDialogStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
-import { voiceEngineStandIn } from '../voice/voiceEngineStandIn';
+import { exposeVoiceRequested } from '../core/config';
+import { livekitMedia } from '../voice/room/livekitRoom';
+import { exposeVoiceForTests } from '../voice/exposeVoice';
+import { installVoice } from '../voice/voiceEngine';
 import { useVoiceStore } from '../voice/voiceStore';
-import { installVoiceEngine, voiceEngine } from '../core/voice/voiceEngine';
+import { voiceEngine } from '../core/voice/voiceEngine';
 import { useAdminDialogStore } from '../core/workspace/adminDialogStore';
 import { useMemberCardsStore } from '../core/members/memberCards';
 import { installInputGuards } from './shell/inputGuards';
@@ -75,6 +79,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
     { name: 'user search', run: cancelSearch },
     { name: 'drafts', run: forgetDrafts },
+    { name: 'last channels', run: forgetLastChannels },
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
@@ -94,12 +99,15 @@ let uninstallVoice: () => void = () => {};
 
 /**
  * The voice engine that every caller reaches through `voiceEngine()`, and the voice store's presence lists
- * that server loads and realtime events write. This build has no room backend yet: the stand-in refuses
- * joins with a text saying so.
+ * that server loads and realtime events write. Tests may ask for the engine on the page
+ * (`exposeVoice` in the injected configuration).
  */
 function wireVoice(): void {
   uninstallVoice();
-  uninstallVoice = installVoiceEngine({ engine: voiceEngineStandIn, presence: () => useVoiceStore.getState() });
+  // In a browser livekit-client carries the rooms; the desktop app's web view has no WebRTC, and joining
+  // there says that voice needs the browser mode.
+  uninstallVoice = installVoice(livekitMedia);
+  if (exposeVoiceRequested()) exposeVoiceForTests();
 }
 
 /**

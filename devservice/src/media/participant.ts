@@ -25,7 +25,7 @@ import type { MediaStreamTrack, RTCPeerConnection, RTCRtpTransceiver } from 'wer
 import type { WebSocket } from 'ws';
 import { DownTrack, PublishedTrack } from './forward.ts';
 import { createPeer, keepInactiveSections } from './peer.ts';
-import { candidateAddress, isLoopbackAddress, isSending, keepLoopbackCandidates, keepOfferedSections, mediaSections } from './sdp.ts';
+import { candidateAddress, isLoopbackAddress, isSending, keepBundledSections, keepLoopbackCandidates, keepOfferedSections, mediaSections } from './sdp.ts';
 import type { RoomGrant } from './tokens.ts';
 
 export type SignalMessage = NonNullable<SignalResponse['message']>;
@@ -393,7 +393,7 @@ export class Participant {
       case: 'offer',
       value: new SessionDescription({
         type: 'offer',
-        sdp: this.subscriber.localDescription!.sdp,
+        sdp: keepBundledSections(this.subscriber.localDescription!.sdp),
         id: this.subscriberOfferId,
         midToTrackId,
       }),

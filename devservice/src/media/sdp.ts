@@ -87,3 +87,36 @@ export function keepOfferedSections(answer: string, offer: string): string {
     })
     .join('\r\n');
 }
+
+/**
+ * werift offers a section whose transceiver went inactive (an unsubscribed track) with port 0. A browser
+ * takes port 0 as a rejected section and drops it from its BUNDLE group; when that section carried the
+ * group's transport (the first one), every later section then waits on a new transport that never
+ * connects. Sections of the BUNDLE group stay accepted (port 9), inactive.
+ */
+export function keepBundledSections(offer: string): string {
+  const bundled = new Set(
+    offer
+      .split('\r\n')
+      .find((line) => line.startsWith('a=group:BUNDLE '))
+      ?.slice('a=group:BUNDLE '.length)
+      .split(' ') ?? [],
+  );
+  const lines = offer.split('\r\n');
+  let section = -1;
+  const mids: string[] = [];
+  for (const line of lines) {
+    if (line.startsWith('m=')) section += 1;
+    else if (line.startsWith('a=mid:') && section >= 0) mids[section] = line.slice('a=mid:'.length);
+  }
+  section = -1;
+  return lines
+    .map((line) => {
+      if (!line.startsWith('m=')) return line;
+      section += 1;
+      const parts = line.split(' ');
+      if (parts[1] === '0' && bundled.has(mids[section])) parts[1] = '9';
+      return parts.join(' ');
+    })
+    .join('\r\n');
+}

@@ -44,8 +44,9 @@
 //   ch.send(message);                                       // delivered to that page's channel callback
 //   call.bridge().post([] { ... });                         // run something on the main thread
 //
-// The call check: the message must come from the main frame of one of the app's own pages (the page script
-// carries the bridge's page token, which frames cannot read); then a registered command passes;
+// The call check: the message must come from the main frame of one of the app's own pages: the message handler
+// exists only in the bridge's own script world, whose one script runs in the main frame and alone holds the
+// page token (page script and frames can read neither, page_script.h); then a registered command passes;
 // "plugin:<facility>|<op>" passes only when the window's grant list holds it (then, when no platform layer offers it,
 // the call fails with "not supported on this platform"); anything else is refused and nothing runs.
 

@@ -129,6 +129,27 @@ describe('the composer', () => {
     expect(await composer(jonas.page).isDisabled()).toBe(false);
   });
 
+  it('inserts emoji from the picker at the caret and by typing their name', async () => {
+    const page = demo.page;
+    await openChannel(page, 'Deep Circuit', 'off-topic');
+    const input = composer(page);
+    await input.fill('Launch :rock');
+    const suggestions = page.getByRole('listbox', { name: english('chat.emojiSuggestions.aria') });
+    await suggestions.getByRole('option', { name: /:rocket:/ }).waitFor();
+    await input.press('Tab');
+    await expect.poll(() => input.inputValue()).toBe('Launch 🚀');
+    // The picker inserts where the caret stands.
+    await input.evaluate((element: HTMLTextAreaElement) => element.setSelectionRange(6, 6));
+    await page.locator('.channel-view .composer-emoji').click();
+    const picker = page.getByRole('dialog', { name: english('chat.emojiPicker.title') });
+    await picker.getByRole('searchbox').fill('fire');
+    await picker.getByRole('button', { name: english('chat.emojiPicker.insert', { emoji: '🔥' }) }).click();
+    await expect.poll(() => input.inputValue()).toBe('Launch🔥 🚀');
+    expect(await page.locator('.channel-view .composer-tool', { hasText: 'GIF' }).isDisabled()).toBe(true);
+    expect(await page.locator('.channel-view .composer-tool-hint').getAttribute('title')).toBe(english('chat.gifUnavailable'));
+    await input.fill('');
+  });
+
   it('counts down near the 4,000-character limit and refuses a longer message before sending it', async () => {
     const page = demo.page;
     await openChannel(page, 'Deep Circuit', 'off-topic');
@@ -151,10 +172,75 @@ describe('the composer', () => {
   });
 });
 
+describe('coming back', () => {
+  it('returns to the channel last open in a server and to where it was left', async () => {
+    const page = demo.page;
+    await openChannel(page, 'Deep Circuit', 'off-topic');
+    await page.locator('.dock-home').click();
+    await page.locator('.conversation-composer-input').waitFor();
+    await page.locator('.dock-server[aria-label="Deep Circuit"]').click();
+    await page.locator('.channel-view .channel-header-name', { hasText: 'off-topic' }).waitFor();
+    await page.locator('.dock-server[aria-label="Night Owls"]').click();
+    await page.locator('.channel-view .channel-header-name', { hasText: 'late-night-chat' }).waitFor();
+    await page.locator('.dock-server[aria-label="Deep Circuit"]').click();
+    await page.locator('.channel-view .channel-header-name', { hasText: 'off-topic' }).waitFor();
+
+    // Read further up in #general, away and back: the same messages are in view.
+    await openChannel(page, 'Deep Circuit', 'general');
+    const scroller = page.locator('.channel-view .timeline-scroller');
+    await expect.poll(() => scroller.evaluate((element) => element.scrollHeight > element.clientHeight + 2000)).toBe(true);
+    await scroller.evaluate((element) => element.scrollBy(0, -1500));
+    const inView = () =>
+      page.evaluate(() => {
+        const box = document.querySelector('.channel-view .timeline-scroller')!.getBoundingClientRect();
+        return [...document.querySelectorAll<HTMLElement>('.channel-view .message-row')]
+          .filter((row) => {
+            const r = row.getBoundingClientRect();
+            return r.top >= box.top && r.bottom <= box.bottom;
+          })
+          .map((row) => row.dataset.messageId);
+      });
+    await page.waitForTimeout(200);
+    const before = await inView();
+    expect(before.length).toBeGreaterThan(0);
+    await openChannel(page, 'Deep Circuit', 'welcome');
+    await openChannel(page, 'Deep Circuit', 'general');
+    await expect.poll(async () => (await inView()).includes(before[0])).toBe(true);
+    expect(await scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight)).toBeGreaterThan(600);
+  });
+});
+
+describe('the social center', () => {
+  it('shows the friends at a glance, by presence and name, one click from their conversation, with Find user in view', async () => {
+    const page = demo.page;
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await page.locator('.dock-home').click();
+    const names = page.locator('.social-friends .social-friend .social-person-name');
+    await expect.poll(() => names.allTextContents()).toEqual(expect.arrayContaining(['Ayla Kaya', 'Mert Demir', 'Selin Aydın']));
+    const shown = await names.allTextContents();
+    // ayla is online, mert idle, selin do-not-disturb.
+    expect(shown.indexOf('Ayla Kaya')).toBeLessThan(shown.indexOf('Mert Demir'));
+    expect(shown.indexOf('Mert Demir')).toBeLessThan(shown.indexOf('Selin Aydın'));
+    const search = page.locator('.social-search-input');
+    const [box, panel] = await Promise.all([search.boundingBox(), page.locator('.social-panel-body').boundingBox()]);
+    expect(box!.y + box!.height).toBeLessThanOrEqual(Math.min(900, panel!.y + panel!.height));
+    await page.locator('.social-friend', { hasText: 'Mert Demir' }).click();
+    await page.locator('.conversation-center', { hasText: 'Mert Demir' }).first().waitFor();
+    await page.setViewportSize({ width: 1280, height: 800 });
+  });
+});
+
 describe('drafts', () => {
   it('keep the unsent text and reply of a channel across switches and a reload, and go once sent', async () => {
     const page = demo.page;
     await openChannel(page, 'Deep Circuit', 'general');
+    const scroller = page.locator('.channel-view .timeline-scroller');
+    await expect
+      .poll(async () => {
+        await scroller.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+        return scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight < 2);
+      })
+      .toBe(true);
     const target = page.locator('.channel-view .message-row').last();
     await target.hover();
     await target.getByRole('button', { name: text('en', 'chat.action.reply') }).click();
@@ -201,6 +287,29 @@ describe('between two people', () => {
     await openChannel(page, 'Deep Circuit', 'off-topic');
     await page.locator('.channel-view .message-row', { hasText: 'Unread three' }).waitFor();
     expect(await marked.count()).toBe(0);
+  });
+
+  it('offers a bar to the newest when ayla writes while demo reads further up', async () => {
+    const page = demo.page;
+    await openChannel(page, 'Deep Circuit', 'general');
+    const scroller = page.locator('.channel-view .timeline-scroller');
+    await expect.poll(() => scroller.evaluate((element) => element.scrollHeight > element.clientHeight + 1500)).toBe(true);
+    const fromEnd = () => scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
+    await expect
+      .poll(async () => {
+        if ((await fromEnd()) < 1000) await scroller.evaluate((element) => element.scrollBy(0, -1200));
+        return fromEnd();
+      })
+      .toBeGreaterThan(1000);
+    await api(await tokenOf('ayla'), 'POST', `/channels/${channels.general}/messages`, { content: 'Written below the fold' });
+    const bar = page.locator('.channel-view .timeline-new-bar');
+    await bar.getByText(english('chat.newMessages.count', { count: 1 })).waitFor();
+    // Still where demo was reading: nothing scrolled by itself.
+    expect(await fromEnd()).toBeGreaterThan(600);
+    await bar.click();
+    await page.locator('.channel-view .message-row', { hasText: 'Written below the fold' }).waitFor();
+    await expect.poll(() => bar.count()).toBe(0);
+    await expect.poll(() => scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight < 120)).toBe(true);
   });
 
   it("updates jonas's search result when demo accepts the request he sent", async () => {

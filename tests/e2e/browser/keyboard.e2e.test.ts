@@ -160,6 +160,9 @@ const CASES: LayerCase[] = [
   { name: 'channel menu', kind: 'menu', label: en('channelSidebar.toolbar.channels'), key: 'Shift+F10', focusOpener: () => focusOn('.channel-row >> nth=1') },
   { name: 'member menu', kind: 'menu', label: en('moderation.menu.aria'), key: 'Shift+F10', focusOpener: () => focusOn('.member-row >> nth=1') },
   { name: 'member card', kind: 'popover', label: en('members.popout.aria'), focusOpener: () => focusOn('.member-row') },
+  // Ayla and Jonas sit in the Lounge (the demo data): the people under a voice channel open the voice member menu and the popout.
+  { name: 'voice member menu', kind: 'menu', label: en('moderation.menu.aria'), key: 'Shift+F10', focusOpener: () => focusOn('.voice-mini-user >> nth=0') },
+  { name: 'voice member card', kind: 'popover', label: en('members.popout.aria'), focusOpener: () => focusOn('.voice-mini-user >> nth=0') },
   { name: 'reaction picker', kind: 'popover', label: en('chat.reactionPicker.title'), focusOpener: () => tabTo(ownMessage(), '.action-react') },
   { name: 'delete confirmation', kind: 'modal', label: en('chat.action.delete'), focusOpener: () => tabTo(ownMessage(), '.action-delete') },
   {

@@ -22,11 +22,13 @@ export interface OpenOptions {
   prepare?: (context: BrowserContext) => Promise<void>;
   /** More settings of the injected configuration (such as a small `openHistoryBound`). */
   config?: Record<string, unknown>;
+  /** Grants the page the microphone (a browser started without the fake permission prompt asks per page). */
+  microphone?: boolean;
 }
 
 /** Opens the app for a demo user, already signed in. */
 export async function openSignedIn(browser: Browser, appOrigin: string, serviceOrigin: string, username: string, options: OpenOptions = {}): Promise<Person> {
-  const { viewport = { width: 1280, height: 800 }, prepare, config = {} } = options;
+  const { viewport = { width: 1280, height: 800 }, prepare, config = {}, microphone = false } = options;
   const response = await fetch(`${serviceOrigin}/__control/sessions`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -46,6 +48,7 @@ export async function openSignedIn(browser: Browser, appOrigin: string, serviceO
     },
     [serviceOrigin, appOrigin, session, config] as const,
   );
+  if (microphone) await context.grantPermissions(['microphone'], { origin: appOrigin });
   await prepare?.(context);
   const page = await context.newPage();
   page.setDefaultTimeout(10_000);

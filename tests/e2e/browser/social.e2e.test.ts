@@ -170,10 +170,9 @@ describe('conversations', () => {
       await toast(page, 'Group created').waitFor();
       await page.locator('.conversation-title', { hasText: 'Harbor crew' }).waitFor();
       expect(await page.locator('.conversation-members').textContent()).toBe('Demo Pilot / ownerMert DemirAyla Kaya');
-      // This build cannot join voice rooms: the call button says so instead of doing nothing.
+      // The call itself is the voice scenarios' (voiceEngine.e2e.test.ts): here the button is offered.
       expect(await page.locator('.conversation-call').textContent()).toBe('Start voice call');
-      await page.locator('.conversation-call').click();
-      await toast(page, 'Voice rooms are not available in this version yet.').waitFor();
+      expect(await page.locator('.conversation-call').isEnabled()).toBe(true);
 
       await page.locator('.conversation-rename').click();
       await page.locator('.rename-group-name').fill('Harbor crew 2026');

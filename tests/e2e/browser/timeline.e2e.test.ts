@@ -1,7 +1,7 @@
 // The channel timeline and composer in Chromium against the local service: the demo channel's history,
 // paging back to the first message, jumping to a quoted message, sending with a mention, a bot command,
 // an image seen by a second person, untrusted markup, typing, edits and reactions arriving, nothing lost
-// while one person's connection is away, and a busy open channel cut back while the reader follows its end.
+// while one person's connection is away (older messages changed meanwhile included), and a busy open channel cut back while the reader follows its end.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { ensureWebBuild } from '../support/buildWeb';
@@ -339,6 +339,53 @@ describe('realtime in the open channel', () => {
     );
     expect(shown).toEqual(contents);
     expect(demoLink.opened).toBe(2);
+  });
+
+  it('shows the edit, the reaction and the deletion of older messages made while away, and stays at the end', async () => {
+    const aylaId = await userId('ayla');
+    const post = async (content: string) => (await control<{ id: string }>('POST', 'messages', { channelId: generalId, authorId: aylaId, content })).id;
+    const [edited, reacted, deleted] = [await post('older, to be edited'), await post('older, to be reacted to'), await post('older, to be deleted')];
+    // More than a page after them: the newest page alone does not reach back to them.
+    let last = '';
+    for (let n = 1; n <= 55; n++) last = await post(`after them ${n}`);
+    await row(demo.page, last).waitFor({ timeout: 10_000 });
+    await toEnd(demo.page);
+
+    await demoLink.cut();
+    await demo.page.locator('.connection-banner').waitFor({ timeout: 5000 });
+    const asAyla = (method: string, path: string, body?: unknown) =>
+      fetch(`${service.origin}/api/channels/${generalId}/messages/${path}`, {
+        method,
+        headers: { Authorization: `Bearer ${ayla.token}`, 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      }).then((response) => expect(response.ok).toBe(true));
+    await asAyla('PATCH', edited, { content: 'edited while away' });
+    await asAyla('PUT', `${reacted}/reactions/me`, { unicodeEmoji: '🔥' });
+    await asAyla('DELETE', deleted);
+    const newest = await post('written while away');
+
+    demoLink.restore();
+    await demo.page.locator('.connection-banner').waitFor({ state: 'detached', timeout: 20_000 });
+    // The reader was at the end and still is, with the newest message in view.
+    await expect
+      .poll(() =>
+        row(demo.page, newest).evaluate((element) => {
+          const box = element.getBoundingClientRect();
+          const view = document.querySelector('.timeline-scroller')!.getBoundingClientRect();
+          return box.bottom <= view.bottom + 1 && box.top >= view.top;
+        }).catch(() => false),
+      { timeout: 10_000 })
+      .toBe(true);
+    await nextFrames(demo.page);
+    const scroller = demo.page.locator('.timeline-scroller');
+    expect(await scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight)).toBeLessThan(120);
+
+    // Up in the history: the older messages as the service has them now.
+    expect(await scrollUpUntil(demo.page, async () => (await row(demo.page, edited).count()) > 0 && (await row(demo.page, reacted).count()) > 0)).toBe(true);
+    await expect.poll(() => row(demo.page, edited).locator('.message-content').textContent(), { timeout: 10_000 }).toBe('edited while away Edited');
+    await expect.poll(() => row(demo.page, reacted).locator('.reaction-pill').textContent(), { timeout: 10_000 }).toBe('🔥1');
+    expect(await rowWithText(demo.page, 'after them 1').count()).toBe(1);
+    expect(await row(demo.page, deleted).count()).toBe(0);
   });
 
 });

@@ -31,6 +31,9 @@ const peopleUnder = (page: Page, name: string) =>
     .locator('.voice-mini-item')
     .evaluateAll((items) => items.map((item) => item.querySelector('.voice-mini-name')?.textContent ?? ''));
 
+/** Lets running transitions finish, so a screenshot shows the state at rest. */
+const settled = (page: Page) => page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)).then(() => true));
+
 async function setLanguage(page: Page, locale: 'en' | 'tr'): Promise<void> {
   await page.evaluate((value) => {
     const item = JSON.parse(localStorage.getItem('vesmaro-settings') ?? '{"state":{},"version":0}');
@@ -129,6 +132,7 @@ describe('screens', () => {
       await expect.poll(() => peopleUnder(page, 'Gaming')).toHaveLength(2);
       await voiceRow(page, 'Gaming').click();
       await page.locator('.voice-stage').waitFor();
+      await settled(page);
       await page.screenshot({ path: join(shots, `stage-${locale}.png`) });
       await page.locator('.channel-nav').screenshot({ path: join(shots, `list-${locale}.png`) });
       await page.locator('.profile-card').getByRole('button', { name: 'Ayarlar' }).click();
@@ -136,8 +140,22 @@ describe('screens', () => {
       await dialog.locator('.audio-settings').waitFor();
       await dialog.getByRole('button', { name: locale === 'en' ? 'Push to talk' : 'Bas-konuş', exact: true }).click();
       await dialog.locator('.ptt-settings').waitFor();
-      await page.screenshot({ path: join(shots, `settings-${locale}.png`), fullPage: true });
+      await settled(page);
+      await page.screenshot({ path: join(shots, `settings-${locale}.png`) });
+      // The tab scrolls inside the dialog: the first ancestor that overflows.
+      await dialog.locator('.audio-settings').evaluate((tab) => {
+        for (let node: Element | null = tab; node; node = node.parentElement) {
+          if (node.scrollHeight > node.clientHeight + 1 && getComputedStyle(node).overflowY !== 'visible') return node.scrollTo(0, node.scrollHeight);
+        }
+      });
+      await settled(page);
+      await page.screenshot({ path: join(shots, `settings-devices-${locale}.png`) });
       await page.keyboard.press('Escape');
+      // The smallest window the layout holds.
+      await page.setViewportSize({ width: 900, height: 600 });
+      await settled(page);
+      await page.screenshot({ path: join(shots, `stage-900x600-${locale}.png`) });
+      await page.setViewportSize({ width: 1280, height: 800 });
     }
     await setLanguage(page, 'en');
   });

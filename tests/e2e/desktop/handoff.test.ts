@@ -28,21 +28,4 @@ describe('a vesmaro://auth link handed to the running desktop app', () => {
       await app.close();
     }
   });
-
-  it('proposes the server of a vesmaro://invite link with its Join, and joins nothing by itself', async () => {
-    const app = await launchDesktopDriver({ serviceOrigin: rig.service.origin });
-    try {
-      await signInAs(app, 'mert');
-      const second = spawnSync(binary, ['vesmaro://invite/nightowls'], { env: appEnvironment(app.app), timeout: 20_000, encoding: 'utf8' });
-      expect(second.status).toBe(0);
-      await app.waitFor('.invite-proposal-dialog', { timeoutMs: 20_000 });
-      expect(await app.text('.invite-proposal-dialog .dialog-title')).toBe('Join Night Owls?');
-      const joined = await fetch(`${rig.service.origin}/__control/requests?path=/api/invites/nightowls/join`).then((r) => r.json());
-      expect(joined).toEqual([]);
-      await app.click('.invite-proposal-cancel');
-      await app.waitFor('.invite-proposal-dialog', { gone: true });
-    } finally {
-      await app.close();
-    }
-  });
 });

@@ -5,7 +5,7 @@ import { poll } from '../scenarios/driver';
 import { startTestService, type RunningService } from '../support/service';
 import { appEnvironment, type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
 
-// A live event reaching the desktop: signed in by a hand-off link, window hidden, somebody mentions the user
+// A live event reaching the desktop: signed in by a hand-off link (confirmed), window hidden, somebody mentions the user
 // and the system's notification service (a stand-in on the app's private session bus) is asked to show it.
 
 let service: RunningService;
@@ -50,7 +50,11 @@ describe('desktop notifications from live events', () => {
     await poll('the notification service', async () =>
       (await app.invoke('plugin:notification|is_permission_granted')).value === true ? true : undefined,
     );
-    // Signed in by the link, the hub connects on its own.
+    // The link signs in once the person says yes to "Sign in as Demo Pilot?"; then the hub connects on its own.
+    await poll('the sign-in question', async () =>
+      (await app.execute<boolean>(`const yes = document.querySelector('.account-switch-confirm'); if (yes) yes.click(); return !!yes;`)) ? true : undefined,
+      20_000,
+    );
     await poll('the hub connection', async () => ((await control<{ count: number }>('GET', 'hub/connections')).count > 0 ? true : undefined), 20_000);
     expect(await app.invoke('plugin:window|is_visible')).toEqual({ ok: true, value: false });
 

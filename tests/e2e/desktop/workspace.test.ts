@@ -38,7 +38,7 @@ describe('the workspace in the desktop app', () => {
     }
   });
 
-  it('joins the server of a vesmaro://invite link handed to the running app', async () => {
+  it('proposes the server of a vesmaro://invite link handed to the running app, and joins it by Join', async () => {
     const app = await launchDesktopDriver({ serviceOrigin: service.origin });
     try {
       await signIn(app, 'mert');
@@ -48,6 +48,13 @@ describe('the workspace in the desktop app', () => {
 
       const second = spawnSync(binary, ['vesmaro://invite/nightowls'], { env: appEnvironment(app.app), timeout: 20_000, encoding: 'utf8' });
       expect(second.status).toBe(0);
+
+      // A link joins nothing by itself: the server is shown with a Join.
+      await app.waitFor('.invite-proposal-dialog', { timeoutMs: 20_000 });
+      expect(await app.text('.invite-proposal-dialog .dialog-title')).toBe('Join Night Owls?');
+      expect(await fetch(`${service.origin}/__control/requests?path=/api/invites/nightowls/join`).then((r) => r.json())).toEqual([]);
+      expect((await dockEntries(app)).map((entry) => entry.name)).not.toContain('Night Owls');
+      await app.click('.invite-proposal-join');
 
       await app.waitFor(ws.serverName, { text: 'Night Owls', timeoutMs: 20_000 });
       await app.waitFor(ws.activeChannel, { text: 'late-night-chat' });

@@ -33,7 +33,7 @@ export function loadOlderConversationMessages(conversationId: string): Promise<b
   );
 }
 
-/** After the realtime connection was away: what the conversation received meanwhile, merged into its history. */
+/** After the realtime connection was away: the conversation's loaded range read again. */
 export function catchUpConversationHistory(conversationId: string): Promise<CatchUpOutcome> {
   return catchUpHistory(conversationHistories, conversationId, async (before) =>
     readConversationPage(await conversationApi.getMessages<unknown>(conversationId, before), conversationId),

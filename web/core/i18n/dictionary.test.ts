@@ -106,6 +106,8 @@ describe('dictionary texts', () => {
     ['tr', 'presence.online', {}, 'Çevrim içi'],
     ['tr', 'presence.idle', {}, 'Dışarıda'],
     ['tr', 'connection.reconnectingTitle', {}, 'Yeniden bağlanılıyor'],
+    ['en', 'connection.behindTitle', {}, 'Catching up'],
+    ['tr', 'connection.behindBody', {}, 'Yeniden bağlandıktan sonra bazı mesajlar güncellenemedi. Otomatik olarak yeniden deneniyor.'],
     ['tr', 'app.updater.installingTitle', { version: '0.2.0' }, 'Vesmaro güncelleniyor · v0.2.0'],
   ] as Array<[string, string, MessageParams, string]>)('%s %s %j', (locale, key, params, expected) => {
     expect(text(locale === 'en' ? en : tr, key, params)).toBe(expected);

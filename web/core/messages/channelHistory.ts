@@ -4,7 +4,16 @@ import { warnFailure } from '../diagnostics';
 import { messageApi } from '../api/modules/messages';
 import { useChannelMessageStore } from './channelMessageStore';
 import { catchUpHistory, type CatchUpOutcome } from './historyCatchUp';
-import { isCurrentGeneration, loadNewestPage, loadOlderPage, openWindow, settlePage, startGeneration, type HistoryTarget } from './historyLoading';
+import {
+  isCurrentGeneration,
+  loadNewestPage,
+  loadOlderPage,
+  markHistoryFresh,
+  openWindow,
+  settlePage,
+  startGeneration,
+  type HistoryTarget,
+} from './historyLoading';
 import { readChannelContext, readChannelPage, type ChannelMessage } from './records';
 
 export const channelHistories: HistoryTarget<ChannelMessage> = {
@@ -34,6 +43,7 @@ async function loadJumpWindow(channelId: string, messageId: string): Promise<boo
       return false;
     }
     store.setMessages(channelId, messages, context!.hasOlder, messages[0].id);
+    markHistoryFresh(channelId);
     store.setHighlightedMessageId(messageId);
     return true;
   } catch (error) {
@@ -94,7 +104,7 @@ export function loadOlderChannelMessages(channelId: string): Promise<boolean> {
   );
 }
 
-/** After the realtime connection was away: what the channel received meanwhile, merged into its history. */
+/** After the realtime connection was away, or on opening a channel kept from before: its loaded range read again. */
 export function catchUpChannelHistory(channelId: string): Promise<CatchUpOutcome> {
   return catchUpHistory(channelHistories, channelId, async (before) =>
     readChannelPage(await messageApi.getMessages<unknown>(channelId, before), channelId),

@@ -1,36 +1,49 @@
 import { describe, expect, it } from 'vitest';
-import { mergeFetched } from './historyCatchUp';
+import { withinLoaded } from './historyCatchUp';
+import { mergeRecord } from './historyLoading';
 import { channelMessageRecord } from '../testing/messageRecords';
-import type { Message } from './records';
+import type { Message, Reaction } from './records';
 
 const at = (id: string, second: number, content = id): Message =>
   channelMessageRecord(id, { content, createdAt: new Date(Date.UTC(2026, 0, 1, 0, 0, second)).toISOString() });
-const before = (list: Message[]) => new Map(list.map((m) => [m.id, m]));
-const show = (list: Message[]) => list.map((m) => (m.content === m.id ? m.id : `${m.id}:${m.content}`));
+const ids = (list: Message[]) => list.map((m) => m.id);
 
-describe('merging what was missed into a history', () => {
-  const stored = [at('a', 1), at('b', 2), at('c', 3), at('d', 4)];
+describe('the part of a re-read range that stands for the loaded messages', () => {
+  const read = [at('x', 1), at('y', 2), at('a', 3), at('b', 4), at('c', 5)];
+  it.each([
+    ['the oldest loaded message is in it: older ones are left to paging', at('a', 3), ['a', 'b', 'c'], 2],
+    ['the oldest loaded message was deleted: its time still marks the start', at('gone', 3), ['a', 'b', 'c'], 2],
+    ['a message at the same time as the oldest loaded one is kept', at('other', 2), ['y', 'a', 'b', 'c'], 1],
+    ['nothing was loaded: all of it', null, ['x', 'y', 'a', 'b', 'c'], 0],
+  ])('%s', (_case, oldest, expected, cut) => {
+    const result = withinLoaded(read, oldest);
+    expect({ kept: ids(result.kept), cut: result.cut }).toEqual({ kept: expected, cut });
+  });
+});
+
+describe('a fetched record merged with what live events changed while it loaded', () => {
+  const fire: Reaction = { key: '🔥', kind: 'unicode', unicodeEmoji: '🔥', customEmoji: null, count: 1, reactedByCurrentUser: false };
+  const before = { ...at('m', 1, 'old text'), reactions: [] };
+  const edited = { ...before, content: 'edited while away', editedAt: '2026-01-01T00:01:00.000Z' };
 
   it.each([
-    ['new messages after the known one, overlapping pages', [at('c', 3), at('d', 4), at('e', 5), at('f', 6)], ['a', 'b', 'c', 'd', 'e', 'f']],
-    ['edits missed meanwhile replace the stored records', [at('c', 3, 'edited'), at('d', 4), at('e', 5)], ['a', 'b', 'c:edited', 'd', 'e']],
-    ['a message deleted meanwhile inside the fetched span goes', [at('b', 2), at('d', 4), at('e', 5)], ['a', 'b', 'd', 'e']],
-    ['the known message itself deleted: the span still starts before it', [at('c', 3), at('e', 5)], ['a', 'b', 'c', 'e']],
-    ['nothing new', [at('c', 3), at('d', 4)], ['a', 'b', 'c', 'd']],
-    ['nothing fetched', [], ['a', 'b', 'c', 'd']],
-  ])('%s', (_case, fetched, expected) => {
-    expect(show(mergeFetched(stored, fetched, before(stored)))).toEqual(expected);
+    ['nothing changed live: the fetched record', before, edited, 'edited while away', []],
+    ['a live reaction keeps its reactions, the fetched record brings the missed edit', { ...before, reactions: [fire] }, edited, 'edited while away', [fire]],
+    ['a live edit wins over a fetched record built before it', { ...before, content: 'live edit' }, before, 'live edit', []],
+    ['a live change equal to the fetched value changes nothing', { ...before, reactions: [{ ...fire }] }, { ...edited, reactions: [fire] }, 'edited while away', [fire]],
+  ])('%s', (_case, stored, fetched, content, reactions) => {
+    const merged = mergeRecord(fetched, before, stored);
+    expect({ content: merged.content, reactions: merged.reactions }).toEqual({ content, reactions });
   });
 
-  it('keeps messages that arrived live during the fetch, in time order, once', () => {
-    const now = [...stored, at('live', 6)];
-    const merged = mergeFetched(now, [at('d', 4), at('e', 5), at('live', 6)], before(stored));
-    expect(show(merged)).toEqual(['a', 'b', 'c', 'd', 'e', 'live']);
-    const tie = mergeFetched([...stored, at('live', 5)], [at('d', 4), at('e', 5)], before(stored));
-    expect(show(tie)).toEqual(['a', 'b', 'c', 'd', 'e', 'live']);
+  it('a record rebuilt by a live event with the same values counts as unchanged', () => {
+    const rebuilt = { ...before, reactions: [] };
+    expect(mergeRecord(edited, before, rebuilt)).toBe(edited);
   });
 
-  it('fills an empty history with the fetched messages', () => {
-    expect(show(mergeFetched([], [at('x', 1), at('y', 2)], new Map()))).toEqual(['x', 'y']);
+  it('a message that arrived live during the load keeps its live record', () => {
+    const live = at('n', 2, 'live');
+    expect(mergeRecord(at('n', 2, 'fetched'), undefined, live)).toBe(live);
+    expect(mergeRecord(at('n', 2, 'fetched'), undefined, undefined).content).toBe('fetched');
   });
 });

@@ -1,58 +1,48 @@
 // Catching a loaded history up after the realtime connection was away: the service does not replay what it
-// pushed meanwhile, so the newest pages are fetched back to the newest message the client knew and merged
-// in, without duplicates and in order. Pages go back only a few at a time: when they do not reach the known
-// message, the history is replaced by what was fetched and older messages come back by paging as usual.
-import { currentGeneration, isCurrentGeneration, openWindow, settlePage, type HistoryTarget } from './historyLoading';
+// pushed meanwhile (new messages, edits, reactions, deletions, also of old messages), so the loaded range is
+// read again page by page, newest first, and becomes the history: every loaded message then matches the
+// service. The read is bounded like the history on screen; when so much arrived meanwhile that the bound is
+// reached before the loaded range is covered, the pages read replace the history and older messages come
+// back by paging as usual. Histories not on screen are only marked stale here and read afresh when opened.
+import { openHistoryBound } from './historyBounds';
+import { isCurrentGeneration, markHistoryFresh, openWindow, settlePage, startGeneration, type HistoryTarget } from './historyLoading';
 import type { Message, MessagePage } from './records';
 
-/** Pages of 50 fetched at most before the history is replaced instead of merged. */
-export const CATCH_UP_PAGE_LIMIT = 4;
+/** Messages in one page of the service. */
+export const PAGE_SIZE = 50;
 
 export type CatchUpOutcome = 'merged' | 'replaced' | 'skipped';
 
 const timeOf = (message: Message) => Date.parse(message.createdAt);
 
-/** Whether a page (oldest first) reaches back to the known message: it holds it, or starts no later. */
-function reaches(page: readonly Message[], known: Message | null): boolean {
-  if (!known || page.length === 0) return true;
-  if (page.some((message) => message.id === known.id)) return true;
-  return timeOf(page[0]) <= timeOf(known);
+/** Messages read at most: the bounded history on screen and a page of what arrived meanwhile. */
+export const catchUpReadLimit = () => openHistoryBound().limit + PAGE_SIZE;
+
+/** Whether a page (oldest first) reaches back to the oldest loaded message: it holds it, or starts no later. */
+function reaches(page: MessagePage<Message>, oldest: Message | null): boolean {
+  if (!oldest || !page.hasMore) return true;
+  if (page.messages.length === 0) return false;
+  if (page.messages.some((message) => message.id === oldest.id)) return true;
+  return timeOf(page.messages[0]) <= timeOf(oldest);
 }
 
 /**
- * The stored list with the fetched messages merged in by time. Fetched records replace stored ones (edits and
- * reactions missed meanwhile); a stored message that was there before the fetch, lies inside the fetched
- * span and is not in it was deleted meanwhile; messages that arrived live during the fetch stay.
+ * What a re-read range (oldest first) keeps when it covered the loaded range: the messages from the oldest
+ * loaded one's time on, so the paging position stays where it was (older ones are left to paging back).
  */
-export function mergeFetched<M extends Message>(stored: readonly M[], fetched: readonly M[], storedBefore: ReadonlyMap<string, M>): M[] {
-  if (fetched.length === 0) return stored.slice();
-  const fetchedIds = new Set(fetched.map((message) => message.id));
-  const spanStart = timeOf(fetched[0]);
-  const spanEnd = timeOf(fetched[fetched.length - 1]);
-  const kept = stored.filter((message) => {
-    if (fetchedIds.has(message.id)) return false;
-    const time = timeOf(message);
-    return !(storedBefore.has(message.id) && time > spanStart && time < spanEnd);
-  });
-  // Both lists are oldest first: merge them. On equal times a message stored before the fetch goes first
-  // and one that arrived during it goes after the fetched ones.
-  const out: M[] = [];
-  let i = 0;
-  let j = 0;
-  while (i < kept.length && j < fetched.length) {
-    const fetchedTime = timeOf(fetched[j]);
-    const keptTime = timeOf(kept[i]);
-    const fetchedFirst = fetchedTime < keptTime || (fetchedTime === keptTime && !storedBefore.has(kept[i].id));
-    out.push(fetchedFirst ? fetched[j++] : kept[i++]);
-  }
-  while (i < kept.length) out.push(kept[i++]);
-  while (j < fetched.length) out.push(fetched[j++]);
-  return out;
+export function withinLoaded<M extends Message>(fetched: readonly M[], oldest: Message | null): { kept: M[]; cut: number } {
+  if (!oldest) return { kept: fetched.slice(), cut: 0 };
+  const from = timeOf(oldest);
+  let cut = 0;
+  while (cut < fetched.length && fetched[cut].id !== oldest.id && timeOf(fetched[cut]) < from) cut++;
+  return { kept: fetched.slice(cut), cut };
 }
 
 /**
  * Brings one loaded history up to date (`fetchPage` without `before` gives the newest page). A history that
- * was never loaded is left to its view; one that a reload overtook meanwhile is left as the reload made it.
+ * was never loaded is left to its view. The catch-up is the newest load of its history: answers of an older
+ * load or catch-up still under way are dropped, and a later load or catch-up drops this one's ('skipped').
+ * Rejects with the service's failure, leaving the history as it was.
  */
 export async function catchUpHistory<M extends Message>(
   target: HistoryTarget<M>,
@@ -61,36 +51,43 @@ export async function catchUpHistory<M extends Message>(
 ): Promise<CatchUpOutcome> {
   const loaded = target.state().messages.get(key);
   if (!loaded) return 'skipped';
-  const known = loaded[loaded.length - 1] ?? null;
-  const generation = currentGeneration(key);
+  const oldest = loaded[0] ?? null;
+  const generation = startGeneration(key);
   const window = openWindow(target, key);
+  target.setLoading(key, true);
   try {
+    const limit = catchUpReadLimit();
     let page = await fetchPage();
     const pages: M[][] = [page.messages];
-    let reached = reaches(page.messages, known);
-    while (!reached && page.hasMore && page.oldestId && pages.length < CATCH_UP_PAGE_LIMIT) {
+    let count = page.messages.length;
+    let covered = reaches(page, oldest);
+    while (!covered && page.oldestId && count < limit) {
       page = await fetchPage(page.oldestId);
+      if (!isCurrentGeneration(key, generation)) return 'skipped';
       pages.unshift(page.messages);
-      reached = reaches(page.messages, known);
+      count += page.messages.length;
+      covered = reaches(page, oldest);
     }
     if (!isCurrentGeneration(key, generation)) return 'skipped';
     const seen = new Set<string>();
     const fetched = pages.flat().filter((message) => !seen.has(message.id) && seen.add(message.id));
-    const oldestId = page.oldestId ?? fetched[0]?.id ?? null;
 
-    if (!reached) {
-      // Too much was missed to merge: the fetched pages (and live arrivals) become the history.
-      target.setMessages(key, settlePage(target, key, window, fetched, true), page.hasMore, oldestId);
+    if (!covered) {
+      // Too much arrived meanwhile: the pages read (and live arrivals) become the history.
+      const settled = settlePage(target, key, window, fetched, true);
+      target.setMessages(key, settled, true, page.oldestId ?? settled[0]?.id ?? null);
+      markHistoryFresh(key);
       return 'replaced';
     }
-    const settled = settlePage(target, key, window, fetched, false);
-    const state = target.state();
-    const stored = state.messages.get(key) ?? [];
-    const merged = mergeFetched(stored, settled, window.before);
-    if (stored.length === 0) target.setMessages(key, merged, page.hasMore, oldestId);
-    else target.setMessages(key, merged, state.hasMore.get(key) ?? false, state.oldestId.get(key) ?? merged[0]?.id ?? null);
+    const { kept, cut } = withinLoaded(fetched, oldest);
+    const settled = settlePage(target, key, window, kept, true);
+    const hasMore = cut > 0 || page.hasMore;
+    const oldestId = cut > 0 ? (settled[0]?.id ?? null) : (page.oldestId ?? settled[0]?.id ?? null);
+    target.setMessages(key, settled, hasMore, oldestId);
+    markHistoryFresh(key);
     return 'merged';
   } finally {
     window.close();
+    if (isCurrentGeneration(key, generation)) target.setLoading(key, false);
   }
 }

@@ -27,6 +27,19 @@ export const currentGeneration = (key: string) => generations.get(key) ?? 0;
 
 export const isCurrentGeneration = (key: string, generation: number) => currentGeneration(key) === generation;
 
+// Histories that missed events (kept out of view across a reconnect): read afresh when next opened. Not
+// shown: a module-level record, cleared as each history is read again or let go.
+const stale = new Set<string>();
+
+export const markHistoryStale = (key: string) => void stale.add(key);
+export const isHistoryStale = (key: string) => stale.has(key);
+export const markHistoryFresh = (key: string) => void stale.delete(key);
+
+/** Every loaded history of a store except the one on screen is marked stale. */
+export function markOtherHistoriesStale<M extends Message>(target: HistoryTarget<M>, openKey: string | null): void {
+  for (const [key] of target.state().messages) if (key !== openKey) stale.add(key);
+}
+
 export interface LoadWindow<M extends Message> {
   /** Messages of the history when the request started, by id. */
   before: Map<string, M>;
@@ -39,10 +52,39 @@ export function openWindow<M extends Message>(target: HistoryTarget<M>, key: str
   return { before: new Map(list.map((message) => [message.id, message])), close: watchDeletions(key) };
 }
 
+/** Whether two field values of a message record are the same: records and lists compared by content. */
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const aKeys = Object.keys(a);
+  const bKeys = Object.keys(b);
+  if (aKeys.length !== bKeys.length) return false;
+  const bFields = b as Record<string, unknown>;
+  return aKeys.every((key) => key in bFields && sameValue((a as Record<string, unknown>)[key], bFields[key]));
+}
+
 /**
- * The messages of a fresh page as they should be stored: minus those deleted while it loaded; a message
- * changed while it loaded keeps the store's newer record; with `keepArrivals`, messages that arrived while
- * it loaded follow the page.
+ * A fetched record merged with what live events changed while it loaded: each field a live event changed
+ * since the request started (stored record against the one before) keeps the stored value, the rest comes
+ * from the fetched record. So a reaction that arrived during the load keeps its reactions and the fetched
+ * record still brings an edit missed before. A message that arrived live during the load keeps its record.
+ */
+export function mergeRecord<M extends Message>(fetched: M, before: M | undefined, stored: M | undefined): M {
+  if (!stored || stored === before) return fetched;
+  if (!before) return stored;
+  let merged: M | null = null;
+  for (const key of Object.keys(stored) as (keyof M)[]) {
+    if (sameValue(stored[key], before[key]) || sameValue(stored[key], fetched[key])) continue;
+    (merged ??= { ...fetched })[key] = stored[key];
+  }
+  return merged ?? fetched;
+}
+
+/**
+ * The messages of a fresh page as they should be stored: minus those deleted while it loaded; each merged
+ * with what live events changed while it loaded (`mergeRecord`); with `keepArrivals`, messages that arrived
+ * while it loaded follow the page.
  */
 export function settlePage<M extends Message>(
   target: HistoryTarget<M>,
@@ -53,16 +95,14 @@ export function settlePage<M extends Message>(
 ): M[] {
   const deleted = window.close();
   const current = target.state().messages.get(key) ?? [];
-  const changed = new Map<string, M>();
-  for (const message of current) {
-    if (window.before.get(message.id) !== message) changed.set(message.id, message);
-  }
+  const stored = new Map<string, M>();
+  for (const message of current) stored.set(message.id, message);
   const out: M[] = [];
   const inPage = new Set<string>();
   for (const message of page) {
     if (deleted.has(message.id)) continue;
     inPage.add(message.id);
-    out.push(changed.get(message.id) ?? message);
+    out.push(mergeRecord(message, window.before.get(message.id), stored.get(message.id)));
   }
   if (keepArrivals) {
     for (const message of current) {
@@ -89,6 +129,7 @@ export async function loadNewestPage<M extends Message>(
     if (!isCurrentGeneration(key, generation)) return false;
     const messages = settlePage(target, key, window, page.messages, true);
     target.setMessages(key, messages, page.hasMore, page.oldestId ?? messages[0]?.id ?? null);
+    markHistoryFresh(key);
     return true;
   } finally {
     window.close();

@@ -19,6 +19,8 @@ export interface ConnectionState {
   status: ConnectionStatus;
   latencyMs: number | null;
   typing: TypingMap;
+  /** Histories (channel or conversation ids) whose catch-up after a reconnect failed and is being retried. */
+  behind: readonly string[];
 }
 
 export interface ConnectionActions {
@@ -26,12 +28,14 @@ export interface ConnectionActions {
   setLatency: (latencyMs: number | null) => void;
   setTyping: (scopeId: string, entry: TypingEntry) => void;
   clearTyping: (scopeId: string, userId: string) => void;
+  setBehind: (key: string, behind: boolean) => void;
+  clearBehind: () => void;
   reset: () => void;
 }
 
 export type ConnectionStore = ConnectionState & ConnectionActions;
 
-const INITIAL: ConnectionState = { status: 'disconnected', latencyMs: null, typing: {} };
+const INITIAL: ConnectionState = { status: 'disconnected', latencyMs: null, typing: {}, behind: [] };
 
 const sameEntry = (a: TypingEntry, b: TypingEntry) =>
   a.channelId === b.channelId && a.userId === b.userId && a.username === b.username && a.displayName === b.displayName;
@@ -66,6 +70,16 @@ export const useConnectionStore = create<ConnectionStore>()((set, get) => ({
     if (next.length) rest[scopeId] = next;
     else delete rest[scopeId];
     set({ typing: rest });
+  },
+
+  setBehind: (key, behind) => {
+    const list = get().behind;
+    if (list.includes(key) === behind) return;
+    set({ behind: behind ? [...list, key] : list.filter((item) => item !== key) });
+  },
+
+  clearBehind: () => {
+    if (get().behind.length) set({ behind: [] });
   },
 
   reset: () => set({ ...INITIAL }),

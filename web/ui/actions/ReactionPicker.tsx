@@ -1,6 +1,7 @@
-// The reaction picker: a popover below the control that opened it, with the unicode set and, when the message
-// has a custom emoji source, that source's emojis (fetched when the picker opens). It closes on a pointer
-// press outside it, on Escape and after a pick.
+// The emoji picker: a popover below the control that opened it, with a search by name, the unicode set and,
+// when the message has a custom emoji source, that source's emojis (fetched when the picker opens); recently
+// used emoji come first. It reacts to a message, or (in a composer) inserts the emoji at the caret. It closes
+// on a pointer press outside it, on Escape and after a pick.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { warnFailure } from '../../core/diagnostics';
@@ -10,7 +11,8 @@ import type { EmojiChoice } from '../../core/messages/reactions';
 import { emojiSourceKey, loadCustomEmojis, type CustomEmoji, type EmojiSource } from '../../core/servers/emojis';
 import { placeMenu, type Point } from '../../widgets/menuPosition';
 import { useFocusScope } from '../../widgets/useFocusScope';
-import { UNICODE_PICKER_SET } from './pickerSet';
+import { noteEmojiUse, recentEmojis } from '../../core/messages/recentEmojis';
+import { rankByName, searchUnicode } from './pickerSet';
 
 export interface ReactionPickerProps {
   /** The control the picker opened from; the picker sits below it. */
@@ -18,9 +20,17 @@ export interface ReactionPickerProps {
   source: EmojiSource | null;
   onPick: (choice: EmojiChoice) => void;
   onClose: () => void;
+  /** What a pick does: react to a message (the default) or insert the emoji into a composer. */
+  purpose?: 'react' | 'insert';
 }
 
 type Catalogue = { state: 'loading' } | { state: 'ready'; emojis: CustomEmoji[] };
+
+/** Where a key stands among the recently used (unknown ones last). */
+const rank = (recent: readonly string[], key: string) => {
+  const index = recent.indexOf(key);
+  return index < 0 ? Infinity : index;
+};
 
 function useCatalogue(source: EmojiSource | null): Catalogue | null {
   const key = source ? emojiSourceKey(source) : null;
@@ -48,13 +58,26 @@ function useCatalogue(source: EmojiSource | null): Catalogue | null {
   return catalogue;
 }
 
-export function ReactionPicker({ anchor, source, onPick, onClose }: ReactionPickerProps) {
+export function ReactionPicker({ anchor, source, onPick, onClose, purpose = 'react' }: ReactionPickerProps) {
   const { t } = useI18n();
   const root = useRef<HTMLDivElement>(null);
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
   const [position, setPosition] = useState<Point | null>(null);
   const catalogue = useCatalogue(source);
+  const [query, setQuery] = useState('');
+  const [recent] = useState(recentEmojis);
+  const unicode = searchUnicode(query, recent);
+  const custom =
+    catalogue?.state === 'ready'
+      ? rankByName(
+          [...catalogue.emojis].sort((a, b) => rank(recent, `custom:${a.id}`) - rank(recent, `custom:${b.id}`)),
+          (emoji) => emoji.name,
+          query,
+        )
+      : [];
+  const inserting = purpose === 'insert';
+  const pickLabel = (emoji: string) => t(inserting ? 'chat.emojiPicker.insert' : 'chat.reactionPicker.pickEmoji', { emoji });
 
   useLayoutEffect(() => {
     const element = root.current;
@@ -79,6 +102,7 @@ export function ReactionPicker({ anchor, source, onPick, onClose }: ReactionPick
   }, [anchor]);
 
   const pick = (choice: EmojiChoice) => {
+    noteEmojiUse(choice.kind === 'unicode' ? choice.unicodeEmoji : `custom:${choice.customEmoji.id}`);
     onPick(choice);
     onClose();
   };
@@ -88,28 +112,44 @@ export function ReactionPicker({ anchor, source, onPick, onClose }: ReactionPick
       ref={root}
       className="reaction-picker glass"
       role="dialog"
-      aria-label={t('chat.reactionPicker.title')}
+      aria-label={t(inserting ? 'chat.emojiPicker.title' : 'chat.reactionPicker.title')}
       style={position ? { left: position.x, top: position.y } : { visibility: 'hidden', left: 0, top: 0 }}
     >
       <div className="reaction-picker-head">
         <div>
-          <strong className="reaction-picker-title">{t('chat.reactionPicker.title')}</strong>
-          <p className="muted reaction-picker-subtitle">{t('chat.reactionPicker.subtitle')}</p>
+          <strong className="reaction-picker-title">{t(inserting ? 'chat.emojiPicker.title' : 'chat.reactionPicker.title')}</strong>
+          {inserting ? null : <p className="muted reaction-picker-subtitle">{t('chat.reactionPicker.subtitle')}</p>}
         </div>
         <button type="button" className="btn btn-ghost is-compact reaction-picker-close" aria-label={t('common.close')} title={t('common.close')} onClick={onClose}>
           ×
         </button>
       </div>
+      <input
+        className="input emoji-search"
+        type="search"
+        data-autofocus
+        value={query}
+        placeholder={t('chat.emojiPicker.search')}
+        aria-label={t('chat.emojiPicker.search')}
+        onChange={(event) => setQuery(event.target.value)}
+        onKeyDown={(event) => {
+          // Enter takes the first match.
+          if (event.key !== 'Enter') return;
+          event.preventDefault();
+          if (unicode[0]) pick({ kind: 'unicode', unicodeEmoji: unicode[0].emoji });
+          else if (custom[0]) pick({ kind: 'custom', customEmoji: { id: custom[0].id, name: custom[0].name, imageUrl: custom[0].imageUrl } });
+        }}
+      />
       <span className="kicker is-muted">{t('chat.reactionPicker.unicodeTitle')}</span>
+      {unicode.length === 0 ? <p className="muted reaction-picker-note">{t('chat.emojiPicker.noResults')}</p> : null}
       <div className="emoji-grid" role="group" aria-label={t('chat.reactionPicker.unicodeAria')}>
-        {UNICODE_PICKER_SET.map((emoji, index) => (
+        {unicode.map(({ emoji, name }) => (
           <button
             key={emoji}
             type="button"
-            data-autofocus={index === 0 || undefined}
             className="emoji-option"
-            aria-label={t('chat.reactionPicker.pickEmoji', { emoji })}
-            title={emoji}
+            aria-label={pickLabel(emoji)}
+            title={`:${name}:`}
             onClick={() => pick({ kind: 'unicode', unicodeEmoji: emoji })}
           >
             {emoji}
@@ -123,14 +163,16 @@ export function ReactionPicker({ anchor, source, onPick, onClose }: ReactionPick
             <p className="muted reaction-picker-note">{t('chat.reactionPicker.loading')}</p>
           ) : catalogue.emojis.length === 0 ? (
             <p className="muted reaction-picker-note">{t('chat.reactionPicker.empty')}</p>
+          ) : custom.length === 0 ? (
+            <p className="muted reaction-picker-note">{t('chat.emojiPicker.noResults')}</p>
           ) : (
             <div className="emoji-grid is-custom" role="group" aria-label={t('chat.reactionPicker.customAria')}>
-              {catalogue.emojis.map((emoji) => (
+              {custom.map((emoji) => (
                 <button
                   key={emoji.id}
                   type="button"
                   className="emoji-option is-custom"
-                  aria-label={t('chat.reactionPicker.pickEmoji', { emoji: emoji.name })}
+                  aria-label={pickLabel(emoji.name)}
                   title={emoji.isExternal && emoji.sourceServerName ? `${emoji.name} • ${emoji.sourceServerName}` : emoji.name}
                   onClick={() => pick({ kind: 'custom', customEmoji: { id: emoji.id, name: emoji.name, imageUrl: emoji.imageUrl } })}
                 >

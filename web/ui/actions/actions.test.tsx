@@ -46,6 +46,23 @@ describe('the reaction picker', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it('finds emoji by name, takes the first match with Enter and lists it first next time', () => {
+    localStorage.removeItem('vesmaro.emoji.recent');
+    const onPick = vi.fn();
+    const view = render(<ReactionPicker anchor={anchor()} source={null} onPick={onPick} onClose={() => undefined} purpose="insert" />);
+    const search = screen.getByRole('searchbox', { name: 'Search emoji by name' });
+    fireEvent.change(search, { target: { value: 'rock' } });
+    expect(screen.getByRole('group', { name: 'Unicode emoji selection' }).textContent).toBe('🚀');
+    fireEvent.change(search, { target: { value: 'nothing like it' } });
+    expect(screen.getByText('No emoji has this name.')).toBeTruthy();
+    fireEvent.change(search, { target: { value: ':rocket:' } });
+    fireEvent.keyDown(search, { key: 'Enter' });
+    expect(onPick).toHaveBeenCalledWith({ kind: 'unicode', unicodeEmoji: '🚀' });
+    view.unmount();
+    render(<ReactionPicker anchor={anchor()} source={null} onPick={onPick} onClose={() => undefined} />);
+    expect(screen.getByRole('group', { name: 'Unicode emoji selection' }).querySelector('button')?.textContent).toBe('🚀');
+  });
+
   it('closes on Escape and on a press outside it, not on one inside', () => {
     const onClose = vi.fn();
     render(<ReactionPicker anchor={anchor()} source={null} onPick={() => undefined} onClose={onClose} />);

@@ -15,7 +15,10 @@ import { error as errorToast } from '../../core/toast/toastStore';
 import { useSendBlocked } from '../members/useSendBlocked';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { useMentionDirectory } from '../timeline/useMentionDirectory';
-import { GifAndEmojiButtons, SendButton } from './ComposerButtons';
+import { noteEmojiUse, recentEmojis } from '../../core/messages/recentEmojis';
+import { emojiShortcodeAt, searchUnicode, type NamedEmoji } from '../actions/pickerSet';
+import { ComposerTools, SendButton } from './ComposerButtons';
+import { EmojiSuggestionList } from './EmojiSuggestionList';
 import { ContentLimitNote, tooLongText } from './ContentLimitNote';
 import { MentionSuggestionList } from './MentionSuggestionList';
 import { PendingAttachmentList } from './PendingAttachmentList';
@@ -86,6 +89,34 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   }, [chosen, word?.name]);
   useEffect(() => setCommandActive(0), [query]);
 
+  // ":name" before the caret suggests emoji (recently used first); Escape sets them aside until the text moves.
+  const shortcode = suggestions.length === 0 && editor.caret >= 0 ? emojiShortcodeAt(text, editor.caret) : null;
+  const [emojiDismissed, setEmojiDismissed] = useState<string | null>(null);
+  const [emojiActive, setEmojiActive] = useState(0);
+  const emojiKey = shortcode ? `${shortcode.start}:${shortcode.query}` : null;
+  const emojis = useMemo(
+    () => (shortcode && emojiKey !== emojiDismissed ? searchUnicode(shortcode.query, recentEmojis()).slice(0, 8) : []),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [emojiKey, emojiDismissed],
+  );
+  useEffect(() => setEmojiActive(0), [emojiKey]);
+  const insertEmoji = useCallback(
+    (emoji: string, from?: number) => {
+      // The text area keeps its selection while the picker has the focus.
+      const element = editor.textareaRef.current;
+      const caret = element ? element.selectionEnd : editor.caret >= 0 ? editor.caret : text.length;
+      const start = from ?? (element ? element.selectionStart : caret);
+      editor.setText(text.slice(0, start) + emoji + text.slice(caret), start + emoji.length);
+      editor.textareaRef.current?.focus();
+    },
+    [editor, text],
+  );
+  const pickShortcode = (entry: NamedEmoji) => {
+    if (!shortcode) return;
+    noteEmojiUse(entry.emoji);
+    insertEmoji(entry.emoji, shortcode.start);
+  };
+
   // Typing signals, at most one per 2 s; the reply target goes when the composer closes.
   const signaller = useMemo(() => createTypingSignaller((scope) => sendTyping(scope)), []);
   useEffect(
@@ -147,6 +178,24 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   );
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (emojis.length > 0) {
+      if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+        event.preventDefault();
+        const step = event.key === 'ArrowDown' ? 1 : -1;
+        setEmojiActive((index) => (index + step + emojis.length) % emojis.length);
+        return;
+      }
+      if (event.key === 'Enter' || event.key === 'Tab') {
+        event.preventDefault();
+        pickShortcode(emojis[Math.min(emojiActive, emojis.length - 1)]);
+        return;
+      }
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        setEmojiDismissed(emojiKey);
+        return;
+      }
+    }
     if (suggestions.length > 0) {
       if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
         event.preventDefault();
@@ -183,7 +232,8 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
       {resolved ? <ResolvedCommandBar command={resolved} /> : null}
       <div className="composer-popups">
         <SlashCommandList commands={suggestions} active={commandActive} onPick={pickCommand} />
-        {suggestions.length === 0 ? <MentionSuggestionList editor={editor} roles={roles} /> : null}
+        <EmojiSuggestionList emojis={emojis} active={emojiActive} onPick={pickShortcode} />
+        {suggestions.length === 0 && emojis.length === 0 ? <MentionSuggestionList editor={editor} roles={roles} /> : null}
       </div>
       <div className="composer-row">
         <input
@@ -222,7 +272,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           onSelect={editor.onSelect}
           onKeyDown={onKeyDown}
         />
-        <GifAndEmojiButtons />
+        <ComposerTools disabled={sending || blocked} onEmoji={(emoji) => insertEmoji(emoji)} />
         <SendButton sending={sending} disabled={!canSend} onSend={() => void submit()} />
       </div>
       <ContentLimitNote content={editor.encoded} />

@@ -1,17 +1,45 @@
-// Buttons the channel and conversation composers share: the GIF and emoji buttons, which offer nothing yet
-// and are drawn disabled, and the send button.
+// Buttons the channel and conversation composers share: the GIF tool (not offered, and says so), the emoji
+// tool that opens the emoji picker, and the send button.
+import { useRef, useState } from 'react';
 import { useI18n } from '../../core/i18n';
+import { ReactionPicker } from '../actions/ReactionPicker';
 
-export function GifAndEmojiButtons() {
+export function ComposerTools({ disabled, onEmoji }: { disabled: boolean; onEmoji: (emoji: string) => void }) {
   const { t } = useI18n();
+  const button = useRef<HTMLButtonElement>(null);
+  const [open, setOpen] = useState(false);
   return (
     <>
-      <button type="button" className="composer-tool" aria-label={t('chat.addGif')} title={t('chat.addGif')} disabled>
-        GIF
-      </button>
-      <button type="button" className="composer-tool" aria-label={t('chat.emoji')} title={t('chat.emoji')} disabled>
+      <span className="composer-tool-hint" title={t('chat.gifUnavailable')}>
+        <button type="button" className="composer-tool" aria-label={t('chat.addGif')} disabled>
+          GIF
+        </button>
+        <span className="visually-hidden">{t('chat.gifUnavailable')}</span>
+      </span>
+      <button
+        ref={button}
+        type="button"
+        className="composer-tool composer-emoji"
+        aria-label={t('chat.emoji')}
+        title={t('chat.emoji')}
+        aria-haspopup="dialog"
+        aria-expanded={open}
+        disabled={disabled}
+        onClick={() => setOpen((shown) => !shown)}
+      >
         ☺
       </button>
+      {open && button.current ? (
+        <ReactionPicker
+          anchor={button.current}
+          source={null}
+          purpose="insert"
+          onPick={(choice) => {
+            if (choice.kind === 'unicode') onEmoji(choice.unicodeEmoji);
+          }}
+          onClose={() => setOpen(false)}
+        />
+      ) : null}
     </>
   );
 }

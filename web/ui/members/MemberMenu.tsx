@@ -226,11 +226,18 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   if (voiceVariant) {
     item('profile', t('channelSidebar.voice.openProfile'), () => {
       onClose();
-      useMemberCardsStore.getState().openProfile({ userId: member.userId, serverId });
+      const { x, y } = request.at;
+      useMemberCardsStore.getState().openPopout({
+        serverId,
+        userId: member.userId,
+        anchorRect: { top: y, left: x, right: x, bottom: y, width: 0, height: 0 },
+        source: 'member-list',
+      });
     });
   }
   if (rights.manageRoles && !voiceVariant) item('roles', t('moderation.menu.manageRoles'), () => undefined, { submenu: 'roles' });
-  if (rights.inviteToServer) item('invite', t('moderation.menu.inviteToServer'), () => undefined, { submenu: 'invite' });
+  const inviteLabel = t(voiceVariant ? 'channelSidebar.voice.inviteToServer' : 'moderation.menu.inviteToServer');
+  if (rights.inviteToServer) item('invite', inviteLabel, () => undefined, { submenu: 'invite' });
   if (rights.message) item('message', busy === 'message' ? t('moderation.menu.messageOpening') : t('moderation.menu.message'), message, { disabled: busy !== null });
   if (rights.block) {
     const label = blocked
@@ -249,16 +256,24 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
       />,
     );
   }
-  const moderation = !voiceVariant && (rights.timeout || rights.mute || rights.move || rights.ban || rights.kick);
-  if (moderation && entries.length) separator('moderation');
-  if (rights.timeout) {
-    if (timedOut) item('timeout', t('moderation.menu.timeoutClear'), () => void liftTimeout(serverId, member).then(onClose, () => undefined), { checked: true });
-    else item('timeout', t('moderation.menu.timeoutApply'), () => dialog('timeout'));
+  if (voiceVariant) {
+    // The keyboard's way to what dragging a person to another voice channel does.
+    if (rights.move) {
+      separator('moderation');
+      item('move', t('channelSidebar.preview.voiceDrop'), () => dialog('move'));
+    }
+  } else {
+    const moderation = rights.timeout || rights.mute || rights.move || rights.ban || rights.kick;
+    if (moderation && entries.length) separator('moderation');
+    if (rights.timeout) {
+      if (timedOut) item('timeout', t('moderation.menu.timeoutClear'), () => void liftTimeout(serverId, member).then(onClose, () => undefined), { checked: true });
+      else item('timeout', t('moderation.menu.timeoutApply'), () => dialog('timeout'));
+    }
+    if (rights.mute) item('server-mute', t('moderation.menu.serverMute'), () => void toggleServerMute(serverId, member), { checked: member.isMuted });
+    if (rights.move) item('move', t('channelSidebar.preview.voiceDrop'), () => dialog('move'));
+    if (rights.ban) item('ban', t('moderation.menu.ban'), () => dialog('ban'), { danger: true });
+    if (rights.kick) item('kick', t('moderation.menu.kick'), () => dialog('kick'), { danger: true });
   }
-  if (rights.mute) item('server-mute', t('moderation.menu.serverMute'), () => void toggleServerMute(serverId, member), { checked: member.isMuted });
-  if (rights.move) item('move', t('channelSidebar.preview.voiceDrop'), () => dialog('move'));
-  if (rights.ban) item('ban', t('moderation.menu.ban'), () => dialog('ban'), { danger: true });
-  if (rights.kick) item('kick', t('moderation.menu.kick'), () => dialog('kick'), { danger: true });
 
   return (
     <div ref={layer} className="member-menu-layer">
@@ -278,7 +293,7 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
         <div
           ref={sub}
           role="menu"
-          aria-label={submenu.kind === 'roles' ? t('moderation.menu.manageRoles') : t('moderation.menu.inviteToServer')}
+          aria-label={submenu.kind === 'roles' ? t('moderation.menu.manageRoles') : inviteLabel}
           className="menu member-submenu"
           style={{ left: Math.max(EDGE, subLeft), top: Math.max(EDGE, Math.min(submenu.top, viewport.height - 320 - EDGE)) }}
           onKeyDown={onSubKeyDown}
@@ -309,7 +324,8 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
             </>
           ) : (
             <>
-              <p className="member-submenu-help">{t('moderation.menu.inviteHelp')}</p>
+              {voiceVariant ? <p className="member-submenu-help">{name}</p> : null}
+              <p className="member-submenu-help">{voiceVariant ? t('channelSidebar.voice.inviteHint', { name }) : t('moderation.menu.inviteHelp')}</p>
               {inviteTargets(servers, userId, member.userId).map((server) => (
                 <button
                   key={server.id}

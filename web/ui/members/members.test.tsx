@@ -84,6 +84,24 @@ describe('member cards', () => {
     expect(rolesOf()).toEqual([]);
   });
 
+  it('the voice member menu: profile, message, block, the audio controls with their own toast, and a move for the keyboard', async () => {
+    // Jonas sits in Deep Circuit's Lounge (the demo data); demo owns the server.
+    render(<MemberCardsHost />);
+    act(() => useMemberCardsStore.getState().openMenu({ serverId: deep, userId: ids.jonas, at: { x: 40, y: 40 }, variant: 'voice-channel' }));
+    const menu = await screen.findByRole('menu', { name: 'Member actions' });
+    const entries = [...menu.querySelectorAll('[data-entry]')].map((entry) => entry.getAttribute('data-entry'));
+    expect(entries).toEqual(['profile', 'invite', 'message', 'block', 'local-mute', 'move'].filter((entry) => entries.includes(entry)));
+    expect(entries).toEqual(expect.arrayContaining(['profile', 'message', 'block', 'local-mute', 'move']));
+    expect(entries).not.toContain('kick');
+    expect(entries).not.toContain('roles');
+    fireEvent.change(screen.getByRole('slider', { name: 'User volume' }), { target: { value: '0' } });
+    expect(screen.getByText('0%')).toBeTruthy();
+    fireEvent.click(screen.getByRole('menuitemcheckbox', { name: 'Mute only for me' }));
+    expect(toasts()).toContain('Jonas Berg is now muted only for you');
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Open profile' }));
+    expect(useMemberCardsStore.getState().popout?.userId).toBe(ids.jonas);
+  });
+
   it('refuses a custom time-out end in the past without a request', async () => {
     await service.control('DELETE', 'requests');
     render(<MemberCardsHost />);

@@ -15,6 +15,8 @@ import { cancelSearch, changeSearchQuery, searchable } from '../../core/social/u
 
 export interface ContactPanelProps {
   contact: Contact | null;
+  /** Every friend, ordered by presence and then by name. */
+  friends: readonly Contact[];
   onCreateGroup: () => void;
 }
 
@@ -185,6 +187,37 @@ function UserSearch({ busy, run }: { busy: Busy; run: ActionButtonProps['run'] }
   );
 }
 
+/** The friends at a glance: one click opens the direct conversation (or starts one). */
+function FriendList({ friends, selectedId }: { friends: readonly Contact[]; selectedId: string | null }) {
+  const { t } = useI18n();
+  return (
+    <section className="social-card social-friends" aria-labelledby="social-friends-title">
+      <span className="kicker" id="social-friends-title">
+        {t('social.conversationPanel.friendsKicker', { count: friends.length })}
+      </span>
+      {friends.length === 0 ? (
+        <p className="muted">{t('social.conversationPanel.friendsEmpty')}</p>
+      ) : (
+        <ul className="social-friend-list">
+          {friends.map((friend) => (
+            <li key={friend.userId}>
+              <button
+                type="button"
+                className={friend.userId === selectedId ? 'social-friend is-selected' : 'social-friend'}
+                aria-current={friend.userId === selectedId ? 'true' : undefined}
+                title={t(friend.directConversationId ? 'social.actions.open' : 'social.actions.startMessage')}
+                onClick={() => openDirectMessage(friend)}
+              >
+                <PersonLine person={friend} />
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
 function SelectedPerson({ contact, busy, run }: { contact: Contact; busy: Busy; run: ActionButtonProps['run'] }) {
   const { t, locale } = useI18n();
   return (
@@ -219,7 +252,7 @@ function SelectedPerson({ contact, busy, run }: { contact: Contact; busy: Busy; 
   );
 }
 
-export function ContactPanel({ contact, onCreateGroup }: ContactPanelProps) {
+export function ContactPanel({ contact, friends, onCreateGroup }: ContactPanelProps) {
   const { t } = useI18n();
   const incoming = useSocialStore((state) => state.incomingRequests);
   const outgoing = useSocialStore((state) => state.outgoingRequests);
@@ -252,6 +285,13 @@ export function ContactPanel({ contact, onCreateGroup }: ContactPanelProps) {
         <p className="muted">{t('social.conversationPanel.subtitle')}</p>
       </header>
       <div className="social-panel-body">
+        <UserSearch busy={busy} run={run} />
+        <FriendList friends={friends} selectedId={contact?.userId ?? null} />
+        <section className="social-card social-requests" aria-label={t('social.conversationPanel.requestsTitle')}>
+          <RequestGroup requests={incoming} incoming busy={busy} run={run} />
+          <RequestGroup requests={outgoing} incoming={false} busy={busy} run={run} />
+        </section>
+        {contact ? <SelectedPerson contact={contact} busy={busy} run={run} /> : null}
         <section className="social-card social-quick" aria-labelledby="social-quick-title">
           <span className="kicker">{t('social.conversationPanel.quickActionKicker')}</span>
           <h3 id="social-quick-title">{t('social.conversationPanel.newGroupTitle')}</h3>
@@ -270,12 +310,6 @@ export function ContactPanel({ contact, onCreateGroup }: ContactPanelProps) {
             <strong>{t('social.conversationPanel.safetyModerationLabel')}</strong> {t('social.conversationPanel.safetyModerationBody')}
           </p>
         </section>
-        <UserSearch busy={busy} run={run} />
-        <section className="social-card social-requests" aria-label={t('social.conversationPanel.requestsTitle')}>
-          <RequestGroup requests={incoming} incoming busy={busy} run={run} />
-          <RequestGroup requests={outgoing} incoming={false} busy={busy} run={run} />
-        </section>
-        {contact ? <SelectedPerson contact={contact} busy={busy} run={run} /> : null}
       </div>
     </aside>
   );

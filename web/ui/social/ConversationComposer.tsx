@@ -8,7 +8,7 @@ import { error as showError } from '../../core/toast/toastStore';
 import { contentRoom } from '../../core/messages/contentLimit';
 import { readDraft, writeDraft, type DraftScope } from '../../core/messages/drafts';
 import { useAuthStore } from '../../core/session';
-import { GifAndEmojiButtons, SendButton } from '../composer/ComposerButtons';
+import { ComposerTools, SendButton } from '../composer/ComposerButtons';
 import { ContentLimitNote, tooLongText } from '../composer/ContentLimitNote';
 import { useDraftLinkPreview } from '../composer/useDraftLinkPreview';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
@@ -123,7 +123,19 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
         <span id="conversation-composer-hint" className="visually-hidden">
           {t('social.conversationCenter.composer.hint')}
         </span>
-        <GifAndEmojiButtons />
+        <ComposerTools
+          disabled={blocked}
+          onEmoji={(emoji) => {
+            const element = area.current;
+            const at = element ? element.selectionStart : textRef.current.length;
+            const end = element ? element.selectionEnd : at;
+            change(textRef.current.slice(0, at) + emoji + textRef.current.slice(end));
+            requestAnimationFrame(() => {
+              element?.focus();
+              element?.setSelectionRange(at + emoji.length, at + emoji.length);
+            });
+          }}
+        />
         <SendButton sending={sending} disabled={blocked || sending || text.trim() === ''} onSend={() => void send()} className="conversation-send" />
       </div>
       <ContentLimitNote content={text} />

@@ -61,7 +61,7 @@ export default function FriendsWorkspace() {
         />
       </div>
       <div className="workspace-right">
-        <ContactPanel contact={person} onCreateGroup={() => setCreatingGroup(true)} />
+        <ContactPanel contact={person} friends={friendsToChoose} onCreateGroup={() => setCreatingGroup(true)} />
       </div>
       {creatingGroup ? (
         <GroupPickerDialog

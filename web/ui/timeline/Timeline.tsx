@@ -9,6 +9,7 @@ import { useI18n } from '../../core/i18n';
 import { catchUpChannelHistory, loadChannelHistory, loadOlderChannelMessages } from '../../core/messages/channelHistory';
 import { isLoadedHistory } from '../../core/messages/histories';
 import { boundOpenChannel } from '../../core/messages/historyBounds';
+import { isHistoryStale } from '../../core/messages/historyLoading';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { createReadMarker } from '../../core/readState/readMarker';
@@ -17,6 +18,7 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
+import { countNewBelow } from './newBelow';
 import { useHeldUnreadMarkers } from './heldUnreadMarkers';
 import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
 import type { OpenMember, OpenMemberMenu } from './RichContent';
@@ -86,6 +88,29 @@ function EmptyChannel() {
 
 const distanceToEnd = (scroller: HTMLElement) => scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;
 
+/**
+ * Where each channel was left while read further up: the topmost message in view. Coming back to the channel
+ * (from another channel, another server or home) opens it there instead of at the end. At most 50 channels.
+ */
+const leftAt = new Map<string, string>();
+
+/** The message of the first row whose lower edge is inside the scroller. */
+function topmostRow(scroller: HTMLElement): string | null {
+  const top = scroller.getBoundingClientRect().top;
+  for (const row of scroller.querySelectorAll<HTMLElement>('.message-row')) {
+    if (row.getBoundingClientRect().bottom > top + 4) return row.dataset.messageId ?? null;
+  }
+  return null;
+}
+const LEFT_AT_LIMIT = 50;
+
+function rememberLeftAt(channelId: string, messageId: string | null): void {
+  leftAt.delete(channelId);
+  if (!messageId) return;
+  leftAt.set(channelId, messageId);
+  if (leftAt.size > LEFT_AT_LIMIT) leftAt.delete(leftAt.keys().next().value as string);
+}
+
 export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOpenImage, renderEditor, renderActions, renderReactions }: TimelineProps) {
   const messages = useChannelMessageStore((state) => state.messages.get(channelId) ?? NO_MESSAGES);
   const hasMore = useChannelMessageStore((state) => !!state.hasMore.get(channelId));
@@ -123,9 +148,9 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
       store.setHighlightedMessageId(jumpHere);
       return;
     }
-    // A channel seen before shows its rows at once and only fetches what it missed; otherwise the newest
-    // page (or the jump window) is loaded.
-    const cached = !jumpHere && loaded;
+    // A channel seen before shows its rows at once and reads them again; otherwise (or when it missed events
+    // across a reconnect while out of view) the newest page (or the jump window) is loaded.
+    const cached = !jumpHere && loaded && !isHistoryStale(channelId);
     const load = cached ? catchUpChannelHistory(channelId) : loadChannelHistory(channelId);
     void load.catch((err: unknown) => warnFailure('[chat] history load failed', err));
   }, [channelId, jumpHere]);
@@ -135,6 +160,26 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
       warnFailure('[chat] older messages failed', err),
     );
   }, [channelId]);
+
+  // Where the channel was left, used by the list's first positioning only.
+  const returnTo = useRef<string | null>(leftAt.get(channelId) ?? null);
+  useEffect(() => {
+    if (settled) returnTo.current = null;
+  }, [settled]);
+
+  // The topmost message in view, kept for the channel when the timeline closes away from the end.
+  const topmost = useRef<string | null>(null);
+  useEffect(
+    () => () => rememberLeftAt(channelId, distance.current >= AT_END_PX ? topmost.current : null),
+    [channelId],
+  );
+
+  // The newest message seen at the end, and how many came below it since while the view was further up.
+  const seenAtEnd = useRef<string | null>(null);
+  const [newBelow, setNewBelow] = useState(0);
+  const toNewest = useCallback(() => {
+    virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' });
+  }, []);
 
   // Read marks and the viewport state of the read-state store.
   const readMarker = useMemo(() => createReadMarker(channelId), [channelId]);
@@ -152,9 +197,11 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     else atEnd = !!element && distance.current < AT_END_PX;
     useReadStateStore.getState().setViewportState(channelId, atEnd);
     const newest = list[list.length - 1];
+    if (atEnd) seenAtEnd.current = newest?.id ?? null;
+    setNewBelow(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
     readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
     boundOpenChannel(channelId, atEnd);
-  }, [channelId, readMarker]);
+  }, [channelId, readMarker, userId]);
 
   useEffect(
     () => () => {
@@ -191,6 +238,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
       const element = scroller.current;
       if (!element) return;
       report();
+      topmost.current = topmostRow(element);
       if (settled && element.scrollTop < PAGE_BACK_PX) loadOlder();
     });
   }, [report, settled, loadOlder]);
@@ -206,6 +254,23 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     element.addEventListener('scroll', onScroll, { passive: true });
     return () => element.removeEventListener('scroll', onScroll);
   }, [onScroll, position.generation]);
+
+  // A reader at the end stays there when the list's frame changes height (the connection banner coming or
+  // going above it): the distance measured before the change decides, not the one the shift made.
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    let height = element.clientHeight;
+    const observer = new ResizeObserver(() => {
+      if (element.clientHeight === height) return;
+      height = element.clientHeight;
+      const store = useChannelMessageStore.getState();
+      if (distance.current < AT_END_PX && !store.highlightedMessageId && !store.pendingJumpTarget) element.scrollTop = element.scrollHeight;
+      distance.current = distanceToEnd(element);
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [position.generation]);
 
   // Highlight: the row is brought to the middle, the jump is over, and the mark goes after 2.6 s. While the
   // mark lasts, a change of the list (the rest of the channel merged in after a jump, a remount) brings the
@@ -258,7 +323,13 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     return <div className="timeline">{loading ? <div className="timeline-skeleton" aria-busy="true" /> : <EmptyChannel />}</div>;
   }
 
-  const start = highlightIndex >= 0 ? { index: highlightIndex, align: 'center' as const } : { index: 'LAST' as const, align: 'end' as const };
+  const leftIndex = highlightIndex < 0 && !jumpHere && returnTo.current ? ids.indexOf(returnTo.current) : -1;
+  const start =
+    highlightIndex >= 0
+      ? { index: highlightIndex, align: 'center' as const }
+      : leftIndex >= 0
+        ? { index: leftIndex, align: 'start' as const }
+        : { index: 'LAST' as const, align: 'end' as const };
 
   return (
     <div className="timeline">
@@ -292,6 +363,20 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
           />
         )}
       />
+      {newBelow > 0 ? <NewBelowBar count={newBelow} onJump={toNewest} /> : null}
     </div>
+  );
+}
+
+/** The bar over the foot of the list while newer messages wait below. */
+function NewBelowBar({ count, onJump }: { count: number; onJump: () => void }) {
+  const { t } = useI18n();
+  return (
+    <button type="button" className="timeline-new-bar" onClick={onJump}>
+      <span>{t('chat.newMessages.count', { count })}</span>
+      <span className="timeline-new-bar-action" aria-hidden="true">
+        {t('chat.newMessages.jump')} ↓
+      </span>
+    </button>
   );
 }

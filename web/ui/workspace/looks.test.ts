@@ -34,4 +34,12 @@ describe('connection banner', () => {
   ] as const)('%s (connected before: %s, asked: %s) shows %s', (status, ever, asked, shown) => {
     expect(bannerState(status, ever, asked)).toBe(shown);
   });
+
+  it.each([
+    ['connected', 'behind'],
+    ['connecting', 'reconnecting'],
+    ['error', 'lost'],
+  ] as const)('with a history behind, %s shows %s', (status, shown) => {
+    expect(bannerState(status, true, false, true)).toBe(shown);
+  });
 });

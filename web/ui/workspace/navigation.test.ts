@@ -164,8 +164,12 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     selectChannel(channelNamed(deep.id, 'Lounge')!);
     expect(activeChannelName()).toBe('Lounge');
     expect(servers().activeTextChannelId).toBe(welcome);
-    // This build's engine cannot join rooms and says so, rather than doing nothing.
-    await vi.waitFor(() => expect(toasts()).toEqual([{ type: 'error', message: 'Voice rooms are not available in this version yet.' }]));
+    // Without WebRTC (as in the desktop app's web view) the engine says voice needs the browser mode.
+    await vi.waitFor(() =>
+      expect(toasts()).toEqual([
+        { type: 'error', message: 'Voice needs the browser mode on this platform: run ./run --browser --open and join from the browser window.' },
+      ]),
+    );
   });
 
   it.each([

@@ -43,10 +43,31 @@ export interface OpenServerOptions {
  * then repairs the active channels (the first text channel when the current ones are not the server's).
  * Rejects when the structure could not be loaded. A later open of another server wins over this one.
  */
+/** The text channel last open in each server: coming back to a server (from home or another) returns to it. */
+const lastTextChannels = new Map<string, string>();
+
+/** Sign-out: the next account starts on first channels. */
+export function forgetLastChannels(): void {
+  lastTextChannels.clear();
+}
+
+function returnToLastChannel(serverId: string): void {
+  const store = useServerStore.getState();
+  const last = lastTextChannels.get(serverId);
+  if (!last || !(store.channels[serverId] ?? []).some((channel) => channel.id === last && channel.type === 'text')) return;
+  store.setActiveTextChannel(last);
+  if (!store.activeChannelId || store.channels[serverId]?.find((channel) => channel.id === store.activeChannelId)?.type === 'text') {
+    store.setActiveChannel(last);
+  }
+}
+
 export async function openServer(serverId: string, options: OpenServerOptions = {}): Promise<void> {
   clearShownScreenShare();
   useWorkspaceStore.getState().setActiveWorkspace('server');
+  const before = useServerStore.getState();
+  if (before.activeServerId && before.activeTextChannelId) lastTextChannels.set(before.activeServerId, before.activeTextChannelId);
   useServerStore.getState().setActiveServer(serverId);
+  returnToLastChannel(serverId);
   void joinServer(serverId).catch(warn('joining the server group failed'));
   const channels = await loadServerSnapshot(serverId);
   if (useServerStore.getState().activeServerId !== serverId) return;

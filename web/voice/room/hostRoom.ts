@@ -313,7 +313,7 @@ export class HostRoom implements VoiceRoom {
     if (publication.isMuted === muted) return;
     publication.isMuted = muted;
     const event = muted ? 'trackMuted' : 'trackUnmuted';
-    (participant as BaseParticipant<RoomTrack>).events.emit(event, publication);
+    (participant as unknown as BaseParticipant<RoomTrack>).events.emit(event, publication);
     this.emit(event, publication, participant);
   }
 

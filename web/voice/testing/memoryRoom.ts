@@ -254,7 +254,11 @@ export class MemoryRoom implements VoiceRoom {
   async connect(url: string, token: string): Promise<void> {
     await Promise.resolve();
     const fault = this.media.connectFault?.(url, token);
-    if (fault) throw fault;
+    if (fault) {
+      // As livekit-client does: a failed connect also reports the room disconnected.
+      this.events.emit('disconnected', 'connect failed');
+      throw fault;
+    }
     this.connectedWith = { url, token };
     this.connected = true;
     for (const [identity, name] of this.media.alreadyInRoom) this.addRemote(identity, name, { announce: false });
@@ -287,8 +291,12 @@ export class MemoryRoom implements VoiceRoom {
   addRemote(identity: string, name: string | null = null, { announce = true, microphone = true } = {}): MemoryRemoteParticipant {
     const remote = new MemoryRemoteParticipant(identity, name);
     this.remotes.set(identity, remote);
-    if (announce) this.events.emit('participantConnected', remote);
-    if (microphone) this.publishRemote(identity, 'microphone', announce);
+    // As a media server does: the arrival is told with the tracks it already has, then their subscriptions.
+    const mic = microphone ? this.publishRemote(identity, 'microphone', false) : null;
+    if (announce) {
+      this.events.emit('participantConnected', remote);
+      if (mic) this.events.emit('trackSubscribed', mic.track!, mic, remote);
+    }
     return remote;
   }
 

@@ -164,14 +164,12 @@ export function AudioSettingsPanel({ localeSection }: { localeSection?: ReactNod
         />
       </section>
 
-      <section className="settings-section">
-        <SwitchRow
-          title={t('settings.audio.noiseSuppressionTitle')}
-          subtitle={t('settings.audio.noiseSuppressionSubtitle')}
-          on={noiseSuppression}
-          onToggle={() => prefs().setNoiseSuppressionEnabled(!noiseSuppression)}
-        />
-      </section>
+      <SwitchRow
+        title={t('settings.audio.noiseSuppressionTitle')}
+        subtitle={t('settings.audio.noiseSuppressionSubtitle')}
+        on={noiseSuppression}
+        onToggle={() => prefs().setNoiseSuppressionEnabled(!noiseSuppression)}
+      />
     </div>
   );
 }

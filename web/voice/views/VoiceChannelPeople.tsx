@@ -41,6 +41,14 @@ function openVoiceMemberMenu(serverId: string, userId: string, at: { x: number; 
   return true;
 }
 
+/** The previous order of the people still there, then the newcomers. */
+function holdOrder(previous: readonly string[], now: readonly string[]): string[] {
+  const present = new Set(now);
+  const kept = previous.filter((id) => present.has(id));
+  const known = new Set(kept);
+  return kept.concat(now.filter((id) => !known.has(id)));
+}
+
 interface DragPayload {
   userId: string;
   name: string;
@@ -51,8 +59,13 @@ export function VoiceChannelPeople({ serverId, channelId, reordering = false }: 
   const { t } = useI18n();
   const connected = useVoiceStore((state) => state.activeChannelId === channelId);
   const muted = usePreferencesStore((state) => state.localMutedUsersByServer[serverId] ?? NO_ONE);
-  const ids = useVoiceStore(useShallow((state) => orderedPeopleIds(channelPeople(state, channelId), state.activeChannelId === channelId, muted)));
+  const ordered = useVoiceStore(useShallow((state) => orderedPeopleIds(channelPeople(state, channelId), state.activeChannelId === channelId, muted)));
   const dragging = useVoiceMoveStore((state) => (state.drag?.sourceChannelId === channelId ? state.drag : null));
+  // While somebody of this channel is dragged the order holds still, so nobody moves under the pointer; people
+  // who left meanwhile go, newcomers come last.
+  const frozen = useRef(ordered);
+  const ids = dragging ? holdOrder(frozen.current, ordered) : ordered;
+  frozen.current = ids;
 
   const drag = usePointerDrag<DragPayload>({
     onMove: (payload, at) => {

@@ -7,7 +7,7 @@ import { useAuthStore } from '../../core/session';
 import { channelRecord, memberRecord, roleRecord, serverRecord } from '../../core/testing/serverRecords';
 import { TEST_USER } from '../../core/testing/harness';
 import { useVoiceStore } from '../voiceStore';
-import { canDragVoiceMember } from './voiceMove';
+import { canDragVoiceMember, useVoiceMoveStore } from './voiceMove';
 import { renderProbe } from './renderProbe';
 import { VoiceChannelPeople } from './VoiceChannelPeople';
 import { VoiceStageView } from './VoiceStageView';
@@ -117,6 +117,21 @@ describe('a person talking in a room of 25', () => {
 });
 
 describe('the people of a voice channel', () => {
+  it('hold their order while one of them is dragged, so nobody moves under the pointer', () => {
+    joinWith25();
+    render(<VoiceChannelPeople serverId="s1" channelId="v1" />);
+    const order = () => [...document.querySelectorAll('.voice-mini-item')].map((li) => li.getAttribute('data-user-id'));
+    act(() => useVoiceMoveStore.getState().setDrag({ userId: 'u2', serverId: 's1', sourceChannelId: 'v1', name: 'u2', at: { x: 0, y: 0 }, targetChannelId: null }));
+    act(() => voice().updateParticipant('u9', { isSpeaking: true }));
+    expect(order()).toEqual(ids25);
+    act(() => voice().removeParticipant('u1'));
+    act(() => voice().addParticipant(person('late')));
+    expect(order()).toEqual([...ids25.filter((id) => id !== 'u1'), 'late']);
+    act(() => useVoiceMoveStore.getState().setDrag(null));
+    expect(order()[0]).toBe('u9');
+  });
+
+
   it('a channel the user is not in lists its people without speaking, mute or stream marks', () => {
     voice().setChannelParticipantsSnapshot(['v2'], { v2: [person('u1', { isSpeaking: true, isMuted: true })] });
     voice().setScreenShares([{ userId: 'u1', displayName: 'u1', label: '', surfaceLabel: '', isLocal: false, videoTrack: null, audioTrack: null }]);

@@ -52,6 +52,14 @@ export default {
   'chat.limit.tooLong': (p) => `A message can be at most ${s(p.max)} characters long. Shorten it to send it.`,
   'chat.noSendPermission': 'You do not have permission to send messages in this channel.',
   'chat.time.full': (p) => `${s(p.day)} at ${s(p.time)}`,
+  'chat.emojiPicker.title': 'Insert an emoji',
+  'chat.emojiPicker.insert': (p) => `Insert ${s(p.emoji)}`,
+  'chat.emojiPicker.search': 'Search emoji by name',
+  'chat.emojiPicker.noResults': 'No emoji has this name.',
+  'chat.emojiSuggestions.aria': 'Emoji suggestions',
+  'chat.gifUnavailable': 'GIFs are not offered in this app.',
+  'chat.newMessages.count': (p) => counted(p.count, 'new message', 'new messages'),
+  'chat.newMessages.jump': 'Jump to the newest',
   'chat.editFailed': 'The message could not be edited.',
 
   // Reactions

@@ -10,6 +10,9 @@ export default {
     'Messages and realtime presence are paused. Automatic retries are still running, or you can reconnect now.',
   'connection.reconnect': 'Reconnect',
   'connection.connecting': 'Connecting...',
+  'connection.behindTitle': 'Catching up',
+  'connection.behindBody':
+    'Some messages could not be brought up to date after the reconnect. Trying again automatically.',
   'connection.ping': 'Ping',
   'connection.pingLatency': (p) => `Ping • ${n(p.latency)} ms`,
   'connection.pingOffline': 'Ping • bağlantı yok',

@@ -179,6 +179,8 @@ export default {
   'social.conversationPanel.safetyModerationLabel': 'Community warning',
   'social.conversationPanel.safetyModerationBody':
     'Explicit, harassing, threatening, or illegal content may lead to moderation action. Block and report disturbing content and put your safety first.',
+  'social.conversationPanel.friendsKicker': (p = {}) => `Friends — ${count(p.count)}`,
+  'social.conversationPanel.friendsEmpty': 'No friends yet. Find someone above and send a request.',
   'social.conversationPanel.findUserKicker': 'Find user',
   'social.conversationPanel.findUserTitle': 'Add a friend or start a message',
   'social.conversationPanel.resultsKicker': 'Search results',

@@ -36,7 +36,6 @@ export default {
     'Voice needs the browser mode on this platform: run ./run --browser --open and join from the browser window.',
   'voice.service.channelJoinFailed': 'The voice channel could not be joined.',
   'voice.service.conversationJoinFailed': 'The voice chat could not be joined.',
-  'voice.service.engineUnavailable': 'Voice rooms are not available in this version yet.',
   'voice.service.joinMicFailed':
     'You joined the voice channel, but the microphone could not be enabled. Check browser permission.',
   'voice.service.joinNoSpeak': 'You joined the voice channel. You do not have permission to speak in this channel.',

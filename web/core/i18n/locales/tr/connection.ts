@@ -10,6 +10,9 @@ export default {
     'Mesajlar ve anlık durum bilgisi duraklatıldı. Otomatik denemeler sürüyor; istersen şimdi yeniden bağlanabilirsin.',
   'connection.reconnect': 'Yeniden bağlan',
   'connection.connecting': 'Bağlanıyor...',
+  'connection.behindTitle': 'Eşitleniyor',
+  'connection.behindBody':
+    'Yeniden bağlandıktan sonra bazı mesajlar güncellenemedi. Otomatik olarak yeniden deneniyor.',
   'connection.ping': 'Ping',
   'connection.pingLatency': (p) => `Ping • ${n(p.latency)} ms`,
   'connection.pingOffline': 'Ping • bağlantı yok',

@@ -166,6 +166,8 @@ export default {
   'social.conversationPanel.safetyPrivacyBody': 'Telefon numaranı, e-posta adresini, ev adresini, kimlik bilgilerini, doğrulama kodlarını veya şifreni tanımadığın kişilerle paylaşma.',
   'social.conversationPanel.safetyModerationLabel': 'Topluluk uyarısı',
   'social.conversationPanel.safetyModerationBody': 'Müstehcen, taciz edici, tehdit içeren veya yasa dışı içerik moderasyon işlemine yol açabilir. Rahatsız edici içeriği engelle ve bildir; önce kendi güvenliğini düşün.',
+  'social.conversationPanel.friendsKicker': (p = {}) => `Arkadaşlar — ${count(p.count)}`,
+  'social.conversationPanel.friendsEmpty': 'Henüz arkadaşın yok. Yukarıdan birini bul ve istek gönder.',
   'social.conversationPanel.findUserKicker': 'Kullanıcı bul',
   'social.conversationPanel.findUserTitle': 'Arkadaş ekle veya mesaj başlat',
   'social.conversationPanel.resultsKicker': 'Arama sonuçları',

@@ -35,7 +35,6 @@ export default {
     'Bu platformda ses için tarayıcı modu gerekiyor: ./run --browser --open komutunu çalıştırıp tarayıcı penceresinden katılın.',
   'voice.service.channelJoinFailed': 'Ses kanalına katılınamadı.',
   'voice.service.conversationJoinFailed': 'Sesli sohbete katılınamadı.',
-  'voice.service.engineUnavailable': 'Ses odaları bu sürümde henüz kullanılamıyor.',
   'voice.service.joinMicFailed': 'Ses kanalına katıldın, ancak mikrofon açılamadı. Tarayıcı iznini kontrol et.',
   'voice.service.joinNoSpeak': 'Ses kanalına katıldın. Bu kanalda konuşma iznin yok.',
   'voice.service.noSpeakPermission': 'Bu kanalda konuşma iznin yok. Yalnızca dinleme modunda kalabilirsin.',

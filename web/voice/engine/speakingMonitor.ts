@@ -1,0 +1,66 @@
+// Whether the user is speaking, from the raw microphone: the level of each display frame against a
+// threshold, held for a short while after the last loud frame. Remote people's speaking comes from the room.
+
+export const SPEAKING_RMS_THRESHOLD = 0.018;
+export const SPEAKING_HOLD_MS = 180;
+
+/** The root mean square of the samples. */
+export function rootMeanSquare(samples: Float32Array): number {
+  let sum = 0;
+  for (let i = 0; i < samples.length; i++) sum += samples[i] * samples[i];
+  return samples.length ? Math.sqrt(sum / samples.length) : 0;
+}
+
+/**
+ * Starts watching `stream`; `write` gets the speaking flag on every display frame (`muted()` true means not
+ * speaking whatever the level). Returns the function that stops it (which writes false once), or null when
+ * the platform has no audio context.
+ */
+export function startSpeakingMonitor(
+  stream: MediaStream,
+  muted: () => boolean,
+  write: (speaking: boolean) => void,
+): (() => void) | null {
+  if (typeof AudioContext !== 'function' || typeof requestAnimationFrame !== 'function') return null;
+  let context: AudioContext;
+  let source: MediaStreamAudioSourceNode;
+  let analyser: AnalyserNode;
+  try {
+    context = new AudioContext();
+    analyser = context.createAnalyser();
+    analyser.fftSize = 512;
+    analyser.smoothingTimeConstant = 0.72;
+    source = context.createMediaStreamSource(stream);
+    source.connect(analyser);
+  } catch (error) {
+    console.warn('[voice] speaking monitor unavailable', error);
+    return null;
+  }
+  void context.resume().catch(() => {});
+  const samples = new Float32Array(analyser.fftSize);
+  let lastLoud = -Infinity;
+  let frame = 0;
+  let stopped = false;
+  const tick = () => {
+    if (stopped) return;
+    analyser.getFloatTimeDomainData(samples);
+    const now = performance.now();
+    if (rootMeanSquare(samples) > SPEAKING_RMS_THRESHOLD) lastLoud = now;
+    write(!muted() && now - lastLoud < SPEAKING_HOLD_MS);
+    frame = requestAnimationFrame(tick);
+  };
+  frame = requestAnimationFrame(tick);
+  return () => {
+    if (stopped) return;
+    stopped = true;
+    cancelAnimationFrame(frame);
+    write(false);
+    try {
+      source.disconnect();
+      analyser.disconnect();
+    } catch {
+      /* already gone */
+    }
+    void context.close().catch(() => {});
+  };
+}
