@@ -34,9 +34,11 @@ import {
 import { toast } from '../core/toast/toastStore';
 import { useSettingsDialogStore } from '../core/workspace/settingsDialogStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
+import { isDesktopHost } from '../desktop/bridge';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
 import { exposeVoiceRequested } from '../core/config';
+import { hostMedia } from '../voice/room/hostRoom';
 import { livekitMedia } from '../voice/room/livekitRoom';
 import { exposeVoiceForTests } from '../voice/exposeVoice';
 import { installVoice } from '../voice/voiceEngine';
@@ -104,9 +106,9 @@ let uninstallVoice: () => void = () => {};
  */
 function wireVoice(): void {
   uninstallVoice();
-  // In a browser livekit-client carries the rooms; the desktop app's web view has no WebRTC, and joining
-  // there says that voice needs the browser mode.
-  uninstallVoice = installVoice(livekitMedia);
+  // In a browser livekit-client carries the rooms; the desktop app's web view has no WebRTC, so there the
+  // host's own room engine does, behind the bridge.
+  uninstallVoice = installVoice(isDesktopHost() ? hostMedia : livekitMedia);
   if (exposeVoiceRequested()) exposeVoiceForTests();
 }
 

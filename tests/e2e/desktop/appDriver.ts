@@ -47,7 +47,7 @@ export interface DesktopAppDriver extends AppDriver {
 
 /** The scenario driver over the real desktop executable driven by WebKitWebDriver. */
 export async function launchDesktopDriver(options: LaunchOptions): Promise<DesktopAppDriver> {
-  const env = { ...LANGUAGE_ENV[options.locale ?? 'en'], LOCPATH: ensureLocales() };
+  const env = { ...options.env, ...LANGUAGE_ENV[options.locale ?? 'en'], LOCPATH: ensureLocales() };
   const launch = () => launchDesktopApp({ serviceOrigin: options.serviceOrigin, env });
   let app: DesktopApp = await launch();
 
