@@ -10,7 +10,7 @@
 //
 // Run: node_modules/.bin/tsx bench/host-voice.mts [--joins 5]    (needs build/vesmaro: scripts/build.sh)
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startService } from '../devservice/src/index.ts';
 import { launchChromium } from '../tests/e2e/support/chromium.ts';
@@ -37,6 +37,21 @@ function speechWav(): string {
 function cpuTicks(pid: number): number {
   const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
   return Number(fields[11]) + Number(fields[12]);
+}
+
+/** CPU ticks of each thread of a process, by thread name. */
+function threadTicks(pid: number): Map<string, number> {
+  const out = new Map<string, number>();
+  for (const tid of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const name = readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim();
+      const fields = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8').split(') ')[1].split(' ');
+      out.set(name, (out.get(name) ?? 0) + Number(fields[11]) + Number(fields[12]));
+    } catch {
+      /* the thread ended */
+    }
+  }
+  return out;
 }
 
 function pssMb(pid: number): number {
@@ -98,7 +113,15 @@ try {
      window.__VESMARO_BRIDGE__.listen('vesmaro://voice', (e) => window.__voiceEvents.push({ at: performance.now(), ...e.payload }));`,
   );
   const pid = app.appPid()!;
+  const cpuOver = async (ms: number) => {
+    const ticks = cpuTicks(pid);
+    const start = Date.now();
+    await sleep(ms);
+    return ((cpuTicks(pid) - ticks) / 100 / ((Date.now() - start) / 1000)) * 100;
+  };
+  const idleCpu = await cpuOver(10_000);
   const idle = pssMb(pid);
+  const afterLeaves: number[] = [];
 
   const firstAudio: number[] = [];
   const heard: number[] = [];
@@ -120,6 +143,7 @@ try {
     if (i < joins - 1) {
       await app.invoke('plugin:voice|disconnect');
       await sleep(500);
+      afterLeaves.push(pssMb(pid));
     }
   }
 
@@ -127,10 +151,14 @@ try {
   const sid = (await app.execute<{ type: string; trackSid?: string }[]>('return window.__voiceEvents')).find((e) => e.type === 'trackSubscribed')!.trackSid;
   await app.invoke('plugin:voice|attach', { trackSid: sid });
   await sleep(5000);
-  const t0 = cpuTicks(pid);
-  const w0 = Date.now();
-  await sleep(20_000);
-  const cpu = ((cpuTicks(pid) - t0) / 100 / ((Date.now() - w0) / 1000)) * 100;
+  const threadsBefore = threadTicks(pid);
+  const cpu = await cpuOver(20_000);
+  const threads = [...threadTicks(pid)]
+    .map(([name, ticks]) => [name, ((ticks - (threadsBefore.get(name) ?? 0)) / 100 / 20) * 100] as const)
+    .filter(([, share]) => share >= 0.2)
+    .sort((a, b) => b[1] - a[1]);
+  await app.invoke('plugin:voice|set_noise_suppression', { enabled: false });
+  const cpuRaw = await cpuOver(20_000);
   const inCall = pssMb(pid);
   await app.invoke('plugin:voice|disconnect');
   await sleep(5000);
@@ -142,7 +170,10 @@ try {
   row('join → first remote audio at the host, median', `${median(firstAudio).toFixed(0)} ms (${firstAudio.map((v) => v.toFixed(0)).join(', ')})`, '<= 700 ms');
   row('publish → the other side receives energy, median', `${median(heard).toFixed(0)} ms (${heard.join(', ')})`, '');
   row('host process CPU, two-person call, RNNoise on', `${cpu.toFixed(1)} % of one core`, '<= 6 %');
+  row('  the same with RNNoise off / the app idle before joining', `${cpuRaw.toFixed(1)} / ${idleCpu.toFixed(1)} %`, '');
   row('host PSS: idle / in call / after leaving', `${idle.toFixed(0)} / ${inCall.toFixed(0)} / ${after.toFixed(0)} MB (+${(inCall - idle).toFixed(1)} MB in call)`, '<= +40 MB, released');
+  row('  by thread (RNNoise on)', threads.map(([name, share]) => `${name} ${share.toFixed(1)}`).join(', '), '');
+  row('host PSS after each of the first leaves', afterLeaves.map((v) => v.toFixed(0)).join(', ') + ' MB', 'flat');
 } catch (error) {
   console.log(mediaLog.join('\n'));
   console.log(app.driverLog());

@@ -145,8 +145,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (mic_src_ || publish_reply_) return reply.reject(voice::kFailureBusy);
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(
-        "pulsesrc name=src ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
-        "volume name=gate ! level name=level interval=50000000 post-messages=true ! "
+        "pulsesrc name=src latency-time=20000 ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+        "volume name=gate ! level name=level interval=100000000 post-messages=true ! "
         "opusenc name=enc dtx=true bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay name=pay pt=111 ! "
         "capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
         TRUE, &error);
@@ -692,7 +692,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (audio) {
       bin = gst_parse_bin_from_description(
           "rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! volume name=volume ! "
-          "pulsesink name=sink sync=false",
+          "pulsesink name=sink sync=false latency-time=20000",
           TRUE, nullptr);
     } else {
       bin = gst_parse_bin_from_description("fakesink sync=false", TRUE, nullptr);
