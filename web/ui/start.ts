@@ -36,7 +36,9 @@ import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { resetReturnPlaces } from '../core/workspace/returnPlaces';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
+import { isDesktopHost } from '../desktop/bridge';
 import { exposeVoiceRequested } from '../core/config';
+import { hostMedia } from '../voice/room/hostRoom';
 import { lazyLivekitMedia } from '../voice/room/lazyLivekitMedia';
 import { exposeVoiceForTests } from '../voice/exposeVoice';
 import { installVoice } from '../voice/voiceEngine';
@@ -105,8 +107,8 @@ let uninstallVoice: () => void = () => {};
 function wireVoice(): void {
   uninstallVoice();
   // In a browser livekit-client carries the rooms, loaded with the first join; the desktop app's web view
-  // has no WebRTC, and joining there says that voice needs the browser mode.
-  uninstallVoice = installVoice(lazyLivekitMedia);
+  // has no WebRTC, so there the host's own room engine does, behind the bridge.
+  uninstallVoice = installVoice(isDesktopHost() ? hostMedia : lazyLivekitMedia);
   if (exposeVoiceRequested()) exposeVoiceForTests();
 }
 

@@ -5,7 +5,8 @@
 //
 //   connect {url, token}                 -> the room snapshot once the media connection is up
 //   disconnect {}                        -> null, after the room is gone
-//   publish_microphone {deviceId|null, muted} -> {trackSid}
+//   publish_microphone {deviceId|null, muted, noiseSuppression} -> {trackSid}
+//   set_noise_suppression {enabled}      -> null: RNNoise on the published microphone, switched in place
 //   unpublish_microphone {}              -> null
 //   set_microphone_enabled {enabled}     -> null
 //   attach {trackSid} / detach {trackSid} -> null: a subscribed remote track plays only while attached
@@ -38,7 +39,9 @@ class RoomEngine {
   virtual ~RoomEngine() = default;
   virtual void connect(const std::string& url, const std::string& token, bridge::Reply reply) = 0;
   virtual void disconnect(bridge::Reply reply) = 0;
-  virtual void publish_microphone(const std::optional<std::string>& device, bool muted, bridge::Reply reply) = 0;
+  virtual void publish_microphone(const std::optional<std::string>& device, bool muted, bool noise_suppression,
+                                  bridge::Reply reply) = 0;
+  virtual void set_noise_suppression(bool enabled) = 0;
   virtual void unpublish_microphone(bridge::Reply reply) = 0;
   virtual void set_microphone_enabled(bool enabled) = 0;
   virtual void set_playing(const std::string& track_sid, bool playing) = 0;

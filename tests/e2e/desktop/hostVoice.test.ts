@@ -14,6 +14,9 @@ import { testOutput } from '../support/paths';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { buildVoiceRoomPage } from '../support/voiceRoomPage';
 import type { InboundReading as Inbound, RemoteReading as Remote } from '../browser/voice/roomPage';
+import { signIn } from '../scenarios/loginScenarios';
+import { ws } from '../scenarios/workspaceScenarios';
+import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
 import { type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
 import { startPulseAudio, type PulseAudio } from './pulseAudio';
 
@@ -32,6 +35,7 @@ let browser: Browser;
 let pulse: PulseAudio;
 let app: DesktopApp;
 let person: Page;
+let driver: DesktopAppDriver | undefined;
 let loungeId = '';
 let speech = '';
 const ids: Record<string, string> = {};
@@ -47,16 +51,21 @@ function makeSpeechWav(): string {
   return wav;
 }
 
-async function grantFor(username: string): Promise<Grant> {
-  const login = await fetch(`${service.origin}/api/auth/login`, {
+async function login(username: string): Promise<{ accessToken: string }> {
+  const session = await fetch(`${service.origin}/api/auth/login`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ identifier: username, password: 'vesmaro-demo' }),
   }).then((r) => r.json());
-  ids[username] = login.user.id;
+  ids[username] = session.user.id;
+  return session;
+}
+
+async function grantFor(username: string): Promise<Grant> {
+  const session = await login(username);
   const res = await fetch(`${service.origin}/api/channels/${loungeId}/voice/join`, {
     method: 'POST',
-    headers: { Authorization: `Bearer ${login.accessToken}` },
+    headers: { Authorization: `Bearer ${session.accessToken}` },
   });
   expect(res.status).toBe(200);
   return res.json();
@@ -132,10 +141,11 @@ beforeAll(async () => {
 afterEach((ctx) => {
   if (ctx.task.result?.state !== 'fail') return;
   console.log(mediaLog.join('\n'));
-  console.log(app?.driverLog());
+  console.log((driver?.app ?? app)?.driverLog());
 });
 
 afterAll(async () => {
+  await driver?.close();
   await app?.close();
   await browser?.close();
   await Promise.all([site?.close(), service?.close(), pulse?.close()]);
@@ -159,7 +169,7 @@ describe('the host room engine with a browser person', () => {
     };
     expect(snapshot.local.identity).toBe(ids.demo);
     expect(snapshot.participants.map((p) => p.identity)).toContain(ids.mert);
-    const published = (await invokeVoice('publish_microphone', { deviceId: null })) as { trackSid: string };
+    const published = (await invokeVoice('publish_microphone', { deviceId: null, noiseSuppression: true })) as { trackSid: string };
     expect(published.trackSid).toMatch(/^TR_/);
     const player = pulse.play(speech);
     try {
@@ -228,5 +238,54 @@ describe('the host room engine with a browser person', () => {
     expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toHaveLength(1);
     const again = await app.invoke('plugin:voice|publish_microphone', { deviceId: null });
     expect(again).toEqual({ ok: false, error: 'Bir ses odasına bağlı değilsiniz.' });
+  });
+});
+
+// The same room through the app itself: the page's voice engine runs unchanged on the host's room engine.
+describe('the desktop app in Deep Circuit\'s Lounge', () => {
+  const micOf = async () => (await remote())[ids.demo]?.tracks.find((t) => t.source === 'microphone');
+
+  beforeAll(async () => {
+    await login('demo');
+    await app.close();
+    driver = await launchDesktopDriver({ serviceOrigin: service.origin, env: { PULSE_SERVER: pulse.server } });
+    await driver.app.session.setScriptTimeout(30_000);
+  });
+
+  it('joins by a click, and each side hears the other', async () => {
+    await signIn(driver!);
+    await driver!.waitFor(ws.activeChannel, { timeoutMs: 30_000 });
+    await driver!.click(`.dock-server[aria-label="Deep Circuit"]`);
+    // Lounge is the server's first voice channel.
+    await driver!.waitFor('.channel-row.is-voice .channel-name', { text: 'Lounge' });
+    await driver!.click('.channel-row.is-voice');
+    await driver!.waitFor('.profile-voice-leave-button', { timeoutMs: 20_000 });
+    await poll('mert sees demo join', async () => ((await micOf()) ? true : undefined), 20_000);
+    const before = (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.totalAudioEnergy ?? 0;
+    const player = pulse.play(speech);
+    try {
+      await poll('mert hears demo', async () => {
+        const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
+        return audio && audio.totalAudioEnergy > before ? audio : undefined;
+      }, 20_000);
+    } finally {
+      player.stop();
+    }
+    await poll('demo plays mert', async () => ((await recordPlayback(1.5)) > -40 ? true : undefined), 20_000);
+  });
+
+  it('mute, deafen and leave from the user panel', async () => {
+    const [mute, deafen] = ['.profile-voice-control-button:nth-of-type(1)', '.profile-voice-control-button:nth-of-type(2)'];
+    await driver!.click(mute);
+    await poll('mert sees demo muted', async () => ((await micOf())?.muted ? true : undefined));
+    await driver!.click(mute);
+    await poll('mert sees demo unmuted', async () => ((await micOf())?.muted === false ? true : undefined));
+    await driver!.click(deafen);
+    await poll('demo plays nothing while deafened', async () => ((await recordPlayback(1)) < -80 ? true : undefined), 10_000);
+    await poll('deafened demo is muted for mert', async () => ((await micOf())?.muted ? true : undefined));
+    await driver!.click(deafen);
+    await poll('demo plays mert again', async () => ((await recordPlayback(1.5)) > -40 ? true : undefined), 10_000);
+    await driver!.click('.profile-voice-leave-button');
+    await poll('mert sees demo leave', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
   });
 });
