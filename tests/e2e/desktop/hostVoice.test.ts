@@ -2,15 +2,12 @@
 // (livekit-client) on the other side, through the local service's media stand-in. The desktop app has a private
 // PulseAudio: its microphone plays espeak-ng speech, and what it plays out is recorded from the speakers' monitor.
 // The page drives the engine through the bridge's voice facility, as the page's room adapter does.
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { spawn } from 'node:child_process';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startService } from '../../../devservice/src/index';
 import { poll } from '../scenarios/driver';
-import { launchChromium } from '../support/chromium';
-import { testOutput } from '../support/paths';
+import { launchChromium, voicePersonSwitches } from '../support/chromium';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { buildVoiceRoomPage } from '../support/voiceRoomPage';
 import type { InboundReading as Inbound, RemoteReading as Remote } from '../browser/voice/roomPage';
@@ -19,11 +16,8 @@ import { ws } from '../scenarios/workspaceScenarios';
 import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
 import { type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
 import { startPulseAudio, type PulseAudio } from './pulseAudio';
+import { lounge, speechWav, type Lounge } from './hostVoiceRig';
 
-interface Grant {
-  token: string;
-  url: string;
-}
 interface VoiceEvent {
   type: string;
   [key: string]: unknown;
@@ -36,40 +30,12 @@ let pulse: PulseAudio;
 let app: DesktopApp;
 let person: Page;
 let driver: DesktopAppDriver | undefined;
-let loungeId = '';
+let room: Lounge;
 let speech = '';
-const ids: Record<string, string> = {};
+let ids: Record<string, string> = {};
+const grantFor = (username: string) => room.grant(username);
+const login = (username: string) => room.login(username);
 const mediaLog: string[] = [];
-
-function makeSpeechWav(): string {
-  const dir = join(testOutput, 'host-voice');
-  mkdirSync(dir, { recursive: true });
-  const raw = join(dir, 'speech-raw.wav');
-  const wav = join(dir, 'speech.wav');
-  execFileSync('espeak-ng', ['-w', raw, 'The desktop app speaks in the voice room. One, two, three, four, five, six.']);
-  execFileSync('sox', [raw, '-r', '48000', '-c', '1', '-b', '16', wav, 'gain', '-n', '-3', 'repeat', '6']);
-  return wav;
-}
-
-async function login(username: string): Promise<{ accessToken: string }> {
-  const session = await fetch(`${service.origin}/api/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ identifier: username, password: 'vesmaro-demo' }),
-  }).then((r) => r.json());
-  ids[username] = session.user.id;
-  return session;
-}
-
-async function grantFor(username: string): Promise<Grant> {
-  const session = await login(username);
-  const res = await fetch(`${service.origin}/api/channels/${loungeId}/voice/join`, {
-    method: 'POST',
-    headers: { Authorization: `Bearer ${session.accessToken}` },
-  });
-  expect(res.status).toBe(200);
-  return res.json();
-}
 
 const remote = () => person.evaluate(() => (window as any).voiceTest.remote()) as Promise<Record<string, Remote>>;
 const inbound = (identity: string) => person.evaluate((id) => (window as any).voiceTest.inbound(id), identity) as Promise<Inbound[]>;
@@ -102,7 +68,7 @@ function recordPlayback(seconds: number): Promise<number> {
 }
 
 beforeAll(async () => {
-  speech = makeSpeechWav();
+  speech = speechWav('host-voice', 'The desktop app speaks in the voice room. One, two, three, four, five, six.', 6);
   const [svc, dir, audio] = await Promise.all([
     startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => mediaLog.push(line) }),
     buildVoiceRoomPage(),
@@ -111,18 +77,9 @@ beforeAll(async () => {
   service = svc;
   pulse = audio;
   site = await serveStatic(dir);
-  const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
-  const server = world.servers.find((s: { name: string }) => s.name === 'Deep Circuit');
-  loungeId = server.channels.find((c: { name: string }) => c.name === 'Lounge').id;
-
-  browser = await launchChromium([
-    '--use-fake-ui-for-media-stream',
-    '--use-fake-device-for-media-stream',
-    `--use-file-for-fake-audio-capture=${speech}`,
-    '--autoplay-policy=no-user-gesture-required',
-    '--allow-loopback-in-peer-connection',
-    '--disable-features=WebRtcHideLocalIpsWithMdns',
-  ]);
+  room = await lounge(service.origin);
+  ids = room.ids;
+  browser = await launchChromium(voicePersonSwitches(speech));
   const grant = await grantFor('mert');
   person = await (await browser.newContext()).newPage();
   person.on('console', (m) => m.type() === 'error' && mediaLog.push(`[mert console] ${m.text()}`));
@@ -209,7 +166,7 @@ describe('the host room engine with a browser person', () => {
   });
 
   it('the media server removing the app ends its room with one disconnected event', async () => {
-    expect(service.media!.removeParticipant(`channel:${loungeId}`, ids.demo)).toBe(true);
+    expect(service.media!.removeParticipant(`channel:${room.channelId}`, ids.demo)).toBe(true);
     await poll('the app is told', async () => ((await voiceEvents()).some((e) => e.type === 'disconnected') ? true : undefined));
     expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toEqual([{ type: 'disconnected', reason: 'participant_removed' }]);
     await poll('mert sees demo leave', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
