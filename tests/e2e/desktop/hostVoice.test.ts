@@ -2,7 +2,7 @@
 // (livekit-client) on the other side, through the local service's media stand-in. The desktop app has a private
 // PulseAudio: its microphone plays espeak-ng speech, and what it plays out is recorded from the speakers' monitor.
 // The page drives the engine through the bridge's voice facility, as the page's room adapter does.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startService } from '../../../devservice/src/index';
@@ -39,6 +39,7 @@ const mediaLog: string[] = [];
 
 const remote = () => person.evaluate(() => (window as any).voiceTest.remote()) as Promise<Record<string, Remote>>;
 const inbound = (identity: string) => person.evaluate((id) => (window as any).voiceTest.inbound(id), identity) as Promise<Inbound[]>;
+const micOf = async () => (await remote())[ids.demo]?.tracks.find((t) => t.source === 'microphone');
 const voiceEvents = () => app.execute<VoiceEvent[]>('return window.__voiceEvents || []');
 
 async function invokeVoice(op: string, args: Record<string, unknown> = {}): Promise<unknown> {
@@ -154,7 +155,6 @@ describe('the host room engine with a browser person', () => {
   });
 
   it('mute and unmute reach the other side and come back as the own participant\'s track state', async () => {
-    const micOf = async () => (await remote())[ids.demo]?.tracks.find((t) => t.source === 'microphone');
     await invokeVoice('set_microphone_enabled', { enabled: false });
     await poll('mert sees demo muted', async () => ((await micOf())?.muted ? true : undefined));
     await poll('the app sees its own track muted', async () =>
@@ -186,10 +186,29 @@ describe('the host room engine with a browser person', () => {
     );
   });
 
-  it('leaving is seen by the other side, and the engine can join again afterwards', async () => {
+  it('the microphone device vanishing mid-call: the capture moves to another source and the call goes on', async () => {
     const grant = await grantFor('demo');
     await invokeVoice('connect', { url: grant.url, token: grant.token });
-    await poll('mert sees demo once more', async () => ((await remote())[ids.demo] ? true : undefined), 15_000);
+    await invokeVoice('publish_microphone', { deviceId: null });
+    await poll('mert sees demo once more', async () => ((await micOf())?.muted === false ? true : undefined), 15_000);
+    const pactl = (...args: string[]) =>
+      execFileSync('pactl', args, { env: { ...process.env, PULSE_SERVER: pulse.server }, encoding: 'utf8' }).trim();
+    const module = pactl('list', 'short', 'modules').split('\n').find((line) => line.includes('module-remap-source'))!.split('\t')[0];
+    pactl('unload-module', module);
+    try {
+      const packets = async () => (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.packetsReceived ?? 0;
+      const before = await packets();
+      // PulseAudio hands the recording stream to another source; packets keep coming (DTX: few in silence).
+      await poll('demo still sending', async () => ((await packets()) > before + 5 ? true : undefined), 15_000);
+      expect((await micOf())?.muted).toBe(false);
+      expect((await voiceEvents()).filter((e) => e.type === 'disconnected' || e.type === 'microphoneLost')).toEqual([]);
+    } finally {
+      pactl('load-module', 'module-remap-source', 'master=feed.monitor', 'source_name=microphone', 'channels=1');
+      pactl('set-default-source', 'microphone');
+    }
+  });
+
+  it('leaving is seen by the other side, and the engine can join again afterwards', async () => {
     await invokeVoice('disconnect');
     await poll('mert sees demo leave', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
     expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toHaveLength(1);
@@ -200,7 +219,6 @@ describe('the host room engine with a browser person', () => {
 
 // The same room through the app itself: the page's voice engine runs unchanged on the host's room engine.
 describe('the desktop app in Deep Circuit\'s Lounge', () => {
-  const micOf = async () => (await remote())[ids.demo]?.tracks.find((t) => t.source === 'microphone');
 
   beforeAll(async () => {
     await login('demo');
