@@ -119,6 +119,12 @@ describe('the host room engine with a browser person', () => {
     expect(unreachable).toEqual({ ok: false, error: 'Ses sunucusuna ulaşılamadı.' });
   });
 
+  it('lists the PulseAudio devices by the names the engine opens, without the sinks\' monitors', async () => {
+    const lists = (await invokeVoice('devices')) as { inputs: { deviceId: string }[]; outputs: { deviceId: string }[] };
+    expect(lists.inputs.map((d) => d.deviceId)).toEqual(['microphone']);
+    expect(lists.outputs.map((d) => d.deviceId).sort()).toEqual(['feed', 'speakers']);
+  });
+
   it('joins, publishes the microphone and each side hears the other', async () => {
     const grant = await grantFor('demo');
     const snapshot = (await invokeVoice('connect', { url: grant.url, token: grant.token })) as {
@@ -127,7 +133,7 @@ describe('the host room engine with a browser person', () => {
     };
     expect(snapshot.local.identity).toBe(ids.demo);
     expect(snapshot.participants.map((p) => p.identity)).toContain(ids.mert);
-    const published = (await invokeVoice('publish_microphone', { deviceId: null, noiseSuppression: true })) as { trackSid: string };
+    const published = (await invokeVoice('publish_microphone', { deviceId: 'microphone', noiseSuppression: true })) as { trackSid: string };
     expect(published.trackSid).toMatch(/^TR_/);
     const player = pulse.play(speech);
     try {
