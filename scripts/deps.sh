@@ -16,6 +16,7 @@ APT_PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice gstreamer1.0-tools
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libnice-dev libsoup-3.0-dev
   libprotobuf-dev protobuf-compiler wabt
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin
 )
 
 missing=()

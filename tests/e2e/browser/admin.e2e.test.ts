@@ -294,10 +294,13 @@ describe('server administration in Chromium', () => {
       };
       await write(ayla, 'deploy finished');
       await ayla.page.locator('.channel-view .message-row', { hasText: 'deploy finished' }).waitFor();
-      await write(selin, 'selin was here');
-      await selin.page.locator(ws.toast).first().waitFor();
+      // Crew may read but not write: the composer says so and takes no text.
+      await row(selin.page, 'build-log').click();
+      await selin.waitFor(ws.channelHeader, { text: 'build-log' });
       await selin.page.locator('.channel-view .message-row', { hasText: 'deploy finished' }).waitFor();
-      expect(await selin.page.locator('.channel-view .message-row', { hasText: 'selin was here' }).count()).toBe(0);
+      const locked = selin.page.locator('.composer textarea').first();
+      await expect.poll(() => locked.isDisabled(), { timeout: 10_000 }).toBe(true);
+      expect(await locked.getAttribute('placeholder')).toBe('You do not have permission to send messages in this channel.');
     } finally {
       await Promise.all([selin.close(), ayla.close()]);
     }

@@ -210,6 +210,61 @@ describe('coming back', () => {
   });
 });
 
+describe('the keyboard', () => {
+  const focused = (page: Page) =>
+    page.evaluate(() => {
+      const element = document.activeElement as HTMLElement | null;
+      return { className: element?.className ?? '', region: element?.closest<HTMLElement>('[data-region]')?.dataset.region ?? null, id: element?.dataset.messageId ?? null };
+    });
+
+  it('reaches the composer in a few steps: the skip link, the list as one Tab stop, arrows between messages, F6 between regions', async () => {
+    const page = demo.page;
+    await openChannel(page, 'Deep Circuit', 'general');
+    // The skip link is the first stop of the page and goes to the composer.
+    // A click on the title bar puts the start of the Tab order at the top of the page.
+    await page.mouse.click(200, 10);
+    await page.keyboard.press('Tab');
+    expect((await focused(page)).className).toContain('skip-link');
+    await page.keyboard.press('Enter');
+    await expect.poll(async () => (await focused(page)).className).toContain('composer-input');
+
+    // From the header's search box to the composer: pins, the list, then the composer.
+    await page.locator('.channel-view .channel-header input').first().focus();
+    let presses = 0;
+    while (!(await focused(page)).className.includes('composer-input') && presses < 20) {
+      await page.keyboard.press('Tab');
+      presses++;
+    }
+    expect(presses).toBeLessThanOrEqual(5);
+    // Back (past the attach button) into the list lands on the list itself; the arrows walk the messages; Tab
+    // walks the message's controls.
+    await page.keyboard.press('Shift+Tab');
+    expect((await focused(page)).className).toContain('composer-attach');
+    await page.keyboard.press('Shift+Tab');
+    expect((await focused(page)).className).toContain('timeline-scroller');
+    await page.keyboard.press('ArrowUp');
+    const last = await focused(page);
+    expect(last.id).not.toBeNull();
+    await page.keyboard.press('ArrowUp');
+    const before = await focused(page);
+    expect(before.id).not.toBe(last.id);
+    await page.keyboard.press('ArrowDown');
+    expect((await focused(page)).id).toBe(last.id);
+    await page.keyboard.press('Tab');
+    const control = await page.evaluate(() => (document.activeElement as HTMLElement).closest<HTMLElement>('.message-row')?.dataset.messageId);
+    expect(control).toBe(last.id);
+
+    // F6 goes from region to region and around.
+    await composer(page).focus();
+    const seen: (string | null)[] = [];
+    for (let i = 0; i < 5; i++) {
+      await page.keyboard.press('F6');
+      seen.push((await focused(page)).region);
+    }
+    expect(seen).toEqual(['channels', 'servers', 'members', 'messages', 'composer']);
+  });
+});
+
 describe('the social center', () => {
   it('shows the friends at a glance, by presence and name, one click from their conversation, with Find user in view', async () => {
     const page = demo.page;

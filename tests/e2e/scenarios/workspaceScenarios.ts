@@ -27,7 +27,7 @@ export function dockEntries(app: AppDriver): Promise<DockEntry[]> {
     return [...document.querySelectorAll('${ws.dockServer}')].map((button) => ({
       name: button.getAttribute('aria-label'),
       image: !!button.querySelector('img'),
-      initials: button.querySelector('.is-initials')?.textContent ?? null,
+      initials: button.querySelector('.is-initials')?.getAttribute('data-initials') ?? null,
     }));`);
 }
 

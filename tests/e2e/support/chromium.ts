@@ -58,7 +58,8 @@ const QUIET_SWITCHES = [
 
 /**
  * The switches for every Chromium the tests and benchmarks start, with the caller's own after them.
- * `--disable-features=` among `extra` joins the one list instead of replacing it.
+ * `--disable-features=` among `extra` joins the one list instead of replacing it (spreading a ready list
+ * and adding a `--disable-features=` after it would drop the list's features).
  */
 export function chromiumArgs(extra: readonly string[] = []): string[] {
   const features = [...DISABLED_FEATURES];
@@ -69,8 +70,6 @@ export function chromiumArgs(extra: readonly string[] = []): string[] {
   }
   return [...QUIET_SWITCHES, `--disable-features=${[...new Set(features)].join(',')}`, ...rest];
 }
-
-export const CHROMIUM_ARGS = chromiumArgs();
 
 /** A headless Chromium with the quiet switches and `extra` (fake media, flags for memory figures). */
 export function launchChromium(extra: readonly string[] = []): Promise<Browser> {

@@ -221,7 +221,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   const roles = directory.roles;
 
   return (
-    <div className={blocked ? 'composer is-blocked' : 'composer'}>
+    <div className={blocked ? 'composer is-blocked' : 'composer'} role="region" aria-label={t('chat.composerAria')} data-region="composer">
       {replyTarget ? (
         <ReplyBar target={replyTarget} directory={directory} onClear={() => useChannelMessageStore.getState().clearReplyTarget(channelId)} />
       ) : null}

@@ -155,7 +155,7 @@ export function MemberList({ serverId }: { serverId: string }) {
   const buttonText = loading ? t('common.loading') : undrawn ? t('members.loadMore.render') : t('members.loadMore.fetch');
 
   return (
-    <section className="member-list glass panel" aria-label={t('members.listAria')}>
+    <section className="member-list glass panel" aria-label={t('members.listAria')} data-region="members">
       <div ref={setScroller} className="member-list-scroller" onScroll={onScroll} data-drawn={layout.drawn} data-loaded={loaded}>
         <div className="member-list-rows" style={{ height: layout.height }}>
           {layout.rows.slice(start, end).map((row) =>

@@ -17,7 +17,7 @@ const note = (id: string, extra: Partial<NotificationRecord> = {}): Notification
 });
 
 const readMarks = () => harness.server.requestsTo('/notifications/read').map((request) => request.body);
-const launcher = () => screen.getByRole('button', { name: 'Bildirimleri aç' });
+const launcher = () => screen.getByRole('button', { name: /^Bildirimleri aç/ });
 const openCenter = async () => {
   fireEvent.click(launcher());
   return screen.findByRole('dialog', { name: 'Notifications' }, { timeout: 10_000 });
@@ -41,7 +41,9 @@ describe('notification center', { timeout: 20_000 }, () => {
     ]);
     render(<NotificationLauncher />);
     expect(launcher().getAttribute('aria-expanded')).toBe('false');
-    expect(launcher().textContent).toContain('1 unread');
+    // The name holds the count the button shows.
+    expect(launcher().getAttribute('aria-label')).toBe('Bildirimleri aç — Notifications, 1');
+    expect(launcher().querySelector('.count-badge')?.textContent).toBe('1');
 
     const dialog = await openCenter();
     expect(launcher().getAttribute('aria-expanded')).toBe('true');

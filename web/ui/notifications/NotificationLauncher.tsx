@@ -1,6 +1,7 @@
 import { lazy, Suspense, useState } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
+import { badgeText } from '../../widgets/badge';
 import { CountBadge } from '../../widgets/CountBadge';
 import { BellIcon } from './BellIcon';
 
@@ -11,12 +12,14 @@ export function NotificationLauncher() {
   const { t } = useI18n();
   const unread = useNotificationStore((state) => state.unreadCount);
   const [open, setOpen] = useState(false);
+  // The name starts with the fixed "Bildirimleri aç" and holds what the button shows: the title and the count.
+  const badge = badgeText(unread);
   return (
     <>
       <button
         type="button"
         className="notification-launcher"
-        aria-label={t('notifications.launcherAria')}
+        aria-label={badge ? `${t('notifications.launcherAria')} — ${t('notifications.center.title')}, ${badge}` : `${t('notifications.launcherAria')} — ${t('notifications.center.title')}`}
         aria-expanded={open}
         aria-haspopup="dialog"
         onClick={() => setOpen((value) => !value)}
@@ -26,8 +29,8 @@ export function NotificationLauncher() {
         </span>
         <span className="notification-launcher-text" aria-hidden="true">
           <span className="notification-launcher-title">{t('notifications.center.title')}</span>
-          <span className="notification-launcher-count muted">{t('notifications.center.unreadCount', { count: unread })}</span>
         </span>
+        {' '}
         <CountBadge count={unread} tone="mention" className="notification-launcher-badge" />
       </button>
       {open ? (

@@ -278,7 +278,7 @@ export function ContactPanel({ contact, friends, onCreateGroup }: ContactPanelPr
   };
 
   return (
-    <aside className="social-panel glass panel" aria-labelledby="social-panel-title">
+    <aside className="social-panel glass panel" aria-labelledby="social-panel-title" data-region="contacts">
       <header className="social-panel-head">
         <span className="kicker">{t('social.conversationPanel.kicker')}</span>
         <h2 id="social-panel-title">{t('social.conversationPanel.title')}</h2>

@@ -93,7 +93,7 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
 
   const shownPlaceholder = blocked ? t('social.conversationCenter.composer.blocked') : placeholder;
   return (
-    <div className="composer conversation-composer">
+    <div className="composer conversation-composer" role="region" aria-label={t('chat.composerAria')} data-region="composer">
       {blocked ? <p className="conversation-blocked-notice">{t('social.conversationCenter.blockedNotice')}</p> : null}
       {preview.visible && !blocked ? (
         <LinkPreviewCard preview={preview.preview} url={preview.link} loading={preview.loading} onDismiss={preview.dismiss} />

@@ -53,7 +53,7 @@ export function Inbox({ conversations, selectedId, draft }: InboxProps) {
   const select = (id: string) => useWorkspaceStore.getState().setSelectedConversationId(id);
 
   return (
-    <section className="social-inbox glass panel" aria-labelledby="social-inbox-title">
+    <section className="social-inbox glass panel" aria-labelledby="social-inbox-title" data-region="conversations">
       <header className="social-inbox-head">
         <span className="kicker">{t('social.inbox.kicker')}</span>
         <h2 id="social-inbox-title">{t('social.inbox.title')}</h2>

@@ -47,10 +47,15 @@ function ImageAttachment({ channelId, messageId, attachment, onOpen }: { channel
   const { url } = useAttachmentUrl(channelId, messageId, attachment);
   return (
     <li className="attachment is-image">
-      <button type="button" className="attachment-image" aria-label={t('chat.imagePreviewButtonAria', { fileName: revealHiddenCharacters(attachment.fileName) })} onClick={onOpen}>
+      <button
+        type="button"
+        className="attachment-image"
+        aria-label={`${t('chat.imagePreviewButtonAria', { fileName: revealHiddenCharacters(attachment.fileName) })} ${formatByteSize(attachment.sizeBytes)}`}
+        onClick={onOpen}
+      >
         {url ? <img src={url} alt="" loading="lazy" decoding="async" /> : null}
         <span className="attachment-caption">
-          <span className="attachment-name">{revealHiddenCharacters(attachment.fileName)}</span>
+          <span className="attachment-name">{revealHiddenCharacters(attachment.fileName)}</span>{' '}
           <span className="attachment-size">{formatByteSize(attachment.sizeBytes)}</span>
         </span>
       </button>

@@ -98,7 +98,7 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
   const content = message.content.trim() ? message.content : '';
 
   return (
-    <article className={classes.join(' ')} data-message-id={message.id}>
+    <article className={classes.join(' ')} data-message-id={message.id} tabIndex={-1}>
       <div className="message-gutter">
         {showHeader ? (
           openAuthor ? (

@@ -33,7 +33,7 @@ export function ChannelNav({ server, onRequestRemoval }: { server: Server; onReq
   const titleId = useId();
 
   return (
-    <section className="channel-nav glass panel" aria-labelledby={titleId}>
+    <nav className="channel-nav glass panel" aria-labelledby={titleId} data-region="channels">
       <ChannelNavHeader server={server} can={can} userId={userId} onRequestRemoval={onRequestRemoval} />
       <div className="channel-toolbar">
         <h2 id={titleId} className="kicker channel-toolbar-title">
@@ -47,7 +47,7 @@ export function ChannelNav({ server, onRequestRemoval }: { server: Server; onReq
         ) : null}
       </div>
       <ChannelTree serverId={server.id} labelledBy={titleId} can={can} />
-    </section>
+    </nav>
   );
 }
 

@@ -1,3 +1,4 @@
+import { badgeText } from '../../widgets/badge';
 import { useState, type MouseEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
@@ -35,6 +36,8 @@ export function ServerDock({ onRequestRemoval }: { onRequestRemoval: RequestRemo
   const workspace = useWorkspaceStore((state) => state.activeWorkspace);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const homeCount = useHomeCount();
+  // The badge's figure is part of the button's name, as it is part of what the button shows.
+  const homeBadge = badgeText(homeCount);
   const [menu, setMenu] = useState<{ server: Server; at: Point } | null>(null);
 
   const openMenu = (server: Server, e: MouseEvent) => {
@@ -64,18 +67,17 @@ export function ServerDock({ onRequestRemoval }: { onRequestRemoval: RequestRemo
   };
 
   return (
-    <nav className="server-dock" aria-label={t('serverSidebar.dockLabel')}>
+    <nav className="server-dock" aria-label={t('serverSidebar.dockLabel')} data-region="servers">
       <Tooltip text="Vesmaro">
         <button
           type="button"
           className={workspace === 'friends' ? 'dock-button dock-home is-active' : 'dock-button dock-home'}
-          aria-label={t('serverSidebar.homeAria')}
+          aria-label={homeBadge ? `${t('serverSidebar.homeAria')}, ${homeBadge}` : t('serverSidebar.homeAria')}
           aria-current={workspace === 'friends' ? 'page' : undefined}
           onClick={openHome}
         >
           <BrandMark className="dock-home-mark" />
           <CountBadge count={homeCount} tone="mention" className="dock-badge" />
-          {homeCount > 0 ? <span className="visually-hidden">{t('notifications.center.unreadCount', { count: homeCount })}</span> : null}
         </button>
       </Tooltip>
       <span className="dock-separator" aria-hidden="true" />

@@ -15,9 +15,7 @@ export function ServerIcon({ server, className }: { server: Pick<Server, 'name' 
       </span>
     );
   }
-  return (
-    <span className={`${classes} is-initials`} aria-hidden="true">
-      {twoInitials(server.name, dateLocaleTag(locale))}
-    </span>
-  );
+  // The initials are drawn by the style sheet: they stand for the name, which the control carries as its
+  // accessible name, and are no text of their own.
+  return <span className={`${classes} is-initials`} aria-hidden="true" data-initials={twoInitials(server.name, dateLocaleTag(locale))} />;
 }

@@ -17,6 +17,8 @@ import { ConnectionBanner } from './ConnectionBanner';
 import { EmptyState } from './EmptyState';
 import { LoadingCard } from './LoadingCard';
 import { usePageMeasure } from './pageMeasure';
+import { installRegionKeys, skipToComposer } from './regions';
+import { useI18n } from '../../core/i18n';
 import { proposeInvite, watchConversationSelection } from './navigation';
 import type { RequestRemoval } from './ServerDock';
 import { ServerRemovalDialog, type RemovalRequest } from './ServerRemovalDialog';
@@ -110,12 +112,27 @@ export function WorkspacePage() {
   }, [phase, hubStatus]);
 
   usePageMeasure(pageRef, phase !== 'booting');
+  const { t } = useI18n();
+  useEffect(() => {
+    const page = pageRef.current;
+    return page ? installRegionKeys(page) : undefined;
+  }, [phase]);
 
   if (phase === 'booting') return <LoadingCard />;
 
   const requestRemoval: RequestRemoval = (server, kind, origin) => setRemoval({ server, kind, origin });
   return (
     <div className="workspace-page" ref={pageRef}>
+      <a
+        className="skip-link"
+        href="#composer"
+        onClick={(event) => {
+          event.preventDefault();
+          if (pageRef.current) skipToComposer(pageRef.current);
+        }}
+      >
+        {t('app.skip.toComposer')}
+      </a>
       <ConnectionBanner />
       <div className={workspace === 'friends' ? 'workspace-grid is-friends' : 'workspace-grid is-server'}>
         {workspace === 'friends' ? <FriendsWorkspaceSlot /> : <ServerWorkspace onRequestRemoval={requestRemoval} />}

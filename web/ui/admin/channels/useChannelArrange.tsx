@@ -10,7 +10,7 @@ import type { MenuEntry } from '../../../widgets/Menu';
 import type { Point } from '../../../widgets/menuPosition';
 import { usePointerDrag } from '../../../widgets/usePointerDrag';
 import { openAdminDialog } from '../../../core/workspace/adminDialogStore';
-import { applyLayout } from './applyLayout';
+import { applyLayout, applyLayoutInTurn } from './applyLayout';
 import { useChannelReorderStore } from '../../../core/servers/channelReorder';
 import { keyboardTarget, moveInLayout, type DropTarget, type LayoutItem } from '../../../core/servers/channelLayout';
 
@@ -134,9 +134,14 @@ export function useChannelArrange(serverId: string, can: (permission: Permission
     onKeyDown: (e: KeyboardEvent) => {
       if (!mayOrder || !e.altKey || (e.key !== 'ArrowUp' && e.key !== 'ArrowDown')) return;
       e.preventDefault();
-      const state = useServerStore.getState();
-      const target = keyboardTarget(state.categories[serverId] ?? [], state.channels[serverId] ?? [], item, e.key === 'ArrowUp' ? 'up' : 'down', locale);
-      if (target) move(item, target);
+      const direction = e.key === 'ArrowUp' ? 'up' : 'down';
+      void applyLayoutInTurn(serverId, () => {
+        const state = useServerStore.getState();
+        const categories = state.categories[serverId] ?? [];
+        const channels = state.channels[serverId] ?? [];
+        const target = keyboardTarget(categories, channels, item, direction, locale);
+        return target ? moveInLayout(categories, channels, item, target, locale) : null;
+      });
     },
     onClickCapture: (e: MouseEvent) => {
       // A click that ends a drag neither selects the channel nor folds the category.

@@ -2,6 +2,7 @@ import type { Messages } from '../../types';
 import { given, n, s } from '../params';
 
 export default {
+  'app.skip.toComposer': 'Skip to the message box',
   'app.page.loading.kicker': 'Zidorav Uzudida',
   'app.page.loading.title': 'Preparing the control layer',
   'app.page.loading.body': 'Servers, channels, and real-time lines are gathering on one deep-water surface.',

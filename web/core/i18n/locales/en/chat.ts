@@ -52,6 +52,8 @@ export default {
   'chat.limit.tooLong': (p) => `A message can be at most ${s(p.max)} characters long. Shorten it to send it.`,
   'chat.noSendPermission': 'You do not have permission to send messages in this channel.',
   'chat.time.full': (p) => `${s(p.day)} at ${s(p.time)}`,
+  'chat.messagesAria': (p) => `Messages in #${s(p.channel)}`,
+  'chat.composerAria': 'Message box',
   'chat.emojiPicker.title': 'Insert an emoji',
   'chat.emojiPicker.insert': (p) => `Insert ${s(p.emoji)}`,
   'chat.emojiPicker.search': 'Search emoji by name',

@@ -2,6 +2,7 @@ import type { Messages } from '../../types';
 import { given, n, s } from '../params';
 
 export default {
+  'app.skip.toComposer': 'Mesaj kutusuna geç',
   'app.page.loading.kicker': 'Zidorav Uzudida',
   'app.page.loading.title': 'Kontrol katmanı hazırlanıyor',
   'app.page.loading.body': 'Sunucular, kanallar ve gerçek zamanlı hatlar tek bir derin su yüzeyinde toplanıyor.',

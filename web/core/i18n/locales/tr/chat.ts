@@ -60,6 +60,8 @@ export default {
   'chat.newMessages.count': (p) => `${n(p.count)} yeni mesaj`,
   'chat.newMessages.jump': 'En yeniye git',
   'chat.time.full': (p) => `${s(p.day)} saat ${s(p.time)}`,
+  'chat.messagesAria': (p) => `#${s(p.channel)} mesajları`,
+  'chat.composerAria': 'Mesaj kutusu',
   'chat.editFailed': 'Mesaj düzenlenemedi.',
 
   // Reactions
