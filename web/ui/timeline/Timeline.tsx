@@ -208,10 +208,9 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   );
 
   useEffect(() => {
-    follower.changed();
     const frame = requestAnimationFrame(() => report('change'));
     return () => cancelAnimationFrame(frame);
-  }, [messages, loading, highlightedId, report, follower]);
+  }, [messages, loading, highlightedId, report]);
 
   // The first positioning of a freshly drawn list happens before scroll events count for paging.
   useEffect(() => {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CHANGE_RECENT_MS, createEndFollower, END_SETTLE_MS, INPUT_RECENT_MS } from './endFollower';
+import { createEndFollower, END_SETTLE_MS, INPUT_RECENT_MS } from './endFollower';
 
 describe('following the end of a list', () => {
   let clock = 0;
@@ -18,11 +18,10 @@ describe('following the end of a list', () => {
 
   it('brings a following reader back once a change left the view short of the end, also while the list settles', () => {
     const follower = make();
-    follower.changed();
     follower.measured(at(900), 'change');
     clock += 100;
     follower.measured(at(1100, 5200), 'scroll'); // the virtual list adjusting to rows it measured
-    follower.measured({ distance: 1100, top: 2500, height: 5200 }, 'scroll'); // and moving its position
+    follower.measured({ distance: 1100, top: 3000, height: 5100 }, 'scroll'); // a row above came out shorter
     vi.advanceTimersByTime(END_SETTLE_MS - 1);
     expect(scrollToEnd).not.toHaveBeenCalled();
     vi.advanceTimersByTime(1);
@@ -49,7 +48,6 @@ describe('following the end of a list', () => {
   it('leaves a view scrolled away without input (a script) where it is, while rows drawn there are measured', () => {
     const follower = make();
     follower.measured(at(0), 'change');
-    clock += CHANGE_RECENT_MS;
     follower.measured(at(3800, 6500), 'scroll'); // rows drawn up there came out taller than estimated
     vi.advanceTimersByTime(END_SETTLE_MS * 4);
     expect(scrollToEnd).not.toHaveBeenCalled();

@@ -2,15 +2,13 @@
 // view. A catch-up after a reconnect puts many rows at the end at once and changes rows above; the virtual
 // list measures them as they are drawn and can come to rest short of the end. A reader who was following the
 // end and did not move the list meanwhile is brought back to it once the list has settled; one who scrolled
-// away (a scroll upwards, not right after a change of the list, by more than the list shrank), pressed a key or
+// away (a scroll upwards by more than the list shrank: no change of the list explains it), pressed a key or
 // touched the list, or a jump to a message, ends the following until the end is reached again.
 
 /** How long after a change the list is left to settle before the end is restored. */
 export const END_SETTLE_MS = 250;
 /** Input this recent means the reader moved the list. */
 export const INPUT_RECENT_MS = 1000;
-/** Scrolling this soon after a change of the list may be the list settling, not the reader. */
-export const CHANGE_RECENT_MS = 500;
 
 export interface EndFollowerOptions {
   /** The end counts as reached below this distance, in pixels. */
@@ -24,8 +22,6 @@ export interface EndFollowerOptions {
 export interface EndFollower {
   /** The reader touched the list (wheel, key, touch, pointer). */
   moved: () => void;
-  /** The list changed (rows added, removed or replaced). */
-  changed: () => void;
   /** Where the list stands, measured after a change of the list or after a scroll. */
   measured: (place: { distance: number; top: number; height: number }, after: 'change' | 'scroll') => void;
   readonly following: boolean;
@@ -36,7 +32,6 @@ export function createEndFollower({ atEndPx, scrollToEnd, busy, now = () => perf
   let following = true;
   let movedAt = -Infinity;
   let last = { top: 0, height: -1 };
-  let changedAt = -Infinity;
   let timer: ReturnType<typeof setTimeout> | null = null;
   const cancel = () => {
     if (timer !== null) clearTimeout(timer);
@@ -47,15 +42,10 @@ export function createEndFollower({ atEndPx, scrollToEnd, busy, now = () => perf
     moved: () => {
       movedAt = now();
     },
-    changed: () => {
-      changedAt = now();
-    },
     measured: ({ distance, top, height }, after) => {
       // Upwards by more than the list shrank: the virtual list moves its position up only by what rows above
       // the view lost when measured anew (and down for what they gained), a reader (or a script) by any amount.
-      // Right after a change of the list, its settling is not told apart: only input counts then.
-      const scrolledUp =
-        after === 'scroll' && last.height >= 0 && now() - changedAt >= CHANGE_RECENT_MS && last.top - top > Math.max(0, last.height - height) + 1;
+      const scrolledUp = after === 'scroll' && last.height >= 0 && last.top - top > Math.max(0, last.height - height) + 1;
       last = { top, height };
       if (busy()) {
         following = false;
