@@ -137,6 +137,12 @@ interface Difference {
   duplicated: string[];
 }
 
+const atEnd = () =>
+  page.evaluate(() => {
+    const scroller = document.querySelector('.timeline-scroller');
+    return !!scroller && scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight < 120;
+  });
+
 const readRows = () =>
   page.evaluate(() =>
     [...document.querySelectorAll<HTMLElement>('.timeline-scroller .message-row')].map((row) => ({
@@ -173,11 +179,14 @@ async function compare(quietMs = 700): Promise<Difference> {
     if (seen.has(row.id)) difference.duplicated.push(row.id);
     seen.add(row.id);
   }
-  // The range on screen: from the oldest row the service still has to the service's newest message.
-  const first = rows.map((row) => onService.get(row.id)?.index).find((index) => index !== undefined);
-  if (first === undefined) return difference;
+  // The range on screen: from the oldest row the service still has to the newest one, or to the service's
+  // newest message while the reader is at the end.
+  const places = rows.map((row) => onService.get(row.id)?.index).filter((index): index is number => index !== undefined);
+  if (places.length === 0) return difference;
+  const first = places[0];
+  const last = (await atEnd()) ? messages.length - 1 : places[places.length - 1];
   for (const { message, index } of onService.values()) {
-    if (index >= first && !seen.has(message.id) && settled(message.id)) difference.lost.push(message.id);
+    if (index >= first && index <= last && !seen.has(message.id) && settled(message.id)) difference.lost.push(message.id);
   }
   for (const row of rows) {
     const found = onService.get(row.id);
@@ -209,12 +218,6 @@ async function rulesPending(): Promise<boolean> {
 /** In sync: no injected rule waiting for the app, and the screen agreeing with the service. */
 const synced = async () => !(await rulesPending()) && inSync(await compare());
 
-const atEnd = () =>
-  page.evaluate(() => {
-    const scroller = document.querySelector('.timeline-scroller');
-    return !!scroller && scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight < 120;
-  });
-
 // ---- the drops ----
 type Fault = 'none' | 'fail' | 'slow' | 'late';
 const syncTimes: number[] = [];
@@ -235,6 +238,22 @@ const waitFor = async (check: () => boolean | Promise<boolean>, timeout: number)
 const banner = page.locator('.connection-banner');
 const requestCount = async () => (await control<unknown[]>('GET', `requests?path=${encodeURIComponent(messagesPath)}&method=GET`)).length;
 
+let phase = 'start';
+if (process.env.SOAK_VERBOSE) {
+  void (async () => {
+    let was = true;
+    while (writing) {
+      const info = await page.evaluate(() => {
+        const el = document.querySelector('.timeline-scroller');
+        return el ? { d: Math.round(el.scrollHeight - el.scrollTop - el.clientHeight), h: el.clientHeight, rows: document.querySelectorAll('.message-row').length, banner: !!document.querySelector('.connection-banner') } : null;
+      }).catch(() => null);
+      const now = !!info && info.d < 120;
+      if (now !== was) console.log(`  [end ${now ? 'back' : 'lost'}] ${phase} ${JSON.stringify(info)}`);
+      was = now;
+      await sleep(50);
+    }
+  })();
+}
 const writing$ = writer();
 await sleep(4000);
 
@@ -242,6 +261,7 @@ for (let drop = 1; drop <= drops; drop++) {
   await sleep(between(1500, 4000));
   const fault = pick<Fault>(['none', 'none', 'fail', 'slow', 'late']);
   faults[fault] += 1;
+  phase = `drop ${drop} cut`;
   await link.cut();
   await sleep(between(200, 8000));
   await control('DELETE', 'faults');
@@ -254,6 +274,7 @@ for (let drop = 1; drop <= drops; drop++) {
     await control('POST', 'delays', { path: messagesPath, method: 'GET', ms: 5000, count: 1 });
   }
   const opened = link.opened;
+  phase = `drop ${drop} restored`;
   link.restore();
   // A cut again during the reconnect itself: always with a late page (once the first page was answered),
   // now and then otherwise.
@@ -275,8 +296,12 @@ for (let drop = 1; drop <= drops; drop++) {
   await control('DELETE', 'faults');
   await control('DELETE', 'delays');
   await banner.waitFor({ state: 'detached', timeout: 30_000 }).catch(() => undefined);
-  if (!(await waitFor(atEnd, 1000))) awayFromEnd += 1;
-  process.stdout.write(`drop ${drop}/${drops} ${fault}: ${caughtUp ? `${syncTimes[syncTimes.length - 1]} ms` : 'not in sync'}\n`);
+  const away = !(await waitFor(atEnd, 1000));
+  if (away) awayFromEnd += 1;
+  phase = `after drop ${drop}`;
+  const missed = notInSync[notInSync.length - 1]?.drop === drop ? notInSync[notInSync.length - 1].difference : null;
+  const counts = missed ? `not in sync: lost ${missed.lost.length}, stale ${missed.stale.length}, duplicated ${missed.duplicated.length}` : `${syncTimes[syncTimes.length - 1]} ms`;
+  process.stdout.write(`drop ${drop}/${drops} ${fault}: ${counts}${away ? ', away from the end' : ''}\n`);
 }
 
 writing = false;
@@ -291,11 +316,11 @@ console.log('\nReconnect soak (Chromium, local service on loopback)');
 console.log(`drops: ${drops} (${Object.entries(faults).map(([name, count]) => `${name} ${count}`).join(', ')}; cut again during the reconnect: ${recuts})`);
 console.log(`messages written: ${written.length} live, rows on screen at the end: ${rows.length}, writer requests refused: ${writerErrors}`);
 console.log(`at the end: lost ${final.lost.length}, stale ${final.stale.length}, duplicated ${final.duplicated.length}   (goal 0 each)`);
-console.log(`reconnects not back in sync within 30 s: ${notInSync.length}${notInSync.length ? ' ' + JSON.stringify(notInSync) : ''}`);
+console.log(`reconnects not back in sync within 30 s: ${notInSync.length}${notInSync.length ? ` (drops ${notInSync.map((entry) => entry.drop).join(', ')})` : ''}`);
 console.log(`reconnects that left the reader away from the end: ${awayFromEnd}   (goal 0)`);
 if (syncTimes.length) {
   console.log(
-    `back in sync after the socket returned: median ${ms(percentile(syncTimes, 50))}, p95 ${ms(percentile(syncTimes, 95))}, worst ${ms(Math.max(...syncTimes))}`,
+    `back in sync after the socket returned: median ${ms(percentile(syncTimes, 0.5))}, p95 ${ms(percentile(syncTimes, 0.95))}, worst ${ms(Math.max(...syncTimes))}`,
   );
 }
 

@@ -14,9 +14,9 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { startService } from '../devservice/src/index.ts';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../tests/e2e/support/chromium.ts';
+import { launchChromium } from '../tests/e2e/support/chromium.ts';
 import { openSignedIn, type Person } from '../tests/e2e/browser/people.ts';
 import { countMedia, mediaCounts, tapPlayback, voice } from '../tests/e2e/browser/voice/appVoice.ts';
 import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
@@ -41,19 +41,18 @@ const lounge: string = deep.channels.find((c: { name: string }) => c.name === 'L
 const userIds: Record<string, string> = Object.fromEntries(world.users.map((u: { username: string; id: string }) => [u.username, u.id]));
 
 const launch = (wav: string) =>
-  chromium.launch({
-    executablePath: CHROMIUM_PATH,
-    headless: true,
-    args: [
-      ...CHROMIUM_ARGS,
-      '--use-fake-device-for-media-stream',
-      `--use-file-for-fake-audio-capture=${wav}`,
-      '--autoplay-policy=no-user-gesture-required',
-      '--allow-loopback-in-peer-connection',
-      '--disable-features=WebRtcHideLocalIpsWithMdns',
-    ],
-  });
+  launchChromium([
+    '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-audio-capture=${wav}`,
+    '--autoplay-policy=no-user-gesture-required',
+    '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+  ]);
+execFileSync('espeak-ng', ['-w', join(dir, 'speech-raw.wav'), 'Testing the voice room. One, two, three, four, five, six, seven, eight, nine, ten.']);
+sox(join(dir, 'speech-raw.wav'), '-r', '48000', '-c', '1', '-b', '16', join(dir, 'speech.wav'), 'gain', '-n', '-3');
 const speakerBrowser = await launch(join(dir, 'burst.wav'));
+// Joins are timed against someone who talks all the time: the first sound does not wait for a burst.
+const talkerBrowser = await launch(join(dir, 'speech.wav'));
 const listenerBrowser = await launch(join(dir, 'silence.wav'));
 
 async function open(browser: Browser, username: string): Promise<Person> {
@@ -159,11 +158,12 @@ const report = (row: [string, string, string, string]) => {
 const ms = (value: number) => `${value.toFixed(0)} ms`;
 
 const speaker = await open(speakerBrowser, 'ayla');
+const talker = await open(talkerBrowser, 'mert');
 const listener = await open(listenerBrowser, 'demo');
 
 // --- joins -------------------------------------------------------------------------------------------
-await join_(speaker.page);
-await until('the speaker is in', () => inRoom(speaker.page));
+await join_(talker.page);
+await until('the talker is in', () => inRoom(talker.page));
 const connectTimes: number[] = [];
 const heardTimes: number[] = [];
 for (let round = 0; round < 7; round++) {
@@ -176,16 +176,17 @@ for (let round = 0; round < 7; round++) {
       let heard = 0;
       const samples = new Float32Array(512);
       let analyser: AnalyserNode | null = null;
-      while (!heard && performance.now() - t0 < 10_000) {
+      while ((!heard || !connected) && performance.now() - t0 < 10_000) {
         const state = v.store();
-        if (!connected && v.room() && !state.connecting && state.activeChannelId === channelId) connected = performance.now() - t0;
+        // Connected: the room is up (the user is listed by the room itself), before the microphone steps end.
+        if (!connected && v.room()?.localParticipant?.identity && state.participants.some((p: any) => p.userId === v.room().localParticipant.identity)) connected = performance.now() - t0;
         const track = v.room()?.remoteParticipants.find((p: any) => p.identity === speakerId)?.getTrackPublication('microphone')?.track?.mediaStreamTrack;
         if (track && !analyser) {
           const context = new AudioContext();
           analyser = context.createAnalyser();
           context.createMediaStreamSource(new MediaStream([track])).connect(analyser);
         }
-        if (analyser) {
+        if (analyser && !heard) {
           analyser.getFloatTimeDomainData(samples);
           let sum = 0;
           for (const s of samples) sum += s * s;
@@ -198,7 +199,7 @@ for (let round = 0; round < 7; round++) {
       void (analyser?.context as AudioContext | undefined)?.close();
       return { connected, heard };
     },
-    [lounge, userIds.ayla] as const,
+    [lounge, userIds.mert] as const,
   );
   if (round > 0) {
     // The first round warms the page up (code, audio worklet); it is not counted.
@@ -212,6 +213,9 @@ report(['join click → connected (median of 6)', ms(median(connectTimes)), '<= 
 report(['join click → first remote audio (median of 6)', ms(median(heardTimes)), '<= 700 ms', heardTimes.map((t) => t.toFixed(0)).join(' ')]);
 
 // --- mouth to ear and the speaking flag ------------------------------------------------------------------
+await leave(talker.page);
+await join_(speaker.page);
+await until('the speaker is in', () => inRoom(speaker.page));
 await join_(listener.page);
 await until('the listener is in', () => inRoom(listener.page));
 await sleep(1500);
@@ -223,6 +227,7 @@ const spoken = await onsets(speaker.page, 'local');
 const arrived = await onsets(listener.page, userIds.ayla);
 const rings: number[] = await listener.page.evaluate(() => (window as any).__speaking);
 await Promise.all([stopOnsets(speaker.page, 'local'), stopOnsets(listener.page, userIds.ayla)]);
+await listener.page.evaluate(() => clearTimeout((window as any).__speakingTimer));
 const after = (times: number[], t: number, within: number) => times.find((x) => x >= t && x - t < within);
 const mouthToEar = spoken.map((t) => (after(arrived, t, 1000) ?? Number.NaN) - t).filter(Number.isFinite);
 const ringDelays = spoken.map((t) => (after(rings, t - 50, 1500) ?? Number.NaN) - t).filter(Number.isFinite);
@@ -231,7 +236,9 @@ report(['speaking flag on after the burst begins (median)', ms(median(ringDelays
 
 // --- CPU in a 5-person room ----------------------------------------------------------------------------
 const others = [];
-for (const name of ['mert', 'selin', 'kerem']) {
+await join_(talker.page);
+others.push(talker);
+for (const name of ['selin', 'kerem']) {
   const person = await open(speakerBrowser, name);
   await join_(person.page);
   others.push(person);
@@ -250,18 +257,24 @@ const cpu = async () => {
     all: processInfo.reduce((sum, p) => sum + p.cpuTime, 0),
   };
 };
-const c0 = await cpu();
-const w0 = performance.now();
-await sleep(15_000);
-const c1 = await cpu();
-const wall = (performance.now() - w0) / 1000;
-const share = (a: number, b: number) => `${(((b - a) / wall) * 100).toFixed(1)} %`;
-report([
-  `CPU of one page, 5 people, noise suppression ${ns ? 'on' : 'off'} (renderer)`,
-  share(c0.renderer, c1.renderer),
-  '<= 15 % of a core',
-  `whole browser (GPU, audio and network processes too): ${share(c0.all, c1.all)}`,
-]);
+const measureCpu = async (label: string, goal: string) => {
+  const c0 = await cpu();
+  const w0 = performance.now();
+  await sleep(15_000);
+  const c1 = await cpu();
+  const wall = (performance.now() - w0) / 1000;
+  const share = (a: number, b: number) => `${(((b - a) / wall) * 100).toFixed(1)} %`;
+  report([label, share(c0.renderer, c1.renderer), goal, `whole browser (GPU, audio and network processes too): ${share(c0.all, c1.all)}`]);
+};
+await measureCpu(`CPU of one page, 5 people, noise suppression ${ns ? 'on' : 'off'} (renderer)`, '<= 15 % of a core');
+if (process.argv.includes('--variants')) {
+  await listener.page.evaluate(() => (window as any).__vesmaroVoice.setNoiseSuppression(false));
+  await sleep(2000);
+  await measureCpu('  the same, noise suppression off', '');
+  await listener.page.evaluate(() => (window as any).__vesmaroVoice.stopSpeakingMonitor());
+  await measureCpu('  the same, no local speaking monitor either', '');
+  await listener.page.evaluate(() => (window as any).__vesmaroVoice.setNoiseSuppression(true));
+}
 for (const person of others) await leave(person.page);
 await leave(listener.page);
 
@@ -292,7 +305,7 @@ const grew = end.playingElements > start.playingElements || end.audioContexts > 
 report(['20 join/leave cycles: media held after vs before', grew ? 'grew' : 'no growth', 'no growth', `${counts(start)} → ${counts(end)}`]);
 report(['20 join/leave cycles: JS heap', `${(end.heap - start.heap >= 0 ? '+' : '') + (end.heap - start.heap).toFixed(2)} MB`, 'within 5 MB', `${start.heap.toFixed(1)} → ${end.heap.toFixed(1)} MB`]);
 
-await Promise.all([speakerBrowser.close(), listenerBrowser.close()]);
+await Promise.all([speakerBrowser.close(), listenerBrowser.close(), talkerBrowser.close()]);
 await Promise.all([site.close(), service.close()]);
 
 const widths = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length), ['figure', 'measured', 'goal'][i].length));

@@ -47,7 +47,9 @@ for (const file of files(dist).sort()) {
 const startup = [entry, ...preloaded].map((name) => readFileSync(join(dist, name)));
 const mainBr = brotli(startup[0]);
 const startupBr = startup.reduce((sum, buf) => sum + brotli(buf), 0);
-const voiceInMain = startup.some((buf) => /livekit/i.test(buf.toString('utf8')) && /RTCPeerConnection/.test(buf.toString('utf8')));
+// The library's signalling messages are named "livekit.SignalRequest" and so on; a chunk name or a property
+// that merely says livekit does not count.
+const voiceInMain = startup.some((buf) => /livekit\.SignalRequest/.test(buf.toString('utf8')));
 console.log();
 console.log(`main script, brotli:            ${kb(mainBr)}  (budget ${BUDGET_KB} KB)`);
 console.log(`main + preloaded chunks, brotli: ${kb(startupBr)}`);

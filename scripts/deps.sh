@@ -11,10 +11,12 @@ APT_PACKAGES=(
   nodejs npm
   locales xvfb xauth x11-utils webkit2gtk-driver chromium dbus dbus-x11 gnome-keyring xdotool python3-dbusmock openbox minisign time curl libglib2.0-bin
   espeak-ng sox pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio iproute2
-  # The host's room engine: webrtcbin, libnice, Opus, PulseAudio; its signal schema compiled by protoc.
+  # The host's room engine: webrtcbin, libnice, Opus, PulseAudio; its signal schema compiled by protoc; RNNoise
+  # translated from the page's WebAssembly module by wasm2c.
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice gstreamer1.0-tools
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libnice-dev libsoup-3.0-dev
-  libprotobuf-dev protobuf-compiler
+  libprotobuf-dev protobuf-compiler wabt
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin
 )
 
 missing=()

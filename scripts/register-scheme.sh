@@ -20,6 +20,7 @@ Terminal=false
 Categories=Network;Chat;InstantMessaging;
 MimeType=x-scheme-handler/vesmaro;
 StartupNotify=false
+StartupWMClass=Vesmaro
 "
 mkdir -p "$apps"
 if [[ ! -f "$entry" || "$(cat "$entry")" != "${content%$'\n'}" ]]; then

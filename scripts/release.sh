@@ -3,16 +3,17 @@
 # ready to be published under <web origin>/downloads/desktop/.
 #
 #   scripts/release.sh --version 0.1.3 [--notes TEXT] [--out DIR] [--key SECRET_KEY]
-#                      [--base-url URL] [--build-dir DIR]
+#                      [--base-url URL] [--build-dir DIR] [--bundle-type deb]
 #
 # Defaults: the development key of scripts/update-key.sh, the folder .vesmaro-dev/downloads/desktop
 # (served by the local service with --downloads .vesmaro-dev/downloads) and the base URL
 # http://127.0.0.1:4000/downloads/desktop. Extra CMake settings (service and web origin) come from
 # VESMARO_CMAKE_ARGS. The build embeds the public key of the signing key, so the release accepts
-# the next one signed the same way.
+# the next one signed the same way. --bundle-type deb makes the build a package manager's (no self-update;
+# scripts/package-deb.sh uses it); without it the build is the stand-alone, self-updating one.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-version=""; notes=""; out="$root/.vesmaro-dev/downloads/desktop"; key=""; base_url=""; build=""
+version=""; notes=""; bundle_type=""; out="$root/.vesmaro-dev/downloads/desktop"; key=""; base_url=""; build=""
 while (($#)); do
   case "$1" in
     --version) version="$2"; shift ;;
@@ -21,7 +22,8 @@ while (($#)); do
     --key) key="$2"; shift ;;
     --base-url) base_url="$2"; shift ;;
     --build-dir) build="$2"; shift ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    --bundle-type) bundle_type="$2"; shift ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) echo "release: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -43,7 +45,8 @@ build="${build:-$root/build-release}"
 echo "[release] building v$version in $build"
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESMARO_VERSION="$version" \
-  -DVESMARO_UPDATE_PUBKEY="$pubkey_setting" -DVESMARO_DEVELOPMENT_BUILD=OFF ${VESMARO_CMAKE_ARGS:-} >/dev/null
+  -DVESMARO_UPDATE_PUBKEY="$pubkey_setting" -DVESMARO_DEVELOPMENT_BUILD=OFF -DVESMARO_BUNDLE_TYPE="$bundle_type" \
+  ${VESMARO_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target vesmaro
 
 platform="linux-x86_64"

@@ -149,14 +149,38 @@ suite_e2e_desktop() {
   run_vitest e2e-desktop "$root/tests/e2e" --config vitest.desktop.config.ts
 }
 
+# The Debian package (scripts/package-deb.sh, its release build in build-package) and its checks: lintian,
+# desktop-file-validate, appstreamcli, the file list, and the unpacked executable started under Xvfb.
+package_out="$out/package"
+suite_package() {
+  echo "=== package"
+  if [[ -z "$package_build" ]] || ! wait "$package_build"; then
+    echo "the package did not build (test-output/package-build.log):"; tail -n 30 "$out/package-build.log"
+    record package 0 1
+    return
+  fi
+  tail -n 2 "$out/package-build.log"
+  VESMARO_PACKAGE_OUT="$package_out" run_vitest package "$root/tests/e2e" --config vitest.package.config.ts
+}
+
 suites=("$@")
-((${#suites[@]})) || suites=(host style lint boundaries types web devservice e2e_browser e2e_desktop)
+((${#suites[@]})) || suites=(host style lint boundaries types web devservice e2e_browser e2e_desktop package)
 # The self-update test installs two release builds. They are compiled from the start at the lowest
 # priority: the suites before it keep the processor, and the build moves on while the scenarios wait.
 update_builds=""
 if [[ " ${suites[*]} " == *" e2e_desktop "* ]]; then
   nice -n 19 "$root/scripts/e2e-update-builds.sh" >"$out/e2e-update-builds.log" 2>&1 &
   update_builds=$!
+fi
+# The package's release build goes the same way, after the update builds so the two do not share the
+# processor.
+package_build=""
+if [[ " ${suites[*]} " == *" package "* ]]; then
+  (
+    if [[ -n "$update_builds" ]]; then while kill -0 "$update_builds" 2>/dev/null; do sleep 1; done; fi
+    exec nice -n 19 "$root/scripts/package-deb.sh" --out "$package_out"
+  ) >"$out/package-build.log" 2>&1 &
+  package_build=$!
 fi
 for s in "${suites[@]}"; do "suite_${s//-/_}"; done
 

@@ -226,6 +226,24 @@ TEST(MainWindow, FacilityOperations) {
   EXPECT_EQ(invoke("plugin:window|get_all_windows").value, Json::array());
 }
 
+TEST(MainWindow, BundleTypeNamesThePackageFormatThatInstalledTheApp) {
+  for (const std::string bundle_type : {"", "deb"}) {
+    FakeMainLoop loop;
+    bridge::Settings s;
+    s.grants = bridge::main_window_grants();
+    s.allowed_origins = {app::kAppOrigin};
+    bridge::Bridge b(s, [&](std::function<void()> t) { loop.post(std::move(t)); });
+    app::Identity identity;
+    identity.bundle_type = bundle_type;
+    app::register_app_facility(b, identity, "test");
+    bridge::Outcome out;
+    b.handle(Json{{"command", "plugin:app|bundle_type"}, {"args", Json::object()}}.dump(), app::kAppOrigin,
+             [&](const bridge::Outcome& o) { out = o; });
+    ASSERT_TRUE(out.ok) << bundle_type;
+    EXPECT_EQ(out.value, bundle_type.empty() ? Json(nullptr) : Json(bundle_type)) << bundle_type;
+  }
+}
+
 TEST(MediaPermission, OwnPageGetsMicrophoneDisplayAndDeviceListButNeverTheCamera) {
   using app::MediaRequest;
   struct Case {

@@ -454,6 +454,22 @@ TEST_F(UpdateCommandsTest, AReleaseThatCannotBeInstalledHereGivesWayBeforeTheDow
   EXPECT_EQ(check_for_app_update(context_).dump(), "null");
 }
 
+TEST_F(UpdateCommandsTest, APackagedInstallationLeavesUpdatesToThePackageManager) {
+  server_.put("/pkg", {"package"});
+  server_.put("/latest.json", {manifest("0.1.3", server_.url("/pkg"), "s")});
+  vesmaro::app::Settings settings;
+  settings.identity.bundle_type = "deb";
+  ASSERT_TRUE(build_time_config(settings, false).installed_by_package_manager);
+  context_.config.installed_by_package_manager = true;
+
+  EXPECT_EQ(failure_of(check_for_app_update), kUpdatedByPackageManager);
+  EXPECT_EQ(failure_of(install_app_update), kUpdatedByPackageManager);
+  EXPECT_TRUE(server_.paths.empty()) << "the release manifest was fetched";
+  EXPECT_TRUE(events_.empty());
+  EXPECT_TRUE(restarted_.empty());
+  EXPECT_EQ(read_file(executable_), kOldExecutable);
+}
+
 TEST(UpdaterConfig, OnlyADevelopmentBuildTakesTheManifestFromTheEnvironment) {
   vesmaro::app::Settings settings;
   settings.update_endpoint = "";

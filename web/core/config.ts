@@ -8,6 +8,8 @@ export interface InjectedConfig {
   webOrigin?: string;
   version?: string;
   platform?: string;
+  /** The package format that installed the desktop app ("deb"); null or absent for the stand-alone build. */
+  bundleType?: string | null;
   /** Tests only: a small bound for the open history (see `historyBounds.ts`) so a scenario can reach it. */
   openHistoryBound?: { limit: number; keep: number };
   /** Tests only: the voice engine and its room are reachable on the page (`window.__vesmaroVoice`). */
@@ -94,4 +96,10 @@ export function injectedOpenHistoryBound(): { limit: number; keep: number } | nu
 
 export function appVersion(): string {
   return injected()?.version ?? APP_VERSION;
+}
+
+/** True when the system's package manager installed the desktop app: it brings the updates too. */
+export function installedByPackageManager(): boolean {
+  const bundleType = injected()?.bundleType;
+  return typeof bundleType === 'string' && bundleType !== '';
 }

@@ -7,7 +7,7 @@ import {
   type AccountSwitchResult,
   type UserRecord,
 } from '../core/session';
-import { Dialog } from '../widgets/Dialog';
+import { Dialog, DialogHead } from '../widgets/Dialog';
 import './accountSwitchDialog.css';
 
 interface AccountSwitchDialogProps {
@@ -61,12 +61,12 @@ export function AccountSwitchDialog({ onInvite, showError }: AccountSwitchDialog
       dismissible={!switching}
       className="account-switch-dialog"
     >
-      <div className="dialog-head">
-        <span className="kicker">{t('app.accountSwitch.kicker')}</span>
-        <h2 id="account-switch-title" className="dialog-title">
-          {current ? t('app.accountSwitch.title') : t('app.signInConfirm.title', { name: nextName })}
-        </h2>
-      </div>
+      <DialogHead
+        kicker={t('app.accountSwitch.kicker')}
+        title={current ? t('app.accountSwitch.title') : t('app.signInConfirm.title', { name: nextName })}
+        titleId="account-switch-title"
+        titleClassName="dialog-title"
+      />
       <div className="dialog-body">
         <p id="account-switch-body" className="dialog-text">
           {current ? t('app.accountSwitch.body') : t('app.signInConfirm.body')}

@@ -68,4 +68,21 @@ describe('updates section in the desktop host', () => {
     await waitFor(() => expect(toasts()[1]).toEqual({ type: 'error', message: 'Update check failed' }));
     expect(screen.queryByText(/Update available/)).toBeNull();
   });
+
+  it('in a packaged installation says the package manager brings updates, in both languages, and offers no check', () => {
+    window.__VESMARO_CONFIG__ = { version: '0.1.2', bundleType: 'deb' };
+    try {
+      render(<UpdatesSection />);
+      expect(screen.getByText(/Current version v0\.1\.2\. This installation is updated by your system's package manager/)).toBeTruthy();
+      expect(screen.queryByRole('button', { name: 'Check for updates' })).toBeNull();
+      cleanup();
+      preferencesStore.getState().setLocalePreference('tr');
+      render(<UpdatesSection />);
+      expect(screen.getByText(/sisteminin paket yöneticisiyle güncellenir/)).toBeTruthy();
+      expect(screen.queryByRole('button')).toBeNull();
+      expect(bridge.commands()).toEqual([]);
+    } finally {
+      delete window.__VESMARO_CONFIG__;
+    }
+  });
 });

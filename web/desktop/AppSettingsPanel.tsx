@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { describeError } from '../core/api/errors';
-import { appVersion } from '../core/config';
+import { appVersion, installedByPackageManager } from '../core/config';
 import { useI18n } from '../core/i18n';
 import { error as showError, info as showInfo, success as showSuccess } from '../core/toast/toastStore';
 import { useMounted } from '../widgets/useMounted';
@@ -24,10 +24,14 @@ export function AppSettingsPanel() {
 
 type Busy = 'idle' | 'checking' | 'installing';
 
-/** Check and install by hand; the installation's progress is shown by nothing here (the host restarts the app). */
+/**
+ * Check and install by hand; the installation's progress is shown by nothing here (the host restarts the app).
+ * A packaged installation only says where its updates come from: the system's package manager.
+ */
 export function UpdatesSection() {
   const { t, locale } = useI18n();
   const inHost = isDesktopHost();
+  const packaged = inHost && installedByPackageManager();
   const mounted = useMounted();
   const [busy, setBusy] = useState<Busy>('idle');
   const [update, setUpdate] = useState<AppUpdateInfo | null>(null);
@@ -73,13 +77,21 @@ export function UpdatesSection() {
       </h3>
       <p className="settings-app-row-subtitle settings-updates-version">
         {t('settings.profile.currentVersion', { version: appVersion() })}{' '}
-        {t(inHost ? 'settings.profile.updatesConfigured' : 'settings.profile.updatesNotConfigured')}
+        {t(
+          packaged
+            ? 'settings.profile.updatesFromPackageManager'
+            : inHost
+              ? 'settings.profile.updatesConfigured'
+              : 'settings.profile.updatesNotConfigured',
+        )}
       </p>
-      <div className="settings-updates-actions">
-        <button type="button" className="btn btn-secondary is-compact" disabled={busy !== 'idle'} onClick={() => void check()}>
-          {busy === 'checking' ? t('settings.profile.checkingUpdates') : t('settings.profile.checkUpdates')}
-        </button>
-      </div>
+      {packaged ? null : (
+        <div className="settings-updates-actions">
+          <button type="button" className="btn btn-secondary is-compact" disabled={busy !== 'idle'} onClick={() => void check()}>
+            {busy === 'checking' ? t('settings.profile.checkingUpdates') : t('settings.profile.checkUpdates')}
+          </button>
+        </div>
+      )}
       {update ? (
         <div className="settings-app-row settings-update-available">
           <div className="settings-app-row-copy">

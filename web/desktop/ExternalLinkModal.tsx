@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useI18n } from '../core/i18n';
 import { revealHiddenCharacters } from '../core/otherText';
-import { Dialog } from '../widgets/Dialog';
+import { Dialog, DialogHead } from '../widgets/Dialog';
 import { error as errorToast } from '../core/toast/toastStore';
 import { openExternalUrl, useExternalLinkStore } from './externalLinks';
 import './externalLinkModal.css';
@@ -49,12 +49,7 @@ function ExternalLinkDialog() {
       dismissible={!opening}
       className="external-link-dialog"
     >
-      <div className="dialog-head">
-        <span className="kicker">{t('externalLink.modal.kicker')}</span>
-        <h2 id="external-link-title" className="dialog-title">
-          {t('externalLink.modal.title')}
-        </h2>
-      </div>
+      <DialogHead kicker={t('externalLink.modal.kicker')} title={t('externalLink.modal.title')} titleId="external-link-title" titleClassName="dialog-title" />
       <div className="dialog-body">
         <p id="external-link-body" className="dialog-text">
           {t('externalLink.modal.body')}

@@ -116,6 +116,20 @@ describe('start-up update flow', () => {
     expect(initialStartupUpdate(false)).toEqual(idleStartupUpdate());
   });
 
+  it('in a packaged installation starts idle and never asks the host: the package manager brings updates', async () => {
+    window.__VESMARO_CONFIG__ = { bundleType: 'deb' };
+    try {
+      expect(initialStartupUpdate()).toEqual(idleStartupUpdate());
+      useStartupUpdateStore.getState().replace(checkingStartupUpdate());
+      startStartupUpdate();
+      await flush();
+      expect(startupUpdateState().phase).toBe('idle');
+      expect(bridge.commands()).toEqual([]);
+    } finally {
+      delete window.__VESMARO_CONFIG__;
+    }
+  });
+
   it('turns idle without asking outside the host', async () => {
     bridge.remove();
     useStartupUpdateStore.getState().replace({ ...checkingStartupUpdate(), detail: 'kept' });

@@ -1,9 +1,9 @@
 import { create } from 'zustand';
 import { t } from '../core/i18n';
 import { describeError } from '../core/api/errors';
-import { isDesktopHost } from './bridge';
 import { formatByteSize } from './formatByteSize';
 import {
+  appUpdatesItself,
   checkForAppUpdate,
   installAppUpdate,
   listenUpdaterProgress,
@@ -37,8 +37,8 @@ export function checkingStartupUpdate(): StartupUpdateState {
   };
 }
 
-export function initialStartupUpdate(inDesktopHost = isDesktopHost()): StartupUpdateState {
-  return inDesktopHost ? checkingStartupUpdate() : idleStartupUpdate();
+export function initialStartupUpdate(updatesItself = appUpdatesItself()): StartupUpdateState {
+  return updatesItself ? checkingStartupUpdate() : idleStartupUpdate();
 }
 
 /** The state after one progress event of the host. */
@@ -120,7 +120,7 @@ export function startStartupUpdate(): () => void {
   stopCurrent?.();
   const run = ++currentRun;
   const store = useStartupUpdateStore.getState();
-  if (!isDesktopHost()) {
+  if (!appUpdatesItself()) {
     useStartupUpdateStore.setState({ phase: 'idle' });
     stopCurrent = null;
     return () => {};

@@ -1,5 +1,11 @@
+import { installedByPackageManager } from '../core/config';
 import { t } from '../core/i18n';
 import { invoke, isDesktopHost, listen } from './bridge';
+
+/** Whether this app checks for and installs its own releases: the stand-alone desktop build does; a packaged one leaves that to the system's package manager, and a browser has nothing to update. */
+export function appUpdatesItself(): boolean {
+  return isDesktopHost() && !installedByPackageManager();
+}
 
 /** A newer release offered by the host. */
 export interface AppUpdateInfo {

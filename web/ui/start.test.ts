@@ -13,6 +13,7 @@ import { localStorageRefreshTokens, refreshTokenStore, setRefreshTokenStore } fr
 import { setSignOutSteps } from '../core/session/signOut';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { fakeKeyringHost } from '../desktop/testing/fakeKeyringHost';
+import { installFakeBridge } from '../desktop/testing/fakeBridge';
 import { voiceEngine, voicePresence } from '../core/voice/voiceEngine';
 import { useVoiceStore } from '../voice/voiceStore';
 import { useToastStore } from '../core/toast/toastStore';
@@ -137,5 +138,24 @@ describe('start-up', () => {
 
     expect(leave).toHaveBeenCalledOnce();
     expect(useVoiceStore.getState().channelParticipants).toEqual({});
+  });
+
+  it('inside the desktop host the host room engine carries voice: a join no longer stops at the browser-mode text', async () => {
+    const bridge = installFakeBridge();
+    try {
+      bridge.handle('plugin:voice|connect', () => Promise.reject('Ses sunucusuna ulaşılamadı.'));
+      for (const command of ['secret_get', 'secret_set', 'secret_delete']) bridge.handle(command, () => null);
+      localStorage.setItem('user', JSON.stringify(user));
+      localStorage.setItem('accessToken', 'a.b.c');
+      startApp();
+      useToastStore.getState().reset();
+      await voiceEngine().joinVoiceChannel('c1');
+      // The join goes on to ask the service for a grant (which this made-up session cannot get) and ends the
+      // engine's way, with its own text.
+      expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['The voice channel could not be joined.']);
+      expect(useVoiceStore.getState().connecting).toBe(false);
+    } finally {
+      bridge.remove();
+    }
   });
 });

@@ -2,7 +2,6 @@
 // the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
 // renders the root view; no module registers itself anywhere by being imported.
 import { forgetDrafts } from '../core/messages/drafts';
-import { forgetLastChannels } from './workspace/navigation';
 import { t } from '../core/i18n';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
@@ -34,10 +33,13 @@ import {
 import { toast } from '../core/toast/toastStore';
 import { useSettingsDialogStore } from '../core/workspace/settingsDialogStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
+import { resetReturnPlaces } from '../core/workspace/returnPlaces';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
+import { isDesktopHost } from '../desktop/bridge';
 import { exposeVoiceRequested } from '../core/config';
-import { livekitMedia } from '../voice/room/livekitRoom';
+import { hostMedia } from '../voice/room/hostRoom';
+import { lazyLivekitMedia } from '../voice/room/lazyLivekitMedia';
 import { exposeVoiceForTests } from '../voice/exposeVoice';
 import { installVoice } from '../voice/voiceEngine';
 import { useVoiceStore } from '../voice/voiceStore';
@@ -55,8 +57,8 @@ import { clearWebViewCaches } from '../desktop/webViewCaches';
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, the channel reorder flag, read state, voice, the user search, social,
- * conversations, workspace, settings dialog, admin dialogs, member cards, the fetched attachment addresses and
+ * messages, connection, servers, the channel reorder flag, read state, voice, the user search, the drafts,
+ * the return places (last channel per server, where channels were left), social, conversations, workspace, settings dialog, admin dialogs, member cards, the fetched attachment addresses and
  * invite details, the account switch a hand-off link may have offered, then the desktop web view's caches. A
  * store that lives for the session puts its `reset` at its place in that order. The
  * notification store is not here: the workspace page resets it when it goes away.
@@ -79,7 +81,7 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
     { name: 'user search', run: cancelSearch },
     { name: 'drafts', run: forgetDrafts },
-    { name: 'last channels', run: forgetLastChannels },
+    { name: 'return places', run: resetReturnPlaces },
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
     { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
@@ -104,9 +106,9 @@ let uninstallVoice: () => void = () => {};
  */
 function wireVoice(): void {
   uninstallVoice();
-  // In a browser livekit-client carries the rooms; the desktop app's web view has no WebRTC, and joining
-  // there says that voice needs the browser mode.
-  uninstallVoice = installVoice(livekitMedia);
+  // In a browser livekit-client carries the rooms, loaded with the first join; the desktop app's web view
+  // has no WebRTC, so there the host's own room engine does, behind the bridge.
+  uninstallVoice = installVoice(isDesktopHost() ? hostMedia : lazyLivekitMedia);
   if (exposeVoiceRequested()) exposeVoiceForTests();
 }
 

@@ -11,7 +11,7 @@ import { useLocalService, type DemoIds } from '../core/testing/localService';
 import { until } from '../core/testing/until';
 import { useToastStore } from '../core/toast/toastStore';
 import { voiceEngineState } from './engine/state';
-import { FakeMediaTrack, MemoryMedia, MemoryPlayback, type MemoryRoom } from './testing/memoryRoom';
+import { FakeMediaTrack, MemoryMedia, MemoryPlayback, type MemoryLocalTrack, type MemoryRoom } from './testing/memoryRoom';
 import { useVoiceStore } from './voiceStore';
 
 // The service runs in this process; its token signing checks its bytes against the page's Uint8Array, which
@@ -207,6 +207,29 @@ describe('joining a voice channel', () => {
     expect(room().publishOptions).toEqual([]);
   });
 
+  it('a backend that loads on first use makes its room only once loaded; a failed load is the join failure', async () => {
+    let finish!: (ok: boolean) => void;
+    const loaded = new Promise<boolean>((resolve) => (finish = resolve));
+    media.load = async () => {
+      if (!(await loaded)) throw new Error('the media library could not be fetched');
+    };
+    const join = engine.joinVoiceChannel(lounge);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    expect(media.rooms).toHaveLength(0);
+    expect(store().connecting).toBe(true);
+    finish(true);
+    await join;
+    expect(room().connected).toBe(true);
+    await engine.leaveActiveVoiceSession();
+
+    useToastStore.getState().reset();
+    media.load = () => Promise.reject(new Error('the media library could not be fetched'));
+    await engine.joinVoiceChannel(gaming);
+    expect(toasts()).toEqual(['error: The voice channel could not be joined.']);
+    expect(media.rooms).toHaveLength(1);
+    expect(store().activeScope).toBeNull();
+  });
+
   it('leaving while the grant is on its way makes no room and tells the service', async () => {
     const join = engine.joinVoiceChannel(gaming);
     await engine.leaveActiveVoiceSession();
@@ -341,6 +364,20 @@ describe('the microphone', () => {
     expect(room().publishOptions).toHaveLength(1);
     expect(room().localParticipant.publications.filter((p) => p.source === 'microphone')).toHaveLength(1);
     expect(raw.readyState).toBe('live');
+  });
+
+  it('a backend that carries media outside the page publishes its own capture, and a pipeline change swaps nothing', async () => {
+    media.acceptsPageTracks = false;
+    await engine.joinVoiceChannel(lounge);
+    const local = voiceEngineState.currentLocalAudioTrack!;
+    expect(voiceEngineState.currentPublishedAudioTrack).toBe(local);
+    preferencesStore.getState().setNoiseSuppressionEnabled(false);
+    await until(() => voiceEngineState.microphonePipelineRefreshPromise === null);
+    expect(voiceEngineState.currentPublishedAudioTrack).toBe(local);
+    expect((local as MemoryLocalTrack).replaceCalls).toBe(0);
+    expect(suppression.builds).toBe(0);
+    expect(store().isMuted).toBe(false);
+    expect(room().publishOptions).toHaveLength(1);
   });
 
   it('a graph that cannot be built publishes the raw microphone', async () => {

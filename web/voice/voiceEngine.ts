@@ -240,16 +240,19 @@ async function publishMicrophone(room: VoiceRoom): Promise<boolean> {
   const storeMuted = voice().isMuted;
   const raw = local.mediaStreamTrack;
 
-  // A backend whose media runs outside the page publishes its own capture as it is.
-  const resolved: ResolvedTrack =
-    raw && media.acceptsPageTracks ? await resolveMicrophoneTrack(raw, prefs) : { track: raw as MediaStreamTrack, processed: null, gainStage: false };
+  // A backend whose media runs outside the page publishes its own capture as it is (and processes it itself):
+  // there is no page pipeline to build or swap.
+  const pagePipeline = !!raw && media.acceptsPageTracks;
+  const resolved: ResolvedTrack = pagePipeline ? await resolveMicrophoneTrack(raw!, prefs) : { track: raw as MediaStreamTrack, processed: null, gainStage: false };
   let replaced = false;
   try {
     if (previousPublished) {
-      await previousPublished.replaceTrack(resolved.track);
-      replaced = true;
+      if (pagePipeline) {
+        await previousPublished.replaceTrack(resolved.track);
+        replaced = true;
+      }
     } else {
-      const publication = await room.localParticipant.publishTrack(raw && media.acceptsPageTracks ? resolved.track : local, MICROPHONE_PUBLISH);
+      const publication = await room.localParticipant.publishTrack(pagePipeline ? resolved.track : local, MICROPHONE_PUBLISH);
       state.currentPublishedAudioTrack = publication.track;
     }
     state.currentProcessedAudioTrack = resolved.processed;
@@ -602,6 +605,9 @@ async function joinVoiceRoom({ scope, roomId }: JoinRequest): Promise<void> {
   let room: VoiceRoom | null = null;
   voice().setConnecting(true);
   voice().setConnectionQuality('unknown');
+  // The media library comes while the grant is on its way.
+  const loading = media.load?.();
+  loading?.catch(() => {});
   try {
     const grant = await joinCall(scope, roomId);
     if (cancelled()) {
@@ -613,6 +619,11 @@ async function joinVoiceRoom({ scope, roomId }: JoinRequest): Promise<void> {
     if (problem) throw new Error(problem);
     const capabilities = grantCapabilities(grant, scope);
 
+    await loading;
+    if (cancelled()) {
+      leaveCall(scope, roomId);
+      return;
+    }
     room = media.createRoom({ dynacast: true, webAudioMix: true });
     state.currentRoom = room;
     voice().setRoom(room);

@@ -1,7 +1,8 @@
 import { useId, useState, type FormEvent, type ReactNode } from 'react';
 import { useI18n } from '../core/i18n';
-import { Dialog } from './Dialog';
+import { Dialog, DialogHead } from './Dialog';
 import { useSubmission } from './useSubmission';
+import { Field } from './Field';
 
 /** The confirmation asks for this exact text (surrounding spaces aside) before it can be confirmed. */
 export interface TypedConfirmation {
@@ -54,20 +55,11 @@ export function ConfirmDialog(props: ConfirmDialogProps) {
   return (
     <Dialog labelledBy={titleId} describedBy={bodyId} onClose={onClose} dismissible={!running} className="confirm-dialog">
       <form onSubmit={submit}>
-        <div className="dialog-head">
-          <span className="kicker">{kicker}</span>
-          <h2 id={titleId}>{title}</h2>
-          <p id={bodyId} className="muted">
-            {body}
-          </p>
-        </div>
+        <DialogHead kicker={kicker} title={title} titleId={titleId} lead={body} leadId={bodyId} />
         <div className="dialog-body">
           {detail ? <div className="card confirm-detail">{detail}</div> : null}
           {typed ? (
-            <div className="field">
-              <label className="field-label" htmlFor={fieldId}>
-                {typed.label}
-              </label>
+            <Field label={typed.label} htmlFor={fieldId}>
               <input
                 id={fieldId}
                 className="input"
@@ -83,7 +75,7 @@ export function ConfirmDialog(props: ConfirmDialogProps) {
               <span id={hintId} className="field-hint">
                 {typed.hint}
               </span>
-            </div>
+            </Field>
           ) : null}
         </div>
         <div className="dialog-foot">

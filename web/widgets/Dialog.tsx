@@ -39,3 +39,38 @@ export function Dialog({ labelledBy, describedBy, onClose, dismissible = true, c
     document.body,
   );
 }
+
+interface DialogHeadProps {
+  /** The small line above the title. */
+  kicker?: ReactNode;
+  /** More classes of the kicker ("as-written": other people's text, shown as they wrote it). */
+  kickerClassName?: string;
+  title: ReactNode;
+  /** The id the dialog is labelled by. */
+  titleId: string;
+  titleClassName?: string;
+  /** The sentence under the title. */
+  lead?: ReactNode;
+  /** The id the dialog is described by, when the lead describes it. */
+  leadId?: string;
+  /** What else belongs to the head (a version line, a chip). */
+  children?: ReactNode;
+}
+
+/** The head of a dialog: kicker, title and lead, in the dialog's look. */
+export function DialogHead({ kicker, kickerClassName, title, titleId, titleClassName, lead, leadId, children }: DialogHeadProps) {
+  return (
+    <div className="dialog-head">
+      {kicker ? <span className={kickerClassName ? `kicker ${kickerClassName}` : 'kicker'}>{kicker}</span> : null}
+      <h2 id={titleId} className={titleClassName}>
+        {title}
+      </h2>
+      {lead ? (
+        <p id={leadId} className="muted">
+          {lead}
+        </p>
+      ) : null}
+      {children}
+    </div>
+  );
+}

@@ -114,6 +114,45 @@ describe('Menu', () => {
     expect(onClose).toHaveBeenCalled();
   });
 
+  it('opens a submenu with the right arrow, moves inside it, goes back with the left arrow, and a choice closes all', () => {
+    const chosen: string[] = [];
+    const onClose = vi.fn();
+    const pick = (name: string) => () => chosen.push(name);
+    render(
+      <Menu
+        label="Member"
+        entries={[
+          { key: 'profile', label: 'Open profile', onSelect: pick('profile') },
+          { key: 'move', label: 'Move to', onSelect: pick('never'), submenu: [
+            { key: 'lounge', label: 'Lounge', onSelect: pick('lounge') },
+            { key: 'gaming', label: 'Gaming', onSelect: pick('gaming') },
+          ] },
+        ]}
+        at={{ x: 10, y: 10 }}
+        onClose={onClose}
+      />,
+    );
+    const menu = screen.getByRole('menu', { name: 'Member' });
+    fireEvent.keyDown(menu, { key: 'ArrowDown' });
+    expect(document.activeElement?.textContent).toBe('Move to');
+    fireEvent.keyDown(menu, { key: 'ArrowRight' });
+    const submenu = screen.getByRole('menu', { name: 'Move to' });
+    expect(screen.getByRole('menuitem', { name: 'Move to' }).getAttribute('aria-expanded')).toBe('true');
+    expect(document.activeElement?.textContent).toBe('Lounge');
+    fireEvent.keyDown(submenu, { key: 'ArrowDown' });
+    expect(document.activeElement?.textContent).toBe('Gaming');
+    fireEvent.keyDown(submenu, { key: 'ArrowLeft' });
+    expect(screen.queryByRole('menu', { name: 'Move to' })).toBeNull();
+    expect(document.activeElement?.textContent).toBe('Move to');
+    // A click opens it too; a press inside the submenu does not close the menu.
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Move to' }));
+    fireEvent.mouseDown(screen.getByRole('menuitem', { name: 'Gaming' }));
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Gaming' }));
+    expect(chosen).toEqual(['gaming']);
+    expect(onClose).toHaveBeenCalled();
+  });
+
   it.each([
     ['Escape', () => fireEvent.keyDown(document, { key: 'Escape' })],
     ['a press outside', () => fireEvent.mouseDown(document.body)],

@@ -20,7 +20,15 @@ struct Identity {
   std::string product_name = VESMARO_PRODUCT_NAME;
   std::string identifier = VESMARO_IDENTIFIER;
   std::string version = build_version();
+  // The package format that installed this build ("deb"), or empty for the stand-alone executable. A
+  // packaged build is updated by the system's package manager and lives at kPackagedExecutable.
+  std::string bundle_type = VESMARO_BUNDLE_TYPE;
+
+  bool installed_by_package_manager() const { return !bundle_type.empty(); }
 };
+
+// Where the package puts the executable; desktop entries of a packaged build name it.
+inline constexpr const char* kPackagedExecutable = "/usr/bin/vesmaro";
 
 struct Settings {
   Identity identity;

@@ -88,7 +88,8 @@ void register_app_facility(bridge::Bridge& bridge, const Identity& identity, std
   fixed("name", identity.product_name);
   fixed("version", identity.version);
   fixed("identifier", identity.identifier);
-  fixed("bundle_type", nullptr);  // not installed from a package format the host knows of
+  // Null for the stand-alone executable: no package format installed it.
+  fixed("bundle_type", identity.installed_by_package_manager() ? Json(identity.bundle_type) : Json(nullptr));
   fixed("host_version", std::move(host_version));
 }
 

@@ -163,10 +163,12 @@ std::string bridge_script() {
 }
 
 std::string config_script(const PageConfig& config) {
-  nlohmann::json value = {{"serviceOrigin", config.service_origin},
-                          {"webOrigin", config.web_origin},
-                          {"version", config.version},
-                          {"platform", config.platform}};
+  nlohmann::json value = {
+      {"serviceOrigin", config.service_origin},
+      {"webOrigin", config.web_origin},
+      {"version", config.version},
+      {"platform", config.platform},
+      {"bundleType", config.bundle_type.empty() ? nlohmann::json(nullptr) : nlohmann::json(config.bundle_type)}};
   return "Object.defineProperty(window,'__VESMARO_CONFIG__',{value:Object.freeze(" +
          value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
          "),writable:false,enumerable:false,configurable:false});";

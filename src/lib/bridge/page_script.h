@@ -14,7 +14,8 @@ struct PageConfig {
   std::string service_origin;
   std::string web_origin;
   std::string version;
-  std::string platform;  // "linux", "macos"
+  std::string platform;     // "linux", "macos"
+  std::string bundle_type;  // the package format that installed the app ("deb"), empty for none
 };
 
 // A fresh random page token: the world script sends it with every call, and the bridge answers only calls
@@ -27,7 +28,7 @@ std::string new_page_token();
 std::string bridge_world_script(const std::string& page_token);
 // Installs window.__VESMARO_BRIDGE__ = {invoke, listen, Channel} in the page's world.
 std::string bridge_script();
-// Installs window.__VESMARO_CONFIG__ = {serviceOrigin, webOrigin, version, platform}.
+// Installs window.__VESMARO_CONFIG__ = {serviceOrigin, webOrigin, version, platform, bundleType}.
 std::string config_script(const PageConfig& config);
 
 }  // namespace vesmaro::bridge

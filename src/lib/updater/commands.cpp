@@ -46,6 +46,7 @@ OrderedJson progress_payload(const std::string& kind, const std::string& version
 }
 
 Updater build_updater(const UpdateCommandContext& context) {
+  if (context.config.installed_by_package_manager) throw bridge::Failure(kUpdatedByPackageManager);
   try {
     return Updater(context.config);
   } catch (const std::exception& e) {

@@ -23,6 +23,9 @@ inline constexpr const char* kInstallFailed = "Güncelleme indirilemedi veya kur
 // A newer release exists but the application's folder does not take the new executable.
 inline constexpr const char* kNotInstallable = "Güncelleme kurulamıyor: uygulamanın klasörüne yazılamıyor.";
 
+// A packaged installation: its updates come from the system's package manager.
+inline constexpr const char* kUpdatedByPackageManager = "Bu kurulum sistemin paket yöneticisiyle güncellenir.";
+
 inline constexpr const char* kProgressEvent = "vesmaro://updater-progress";
 
 struct UpdateCommandContext {
@@ -36,7 +39,8 @@ struct UpdateCommandContext {
   std::function<void(const std::filesystem::path&)> restart;
 };
 
-// Builds a checker from the configuration, or fails with kConfigUnreadable after a warning.
+// Builds a checker from the configuration, or fails with kConfigUnreadable after a warning; in a packaged
+// installation fails with kUpdatedByPackageManager before anything is read or fetched.
 Updater build_updater(const UpdateCommandContext& context);
 
 // AppUpdateInfo of a newer release, or null. Throws bridge::Failure; kNotInstallable when a newer release

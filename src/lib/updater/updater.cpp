@@ -58,6 +58,7 @@ UpdaterConfig build_time_config(const app::Settings& settings, bool development_
   config.endpoint = endpoint;
   config.public_key = settings.update_public_key;
   config.current_version = settings.identity.version;
+  config.installed_by_package_manager = settings.identity.installed_by_package_manager();
   return config;
 }
 

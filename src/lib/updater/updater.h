@@ -24,6 +24,8 @@ struct UpdaterConfig {
   std::string current_version;
   std::string platform = current_platform_key();
   std::string bundle_type = current_bundle_type();
+  // Installed by the system's package manager, which brings the updates: the app neither checks nor installs.
+  bool installed_by_package_manager = false;
   std::chrono::milliseconds check_timeout{12000};
   // The file an installation replaces; empty means the running executable.
   std::filesystem::path executable;

@@ -18,7 +18,12 @@ void register_voice_commands(bridge::Bridge& bridge, RoomEngine& engine) {
   bridge.facility_deferred("voice", "publish_microphone", [&engine](Call& call, Reply reply) {
     auto device = call.optional_arg<std::string>("deviceId");
     bool muted = call.optional_arg<bool>("muted").value_or(false);
-    engine.publish_microphone(device, muted, reply);
+    bool noise_suppression = call.optional_arg<bool>("noiseSuppression").value_or(false);
+    engine.publish_microphone(device, muted, noise_suppression, reply);
+  });
+  bridge.facility("voice", "set_noise_suppression", Run::Main, [&engine](Call& call) -> Json {
+    engine.set_noise_suppression(call.arg<bool>("enabled"));
+    return nullptr;
   });
   bridge.facility_deferred("voice", "unpublish_microphone",
                            [&engine](Call&, Reply reply) { engine.unpublish_microphone(reply); });
@@ -39,7 +44,8 @@ void register_voice_commands(bridge::Bridge& bridge, RoomEngine& engine) {
     auto source = call.arg<std::string>("source");
     double gain = call.arg<double>("gain");
     if (source != "microphone" && source != "screen_share_audio")
-      bridge::args::fail(call.command(), "source", "\"microphone\" or \"screen_share_audio\"", &call.args().at("source"));
+      bridge::args::fail(call.command(), "source", "\"microphone\" or \"screen_share_audio\"",
+                         &call.args().at("source"));
     engine.set_volume(identity, source, std::clamp(gain, 0.0, 2.0));
     return nullptr;
   });
@@ -47,6 +53,7 @@ void register_voice_commands(bridge::Bridge& bridge, RoomEngine& engine) {
     engine.set_output_device(call.optional_arg<std::string>("deviceId"));
     return nullptr;
   });
+  bridge.facility("voice", "devices", Run::Worker, [&engine](Call&) -> Json { return engine.devices(); });
   bridge.on_page_started([&engine] { engine.page_gone(); });
 }
 

@@ -5,12 +5,14 @@
 //
 //   connect {url, token}                 -> the room snapshot once the media connection is up
 //   disconnect {}                        -> null, after the room is gone
-//   publish_microphone {deviceId|null, muted} -> {trackSid}
+//   publish_microphone {deviceId|null, muted, noiseSuppression} -> {trackSid}
+//   set_noise_suppression {enabled}      -> null: RNNoise on the published microphone, switched in place
 //   unpublish_microphone {}              -> null
 //   set_microphone_enabled {enabled}     -> null
 //   attach {trackSid} / detach {trackSid} -> null: a subscribed remote track plays only while attached
 //   set_volume {identity, source, gain}  -> null: gain 0..2 of that person's microphone or share audio
 //   set_output_device {deviceId|null}    -> null: where remote audio plays (a PulseAudio sink name)
+//   devices {}                           -> {inputs, outputs}: [{deviceId, label}] by the names above
 //
 // Failures are bridge::Failure with a fixed text, one per kind (kFailure* below).
 
@@ -38,12 +40,16 @@ class RoomEngine {
   virtual ~RoomEngine() = default;
   virtual void connect(const std::string& url, const std::string& token, bridge::Reply reply) = 0;
   virtual void disconnect(bridge::Reply reply) = 0;
-  virtual void publish_microphone(const std::optional<std::string>& device, bool muted, bridge::Reply reply) = 0;
+  virtual void publish_microphone(const std::optional<std::string>& device, bool muted, bool noise_suppression,
+                                  bridge::Reply reply) = 0;
+  virtual void set_noise_suppression(bool enabled) = 0;
   virtual void unpublish_microphone(bridge::Reply reply) = 0;
   virtual void set_microphone_enabled(bool enabled) = 0;
   virtual void set_playing(const std::string& track_sid, bool playing) = 0;
   virtual void set_volume(const std::string& identity, const std::string& source, double gain) = 0;
   virtual void set_output_device(const std::optional<std::string>& device) = 0;
+  // The audio devices the engine can use (any thread).
+  virtual bridge::Json devices() = 0;
   // The page that joined is gone (reload, close): leave the room without telling anyone on the page.
   virtual void page_gone() = 0;
 };

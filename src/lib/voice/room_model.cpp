@@ -6,31 +6,21 @@ namespace vesmaro::voice {
 
 std::string source_name(livekit::TrackSource source) {
   switch (source) {
-    case livekit::CAMERA:
-      return "camera";
-    case livekit::MICROPHONE:
-      return "microphone";
-    case livekit::SCREEN_SHARE:
-      return "screen_share";
-    case livekit::SCREEN_SHARE_AUDIO:
-      return "screen_share_audio";
-    default:
-      return "unknown";
+    case livekit::CAMERA: return "camera";
+    case livekit::MICROPHONE: return "microphone";
+    case livekit::SCREEN_SHARE: return "screen_share";
+    case livekit::SCREEN_SHARE_AUDIO: return "screen_share_audio";
+    default: return "unknown";
   }
 }
 
 std::string quality_name(livekit::ConnectionQuality quality) {
   switch (quality) {
-    case livekit::EXCELLENT:
-      return "excellent";
-    case livekit::GOOD:
-      return "good";
-    case livekit::POOR:
-      return "poor";
-    case livekit::LOST:
-      return "lost";
-    default:
-      return "unknown";
+    case livekit::EXCELLENT: return "excellent";
+    case livekit::GOOD: return "good";
+    case livekit::POOR: return "poor";
+    case livekit::LOST: return "lost";
+    default: return "unknown";
   }
 }
 
@@ -39,9 +29,12 @@ Json to_json(const ParticipantRecord& participant, bool is_local) {
   for (const auto& track : participant.tracks) {
     tracks.push_back({{"sid", track.sid}, {"kind", track.kind}, {"source", track.source}, {"muted", track.muted}});
   }
-  return {{"sid", participant.sid},           {"identity", participant.identity},
-          {"name", participant.name},         {"isLocal", is_local},
-          {"tracks", tracks},                 {"connectionQuality", participant.quality},
+  return {{"sid", participant.sid},
+          {"identity", participant.identity},
+          {"name", participant.name},
+          {"isLocal", is_local},
+          {"tracks", tracks},
+          {"connectionQuality", participant.quality},
           {"isSpeaking", participant.speaking}};
 }
 
@@ -53,34 +46,24 @@ ParticipantRecord record_of(const livekit::ParticipantInfo& info) {
   record.identity = info.identity();
   record.name = info.name();
   for (const auto& track : info.tracks()) {
-    record.tracks.push_back({track.sid(), track.type() == livekit::VIDEO ? "video" : "audio", source_name(track.source()),
-                             track.muted()});
+    record.tracks.push_back(
+        {track.sid(), track.type() == livekit::VIDEO ? "video" : "audio", source_name(track.source()), track.muted()});
   }
   return record;
 }
 
 std::string leave_text(const livekit::LeaveRequest& leave) {
   switch (leave.reason()) {
-    case livekit::CLIENT_INITIATED:
-      return "client_initiated";
-    case livekit::DUPLICATE_IDENTITY:
-      return "duplicate_identity";
-    case livekit::SERVER_SHUTDOWN:
-      return "server_shutdown";
-    case livekit::PARTICIPANT_REMOVED:
-      return "participant_removed";
-    case livekit::ROOM_DELETED:
-      return "room_deleted";
-    case livekit::STATE_MISMATCH:
-      return "state_mismatch";
-    case livekit::JOIN_FAILURE:
-      return "join_failure";
-    case livekit::SIGNAL_CLOSE:
-      return "signal_close";
-    case livekit::ROOM_CLOSED:
-      return "room_closed";
-    default:
-      return "unknown";
+    case livekit::CLIENT_INITIATED: return "client_initiated";
+    case livekit::DUPLICATE_IDENTITY: return "duplicate_identity";
+    case livekit::SERVER_SHUTDOWN: return "server_shutdown";
+    case livekit::PARTICIPANT_REMOVED: return "participant_removed";
+    case livekit::ROOM_DELETED: return "room_deleted";
+    case livekit::STATE_MISMATCH: return "state_mismatch";
+    case livekit::JOIN_FAILURE: return "join_failure";
+    case livekit::SIGNAL_CLOSE: return "signal_close";
+    case livekit::ROOM_CLOSED: return "room_closed";
+    default: return "unknown";
   }
 }
 
@@ -249,8 +232,7 @@ std::vector<Action> RoomModel::handle(const livekit::SignalResponse& response, s
       }
       break;
     case R::kPong:
-    case R::kPongResp:
-      break;
+    case R::kPongResp: break;
     case R::kRoomUpdate:
       note_once("roomUpdate", "room updates (metadata, counts) are not used by the room engine");
       break;

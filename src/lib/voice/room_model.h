@@ -51,13 +51,13 @@ std::string quality_name(livekit::ConnectionQuality quality);
 // What the platform layer has to do after a message.
 struct Action {
   enum class Kind {
-    Joined,            // the join answer arrived: start the publisher connection, ping every ping_interval_s
-    SubscriberOffer,   // set `sdp` as the subscriber's remote offer and answer it with `offer_id`
-    PublisherAnswer,   // set `sdp` as the publisher's remote answer
-    RemoteCandidate,   // add `candidate` to the publisher (`to_publisher`) or the subscriber
-    TrackPublished,    // the server accepted the track request `cid` as `track_sid`
-    TrackRefused,      // the server refused the track request `cid` (`text` says why)
-    Left,              // the server ends the session: `text` is the reason
+    Joined,           // the join answer arrived: start the publisher connection, ping every ping_interval_s
+    SubscriberOffer,  // set `sdp` as the subscriber's remote offer and answer it with `offer_id`
+    PublisherAnswer,  // set `sdp` as the publisher's remote answer
+    RemoteCandidate,  // add `candidate` to the publisher (`to_publisher`) or the subscriber
+    TrackPublished,   // the server accepted the track request `cid` as `track_sid`
+    TrackRefused,     // the server refused the track request `cid` (`text` says why)
+    Left,             // the server ends the session: `text` is the reason
   };
   Kind kind = Kind::Joined;
   std::string sdp;

@@ -8,7 +8,10 @@
 namespace vesmaro::platform {
 namespace {
 
+// The packaged build's entry names the installed executable (also when it runs from somewhere else, as when
+// a test starts it from an unpacked package); the stand-alone one names the running file.
 std::string executable_path(const Host& host) {
+  if (host.settings.identity.installed_by_package_manager()) return app::kPackagedExecutable;
   if (gchar* target = g_file_read_link("/proc/self/exe", nullptr)) {
     std::string path = target;
     g_free(target);

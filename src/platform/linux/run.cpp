@@ -128,13 +128,18 @@ int run(int argc, char** argv) {
   // A launch while Vesmaro runs hands its links to that instance and ends here.
   if (auto handed_off = hand_off_to_running_instance(host)) return *handed_off;
 
+  // The window's class and Wayland app id: desktop shells match them to the desktop entry
+  // <identifier>.desktop (StartupWMClass is the product name) for its name and icon. gtk_init derives the
+  // class from the program name, so the class is set after it.
+  g_set_prgname(host.settings.identity.identifier.c_str());
   gtk_init(&argc, &argv);
+  gdk_set_program_class(host.settings.identity.product_name.c_str());
 
   // Scripts injected into every page, and the policy that names their digests.
   const std::string page_token = bridge::new_page_token();
   host.injected_scripts = {
-      bridge::config_script(
-          {host.settings.service_origin, host.settings.web_origin, host.settings.identity.version, "linux"}),
+      bridge::config_script({host.settings.service_origin, host.settings.web_origin, host.settings.identity.version,
+                             "linux", host.settings.identity.bundle_type}),
       bridge::bridge_script(),
       desktop::notification_page_script(),
   };

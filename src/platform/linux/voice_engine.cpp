@@ -25,8 +25,10 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 
 #include "lib/voice/commands.h"
+#include "lib/voice/denoiser.h"
 #include "lib/voice/room_model.h"
 #include "lib/voice/sdp.h"
 #include "platform/linux/host.h"
@@ -76,6 +78,43 @@ void prepare_ice(GstElement* webrtc) {
     g_object_unref(agent);
   }
   g_object_unref(ice);
+}
+
+// The PulseAudio (or PipeWire) sources and sinks by the names pulsesrc and pulsesink take, with their labels.
+Json list_devices() {
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  Json lists = {{"inputs", Json::array()}, {"outputs", Json::array()}};
+  for (const auto& [klass, key] : {std::pair{"Audio/Source", "inputs"}, std::pair{"Audio/Sink", "outputs"}}) {
+    GstDeviceMonitor* monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, klass, nullptr);
+    GList* devices = gst_device_monitor_get_devices(monitor);
+    for (GList* item = devices; item; item = item->next) {
+      GstDevice* device = GST_DEVICE(item->data);
+      GstStructure* props = gst_device_get_properties(device);
+      // PulseAudio's devices carry the name pulsesrc/pulsesink open as "internal-name"; PipeWire's as node.name.
+      std::string name;
+      if (g_object_class_find_property(G_OBJECT_GET_CLASS(device), "internal-name")) {
+        gchar* internal = nullptr;
+        g_object_get(device, "internal-name", &internal, nullptr);
+        if (internal) name = internal;
+        g_free(internal);
+      }
+      if (name.empty() && props && gst_structure_get_string(props, "node.name"))
+        name = gst_structure_get_string(props, "node.name");
+      // A sink's monitor is offered as a source too; it is what plays, not a microphone.
+      const char* device_class = props ? gst_structure_get_string(props, "device.class") : nullptr;
+      bool monitor_source = device_class && std::string(device_class) == "monitor";
+      if (!name.empty() && !monitor_source) {
+        gchar* label = gst_device_get_display_name(device);
+        lists[key].push_back({{"deviceId", name}, {"label", label ? label : name}});
+        g_free(label);
+      }
+      if (props) gst_structure_free(props);
+    }
+    g_list_free_full(devices, gst_object_unref);
+    gst_object_unref(monitor);
+  }
+  return lists;
 }
 
 struct Playback {
@@ -138,13 +177,14 @@ class Session : public std::enable_shared_from_this<Session> {
     ended();
   }
 
-  void publish_microphone(const std::optional<std::string>& device, bool muted, Reply reply) {
+  void publish_microphone(const std::optional<std::string>& device, bool muted, bool noise_suppression, Reply reply) {
     if (!model_.joined() || !pipeline_) return reply.reject(voice::kFailureNotConnected);
     if (mic_src_ || publish_reply_) return reply.reject(voice::kFailureBusy);
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(
-        "pulsesrc name=src ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
-        "volume name=gate ! level name=level interval=50000000 post-messages=true ! "
+        "pulsesrc name=src latency-time=20000 ! audioconvert ! audioresample ! "
+        "audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+        "volume name=gate ! level name=level interval=100000000 post-messages=true ! "
         "opusenc name=enc dtx=true bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay name=pay pt=111 ! "
         "capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
         TRUE, &error);
@@ -154,7 +194,8 @@ class Session : public std::enable_shared_from_this<Session> {
       return reply.reject(voice::kFailureMicrophone);
     }
     GstElement* src = gst_bin_get_by_name(GST_BIN(bin), "src");
-    if (device && !device->empty() && device_exists("Audio/Source", *device)) g_object_set(src, "device", device->c_str(), nullptr);
+    if (device && !device->empty() && device_exists("inputs", *device))
+      g_object_set(src, "device", device->c_str(), nullptr);
     g_object_set(src, "client-name", "Vesmaro", nullptr);
     gate_ = gst_bin_get_by_name(GST_BIN(bin), "gate");
     g_object_set(gate_, "mute", muted ? TRUE : FALSE, nullptr);
@@ -169,6 +210,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return reply.reject(voice::kFailureMicrophone);
     }
     add_audio_level(bin);
+    add_noise_suppression(noise_suppression);
     mic_src_ = src;
     mic_bin_ = bin;
     gst_bin_add(GST_BIN(pipeline_), bin);
@@ -181,6 +223,36 @@ class Session : public std::enable_shared_from_this<Session> {
     publish_reply_ = reply;
     send(voice::add_track_request(kMicCid, "microphone", muted));
     gst_element_sync_state_with_parent(bin);
+  }
+
+  // RNNoise between the capture and the gate, in place, one frame behind; switched without a new publication.
+  void add_noise_suppression(bool enabled) {
+    denoise_enabled_.store(enabled);
+    if (!denoise_) {
+      auto denoiser = voice::Denoiser::create();
+      if (!denoiser) {
+        warn("noise suppression is not available: RNNoise could not be set up");
+        return;
+      }
+      denoise_ = std::make_unique<voice::DenoiseStream>(std::move(denoiser));
+    }
+    GstPad* pad = gst_element_get_static_pad(gate_, "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, on_capture, this, nullptr);
+    gst_object_unref(pad);
+  }
+
+  void set_noise_suppression(bool enabled) { denoise_enabled_.store(enabled); }
+
+  static GstPadProbeReturn on_capture(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* self = static_cast<Session*>(data);
+    if (!self->denoise_enabled_.load() || !self->denoise_) return GST_PAD_PROBE_OK;
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return GST_PAD_PROBE_OK;
+    self->denoise_->process(std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(map.data), map.size / 2));
+    gst_buffer_unmap(buffer, &map);
+    return GST_PAD_PROBE_OK;
   }
 
   // RFC 6464 levels on the microphone's packets, so the server can tell who speaks. opusenc drops the level
@@ -244,10 +316,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void set_playing(const std::string& track_sid, bool playing) {
     std::lock_guard lock(mutex_);
-    if (playing)
-      attached_.insert(track_sid);
-    else
-      attached_.erase(track_sid);
+    if (playing) attached_.insert(track_sid);
+    else attached_.erase(track_sid);
     apply_volume_locked(track_sid);
   }
 
@@ -260,31 +330,20 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void set_output_device(const std::optional<std::string>& device) {
     std::lock_guard lock(mutex_);
-    output_device_ = device && device_exists("Audio/Sink", *device) ? *device : "";
+    output_device_ = device && device_exists("outputs", *device) ? *device : "";
     for (const auto& [sid, playback] : playbacks_) {
       g_object_set(playback.sink, "device", output_device_.empty() ? nullptr : output_device_.c_str(), nullptr);
     }
   }
 
  private:
-  static bool device_exists(const char* klass, const std::string& name) {
-    GstDeviceMonitor* monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, klass, nullptr);
-    bool found = false;
-    GList* devices = gst_device_monitor_get_devices(monitor);
-    for (GList* item = devices; item; item = item->next) {
-      GstStructure* props = gst_device_get_properties(GST_DEVICE(item->data));
-      if (props) {
-        const char* device_name = gst_structure_get_string(props, "node.name");
-        if (!device_name) device_name = gst_structure_get_string(props, "device.name");
-        found = found || (device_name && name == device_name);
-        gst_structure_free(props);
-      }
-    }
-    g_list_free_full(devices, gst_object_unref);
-    gst_object_unref(monitor);
-    if (!found) warn("the audio device \"" + name + "\" is not there; the default device is used");
-    return found;
+  // `key` is "inputs" or "outputs" of list_devices().
+  static bool device_exists(const char* key, const std::string& name) {
+    const Json lists = list_devices();
+    for (const auto& device : lists[key])
+      if (device["deviceId"] == name) return true;
+    warn("the audio device \"" + name + "\" is not there; the default device is used");
+    return false;
   }
 
   // ---- signal connection ----------------------------------------------------------------------------
@@ -368,12 +427,8 @@ class Session : public std::enable_shared_from_this<Session> {
         build_pipeline();
         ping_ = g_timeout_add_seconds(static_cast<guint>(action.ping_interval_s), on_ping, this);
         break;
-      case Action::Kind::SubscriberOffer:
-        answer_subscriber(action);
-        break;
-      case Action::Kind::PublisherAnswer:
-        apply_publisher_answer(action.sdp);
-        break;
+      case Action::Kind::SubscriberOffer: answer_subscriber(action); break;
+      case Action::Kind::PublisherAnswer: apply_publisher_answer(action.sdp); break;
       case Action::Kind::RemoteCandidate: {
         auto candidate = voice::parse_candidate_init(action.candidate_json);
         if (!candidate) break;
@@ -398,9 +453,7 @@ class Session : public std::enable_shared_from_this<Session> {
           remove_microphone();
         }
         break;
-      case Action::Kind::Left:
-        leave(action.text, false);
-        break;
+      case Action::Kind::Left: leave(action.text, false); break;
     }
   }
 
@@ -414,7 +467,8 @@ class Session : public std::enable_shared_from_this<Session> {
       if (publisher_) gst_object_unref(publisher_);
       if (subscriber_) gst_object_unref(subscriber_);
       publisher_ = subscriber_ = nullptr;
-      return fail_connect(voice::kFailureMediaFailed, "webrtcbin is missing (gstreamer1.0-plugins-bad, gstreamer1.0-nice)");
+      return fail_connect(voice::kFailureMediaFailed,
+                          "webrtcbin is missing (gstreamer1.0-plugins-bad, gstreamer1.0-nice)");
     }
     for (GstElement* webrtc : {publisher_, subscriber_}) {
       g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
@@ -503,8 +557,9 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     offer_in_flight_ = true;
     offer_again_ = false;
-    GstPromise* promise = gst_promise_new_with_change_func(on_offer_created, new std::weak_ptr<Session>(shared_from_this()),
-                                                           [](gpointer p) { delete static_cast<std::weak_ptr<Session>*>(p); });
+    GstPromise* promise =
+        gst_promise_new_with_change_func(on_offer_created, new std::weak_ptr<Session>(shared_from_this()),
+                                         [](gpointer p) { delete static_cast<std::weak_ptr<Session>*>(p); });
     g_signal_emit_by_name(publisher_, "create-offer", nullptr, promise);
   }
 
@@ -577,7 +632,8 @@ class Session : public std::enable_shared_from_this<Session> {
         for (const auto& track : participant.tracks) owners_[track.sid] = {identity, track.source};
     }
     GstSDPMessage* message = nullptr;
-    if (gst_sdp_message_new_from_text(action.sdp.c_str(), &message) != GST_SDP_OK) return warn("subscriber offer does not parse");
+    if (gst_sdp_message_new_from_text(action.sdp.c_str(), &message) != GST_SDP_OK)
+      return warn("subscriber offer does not parse");
     subscriber_mids_.clear();
     for (const auto& section : voice::sdp_sections(action.sdp)) subscriber_mids_.push_back(section.mid);
     GstWebRTCSessionDescription* offer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, message);
@@ -630,7 +686,8 @@ class Session : public std::enable_shared_from_this<Session> {
     g_free(text);
     gst_webrtc_session_description_free(answer);
     GstSDPMessage* message = nullptr;
-    if (gst_sdp_message_new_from_text(sdp.c_str(), &message) != GST_SDP_OK) return warn("rewritten answer does not parse");
+    if (gst_sdp_message_new_from_text(sdp.c_str(), &message) != GST_SDP_OK)
+      return warn("rewritten answer does not parse");
     GstWebRTCSessionDescription* local = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, message);
     g_signal_emit_by_name(subscriber_, "set-local-description", local, nullptr);
     gst_webrtc_session_description_free(local);
@@ -662,7 +719,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (audio) {
       bin = gst_parse_bin_from_description(
           "rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! volume name=volume ! "
-          "pulsesink name=sink sync=false",
+          "pulsesink name=sink sync=false latency-time=20000",
           TRUE, nullptr);
     } else {
       bin = gst_parse_bin_from_description("fakesink sync=false", TRUE, nullptr);
@@ -696,7 +753,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!audio || track_sid.empty()) return;
     self->post([track_sid](Session& s) {
       auto identity = s.model_.owner_of_track(track_sid);
-      s.bridge_.emit(voice::kVoiceEvent, {{"type", "trackSubscribed"}, {"identity", identity}, {"trackSid", track_sid}});
+      s.bridge_.emit(voice::kVoiceEvent,
+                     {{"type", "trackSubscribed"}, {"identity", identity}, {"trackSid", track_sid}});
     });
   }
 
@@ -732,7 +790,8 @@ class Session : public std::enable_shared_from_this<Session> {
         gst_message_parse_error(message, &error, nullptr);
         std::string text = error ? error->message : "?";
         g_clear_error(&error);
-        bool from_mic = self->mic_bin_ && gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(self->mic_bin_));
+        bool from_mic =
+            self->mic_bin_ && gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(self->mic_bin_));
         if (from_mic) {
           // The microphone went away mid-call: the call goes on without it.
           warn("microphone lost: " + text);
@@ -749,8 +808,7 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
     return G_SOURCE_CONTINUE;
   }
@@ -853,6 +911,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool mic_muted_ = false;
   bool local_speaking_ = false;
   std::atomic<int> level_{127};
+  std::atomic<bool> denoise_enabled_{false};
+  std::unique_ptr<voice::DenoiseStream> denoise_;  // used on the capture thread while the branch runs
   std::string mic_sid_;
 
   // Shared with the subscriber's streaming thread.
@@ -882,9 +942,13 @@ class GstRoomEngine : public voice::RoomEngine {
     reply.resolve(nullptr);
   }
 
-  void publish_microphone(const std::optional<std::string>& device, bool muted, Reply reply) override {
+  void publish_microphone(const std::optional<std::string>& device, bool muted, bool noise_suppression,
+                          Reply reply) override {
     if (!session_) return reply.reject(voice::kFailureNotConnected);
-    session_->publish_microphone(device, muted, reply);
+    session_->publish_microphone(device, muted, noise_suppression, reply);
+  }
+  void set_noise_suppression(bool enabled) override {
+    if (session_) session_->set_noise_suppression(enabled);
   }
 
   void unpublish_microphone(Reply reply) override {
@@ -905,6 +969,7 @@ class GstRoomEngine : public voice::RoomEngine {
     output_device_ = device;
     if (session_) session_->set_output_device(device);
   }
+  Json devices() override { return list_devices(); }
   void page_gone() override {
     if (auto session = session_) {
       warn("the page went away during a call; leaving the room");

@@ -342,53 +342,70 @@ describe('realtime in the open channel', () => {
   });
 
   it('shows the edit, the reaction and the deletion of older messages made while away, and stays at the end', async () => {
-    const aylaId = await userId('ayla');
-    const post = async (content: string) => (await control<{ id: string }>('POST', 'messages', { channelId: generalId, authorId: aylaId, content })).id;
-    const [edited, reacted, deleted] = [await post('older, to be edited'), await post('older, to be reacted to'), await post('older, to be deleted')];
-    // More than a page after them: the newest page alone does not reach back to them.
-    let last = '';
-    for (let n = 1; n <= 55; n++) last = await post(`after them ${n}`);
-    await row(demo.page, last).waitFor({ timeout: 10_000 });
-    await toEnd(demo.page);
+    // A reader with a tall window: more than a page of rows on screen without scrolling (paging back would
+    // fetch older messages afresh and hide what the catch-up missed).
+    let link!: RealtimeLink;
+    const reader = await openSignedIn(chromium.browser, site.origin, service.origin, 'demo', {
+      viewport: { width: 1280, height: 2600 },
+      prepare: async (context) => {
+        link = await controlRealtime(context);
+      },
+    });
+    try {
+      const page = reader.page;
+      await openChannel(page, 'Deep Circuit', 'general');
+      const aylaId = await userId('ayla');
+      const post = async (content: string) => (await control<{ id: string }>('POST', 'messages', { channelId: generalId, authorId: aylaId, content })).id;
+      const [edited, reacted, deleted] = [await post('older, to be edited'), await post('older, to be reacted to'), await post('older, to be deleted')];
+      // More than a page after them: the newest page alone does not reach back to them.
+      const after: string[] = [];
+      for (let n = 1; n <= 52; n++) after.push(await post(`after them ${n}`));
+      await row(page, after[after.length - 1]).waitFor({ timeout: 10_000 });
+      await toEnd(page);
+      await row(page, edited).waitFor();
 
-    await demoLink.cut();
-    await demo.page.locator('.connection-banner').waitFor({ timeout: 5000 });
-    const asAyla = (method: string, path: string, body?: unknown) =>
-      fetch(`${service.origin}/api/channels/${generalId}/messages/${path}`, {
-        method,
-        headers: { Authorization: `Bearer ${ayla.token}`, 'Content-Type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      }).then((response) => expect(response.ok).toBe(true));
-    await asAyla('PATCH', edited, { content: 'edited while away' });
-    await asAyla('PUT', `${reacted}/reactions/me`, { unicodeEmoji: '🔥' });
-    await asAyla('DELETE', deleted);
-    const newest = await post('written while away');
+      await link.cut();
+      await page.locator('.connection-banner').waitFor({ timeout: 5000 });
+      const asAyla = (method: string, path: string, body?: unknown) =>
+        fetch(`${service.origin}/api/channels/${generalId}/messages/${path}`, {
+          method,
+          headers: { Authorization: `Bearer ${ayla.token}`, 'Content-Type': 'application/json' },
+          body: body === undefined ? undefined : JSON.stringify(body),
+        }).then((response) => expect(response.ok).toBe(true));
+      await asAyla('PATCH', edited, { content: 'edited while away' });
+      await asAyla('PUT', `${reacted}/reactions/me`, { unicodeEmoji: '🔥' });
+      await asAyla('DELETE', deleted);
+      const newest = await post('written while away');
 
-    demoLink.restore();
-    await demo.page.locator('.connection-banner').waitFor({ state: 'detached', timeout: 20_000 });
-    // The reader was at the end and still is, with the newest message in view.
-    await expect
-      .poll(() =>
-        row(demo.page, newest).evaluate((element) => {
-          const box = element.getBoundingClientRect();
-          const view = document.querySelector('.timeline-scroller')!.getBoundingClientRect();
-          return box.bottom <= view.bottom + 1 && box.top >= view.top;
-        }).catch(() => false),
-      { timeout: 10_000 })
-      .toBe(true);
-    await nextFrames(demo.page);
-    const scroller = demo.page.locator('.timeline-scroller');
-    expect(await scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight)).toBeLessThan(120);
+      link.restore();
+      await page.locator('.connection-banner').waitFor({ state: 'detached', timeout: 20_000 });
+      // The reader was at the end and still is, with the newest message in view.
+      await expect
+        .poll(
+          () =>
+            row(page, newest)
+              .evaluate((element) => {
+                const box = element.getBoundingClientRect();
+                const view = document.querySelector('.timeline-scroller')!.getBoundingClientRect();
+                return box.bottom <= view.bottom + 1 && box.top >= view.top;
+              })
+              .catch(() => false),
+          { timeout: 10_000 },
+        )
+        .toBe(true);
+      await nextFrames(page);
+      expect(await page.locator('.timeline-scroller').evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight)).toBeLessThan(120);
 
-    // Up in the history: the older messages as the service has them now.
-    expect(await scrollUpUntil(demo.page, async () => (await row(demo.page, edited).count()) > 0 && (await row(demo.page, reacted).count()) > 0)).toBe(true);
-    await expect.poll(() => row(demo.page, edited).locator('.message-content').textContent(), { timeout: 10_000 }).toBe('edited while away Edited');
-    await expect.poll(() => row(demo.page, reacted).locator('.reaction-pill').textContent(), { timeout: 10_000 }).toBe('🔥1');
-    // Exactly one row for that message ("after them 10" and on are other messages).
-    expect(await demo.page.locator('.message-row', { has: demo.page.locator('.message-content', { hasText: /^after them 1$/ }) }).count()).toBe(1);
-    expect(await row(demo.page, deleted).count()).toBe(0);
+      // Further up on the same screen: the older messages as the service has them now.
+      await expect.poll(() => row(page, edited).locator('.message-content').textContent(), { timeout: 10_000 }).toBe('edited while away Edited');
+      await expect.poll(() => row(page, reacted).locator('.reaction-pill').textContent(), { timeout: 10_000 }).toBe('🔥1');
+      // The rows around the deleted one are drawn, and it is not among them.
+      expect(await row(page, after[0]).count()).toBe(1);
+      expect(await row(page, deleted).count()).toBe(0);
+    } finally {
+      await reader.close();
+    }
   });
-
 });
 
 describe('a busy channel left open', () => {

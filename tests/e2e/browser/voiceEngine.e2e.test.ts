@@ -8,14 +8,14 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startService } from '../../../devservice/src/index';
 import { poll } from '../scenarios/driver';
 import { ensureWebBuild } from '../support/buildWeb';
 import { testOutput, webDist } from '../support/paths';
 import { serveStatic, type StaticSite } from '../support/staticServer';
-import { CHROMIUM_ARGS, CHROMIUM_PATH } from '../support/chromium';
+import { launchChromium } from '../support/chromium';
 import { openSignedIn, type Person } from './people';
 import { engine, played, received, tapPlayback, voice, type VoiceView } from './voice/appVoice';
 
@@ -98,18 +98,13 @@ beforeAll(async () => {
   ]);
   service = svc;
   site = served;
-  browser = await chromium.launch({
-    executablePath: CHROMIUM_PATH,
-    headless: true,
-    args: [
-      ...CHROMIUM_ARGS,
-      '--use-fake-device-for-media-stream',
-      `--use-file-for-fake-audio-capture=${wav}`,
-      '--autoplay-policy=no-user-gesture-required',
-      '--allow-loopback-in-peer-connection',
-      '--disable-features=WebRtcHideLocalIpsWithMdns',
-    ],
-  });
+  browser = await launchChromium([
+    '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-audio-capture=${wav}`,
+    '--autoplay-policy=no-user-gesture-required',
+    '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+  ]);
   const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
   for (const user of world.users) ids[user.username] = user.id;
   const server = world.servers.find((s: { name: string }) => s.name === 'Deep Circuit');

@@ -46,8 +46,10 @@ export interface DesktopAppDriver extends AppDriver {
 }
 
 /** The scenario driver over the real desktop executable driven by WebKitWebDriver. */
-export async function launchDesktopDriver(options: LaunchOptions): Promise<DesktopAppDriver> {
-  const env = { ...LANGUAGE_ENV[options.locale ?? 'en'], LOCPATH: ensureLocales() };
+export async function launchDesktopDriver(
+  options: LaunchOptions & { /** Extra environment for the app (a private PulseAudio, say). */ env?: Record<string, string> },
+): Promise<DesktopAppDriver> {
+  const env = { ...options.env, ...LANGUAGE_ENV[options.locale ?? 'en'], LOCPATH: ensureLocales() };
   const launch = () => launchDesktopApp({ serviceOrigin: options.serviceOrigin, env });
   let app: DesktopApp = await launch();
 

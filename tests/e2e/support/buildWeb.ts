@@ -3,7 +3,7 @@ import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { webDir, webDist } from './paths';
 
-const SOURCES = ['core', 'ui', 'desktop', 'voice', 'public', 'main.tsx', 'index.html', 'vite.config.ts', 'package.json'];
+const SOURCES = ['core', 'widgets', 'ui', 'desktop', 'voice', 'public', 'main.tsx', 'index.html', 'vite.config.ts', 'package.json'];
 
 function newestMtime(path: string): number {
   let info;

@@ -58,7 +58,8 @@ const QUIET_SWITCHES = [
 
 /**
  * The switches for every Chromium the tests and benchmarks start, with the caller's own after them.
- * `--disable-features=` among `extra` joins the one list instead of replacing it.
+ * `--disable-features=` among `extra` joins the one list instead of replacing it (spreading a ready list
+ * and adding a `--disable-features=` after it would drop the list's features).
  */
 export function chromiumArgs(extra: readonly string[] = []): string[] {
   const features = [...DISABLED_FEATURES];
@@ -70,9 +71,22 @@ export function chromiumArgs(extra: readonly string[] = []): string[] {
   return [...QUIET_SWITCHES, `--disable-features=${[...new Set(features)].join(',')}`, ...rest];
 }
 
-export const CHROMIUM_ARGS = chromiumArgs();
-
 /** A headless Chromium with the quiet switches and `extra` (fake media, flags for memory figures). */
 export function launchChromium(extra: readonly string[] = []): Promise<Browser> {
   return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: chromiumArgs(extra) });
+}
+
+/**
+ * Switches for a person in a voice room whose fake microphone plays `wav`: no permission prompt, playback
+ * without a gesture, and candidates on 127.0.0.1 as plain addresses (the media stand-in talks over loopback only).
+ */
+export function voicePersonSwitches(wav: string): string[] {
+  return [
+    '--use-fake-ui-for-media-stream',
+    '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-audio-capture=${wav}`,
+    '--autoplay-policy=no-user-gesture-required',
+    '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+  ];
 }

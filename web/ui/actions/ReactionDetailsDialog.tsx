@@ -17,7 +17,7 @@ import {
 import type { Reaction } from '../../core/messages/records';
 import { error as errorToast } from '../../core/toast/toastStore';
 import { Avatar } from '../../widgets/Avatar';
-import { Dialog } from '../../widgets/Dialog';
+import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { useMounted } from '../../widgets/useMounted';
 import { EmojiGlyph } from './EmojiGlyph';
 
@@ -93,10 +93,7 @@ export function ReactionDetailsDialog({ scope, messageId, choice, reaction, canM
 
   return (
     <Dialog labelledBy={titleId} onClose={onClose} className="reaction-details-dialog">
-      <div className="dialog-head">
-        <h2 id={titleId}>{name || t('chat.reaction.detailsTitle')}</h2>
-        <p className="muted">{reaction ? t('chat.reaction.subtitle', { count }) : t('chat.reaction.listFallback')}</p>
-      </div>
+      <DialogHead title={name || t('chat.reaction.detailsTitle')} titleId={titleId} lead={reaction ? t('chat.reaction.subtitle', { count }) : t('chat.reaction.listFallback')} />
       <div className="dialog-body">
         <div className="card reaction-details-summary">
           <span className="reaction-details-emoji" aria-hidden="true">

@@ -6,8 +6,9 @@ import { warnFailure } from '../../core/diagnostics';
 import { useI18n } from '../../core/i18n';
 import { REPORT_REASON_MAX, reportMessage, reportReason, type ReportPlace } from '../../core/messages/messageActions';
 import { error as errorToast, info, success } from '../../core/toast/toastStore';
-import { Dialog } from '../../widgets/Dialog';
+import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { useMounted } from '../../widgets/useMounted';
+import { Field } from '../../widgets/Field';
 
 export interface ReportDialogProps {
   submitting: boolean;
@@ -32,18 +33,9 @@ export function ReportDialog({ submitting, onSubmit, onClose }: ReportDialogProp
   return (
     <Dialog labelledBy={titleId} describedBy={bodyId} onClose={onClose} dismissible={!submitting} className="report-dialog">
       <form onSubmit={submit}>
-        <div className="dialog-head">
-          <span className="kicker">{t('chat.report.kicker')}</span>
-          <h2 id={titleId}>{t('chat.report.title')}</h2>
-          <p id={bodyId} className="muted">
-            {t('chat.report.body')}
-          </p>
-        </div>
+        <DialogHead kicker={t('chat.report.kicker')} title={t('chat.report.title')} titleId={titleId} lead={t('chat.report.body')} leadId={bodyId} />
         <div className="dialog-body">
-          <div className="field">
-            <label className="field-label" htmlFor={fieldId}>
-              {t('chat.report.reasonLabel')}
-            </label>
+          <Field label={t('chat.report.reasonLabel')} htmlFor={fieldId}>
             <textarea
               id={fieldId}
               className="input report-reason"
@@ -58,7 +50,7 @@ export function ReportDialog({ submitting, onSubmit, onClose }: ReportDialogProp
             <span className="field-hint report-reason-count" aria-live="polite">
               {text.length} / {REPORT_REASON_MAX}
             </span>
-          </div>
+          </Field>
         </div>
         <div className="dialog-foot">
           <button type="button" className="btn btn-secondary" onClick={onClose} disabled={submitting}>

@@ -15,6 +15,7 @@ import { useMounted } from '../../widgets/useMounted';
 import { ChannelOverlay, OverlayError } from './ChannelOverlay';
 import { entryTime, MessageEntry, usePreview } from './MessageEntry';
 import './actions.css';
+import { Field } from '../../widgets/Field';
 
 export const EXCERPT_LENGTH = 180;
 
@@ -108,10 +109,7 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
       closeLabel={t('chat.search.closeAria')}
       onClose={onClose}
       tools={
-        <div className="field search-author">
-          <label className="field-label" htmlFor={filterId}>
-            {t('chat.search.authorFilter')}
-          </label>
+        <Field label={t('chat.search.authorFilter')} htmlFor={filterId} className="search-author">
           <select id={filterId} className="input search-author-select" value={authorId ?? ''} onChange={(event) => onAuthorChange(event.target.value || null)}>
             <option value="">{t('chat.search.allUsers')}</option>
             {authors.map((member) => (
@@ -120,7 +118,7 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
               </option>
             ))}
           </select>
-        </div>
+        </Field>
       }
     >
       {search.state === 'idle' ? (

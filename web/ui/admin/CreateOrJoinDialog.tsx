@@ -3,11 +3,12 @@ import { describeError, inviteApi, serverApi } from '../../core/api';
 import { useI18n } from '../../core/i18n';
 import { readServer } from '../../core/servers/records';
 import { parseInviteCode } from '../../core/workspace/inviteCodes';
-import { Dialog } from '../../widgets/Dialog';
+import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { useMounted } from '../../widgets/useMounted';
 import { rememberServer } from '../workspace/navigation';
 import './admin.css';
 import { warnFailure } from '../../core/diagnostics';
+import { Field } from '../../widgets/Field';
 
 type Tab = 'create' | 'join';
 
@@ -79,18 +80,9 @@ export default function CreateOrJoinDialog({ onClose }: { onClose: () => void })
             </button>
           ))}
         </div>
-        <div className="dialog-head">
-          <span className="kicker">{t(creating ? 'createServer.modal.createKicker' : 'createServer.modal.joinKicker')}</span>
-          <h2 id={titleId}>{t(creating ? 'createServer.modal.createTitle' : 'createServer.modal.joinTitle')}</h2>
-          <p id={bodyId} className="muted">
-            {t(creating ? 'createServer.modal.createBody' : 'createServer.modal.joinBody')}
-          </p>
-        </div>
+        <DialogHead kicker={t(creating ? 'createServer.modal.createKicker' : 'createServer.modal.joinKicker')} title={t(creating ? 'createServer.modal.createTitle' : 'createServer.modal.joinTitle')} titleId={titleId} lead={t(creating ? 'createServer.modal.createBody' : 'createServer.modal.joinBody')} leadId={bodyId} />
         <div className="dialog-body">
-          <div className="field">
-            <label className="field-label" htmlFor={fieldId}>
-              {t(creating ? 'createServer.modal.nameLabel' : 'createServer.modal.joinCodeLabel')}
-            </label>
+          <Field label={t(creating ? 'createServer.modal.nameLabel' : 'createServer.modal.joinCodeLabel')} htmlFor={fieldId}>
             {creating ? (
               <input
                 key="name"
@@ -124,7 +116,7 @@ export default function CreateOrJoinDialog({ onClose }: { onClose: () => void })
                 {problem}
               </span>
             ) : null}
-          </div>
+          </Field>
         </div>
         <div className="dialog-foot">
           <button type="button" className="btn btn-secondary" onClick={onClose} disabled={busy}>

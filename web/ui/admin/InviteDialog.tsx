@@ -2,10 +2,11 @@ import { useEffect, useId, useState } from 'react';
 import { describeError, type InviteRecord } from '../../core/api';
 import { useI18n } from '../../core/i18n';
 import { inviteLink } from '../../core/workspace/inviteCodes';
-import { Dialog } from '../../widgets/Dialog';
+import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { CopyButton, createInvite, formatListTime, Switch, useHolds, useServer } from './adminParts';
 import './admin.css';
 import { warnFailure } from '../../core/diagnostics';
+import { Field } from '../../widgets/Field';
 
 /** The invite dialog of the server menu: makes a fresh invite on opening and on each switch of the mode. */
 export default function InviteDialog({ serverId, onClose }: { serverId: string; onClose: () => void }) {
@@ -52,11 +53,7 @@ export default function InviteDialog({ serverId, onClose }: { serverId: string; 
   const body = canCreate && canManage ? 'inviteModal.manageBody' : canCreate ? 'inviteModal.createOnlyBody' : 'inviteModal.noPermission';
   return (
     <Dialog labelledBy={titleId} onClose={onClose} className="admin-dialog invite-dialog">
-      <div className="dialog-head">
-        <span className="kicker">{t('inviteModal.kicker')}</span>
-        <h2 id={titleId}>{server?.name ?? ''}</h2>
-        <p className="muted">{t(body)}</p>
-      </div>
+      <DialogHead kicker={t('inviteModal.kicker')} title={server?.name ?? ''} titleId={titleId} lead={t(body)} />
       <div className="dialog-body">
         <div className="card invite-code-card">
           <span className="field-label">{t('inviteModal.codeLabel')}</span>
@@ -90,10 +87,9 @@ export default function InviteDialog({ serverId, onClose }: { serverId: string; 
             onChange={setPermanent}
           />
         ) : null}
-        <div className="field">
-          <span className="field-label">{t('inviteModal.linkLabel')}</span>
+        <Field label={t('inviteModal.linkLabel')}>
           <code className="invite-link">{link ?? (failed ? '—' : t('inviteModal.preparingLink'))}</code>
-        </div>
+        </Field>
         {shownProblem ? (
           <p className="field-error" role="alert">
             {shownProblem}

@@ -1,6 +1,6 @@
 import { useId } from 'react';
 import { formatDate, useI18n } from '../../core/i18n';
-import { Dialog } from '../../widgets/Dialog';
+import { Dialog, DialogHead } from '../../widgets/Dialog';
 import type { LegalDocument } from '../../core/api';
 
 export function LegalReader({ document: doc, onClose }: { document: LegalDocument; onClose: () => void }) {
@@ -9,14 +9,9 @@ export function LegalReader({ document: doc, onClose }: { document: LegalDocumen
   const summaryId = useId();
   return (
     <Dialog labelledBy={titleId} describedBy={summaryId} onClose={onClose} className="is-wide legal-reader">
-      <header className="dialog-head">
-        {doc.eyebrow ? <span className="kicker">{doc.eyebrow}</span> : null}
-        <h2 id={titleId}>{doc.title}</h2>
-        <p id={summaryId} className="muted">
-          {doc.summary}
-        </p>
+      <DialogHead kicker={doc.eyebrow} title={doc.title} titleId={titleId} lead={doc.summary} leadId={summaryId}>
         <p className="legal-version">{t('login.legal.version', { value: formatDate(doc.updatedAt, undefined, locale) })}</p>
-      </header>
+      </DialogHead>
       <div className="dialog-body">
         {(Array.isArray(doc.sections) ? doc.sections : []).map((section, index) => (
           <section key={index} className="card legal-section">

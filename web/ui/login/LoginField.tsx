@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import { Field } from '../../widgets/Field';
 
 /** One labelled field of the login form: the label, the input it names and what stands below it. */
 export function LoginField({
@@ -13,12 +14,9 @@ export function LoginField({
   below?: ReactNode;
 }) {
   return (
-    <div className="field">
-      <label className="field-label" htmlFor={inputId}>
-        {label}
-      </label>
+    <Field label={label} htmlFor={inputId}>
       {children}
       {below}
-    </div>
+    </Field>
   );
 }

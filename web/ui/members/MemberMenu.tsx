@@ -1,7 +1,7 @@
 // The member menu: the actions the user may take on a member (roles, invite, message, block, local audio,
 // time-out, server mute, voice move, ban, kick), at the pointer, kept inside the window. It follows the
 // member's record while open and closes when the member leaves the list.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useMemberCardsStore, type MemberMenuRequest, type ModerationKind } from '../../core/members/memberCards';
 import { memberName } from '../../core/servers/memberGroups';
@@ -13,6 +13,7 @@ import { useSocialStore } from '../../core/social/socialStore';
 import { MemberAudioControls } from '../../voice/views/MemberAudioControls';
 import { useVoiceStore } from '../../voice/voiceStore';
 import { blockUser, inviteUserToServer, openDirectMessage, unblockUser } from '../workspace/navigation';
+import { MenuItem, MenuPanel, menuItemsOf, submenuPosition, useMenuDismiss } from '../../widgets/Menu';
 import type { Point } from '../../widgets/menuPosition';
 import { useFocusScope } from '../../widgets/useFocusScope';
 import { useMounted } from '../../widgets/useMounted';
@@ -23,31 +24,11 @@ import { isTimedOut } from './timeout';
 import '../../widgets/widgets.css';
 import './members.css';
 
-const SUBMENU_WIDTH = 240;
-const EDGE = 12;
+/** The submenus' size, as drawn (members.css), for placing them beside the menu. */
+const SUBMENU_SIZE = { width: 240, height: 320 };
 
 type Submenu = 'roles' | 'invite';
 type Busy = 'message' | 'block' | 'invite' | null;
-
-const itemsOf = (root: HTMLElement | null) =>
-  Array.from(root?.querySelectorAll<HTMLElement>('[role^="menuitem"]:not([aria-disabled="true"]):not(:disabled)') ?? []);
-
-/** Arrow keys, Home and End move between the items of one menu; the slider keeps its own arrows. */
-function moveFocus(event: ReactKeyboardEvent, root: HTMLElement | null): boolean {
-  if (event.target instanceof HTMLInputElement) return false;
-  const items = itemsOf(root);
-  if (items.length === 0) return false;
-  const index = items.indexOf(document.activeElement as HTMLElement);
-  let next: number | null = null;
-  if (event.key === 'ArrowDown') next = index < 0 ? 0 : (index + 1) % items.length;
-  else if (event.key === 'ArrowUp') next = index <= 0 ? items.length - 1 : index - 1;
-  else if (event.key === 'Home') next = 0;
-  else if (event.key === 'End') next = items.length - 1;
-  if (next === null) return false;
-  event.preventDefault();
-  items[next].focus();
-  return true;
-}
 
 export default function MemberMenu({ request }: { request: MemberMenuRequest }) {
   const member = useServerStore((state) => findMember(state, request.serverId, request.userId));
@@ -92,34 +73,18 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   }, []);
 
   useEffect(() => {
-    itemsOf(root.current)[0]?.focus();
-    const inside = (target: EventTarget | null) =>
-      target instanceof Node && (!!root.current?.contains(target) || !!sub.current?.contains(target));
-    const onPointerDown = (event: Event) => {
-      if (!inside(event.target)) onClose();
-    };
-    const onScroll = (event: Event) => {
-      if (!inside(event.target)) onClose();
-    };
-    document.addEventListener('mousedown', onPointerDown, true);
-    window.addEventListener('resize', onClose);
-    window.addEventListener('blur', onClose);
-    window.addEventListener('scroll', onScroll, true);
-    return () => {
-      document.removeEventListener('mousedown', onPointerDown, true);
-      window.removeEventListener('resize', onClose);
-      window.removeEventListener('blur', onClose);
-      window.removeEventListener('scroll', onScroll, true);
-    };
-  }, [onClose]);
+    menuItemsOf(root.current)[0]?.focus();
+  }, []);
+  useMenuDismiss([root, sub], onClose, { closeOnScroll: true });
 
   useEffect(() => {
-    if (submenu) itemsOf(sub.current)[0]?.focus();
+    if (submenu) menuItemsOf(sub.current)[0]?.focus();
   }, [submenu?.kind]);
 
   const viewport = { width: window.innerWidth, height: window.innerHeight };
   const position: Point = placeMemberMenu(request.at, size, viewport);
-  const subLeft = position.x + size.width + 4 + SUBMENU_WIDTH > viewport.width - EDGE ? position.x - SUBMENU_WIDTH - 4 : position.x + size.width + 4;
+  const subPlace = submenu ? submenuPosition({ left: position.x, right: position.x + size.width }, submenu.top, SUBMENU_SIZE) : null;
+  const subStyle = subPlace ? { left: subPlace.x, top: subPlace.y } : undefined;
 
   const openSubmenu = (kind: Submenu, trigger: HTMLElement) =>
     setSubmenu((current) => (current?.kind === kind ? null : { kind, top: trigger.getBoundingClientRect().top }));
@@ -176,50 +141,27 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
     });
   };
 
-  const onMenuKeyDown = (event: ReactKeyboardEvent) => {
-    if (moveFocus(event, root.current)) return;
-    const active = document.activeElement as HTMLElement | null;
-    if (event.key === 'ArrowRight' && active?.dataset.submenu) {
-      event.preventDefault();
-      openSubmenu(active.dataset.submenu as Submenu, active);
-    } else if (event.key === 'Tab') {
-      // Focus goes back to the element that opened the menu; the next Tab moves on from there.
-      event.preventDefault();
-      onClose();
-    }
-  };
-  const onSubKeyDown = (event: ReactKeyboardEvent) => {
-    if (moveFocus(event, sub.current)) return;
-    if (event.key === 'ArrowLeft') {
-      event.preventDefault();
-      const kind = submenu?.kind;
-      setSubmenu(null);
-      root.current?.querySelector<HTMLElement>(`[data-submenu="${kind}"]`)?.focus();
-    } else if (event.key === 'Tab') {
-      event.preventDefault();
-      onClose();
-    }
+  const leaveSubmenu = () => {
+    const kind = submenu?.kind;
+    setSubmenu(null);
+    root.current?.querySelector<HTMLElement>(`[data-submenu="${kind}"]`)?.focus();
   };
 
   const entries: ReactNode[] = [];
   const item = (key: string, label: string, onSelect: () => void, extra: { danger?: boolean; checked?: boolean; submenu?: Submenu; disabled?: boolean } = {}) =>
     entries.push(
-      <button
+      <MenuItem
         key={key}
-        type="button"
-        role={extra.checked === undefined ? 'menuitem' : 'menuitemcheckbox'}
-        aria-checked={extra.checked}
-        aria-haspopup={extra.submenu ? 'menu' : undefined}
-        aria-expanded={extra.submenu ? submenu?.kind === extra.submenu : undefined}
-        aria-disabled={extra.disabled || undefined}
         data-submenu={extra.submenu}
         data-entry={key}
-        tabIndex={-1}
-        className={['menu-item', extra.danger ? 'is-danger' : '', extra.submenu ? 'has-submenu' : ''].filter(Boolean).join(' ')}
-        onClick={(event) => (extra.disabled ? undefined : extra.submenu ? openSubmenu(extra.submenu, event.currentTarget) : onSelect())}
+        danger={extra.danger}
+        checked={extra.checked}
+        disabled={extra.disabled}
+        submenuOpen={extra.submenu ? submenu?.kind === extra.submenu : undefined}
+        onSelect={(trigger) => (extra.submenu ? openSubmenu(extra.submenu, trigger) : onSelect())}
       >
         {label}
-      </button>,
+      </MenuItem>,
     );
   const separator = (key: string) => entries.push(<div key={key} className="menu-separator" role="separator" />);
 
@@ -276,27 +218,26 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   }
 
   return (
-    <div ref={layer} className="member-menu-layer">
-      <div
+    <div ref={layer} className="menu-layer">
+      <MenuPanel
         ref={root}
-        role="menu"
-        aria-label={t('moderation.menu.aria')}
-        className="menu member-menu"
+        label={t('moderation.menu.aria')}
+        className="member-menu"
         data-user-id={member.userId}
         style={{ left: position.x, top: position.y }}
-        onKeyDown={onMenuKeyDown}
-        onContextMenu={(event) => event.preventDefault()}
+        onClose={onClose}
+        onOpenSubmenu={(trigger) => trigger.dataset.submenu && openSubmenu(trigger.dataset.submenu as Submenu, trigger)}
       >
         {entries}
-      </div>
+      </MenuPanel>
       {submenu ? (
-        <div
+        <MenuPanel
           ref={sub}
-          role="menu"
-          aria-label={submenu.kind === 'roles' ? t('moderation.menu.manageRoles') : inviteLabel}
-          className="menu member-submenu"
-          style={{ left: Math.max(EDGE, subLeft), top: Math.max(EDGE, Math.min(submenu.top, viewport.height - 320 - EDGE)) }}
-          onKeyDown={onSubKeyDown}
+          label={submenu.kind === 'roles' ? t('moderation.menu.manageRoles') : inviteLabel}
+          className="member-submenu"
+          style={subStyle}
+          onClose={onClose}
+          onLeaveSubmenu={leaveSubmenu}
         >
           {submenu.kind === 'roles' ? (
             <>
@@ -304,21 +245,11 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
               {assignableRoles(serverHierarchy(servers, serverId, userId)).map((role) => {
                 const has = member.roleIds.includes(role.id);
                 return (
-                  <button
-                    key={role.id}
-                    type="button"
-                    role="menuitemcheckbox"
-                    aria-checked={has}
-                    aria-disabled={savingRole !== null || undefined}
-                    tabIndex={-1}
-                    className="menu-item"
-                    data-role-id={role.id}
-                    onClick={() => toggleRole(role.id)}
-                  >
+                  <MenuItem key={role.id} checked={has} disabled={savingRole !== null} data-role-id={role.id} onSelect={() => toggleRole(role.id)}>
                     <span className="role-chip-dot" style={{ background: role.colorHex ?? '#5c6578' }} aria-hidden="true" />
                     <span>{role.name}</span>
                     {savingRole === role.id ? <span className="muted">{t('moderation.menu.roleSaving')}</span> : has ? <span className="muted">{t('moderation.menu.roleEnabled')}</span> : null}
-                  </button>
+                  </MenuItem>
                 );
               })}
             </>
@@ -327,24 +258,16 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
               {voiceVariant ? <p className="member-submenu-help">{name}</p> : null}
               <p className="member-submenu-help">{voiceVariant ? t('channelSidebar.voice.inviteHint', { name }) : t('moderation.menu.inviteHelp')}</p>
               {inviteTargets(servers, userId, member.userId).map((server) => (
-                <button
-                  key={server.id}
-                  type="button"
-                  role="menuitem"
-                  aria-disabled={invitingServer !== null || undefined}
-                  tabIndex={-1}
-                  className="menu-item"
-                  onClick={() => invite(server.id)}
-                >
+                <MenuItem key={server.id} disabled={invitingServer !== null} onSelect={() => invite(server.id)}>
                   <span>{server.name}</span>
                   <span className="muted">
                     {invitingServer === server.id ? t('moderation.menu.inviteSending') : t('common.membersCount', { count: server.memberCount })}
                   </span>
-                </button>
+                </MenuItem>
               ))}
             </>
           )}
-        </div>
+        </MenuPanel>
       ) : null}
     </div>
   );

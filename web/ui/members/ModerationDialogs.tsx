@@ -7,12 +7,13 @@ import { memberName } from '../../core/servers/memberGroups';
 import type { Channel, Member } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useVoiceStore } from '../../voice/voiceStore';
-import { Dialog } from '../../widgets/Dialog';
+import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { useSubmission } from '../../widgets/useSubmission';
 import { applyTimeout, banMember, kickMember, moveMember } from './memberActions';
 import { findMember, voiceChannelOf } from './memberRights';
 import { DEFAULT_TIMEOUT_PRESET, localDateTimeValue, TIMEOUT_PRESETS, timeoutRequest } from './timeout';
 import './members.css';
+import { Field } from '../../widgets/Field';
 
 const NO_CHANNELS: Channel[] = [];
 
@@ -81,13 +82,7 @@ function ModerationForm({ present, onClose, title, body, name, submitLabel, busy
   return (
     <Dialog labelledBy={titleId} describedBy={bodyId} onClose={onClose} dismissible={!running} className="moderation-dialog">
       <form onSubmit={onSubmit}>
-        <div className="dialog-head">
-          <span className="kicker">{t('moderation.dialog.kicker')}</span>
-          <h2 id={titleId}>{title}</h2>
-          <p id={bodyId} className="muted">
-            {body}
-          </p>
-        </div>
+        <DialogHead kicker={t('moderation.dialog.kicker')} title={title} titleId={titleId} lead={body} leadId={bodyId} />
         <div className="dialog-body">
           <p className="card">{t('moderation.dialog.memberLabel', { name })}</p>
           {children}
@@ -111,18 +106,6 @@ function ModerationForm({ present, onClose, title, body, name, submitLabel, busy
 }
 
 /** A labelled field of a dialog; `children` draws the control with the id the label points at. */
-function Field({ label, children }: { label: string; children: (id: string) => ReactNode }) {
-  const id = useId();
-  return (
-    <div className="field">
-      <label className="field-label" htmlFor={id}>
-        {label}
-      </label>
-      {children(id)}
-    </div>
-  );
-}
-
 /** An optional reason, at most 512 characters (sent trimmed). */
 function ReasonField({ label, placeholder, value, onChange, autoFocus }: { label: string; placeholder: string; value: string; onChange: (value: string) => void; autoFocus?: boolean }) {
   return (

@@ -1,15 +1,11 @@
 // The full profile of a user: the hero in the colour of the member's first coloured role, the badges, the
 // message button, and the tabs with the info (roles, note), the (mutual) servers and the (mutual) friends.
-import { useEffect, useId, useMemo, useState } from 'react';
+import { useId, useMemo, useState } from 'react';
 import { describeError } from '../../core/api/errors';
-import { conversationApi } from '../../core/api/modules/conversations';
 import { userApi } from '../../core/api/modules/users';
-import { useConversationStore } from '../../core/conversations/conversationStore';
-import { readConversationSummary } from '../../core/conversations/records';
 import { warnFailure } from '../../core/diagnostics';
-import { compareText, formatDate, formatRelativeTime, t as translate, useI18n } from '../../core/i18n';
+import { compareText, formatDate, formatRelativeTime, useI18n } from '../../core/i18n';
 import { useMemberCardsStore, type ProfileRequest } from '../../core/members/memberCards';
-import { readProfileSummary, type ProfileSummary } from '../../core/members/profile';
 import { presenceAppearance } from '../../core/presence/presence';
 import { memberName } from '../../core/servers/memberGroups';
 import { sortRolesDescending } from '../../core/servers/permissions';
@@ -27,6 +23,7 @@ import { findMember } from './memberRights';
 import { memberRoles, RoleChips } from './MemberPopout';
 import { NoteField } from './NoteField';
 import { useMemberNote } from './useMemberNote';
+import { directConversationWith, useProfileSummary } from './useProfileSummary';
 import './members.css';
 
 const NO_ROLES: Role[] = [];
@@ -37,20 +34,6 @@ type Tab = 'info' | 'servers' | 'friends';
 export function heroColor(roleIds: readonly string[] | null, roles: readonly Role[]): string {
   if (!roleIds) return '#5865f2';
   return sortRolesDescending(roles).find((role) => !role.isSystemDefault && role.colorHex && roleIds.includes(role.id))?.colorHex ?? '#5865f2';
-}
-
-/** The direct conversation with a person: the profile's, the friend entry's or a stored one, else a new one. */
-async function directConversationWith(profile: ProfileSummary): Promise<string> {
-  const friend = useSocialStore.getState().friends.find((entry) => entry.userId === profile.userId);
-  const stored = Object.values(useConversationStore.getState().summaries).find(
-    (summary) => summary.type === 'direct' && summary.members.some((member) => member.userId === profile.userId),
-  );
-  const known = profile.directConversationId ?? friend?.directConversationId ?? stored?.id;
-  if (known) return known;
-  const summary = readConversationSummary(await conversationApi.createDirectConversation<unknown>(profile.userId));
-  if (!summary) throw new Error('the service answered no conversation');
-  useConversationStore.getState().upsertConversationSummary(summary);
-  return summary.id;
 }
 
 export default function ProfileDialog({ request }: { request: ProfileRequest }) {
@@ -67,7 +50,7 @@ function ProfileBody({ request }: { request: ProfileRequest }) {
   const member = useServerStore((state) => (serverId ? findMember(state, serverId, userId) : null));
   const roles = useServerStore((state) => (serverId ? state.roles[serverId] ?? NO_ROLES : NO_ROLES));
   const friend = useSocialStore((state) => state.friends.find((entry) => entry.userId === userId) ?? null);
-  const [profile, setProfile] = useState<ProfileSummary | null>(null);
+  const profile = useProfileSummary(userId, () => useMemberCardsStore.getState().closeProfile());
   const [tab, setTab] = useState<Tab>('info');
   const [opening, setOpening] = useState(false);
   // The summary and the note are asked for together.
@@ -77,30 +60,6 @@ function ProfileBody({ request }: { request: ProfileRequest }) {
     void note.save();
     useMemberCardsStore.getState().closeProfile();
   };
-
-  useEffect(() => {
-    let live = true;
-    userApi.getProfileSummary<unknown>(userId).then(
-      (answer) => {
-        if (!live) return;
-        const summary = readProfileSummary(answer);
-        if (summary) setProfile(summary);
-        else {
-          showError(translate('profile.toast.loadFailed'));
-          useMemberCardsStore.getState().closeProfile();
-        }
-      },
-      (error: unknown) => {
-        if (!live) return;
-        warnFailure('[members] loading a profile failed', error);
-        showError(describeError(error, 'profile.toast.loadFailed'));
-        useMemberCardsStore.getState().closeProfile();
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [userId]);
 
   const label = (member ? memberName(member) : '') || profile?.displayName || profile?.username || t('profile.modal.userFallback');
   const hero = heroColor(member?.roleIds ?? null, roles);

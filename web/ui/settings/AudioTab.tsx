@@ -1,6 +1,7 @@
 import { useId } from 'react';
 import { useI18n } from '../../core/i18n';
 import type { LocalePreference } from '../../core/preferences/store';
+import { Field } from '../../widgets/Field';
 import { AudioSettingsSlot } from '../workspace/slots';
 
 const LOCALE_CHOICES: readonly { value: LocalePreference; key: string }[] = [
@@ -25,10 +26,7 @@ export function LocaleSection() {
         {t('settings.audio.localeTitle')}
       </h3>
       <p className="settings-app-row-subtitle">{t('settings.audio.localeSubtitle')}</p>
-      <div className="field settings-locale-field">
-        <label className="field-label" htmlFor={selectId}>
-          {t('settings.audio.localeLabel')}
-        </label>
+      <Field label={t('settings.audio.localeLabel')} htmlFor={selectId} className="settings-locale-field">
         <select
           id={selectId}
           className="input settings-select"
@@ -43,7 +41,7 @@ export function LocaleSection() {
             </option>
           ))}
         </select>
-      </div>
+      </Field>
     </section>
   );
 }

@@ -15,6 +15,7 @@ import {
   unblockFromSettings,
   uploadAvatar,
 } from './settingsActions';
+import { Field } from '../../widgets/Field';
 
 /** Runs one request at a time for a view and keeps its busy flag while the view is there. */
 function useBusy<K extends string>(): [K | null, (key: K, run: () => Promise<unknown>) => void] {
@@ -94,10 +95,7 @@ function IdentitySection() {
           });
         }}
       >
-        <div className="field">
-          <label className="field-label" htmlFor={fieldId}>
-            {t('login.field.displayName')}
-          </label>
+        <Field label={t('login.field.displayName')} htmlFor={fieldId}>
           <input
             id={fieldId}
             className="input"
@@ -106,7 +104,7 @@ function IdentitySection() {
             autoComplete="nickname"
             onChange={(event) => setName(event.target.value)}
           />
-        </div>
+        </Field>
         <button type="submit" className="btn btn-primary is-compact" disabled={name.trim() === '' || busy !== null}>
           {busy === 'save' ? t('settings.profile.saving') : t('settings.profile.save')}
         </button>

@@ -10,6 +10,7 @@ import { boundOpenConversation } from '../../core/messages/historyBounds';
 import { useI18n } from '../../core/i18n';
 import type { ConversationMessage } from '../../core/messages/records';
 import { Avatar } from '../../widgets/Avatar';
+import { keepEndOnResize } from '../timeline/endOnResize';
 import { AT_END_PX, PAGE_BACK_PX } from '../timeline/Timeline';
 import { TypingLine } from '../timeline/TypingLine';
 import { loadOlderMessages } from './conversationActions';
@@ -92,6 +93,13 @@ export function ConversationMessages({ conversationId, summary, title, person, u
     );
     return () => cancelAnimationFrame(frame);
   }, [conversationId, messages]);
+
+  // A reader at the end stays there when the frame changes height (the connection banner coming or going).
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    return keepEndOnResize(element, (heightBefore) => before.current.height - before.current.top - heightBefore < AT_END_PX);
+  }, []);
 
   const loadOlder = () => {
     if (conversationId && hasMore && !loading) void loadOlderMessages(conversationId);

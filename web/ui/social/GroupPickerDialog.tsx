@@ -3,7 +3,7 @@
 import { useId, useMemo, useState, type FormEvent } from 'react';
 import { useI18n } from '../../core/i18n';
 import { Avatar } from '../../widgets/Avatar';
-import { Dialog } from '../../widgets/Dialog';
+import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { useSubmission } from '../../widgets/useSubmission';
 import { groupNameTooLong } from './groupNames';
 import { GroupNameField } from './GroupNameField';
@@ -41,13 +41,7 @@ export function GroupPickerDialog({ title, description, confirmLabel, contacts, 
   return (
     <Dialog labelledBy={titleId} describedBy={bodyId} onClose={onClose} dismissible={!submitting} className="group-picker">
       <form onSubmit={submit}>
-        <div className="dialog-head">
-          <span className="kicker">{t('social.groupPicker.kicker')}</span>
-          <h2 id={titleId}>{title}</h2>
-          <p id={bodyId} className="muted">
-            {description}
-          </p>
-        </div>
+        <DialogHead kicker={t('social.groupPicker.kicker')} title={title} titleId={titleId} lead={description} leadId={bodyId} />
         <div className="dialog-body">
           <div className="field">
             <div className="group-picker-name-head">

@@ -1,7 +1,7 @@
 // The rename dialog of a group: the current name to edit, at most 64 characters, never empty.
 import { useId, useState, type FormEvent } from 'react';
 import { useI18n } from '../../core/i18n';
-import { Dialog } from '../../widgets/Dialog';
+import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { useSubmission } from '../../widgets/useSubmission';
 import { groupNameTooLong } from './groupNames';
 import { GroupNameField } from './GroupNameField';
@@ -30,13 +30,7 @@ export function RenameGroupDialog({ currentName, onSubmit, onClose }: RenameGrou
   return (
     <Dialog labelledBy={titleId} describedBy={bodyId} onClose={onClose} dismissible={!submitting} className="rename-group">
       <form onSubmit={submit}>
-        <div className="dialog-head">
-          <span className="kicker">{t('social.rename.kicker')}</span>
-          <h2 id={titleId}>{t('social.rename.title')}</h2>
-          <p id={bodyId} className="muted">
-            {t('social.rename.body')}
-          </p>
-        </div>
+        <DialogHead kicker={t('social.rename.kicker')} title={t('social.rename.title')} titleId={titleId} lead={t('social.rename.body')} leadId={bodyId} />
         <div className="dialog-body">
           <div className="field">
             <span className="kicker">{t('social.rename.headingKicker')}</span>

@@ -6,16 +6,15 @@
 import { forwardRef, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useI18n } from '../../core/i18n';
-import { catchUpChannelHistory, loadChannelHistory, loadOlderChannelMessages } from '../../core/messages/channelHistory';
-import { isLoadedHistory } from '../../core/messages/histories';
 import { boundOpenChannel } from '../../core/messages/historyBounds';
-import { isHistoryStale } from '../../core/messages/historyLoading';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
 import { createReadMarker } from '../../core/readState/readMarker';
 import { useReadStateStore } from '../../core/readState/readStateStore';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
+import { createEndFollower } from './endFollower';
+import { keepEndOnResize } from './endOnResize';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
 import { countNewBelow } from './newBelow';
@@ -23,14 +22,26 @@ import { onListFocus, onListKeyDown } from './listKeys';
 import { useHeldUnreadMarkers } from './heldUnreadMarkers';
 import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
 import type { OpenMember, OpenMemberMenu } from './RichContent';
+import { useChannelTimeline } from './useChannelTimeline';
+import { leftPlace, rememberLeftPlace } from '../../core/workspace/returnPlaces';
 import { useMentionDirectory } from './useMentionDirectory';
-import { warnFailure } from '../../core/diagnostics';
 
 /** The end counts as in view below this distance from the bottom, in pixels. */
 export const AT_END_PX = 120;
 /** Older messages are asked for when the top comes this close, in pixels. */
 export const PAGE_BACK_PX = 100;
+/** How long a jump target stays marked once it is on screen. */
 export const HIGHLIGHT_MS = 2600;
+/** A mark whose row never comes on screen (the list went elsewhere) is dropped after this long. */
+export const HIGHLIGHT_WAIT_MS = 10_000;
+
+/** Whether the row is drawn inside the scroller's visible area (the virtual list hides rows until placed). */
+function rowOnScreen(row: Element, scroller: HTMLElement): boolean {
+  if (row.checkVisibility && !row.checkVisibility({ visibilityProperty: true, opacityProperty: false })) return false;
+  const box = row.getBoundingClientRect();
+  const view = scroller.getBoundingClientRect();
+  return box.height > 0 && box.bottom > view.top && box.top < view.bottom;
+}
 
 const NO_MESSAGES: ChannelMessage[] = [];
 
@@ -94,12 +105,6 @@ function EmptyChannel() {
 
 const distanceToEnd = (scroller: HTMLElement) => scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;
 
-/**
- * Where each channel was left while read further up: the topmost message in view. Coming back to the channel
- * (from another channel, another server or home) opens it there instead of at the end. At most 50 channels.
- */
-const leftAt = new Map<string, string>();
-
 /** The message of the first row whose lower edge is inside the scroller. */
 function topmostRow(scroller: HTMLElement): string | null {
   const top = scroller.getBoundingClientRect().top;
@@ -108,21 +113,10 @@ function topmostRow(scroller: HTMLElement): string | null {
   }
   return null;
 }
-const LEFT_AT_LIMIT = 50;
-
-function rememberLeftAt(channelId: string, messageId: string | null): void {
-  leftAt.delete(channelId);
-  if (!messageId) return;
-  leftAt.set(channelId, messageId);
-  if (leftAt.size > LEFT_AT_LIMIT) leftAt.delete(leftAt.keys().next().value as string);
-}
 
 export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOpenImage, renderEditor, renderActions, renderReactions }: TimelineProps) {
-  const messages = useChannelMessageStore((state) => state.messages.get(channelId) ?? NO_MESSAGES);
-  const hasMore = useChannelMessageStore((state) => !!state.hasMore.get(channelId));
-  const loading = useChannelMessageStore((state) => !!state.loading.get(channelId));
+  const { messages, hasMore, loading, loadOlder, jumpTarget: jumpHere } = useChannelTimeline(channelId);
   const highlightedId = useChannelMessageStore((state) => state.highlightedMessageId);
-  const pendingJump = useChannelMessageStore((state) => state.pendingJumpTarget);
   const { firstUnreadMessageId, firstUnreadAt } = useHeldUnreadMarkers(channelId);
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const joinedAt = useServerStore((state) => state.members[serverId]?.find((member) => member.userId === userId)?.joinedAt ?? null);
@@ -137,38 +131,17 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   const rows = useMemo(() => messages.map((message, index) => ({ message, header: showsHeader(messages[index - 1], message) })), [messages]);
   const ids = useMemo(() => messages.map((message) => message.id), [messages]);
   const positionRef = useRef<ListPosition>(initialPosition(ids));
-  const position = (positionRef.current = nextPosition(positionRef.current, ids));
-
-  // Loading: the newest page or the jump window when the timeline opens, and again for a jump queued later.
-  useEffect(() => {
-    useReadStateStore.getState().clearCount(channelId);
-  }, [channelId]);
-
-  const jumpHere = pendingJump && pendingJump.channelId === channelId ? pendingJump.messageId : null;
-  useEffect(() => {
-    const store = useChannelMessageStore.getState();
-    const loaded = isLoadedHistory(store, channelId);
-    if (jumpHere && loaded && store.messages.get(channelId)?.some((message) => message.id === jumpHere)) {
-      // Already on hand: no need to load its window again.
-      store.clearPendingJumpTarget();
-      store.setHighlightedMessageId(jumpHere);
-      return;
-    }
-    // A channel seen before shows its rows at once and reads them again; otherwise (or when it missed events
-    // across a reconnect while out of view) the newest page (or the jump window) is loaded.
-    const cached = !jumpHere && loaded && !isHistoryStale(channelId);
-    const load = cached ? catchUpChannelHistory(channelId) : loadChannelHistory(channelId);
-    void load.catch((err: unknown) => warnFailure('[chat] history load failed', err));
-  }, [channelId, jumpHere]);
-
-  const loadOlder = useCallback(() => {
-    void loadOlderChannelMessages(channelId).catch((err: unknown) =>
-      warnFailure('[chat] older messages failed', err),
-    );
-  }, [channelId]);
+  // A jump window arrives together with its mark: it is drawn afresh, placed around the target from the first
+  // frame. Shifted into the list before instead (the windows often share messages), the virtual list had to
+  // scroll over rows it never measured, and whether that landed depended on whether the rest of the channel
+  // was merged in before the next frame: on a busy machine the view ended at the top, the target unseen.
+  const markedWith = useRef<string | null>(highlightedId);
+  const jumpArrived = highlightedId !== null && highlightedId !== markedWith.current && ids !== positionRef.current.ids;
+  markedWith.current = highlightedId;
+  const position = (positionRef.current = nextPosition(positionRef.current, ids, jumpArrived));
 
   // Where the channel was left, used by the list's first positioning only.
-  const returnTo = useRef<string | null>(leftAt.get(channelId) ?? null);
+  const returnTo = useRef<string | null>(leftPlace(channelId));
   useEffect(() => {
     if (settled) returnTo.current = null;
   }, [settled]);
@@ -178,7 +151,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   useLayoutEffect(
     () => () => {
       const element = scroller.current;
-      rememberLeftAt(channelId, element && distance.current >= AT_END_PX ? topmostRow(element) : null);
+      rememberLeftPlace(channelId, element && distance.current >= AT_END_PX ? topmostRow(element) : null);
     },
     [channelId],
   );
@@ -193,11 +166,27 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
 
   // Read marks and the viewport state of the read-state store.
   const readMarker = useMemo(() => createReadMarker(channelId), [channelId]);
+  // A reader following the end is brought back to it when a change (a catch-up) left the list short of it.
+  // One per channel shown: a channel opens at its end.
+  const follower = useMemo(
+    () =>
+      createEndFollower({
+        atEndPx: AT_END_PX,
+        scrollToEnd: () => virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' }),
+        busy: () => {
+          const state = useChannelMessageStore.getState();
+          return state.highlightedMessageId !== null || state.pendingJumpTarget !== null || state.jumpLoading;
+        },
+      }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new follower for each channel
+    [channelId],
+  );
+  useEffect(() => () => follower.dispose(), [follower]);
   /**
    * Writes whether the end is in view and reports the newest message to the read marks; gives the distance.
    * Runs after the rows are drawn (and on scrolling), the moment for the history's bound.
    */
-  const report = useCallback(() => {
+  const report = useCallback((after: 'change' | 'scroll' = 'change') => {
     const state = useChannelMessageStore.getState();
     const list = state.messages.get(channelId) ?? NO_MESSAGES;
     const element = scroller.current;
@@ -205,13 +194,14 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     let atEnd: boolean;
     if (list.length === 0) atEnd = !state.loading.get(channelId);
     else atEnd = !!element && distance.current < AT_END_PX;
+    if (list.length > 0 && element) follower.measured({ distance: distance.current, top: element.scrollTop, height: element.scrollHeight }, after);
     useReadStateStore.getState().setViewportState(channelId, atEnd);
     const newest = list[list.length - 1];
     if (atEnd) seenAtEnd.current = newest?.id ?? null;
     showNewBelow.current(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
     readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
     boundOpenChannel(channelId, atEnd);
-  }, [channelId, readMarker, userId]);
+  }, [channelId, readMarker, userId, follower]);
 
   useEffect(
     () => () => {
@@ -222,7 +212,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   );
 
   useEffect(() => {
-    const frame = requestAnimationFrame(report);
+    const frame = requestAnimationFrame(() => report('change'));
     return () => cancelAnimationFrame(frame);
   }, [messages, loading, highlightedId, report]);
 
@@ -247,7 +237,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
       scrollFrame.current = 0;
       const element = scroller.current;
       if (!element) return;
-      report();
+      report('scroll');
       if (settled && element.scrollTop < PAGE_BACK_PX) loadOlder();
     });
   }, [report, settled, loadOlder]);
@@ -261,28 +251,25 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     const element = scroller.current;
     if (!element) return;
     element.addEventListener('scroll', onScroll, { passive: true });
-    return () => element.removeEventListener('scroll', onScroll);
-  }, [onScroll, position.generation]);
+    const inputs = ['wheel', 'touchstart', 'keydown', 'pointerdown'] as const;
+    for (const input of inputs) element.addEventListener(input, follower.moved, { passive: true });
+    return () => {
+      element.removeEventListener('scroll', onScroll);
+      for (const input of inputs) element.removeEventListener(input, follower.moved);
+    };
+  }, [onScroll, follower, position.generation]);
 
-  // A reader at the end stays there when the list's frame changes height (the connection banner coming or
-  // going above it): the distance measured before the change decides, not the one the shift made.
+  // A reader at the end stays there when the frame changes height (the connection banner coming or going).
   useEffect(() => {
     const element = scroller.current;
-    if (!element || typeof ResizeObserver === 'undefined') return;
-    let height = element.clientHeight;
-    const observer = new ResizeObserver(() => {
-      if (element.clientHeight === height) return;
-      height = element.clientHeight;
-      const store = useChannelMessageStore.getState();
-      if (distance.current < AT_END_PX && !store.highlightedMessageId && !store.pendingJumpTarget) element.scrollTop = element.scrollHeight;
-      distance.current = distanceToEnd(element);
-    });
-    observer.observe(element);
-    return () => observer.disconnect();
+    if (!element) return;
+    const state = useChannelMessageStore.getState;
+    const wasAtEnd = () => distance.current < AT_END_PX && !state().highlightedMessageId && !state().pendingJumpTarget;
+    return keepEndOnResize(element, wasAtEnd, () => (distance.current = distanceToEnd(element)));
   }, [position.generation]);
 
-  // Highlight: the row is brought to the middle, the jump is over, and the mark goes after 2.6 s. While the
-  // mark lasts, a change of the list (the rest of the channel merged in after a jump, a remount) brings the
+  // Highlight: the row is brought to the middle, the jump is over, and the mark goes 2.6 s after the row came
+  // on screen. While the mark lasts, a change of the list (the rest of the channel merged in after a jump, a remount) brings the
   // row back to the middle.
   const highlightIndex = highlightedId ? ids.indexOf(highlightedId) : -1;
   const scrolledTo = useRef<string | null>(null);
@@ -305,19 +292,41 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     return () => cancelAnimationFrame(frame);
   }, [highlightedId, highlightIndex, listShape]);
 
+  // The mark's time counts from the first frame in which the row is on screen, not from the jump: loading the
+  // window, drawing and placing the rows may take a while on a busy machine, and a mark that ran out before the
+  // row was drawn would never be seen.
   useEffect(() => {
     if (!highlightedId) return;
-    const timer = setTimeout(() => {
+    const unmark = () => {
       const store = useChannelMessageStore.getState();
       if (store.highlightedMessageId === highlightedId) store.setHighlightedMessageId(null);
-    }, HIGHLIGHT_MS);
-    return () => clearTimeout(timer);
+    };
+    const since = performance.now();
+    let frame = 0;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const look = () => {
+      const element = scroller.current;
+      const row = element?.querySelector(`[data-message-id="${highlightedId.replace(/["\\]/g, '\\$&')}"]`);
+      if (element && row && rowOnScreen(row, element)) timer = setTimeout(unmark, HIGHLIGHT_MS);
+      else if (performance.now() - since > HIGHLIGHT_WAIT_MS) unmark();
+      else frame = requestAnimationFrame(look);
+    };
+    frame = requestAnimationFrame(look);
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
   }, [highlightedId]);
 
-  // New messages are followed only while the end is (nearly) in view and nothing is highlighted.
+  // New messages are followed only while the end is (nearly) in view and nothing is highlighted: one new
+  // message smoothly, many at once (a catch-up after a reconnect) at once, as a smooth scroll over rows not
+  // yet measured stops short of the end.
+  const rowCounts = useRef({ now: 0, before: 0 });
+  if (rowCounts.current.now !== rows.length) rowCounts.current = { now: rows.length, before: rowCounts.current.now };
   const followOutput = useCallback(() => {
     if (useChannelMessageStore.getState().highlightedMessageId) return false;
-    return distance.current < AT_END_PX ? ('smooth' as const) : false;
+    if (distance.current >= AT_END_PX) return false;
+    return rowCounts.current.now - rowCounts.current.before > 1 ? ('auto' as const) : ('smooth' as const);
   }, []);
 
   const jumpTo = useCallback(

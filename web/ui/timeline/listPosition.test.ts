@@ -20,6 +20,13 @@ describe('nextPosition', () => {
     expect(position.generation).toBe(generation);
   });
 
+  it('draws a jump window afresh when asked to, though it shares messages with the list before', () => {
+    const position = nextPosition(start, ids(75, 125), true);
+    expect(position).toMatchObject({ firstItemIndex: FIRST_INDEX, generation: 1 });
+    // The same list again changes nothing.
+    expect(nextPosition(position, position.ids, true)).toBe(position);
+  });
+
   it('keeps the position when a long history is cut back by more than the search reaches', () => {
     const position = nextPosition(initialPosition(ids(0, 1199)), ids(1000, 1200));
     expect(position).toMatchObject({ firstItemIndex: FIRST_INDEX + 1000, generation: 0 });

@@ -17,10 +17,14 @@ export interface ListPosition {
 
 export const initialPosition = (ids: readonly string[]): ListPosition => ({ ids, firstItemIndex: FIRST_INDEX, generation: 0 });
 
-/** The position of `ids` after `previous`. */
-export function nextPosition(previous: ListPosition, ids: readonly string[]): ListPosition {
+/**
+ * The position of `ids` after `previous`. `afresh` draws a changed list anew even when it shares messages with
+ * the one before: a jump window is placed around its target from the start, never shifted into the old list.
+ */
+export function nextPosition(previous: ListPosition, ids: readonly string[], afresh = false): ListPosition {
   if (previous.ids === ids) return previous;
   const fresh = { ids, firstItemIndex: FIRST_INDEX, generation: previous.generation + 1 };
+  if (afresh) return fresh;
   if (ids.length === 0 || previous.ids.length === 0) return previous.ids.length === ids.length ? { ...previous, ids } : fresh;
   if (previous.ids[0] === ids[0]) return { ...previous, ids };
   // Older messages let go from the front (a long history cut back, however many): the new first message is

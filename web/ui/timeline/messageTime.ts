@@ -4,6 +4,7 @@ import { dateLocaleTag, dateTimeFormat, type Locale } from '../../core/i18n';
 
 const FULL_DATE: Intl.DateTimeFormatOptions = { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' };
 const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
+// eslint-disable-next-line no-restricted-syntax -- one formatter per language, made once; nothing of a session
 const relative = new Map<Locale, Intl.RelativeTimeFormat>();
 
 function dayWord(locale: Locale, days: 0 | -1): string {

@@ -144,9 +144,12 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     expect(useReadStateStore.getState().counts.get(general.id)).toBe(12);
     expect(useNotificationStore.getState().channelTagCounts[general.id]).toBeGreaterThan(0);
     await service.control('DELETE', 'requests');
+    // A stream shown in the centre gives way to the channel.
+    useVoiceStore.getState().setActiveScreenShare('somebody');
 
     selectChannel(general);
 
+    expect(useVoiceStore.getState().activeScreenShareUserId).toBeNull();
     expect(servers()).toMatchObject({ activeChannelId: general.id, activeTextChannelId: general.id });
     expect(useReadStateStore.getState().counts.get(general.id)).toBe(0);
     expect(useNotificationStore.getState().channelTagCounts[general.id]).toBeUndefined();

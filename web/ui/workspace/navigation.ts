@@ -28,6 +28,7 @@ import { loadConversationVoiceParticipants } from '../../voice/conversationVoice
 import { clearShownScreenShare } from './workspaceVoice';
 import { describeVoiceFailure, voiceEngine } from '../../core/voice/voiceEngine';
 import { warnFailure } from '../../core/diagnostics';
+import { lastTextChannel, rememberTextChannel } from '../../core/workspace/returnPlaces';
 
 const warn = (what: string) => (error: unknown) => warnFailure(`[app] ${what}`, error);
 
@@ -43,17 +44,9 @@ export interface OpenServerOptions {
  * then repairs the active channels (the first text channel when the current ones are not the server's).
  * Rejects when the structure could not be loaded. A later open of another server wins over this one.
  */
-/** The text channel last open in each server: coming back to a server (from home or another) returns to it. */
-const lastTextChannels = new Map<string, string>();
-
-/** Sign-out: the next account starts on first channels. */
-export function forgetLastChannels(): void {
-  lastTextChannels.clear();
-}
-
 function returnToLastChannel(serverId: string): void {
   const store = useServerStore.getState();
-  const last = lastTextChannels.get(serverId);
+  const last = lastTextChannel(serverId);
   if (!last || !(store.channels[serverId] ?? []).some((channel) => channel.id === last && channel.type === 'text')) return;
   store.setActiveTextChannel(last);
   if (!store.activeChannelId || store.channels[serverId]?.find((channel) => channel.id === store.activeChannelId)?.type === 'text') {
@@ -65,7 +58,7 @@ export async function openServer(serverId: string, options: OpenServerOptions = 
   clearShownScreenShare();
   useWorkspaceStore.getState().setActiveWorkspace('server');
   const before = useServerStore.getState();
-  if (before.activeServerId && before.activeTextChannelId) lastTextChannels.set(before.activeServerId, before.activeTextChannelId);
+  if (before.activeServerId && before.activeTextChannelId) rememberTextChannel(before.activeServerId, before.activeTextChannelId);
   useServerStore.getState().setActiveServer(serverId);
   returnToLastChannel(serverId);
   void joinServer(serverId).catch(warn('joining the server group failed'));
@@ -105,8 +98,9 @@ export function openServerFromView(serverId: string): Promise<void> {
  */
 export function selectChannel(channel: Pick<Channel, 'id' | 'type'>): void {
   const store = useServerStore.getState();
+  // Another channel on screen: a stream shown in the centre gives way.
+  clearShownScreenShare();
   if (channel.type === 'voice') {
-    clearShownScreenShare();
     store.setActiveChannel(channel.id);
     void voiceEngine()
       .joinVoiceChannel(channel.id)
@@ -360,6 +354,7 @@ export async function joinInvite(input: string): Promise<void> {
 }
 
 /** Codes whose proposal is being looked up: a second link with the same code meanwhile is ignored. */
+// eslint-disable-next-line no-restricted-syntax -- lookups in flight, empty again when they end; nothing of a session
 const proposingCodes = new Set<string>();
 
 /**

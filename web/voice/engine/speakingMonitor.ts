@@ -1,8 +1,13 @@
-// Whether the user is speaking, from the raw microphone: the level of each display frame against a
-// threshold, held for a short while after the last loud frame. Remote people's speaking comes from the room.
+// Whether the user is speaking, from the raw microphone: the level read every 33 ms against a threshold,
+// held for a short while after the last loud reading. Remote people's speaking comes from the room.
+//
+// A timer rather than a display-frame loop: a requestAnimationFrame loop makes the page produce a frame 60
+// times a second whatever is on screen, which costs a software-composited browser about 4 % of a core by
+// itself; at 33 ms the ring still follows the voice within a frame or two of the 180 ms hold.
 
 export const SPEAKING_RMS_THRESHOLD = 0.018;
 export const SPEAKING_HOLD_MS = 180;
+export const SPEAKING_READ_INTERVAL_MS = 33;
 
 /** The root mean square of the samples. */
 export function rootMeanSquare(samples: Float32Array): number {
@@ -12,7 +17,7 @@ export function rootMeanSquare(samples: Float32Array): number {
 }
 
 /**
- * Starts watching `stream`; `write` gets the speaking flag on every display frame (`muted()` true means not
+ * Starts watching `stream`; `write` gets the speaking flag on every reading (`muted()` true means not
  * speaking whatever the level). Returns the function that stops it (which writes false once), or null when
  * the platform has no audio context.
  */
@@ -21,7 +26,7 @@ export function startSpeakingMonitor(
   muted: () => boolean,
   write: (speaking: boolean) => void,
 ): (() => void) | null {
-  if (typeof AudioContext !== 'function' || typeof requestAnimationFrame !== 'function') return null;
+  if (typeof AudioContext !== 'function') return null;
   let context: AudioContext;
   let source: MediaStreamAudioSourceNode;
   let analyser: AnalyserNode;
@@ -39,21 +44,17 @@ export function startSpeakingMonitor(
   void context.resume().catch(() => {});
   const samples = new Float32Array(analyser.fftSize);
   let lastLoud = -Infinity;
-  let frame = 0;
   let stopped = false;
-  const tick = () => {
-    if (stopped) return;
+  const timer = setInterval(() => {
     analyser.getFloatTimeDomainData(samples);
     const now = performance.now();
     if (rootMeanSquare(samples) > SPEAKING_RMS_THRESHOLD) lastLoud = now;
     write(!muted() && now - lastLoud < SPEAKING_HOLD_MS);
-    frame = requestAnimationFrame(tick);
-  };
-  frame = requestAnimationFrame(tick);
+  }, SPEAKING_READ_INTERVAL_MS);
   return () => {
     if (stopped) return;
     stopped = true;
-    cancelAnimationFrame(frame);
+    clearInterval(timer);
     write(false);
     try {
       source.disconnect();

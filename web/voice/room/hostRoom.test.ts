@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { preferencesStore } from '../../core/preferences/store';
 import { installFakeBridge, type FakeBridge } from '../../desktop/testing/fakeBridge';
 import { hostMedia, VOICE_EVENT, type HostParticipant, type HostVoiceEvent } from './hostRoom';
 import type { RoomEvents, VoiceRoom } from './room';
@@ -45,7 +46,7 @@ async function connectedRoom(snapshot = { local: me(), participants: [person('ay
 
 beforeEach(() => {
   bridge = installFakeBridge();
-  for (const name of ['attach', 'detach', 'set_volume', 'set_microphone_enabled', 'unpublish_microphone', 'disconnect', 'set_output_device']) {
+  for (const name of ['attach', 'detach', 'set_volume', 'set_noise_suppression', 'set_microphone_enabled', 'unpublish_microphone', 'disconnect', 'set_output_device']) {
     bridge.handle(`plugin:voice|${name}`, () => null);
   }
   bridge.handle('plugin:voice|publish_microphone', () => ({ trackSid: 'TR_me' }));
@@ -154,6 +155,7 @@ describe('the desktop host room', () => {
   });
 
   it('publishes the host microphone, mutes it at once, and the server echo repeats nothing', async () => {
+    preferencesStore.getState().setNoiseSuppressionEnabled(true);
     const room = await connectedRoom();
     const events = record(room);
     const track = await hostMedia.createLocalAudioTrack({
@@ -164,6 +166,9 @@ describe('the desktop host room', () => {
     expect(publication.trackSid).toBe('TR_me');
     expect(publication.track).toBe(track);
     await room.localParticipant.setMicrophoneEnabled(false);
+    // A preference change re-publishes by swapping the track: the host switches RNNoise in place.
+    preferencesStore.getState().setNoiseSuppressionEnabled(false);
+    await publication.track!.replaceTrack(null as unknown as MediaStreamTrack);
     send({ type: 'participant', participant: me([mic('TR_me', true)]) });
     expect(room.localParticipant.isMicrophoneEnabled).toBe(false);
     send({ type: 'participant', participant: me([mic('TR_me', false)]) });
@@ -171,8 +176,9 @@ describe('the desktop host room', () => {
     await room.localParticipant.unpublishTrack(track, true);
     expect(room.localParticipant.getTrackPublication('microphone')).toBeNull();
     expect(voiceCalls().slice(1).map(([name, args]) => [name, args])).toEqual([
-      ['publish_microphone', { deviceId: 'alsa_input.usb', muted: false }],
+      ['publish_microphone', { deviceId: 'alsa_input.usb', muted: false, noiseSuppression: true }],
       ['set_microphone_enabled', { enabled: false }],
+      ['set_noise_suppression', { enabled: false }],
       ['unpublish_microphone', {}],
     ]);
     await expect(room.localParticipant.publishTrack({} as MediaStreamTrack, { source: 'microphone' })).rejects.toThrow(/own microphone/);

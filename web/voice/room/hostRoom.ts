@@ -6,6 +6,7 @@
 //
 // The host sends whole participant records; this file keeps the live objects the interface promises (one
 // object per identity for the life of the room) and works out the events from what changed.
+import { preferencesStore } from '../../core/preferences/store';
 import { invoke, listen, type Unlisten } from '../../desktop/bridge';
 import type {
   AudioCaptureOptions,
@@ -99,7 +100,12 @@ class Emitter<Events> {
   }
 }
 
-/** The microphone the host captures; it exists for the page only as this handle. */
+const noiseSuppressionWanted = () => preferencesStore.getState().noiseSuppressionEnabled;
+
+/**
+ * The microphone the host captures; it exists for the page only as this handle. The host runs RNNoise on it
+ * itself, following the noise suppression preference.
+ */
 class HostMicrophone implements LocalRoomTrack {
   private static next = 0;
   readonly id = `host-microphone-${++HostMicrophone.next}`;
@@ -112,8 +118,13 @@ class HostMicrophone implements LocalRoomTrack {
   stop(): void {
     this.stopped = true;
   }
-  /** The host publishes its own capture; a page track cannot reach it, so there is nothing to swap. */
-  async replaceTrack(): Promise<void> {}
+  /**
+   * The engine swaps tracks when the pipeline preferences change. The host publishes its own capture, which a
+   * page track cannot replace; what it can follow is the noise suppression preference, switched in place.
+   */
+  async replaceTrack(): Promise<void> {
+    await call('set_noise_suppression', { enabled: noiseSuppressionWanted() });
+  }
 }
 
 /** What attach hands out: the host plays the track while at least one of these is attached. */
@@ -196,7 +207,11 @@ class HostLocalParticipant extends BaseParticipant<LocalRoomTrack> implements Lo
     if (!(track instanceof HostMicrophone)) {
       throw new Error('the desktop room engine publishes only its own microphone capture');
     }
-    const { trackSid } = await call<{ trackSid: string }>('publish_microphone', { deviceId: track.deviceId, muted: false });
+    const { trackSid } = await call<{ trackSid: string }>('publish_microphone', {
+      deviceId: track.deviceId,
+      muted: false,
+      noiseSuppression: noiseSuppressionWanted(),
+    });
     const publication = new Publication<LocalRoomTrack>(trackSid, 'audio', 'microphone', false, track);
     this.publications.set(trackSid, publication);
     this.room.emit('localTrackPublished', publication, this);

@@ -38,6 +38,7 @@ import type {
   VoiceMedia,
   VoiceRoom,
 } from './room';
+import { browserVoiceUnavailable } from './browserSupport';
 
 const SOURCES: Record<string, TrackSource> = {
   [Track.Source.Microphone]: 'microphone',
@@ -329,14 +330,33 @@ function roomListener<E extends keyof RoomEvents>(event: E, handler: RoomEvents[
 function livekitRoom(options: RoomOptions): VoiceRoom {
   const room = new Room({ dynacast: options.dynacast, webAudioMix: options.webAudioMix });
   const wrappers = new Wrappers();
+  // A page that has had no user gesture yet (a session resumed after a reload) may not start audio: the
+  // next click or key press starts it.
+  const gestures = ['pointerdown', 'keydown'] as const;
+  const startOnGesture = () => {
+    void room.startAudio().then(
+      () => room.canPlaybackAudio && stopWaiting(),
+      () => {},
+    );
+  };
+  const stopWaiting = () => {
+    for (const name of gestures) document.removeEventListener(name, startOnGesture, true);
+  };
+  room.on(RoomEvent.Disconnected, stopWaiting);
   return {
     async connect(url, token) {
       await room.connect(url, token);
-      // Remote audio plays without a gesture where the page allows it; where it does not, the next
-      // user gesture starts it (livekit-client retries on its own).
-      void room.startAudio().catch(() => {});
+      // Not awaited: without a gesture, starting may wait for one.
+      if (typeof document !== 'undefined') {
+        for (const name of gestures) document.addEventListener(name, startOnGesture, true);
+      }
+      void room.startAudio().then(
+        () => room.canPlaybackAudio && stopWaiting(),
+        () => {},
+      );
     },
     async disconnect() {
+      stopWaiting();
       await room.disconnect().catch(() => {});
     },
     get localParticipant() {
@@ -359,9 +379,7 @@ function livekitRoom(options: RoomOptions): VoiceRoom {
 
 /** Voice in a browser page: livekit-client, WebRTC of the page. */
 export const livekitMedia: VoiceMedia = {
-  unavailableReason() {
-    return typeof RTCPeerConnection === 'function' ? null : 'voice.service.browserModeRequired';
-  },
+  unavailableReason: browserVoiceUnavailable,
   acceptsPageTracks: true,
   createRoom: livekitRoom,
   async createLocalAudioTrack(options: AudioCaptureOptions) {

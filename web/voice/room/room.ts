@@ -223,6 +223,11 @@ export interface VoiceMedia {
    * join asks the service for a grant.
    */
   unavailableReason(): string | null;
+  /**
+   * Fetches what the backend needs before its first room (a library loaded on first use); the engine starts it
+   * with a join and calls `createRoom` only once it resolved. Absent: nothing to load.
+   */
+  load?(): Promise<void>;
   /** Whether published audio may be a media track of the page (the noise suppression graph's output). */
   readonly acceptsPageTracks: boolean;
   createRoom(options: RoomOptions): VoiceRoom;

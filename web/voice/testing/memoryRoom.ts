@@ -66,23 +66,27 @@ export class MemoryLocalTrack implements LocalRoomTrack {
   readonly source: TrackSource;
   readonly displaySurface: string | null = null;
   stopped = false;
-  media: FakeMediaTrack;
-  constructor(kind: TrackKind, source: TrackSource, media = new FakeMediaTrack(kind)) {
+  /** The page's media track; null for a capture made outside the page (as the desktop host's). */
+  media: FakeMediaTrack | null;
+  replaceCalls = 0;
+  constructor(kind: TrackKind, source: TrackSource, media: FakeMediaTrack | null = new FakeMediaTrack(kind)) {
     this.kind = kind;
     this.source = source;
     this.media = media;
   }
-  get mediaStreamTrack(): MediaStreamTrack {
-    return this.media as unknown as MediaStreamTrack;
+  get mediaStreamTrack(): MediaStreamTrack | null {
+    return this.media as unknown as MediaStreamTrack | null;
   }
   stop(): void {
     this.stopped = true;
-    this.media.stop();
+    this.media?.stop();
   }
   /** Set by a test to make the next replace fail. */
   failReplace: Error | null = null;
   async replaceTrack(mediaStreamTrack: MediaStreamTrack): Promise<void> {
+    this.replaceCalls += 1;
     if (this.failReplace) throw this.failReplace;
+    if (!mediaStreamTrack) throw new Error('replaceTrack needs a media track');
     this.media = mediaStreamTrack as unknown as FakeMediaTrack;
   }
 }
@@ -374,6 +378,8 @@ export class MemoryMedia implements VoiceMedia {
   connectFault: ((url: string, token: string) => Error | null) | null = null;
   captureFault: Error | null = null;
   unavailable: string | null = null;
+  /** A backend that fetches something on first use (a test sets it). */
+  load?: () => Promise<void>;
   acceptsPageTracks = true;
   constructor(
     readonly identity: string,
@@ -390,7 +396,7 @@ export class MemoryMedia implements VoiceMedia {
   async createLocalAudioTrack(options: AudioCaptureOptions): Promise<LocalRoomTrack> {
     await Promise.resolve();
     if (this.captureFault) throw this.captureFault;
-    const track = new MemoryLocalTrack('audio', 'microphone');
+    const track = new MemoryLocalTrack('audio', 'microphone', this.acceptsPageTracks ? undefined : null);
     this.captures.push({ options, track });
     return track;
   }

@@ -6,6 +6,7 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { channelRecord, memberRecord, roleRecord, serverRecord } from '../../core/testing/serverRecords';
 import { TEST_USER } from '../../core/testing/harness';
+import { installVoiceEngine, voiceEngine } from '../../core/voice/voiceEngine';
 import { useVoiceStore } from '../voiceStore';
 import { canDragVoiceMember, useVoiceMoveStore } from './voiceMove';
 import { renderProbe } from './renderProbe';
@@ -212,8 +213,34 @@ describe('the stage and the user panel', () => {
     render(<VoiceStageView serverId="s1" channelId="v1" />);
     expect(screen.getByText('Live stage')).toBeTruthy();
     expect(screen.getByText('1 person is on the same voice line.')).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: 'Leave channel' }));
+    // The engine's leave is recorded here instead of reaching a service.
+    const left: string[] = [];
+    const engine = voiceEngine();
+    const restore = installVoiceEngine({
+      engine: { ...engine, leaveVoiceChannel: async () => void left.push('leave') },
+      presence: () => useVoiceStore.getState(),
+    });
+    try {
+      fireEvent.click(screen.getByRole('button', { name: 'Leave channel' }));
+    } finally {
+      restore();
+    }
     expect(useServerStore.getState().activeChannelId).toBe('general');
+    expect(left).toEqual(['leave']);
+  });
+
+  it('a stream chosen from the list shows on the stage, waiting for its picture, until the user goes back', () => {
+    voice().setActiveChannel('v1');
+    voice().setParticipants([person(ME), person('u4')]);
+    voice().setScreenShares([{ userId: 'u4', displayName: 'Person u4', label: 'Window share', surfaceLabel: 'Window', isLocal: false, videoTrack: { mediaStreamTrack: null }, audioTrack: null }]);
+    render(<VoiceStageView serverId="s1" channelId="v1" />);
+    expect(screen.queryByText('Person u4 is live')).toBeNull();
+    act(() => voice().setActiveScreenShare('u4'));
+    expect(screen.getByRole('region', { name: 'Person u4 is live' })).toBeTruthy();
+    expect(screen.getByText('Video is being prepared')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Leave stream' }));
+    expect(voice().activeScreenShareUserId).toBeNull();
+    expect(screen.queryByText('Person u4 is live')).toBeNull();
   });
 
   it('the panel shows its fixed texts in a channel, without the share button in a call', () => {

@@ -6,7 +6,7 @@ import { readCategory, readChannel, type Category, type Channel, type Member, ty
 import { useServerStore } from '../../../core/servers/serverStore';
 import { error as showError, success } from '../../../core/toast/toastStore';
 import { ConfirmDialog } from '../../../widgets/ConfirmDialog';
-import { Dialog } from '../../../widgets/Dialog';
+import { Dialog, DialogHead } from '../../../widgets/Dialog';
 import { useMounted } from '../../../widgets/useMounted';
 import { reloadStructure } from '../adminActions';
 import type { AdminDialog } from '../../../core/workspace/adminDialogStore';
@@ -16,6 +16,7 @@ import { addTargetRule, columnRuleEntries, ruleMemberOptions, ruleRoleOptions, r
 import { applyLayout } from './applyLayout';
 import { moveInLayout, PROVISIONAL_POSITION, type LayoutItem } from '../../../core/servers/channelLayout';
 import { warnFailure } from '../../../core/diagnostics';
+import { Field } from '../../../widgets/Field';
 
 export const TOPIC_MAX = 120;
 const NO_CATEGORIES: Category[] = [];
@@ -201,16 +202,9 @@ function EntityFormDialog({ isChannel, title, body, namePlaceholder, name, onNam
   return (
     <Dialog labelledBy={titleId} onClose={onClose} dismissible={!busy} className="admin-dialog channel-dialog">
       <form onSubmit={onSubmit}>
-        <div className="dialog-head">
-          <span className="kicker">{t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}</span>
-          <h2 id={titleId}>{title}</h2>
-          <p className="muted">{body}</p>
-        </div>
+        <DialogHead kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')} title={title} titleId={titleId} lead={body} />
         <div className="dialog-body">
-          <div className="field">
-            <label className="field-label" htmlFor={nameId}>
-              {t('channelSidebar.modal.nameLabel')}
-            </label>
+          <Field label={t('channelSidebar.modal.nameLabel')} htmlFor={nameId}>
             <input
               id={nameId}
               className="input"
@@ -222,23 +216,17 @@ function EntityFormDialog({ isChannel, title, body, namePlaceholder, name, onNam
               disabled={busy}
               onChange={(e) => onName(e.target.value)}
             />
-          </div>
+          </Field>
           {isChannel && type ? (
-            <div className="field">
-              <label className="field-label" htmlFor={typeId}>
-                {t('channelSidebar.modal.typeLabel')}
-              </label>
+            <Field label={t('channelSidebar.modal.typeLabel')} htmlFor={typeId}>
               <select id={typeId} className="input" value={type.value} disabled={busy} onChange={(e) => type.onChange(e.target.value === 'voice' ? 'voice' : 'text')}>
                 <option value="text">{t('channelSidebar.modal.typeText')}</option>
                 <option value="voice">{t('channelSidebar.modal.typeVoice')}</option>
               </select>
-            </div>
+            </Field>
           ) : null}
           {isChannel ? (
-            <div className="field">
-              <label className="field-label" htmlFor={topicId}>
-                {t('channelSidebar.modal.topicLabel')}
-              </label>
+            <Field label={t('channelSidebar.modal.topicLabel')} htmlFor={topicId}>
               <input
                 id={topicId}
                 className="input"
@@ -247,7 +235,7 @@ function EntityFormDialog({ isChannel, title, body, namePlaceholder, name, onNam
                 disabled={busy}
                 onChange={(e) => onTopic(e.target.value.slice(0, TOPIC_MAX))}
               />
-            </div>
+            </Field>
           ) : null}
         </div>
         <div className="dialog-foot">
@@ -360,11 +348,13 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
   if (!entity) return null;
   return (
     <Dialog labelledBy={titleId} onClose={onClose} dismissible={!busy} className="admin-dialog channel-permissions-dialog">
-      <div className="dialog-head">
-        <span className="kicker as-written">{entity.name}</span>
-        <h2 id={titleId}>{t('common.permissions')}</h2>
-        <p className="muted">{t(isChannel ? 'channelSidebar.modal.permissionsBodyChannel' : 'channelSidebar.modal.permissionsBodyCategory')}</p>
-      </div>
+      <DialogHead
+        kicker={entity.name}
+        kickerClassName="as-written"
+        title={t('common.permissions')}
+        titleId={titleId}
+        lead={t(isChannel ? 'channelSidebar.modal.permissionsBodyChannel' : 'channelSidebar.modal.permissionsBodyCategory')}
+      />
       <div className="dialog-body channel-permissions-body">
         {rules === null ? (
           loadFailed ? (
@@ -449,10 +439,7 @@ function RuleTargetPicker({ label, placeholder, options, busy, onAdd }: {
   const selectId = useId();
   const [choice, setChoice] = useState('');
   return (
-    <div className="field admin-inline-field">
-      <label className="field-label" htmlFor={selectId}>
-        {label}
-      </label>
+    <Field label={label} htmlFor={selectId} className="admin-inline-field">
       <select id={selectId} className="input" value={choice} disabled={busy} onChange={(e) => setChoice(e.target.value)}>
         <option value="">{placeholder}</option>
         {options.map((option) => (
@@ -464,6 +451,6 @@ function RuleTargetPicker({ label, placeholder, options, busy, onAdd }: {
       <button type="button" className="btn btn-secondary" disabled={busy || !choice} onClick={() => onAdd(choice)}>
         {t('common.add')}
       </button>
-    </div>
+    </Field>
   );
 }

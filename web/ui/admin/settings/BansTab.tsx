@@ -1,28 +1,17 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { serverApi, type BanEntry } from '../../../core/api';
 import { useI18n } from '../../../core/i18n';
 import { success } from '../../../core/toast/toastStore';
 import { attempt, reloadStructure } from '../adminActions';
 import { formatListTime, SectionHead } from '../adminParts';
+import { useServerBans } from './useServerLists';
 
 /** Active and lifted bans; an active one can be lifted. */
 export function BansTab({ serverId }: { serverId: string }) {
   const { t } = useI18n();
-  const [bans, setBans] = useState<BanEntry[] | null>(null);
-  const [loadFailed, setLoadFailed] = useState(false);
+  const list = useServerBans(serverId);
+  const bans = list.items;
   const [lifting, setLifting] = useState<Set<string>>(new Set());
-
-  useEffect(() => {
-    let live = true;
-    void attempt(() => serverApi.getBans(serverId), 'serverSettings.bansLoadFailed').then((loaded) => {
-      if (!live) return;
-      setLoadFailed(!loaded);
-      if (loaded) setBans(loaded.value);
-    });
-    return () => {
-      live = false;
-    };
-  }, [serverId]);
 
   const lift = async (ban: BanEntry) => {
     setLifting((all) => new Set(all).add(ban.id));
@@ -34,7 +23,7 @@ export function BansTab({ serverId }: { serverId: string }) {
     });
     if (!done) return;
     const liftedAt = new Date().toISOString();
-    setBans((list) => list?.map((entry) => (entry.id === ban.id ? { ...entry, isActive: false, liftedAt } : entry)) ?? null);
+    list.change((entries) => entries.map((entry) => (entry.id === ban.id ? { ...entry, isActive: false, liftedAt } : entry)));
     success(t('serverSettings.bans.liftSuccess', { name: ban.displayName }));
     void reloadStructure(serverId);
   };
@@ -45,7 +34,7 @@ export function BansTab({ serverId }: { serverId: string }) {
       <div className="card admin-card">
         <SectionHead title={t('serverSettings.bans.title')} body={t('serverSettings.bans.body')} chip={t('serverSettings.bans.activeCount', { count: active })} />
         {bans === null ? (
-          <p className="muted">{t(loadFailed ? 'serverSettings.bansLoadFailed' : 'serverSettings.bans.loading')}</p>
+          <p className="muted">{t(list.failed ? 'serverSettings.bansLoadFailed' : 'serverSettings.bans.loading')}</p>
         ) : bans.length === 0 ? (
           <p className="muted">{t('serverSettings.bans.empty')}</p>
         ) : (

@@ -1,31 +1,27 @@
-import { useEffect, useId, useRef, useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { serverApi } from '../../../core/api';
 import { useI18n } from '../../../core/i18n';
-import { readCustomEmojis, type CustomEmoji } from '../../../core/servers/emojis';
+import type { CustomEmoji } from '../../../core/servers/emojis';
 import { error as showError, success } from '../../../core/toast/toastStore';
 import { serviceAddress } from '../../../core/urls';
 import { uploadThroughSession } from '../../../desktop/storageUpload';
 import { attempt, reloadStructure } from '../adminActions';
 import { SectionHead } from '../adminParts';
+import { useServerEmojis } from './useServerLists';
 import { EMOJI_IMAGE_TYPES, EMOJI_NAME_MAX, emojiNameProblem, imageFileProblem, isAnimatedEmojiFile, normalizeEmojiName } from './settingsRules';
+import { Field } from '../../../widgets/Field';
 
 /** Upload, rename and delete the server's emojis; external ones are listed for reference. */
 export function EmojisTab({ serverId }: { serverId: string }) {
   const { t } = useI18n();
   const nameId = useId();
   const picker = useRef<HTMLInputElement>(null);
-  const [emojis, setEmojis] = useState<CustomEmoji[] | null>(null);
-  const [loadFailed, setLoadFailed] = useState(false);
+  const list = useServerEmojis(serverId);
+  const emojis = list.items;
   const [name, setName] = useState('');
   const [file, setFile] = useState<File | null>(null);
   const [creating, setCreating] = useState(false);
 
-  const load = async () => {
-    const loaded = await attempt(async () => readCustomEmojis(await serverApi.getEmojis<unknown>(serverId)), 'serverSettings.emojisLoadFailed');
-    setLoadFailed(!loaded);
-    if (loaded) setEmojis(loaded.value);
-  };
-  useEffect(() => void load(), [serverId]);
 
   const clear = () => {
     setName('');
@@ -46,7 +42,7 @@ export function EmojisTab({ serverId }: { serverId: string }) {
     if (!done) return;
     success(t('serverSettings.emojis.createSuccess'));
     clear();
-    void load();
+    void list.reload();
     void reloadStructure(serverId);
   };
 
@@ -56,10 +52,7 @@ export function EmojisTab({ serverId }: { serverId: string }) {
     <div className="settings-tab emojis-tab">
       <div className="card admin-card">
         <SectionHead title={t('serverSettings.emojis.createTitle')} body={t('serverSettings.emojis.createBody')} chip={t('serverSettings.emojis.createChip')} />
-        <div className="field">
-          <label className="field-label" htmlFor={nameId}>
-            {t('serverSettings.emojis.nameLabel')}
-          </label>
+        <Field label={t('serverSettings.emojis.nameLabel')} htmlFor={nameId}>
           <input
             id={nameId}
             className="input"
@@ -71,9 +64,8 @@ export function EmojisTab({ serverId }: { serverId: string }) {
             disabled={creating}
             onChange={(e) => setName(normalizeEmojiName(e.target.value))}
           />
-        </div>
-        <div className="field">
-          <span className="field-label">{t('serverSettings.emojis.fileLabel')}</span>
+        </Field>
+        <Field label={t('serverSettings.emojis.fileLabel')}>
           <div className="admin-actions">
             <input
               ref={picker}
@@ -88,7 +80,7 @@ export function EmojisTab({ serverId }: { serverId: string }) {
             </button>
             <span className="muted emoji-file-name">{file ? file.name : t('serverSettings.emojis.noFile')}</span>
           </div>
-        </div>
+        </Field>
         <div className="admin-actions">
           <button type="button" className="btn btn-ghost" disabled={creating} onClick={clear}>
             {t('serverSettings.emojis.clear')}
@@ -102,13 +94,13 @@ export function EmojisTab({ serverId }: { serverId: string }) {
       <div className="card admin-card">
         <SectionHead title={t('serverSettings.emojis.catalogTitle')} body={t('serverSettings.emojis.catalogBody')} />
         {emojis === null ? (
-          <p className="muted">{t(loadFailed ? 'serverSettings.emojisLoadFailed' : 'serverSettings.emojis.loading')}</p>
+          <p className="muted">{t(list.failed ? 'serverSettings.emojisLoadFailed' : 'serverSettings.emojis.loading')}</p>
         ) : local.length === 0 ? (
           <p className="muted">{t('serverSettings.emojis.empty')}</p>
         ) : (
           <ul className="admin-list">
             {local.map((emoji) => (
-              <EmojiRow key={emoji.id} serverId={serverId} emoji={emoji} onChanged={() => void load()} />
+              <EmojiRow key={emoji.id} serverId={serverId} emoji={emoji} onChanged={() => void list.reload()} />
             ))}
           </ul>
         )}

@@ -9,6 +9,7 @@ import { uploadThroughSession } from '../../../desktop/storageUpload';
 import { attempt, reloadStructure } from '../adminActions';
 import { SectionHead, useHolds, useUserId } from '../adminParts';
 import { imageFileProblem, SERVER_IMAGE_TYPES } from './settingsRules';
+import { Field } from '../../../widgets/Field';
 
 type Busy = 'icon' | 'background' | 'removeIcon' | 'removeBackground' | 'save' | null;
 
@@ -157,12 +158,9 @@ export function GeneralTab({ server, onClose }: { server: Server; onClose: () =>
           body={t('serverSettings.general.identityBody')}
           chip={t(server.ownerId === userId ? 'serverSettings.general.ownerChip' : 'serverSettings.general.adminChip')}
         />
-        <div className="field">
-          <label className="field-label" htmlFor={nameId}>
-            {t('serverSettings.general.nameLabel')}
-          </label>
+        <Field label={t('serverSettings.general.nameLabel')} htmlFor={nameId}>
           <input id={nameId} className="input" maxLength={100} value={name} disabled={!editable} onChange={(e) => setName(e.target.value)} />
-        </div>
+        </Field>
       </div>
 
       <div className="card admin-card">

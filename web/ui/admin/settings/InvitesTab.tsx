@@ -1,4 +1,4 @@
-import { useEffect, useId, useState } from 'react';
+import { useId, useState } from 'react';
 import { serverApi, type InviteRecord } from '../../../core/api';
 import { formatNumber, useI18n } from '../../../core/i18n';
 import { info, success } from '../../../core/toast/toastStore';
@@ -6,6 +6,8 @@ import { inviteLink } from '../../../core/workspace/inviteCodes';
 import { attempt } from '../adminActions';
 import { CopyButton, createInvite, formatListTime, SectionHead, Switch, useHolds } from '../adminParts';
 import { inviteLifetimeText } from './settingsRules';
+import { useServerInvites } from './useServerLists';
+import { Field } from '../../../widgets/Field';
 
 /** Choices of the uses limit of a new invite; 0 is no limit. */
 const USE_LIMITS = [0, 1, 5, 10, 25, 100] as const;
@@ -21,19 +23,9 @@ export function InvitesTab({ serverId }: { serverId: string }) {
   const [maxUses, setMaxUses] = useState(0);
   const [creating, setCreating] = useState(false);
   const [latest, setLatest] = useState<InviteRecord | null>(null);
-  const [history, setHistory] = useState<InviteRecord[] | null>(null);
-  const [loadFailed, setLoadFailed] = useState(false);
+  const invites = useServerInvites(serverId, canManage);
+  const history = invites.items;
   const [deleting, setDeleting] = useState<Set<string>>(new Set());
-
-  const loadHistory = async () => {
-    const loaded = await attempt(() => serverApi.getInvites(serverId), 'serverSettings.invitesLoadFailed');
-    setLoadFailed(!loaded);
-    if (loaded) setHistory(loaded.value);
-  };
-
-  useEffect(() => {
-    if (canManage) void loadHistory();
-  }, [serverId, canManage]);
 
   const create = async () => {
     const unlimited = permanent && canManage;
@@ -43,7 +35,7 @@ export function InvitesTab({ serverId }: { serverId: string }) {
     if (!made) return;
     setLatest(made.value);
     success(t(unlimited ? 'serverSettings.invites.createUnlimitedSuccess' : 'serverSettings.invites.create24hSuccess'));
-    if (canManage) void loadHistory();
+    if (canManage) void invites.reload();
   };
 
   const remove = async (invite: InviteRecord) => {
@@ -55,7 +47,7 @@ export function InvitesTab({ serverId }: { serverId: string }) {
       return next;
     });
     if (!done) return;
-    setHistory((list) => list?.filter((entry) => entry.id !== invite.id) ?? null);
+    invites.change((list) => list.filter((entry) => entry.id !== invite.id));
     if (latest?.id === invite.id) setLatest(null);
     info(t('serverSettings.invites.deleteSuccess'));
   };
@@ -77,10 +69,7 @@ export function InvitesTab({ serverId }: { serverId: string }) {
           />
         ) : null}
         {canCreate ? (
-          <div className="field admin-inline-field">
-            <label className="field-label" htmlFor={usesId}>
-              {t('serverSettings.invites.maxUsesLabel')}
-            </label>
+          <Field label={t('serverSettings.invites.maxUsesLabel')} htmlFor={usesId} className="admin-inline-field">
             <select id={usesId} className="input" value={maxUses} onChange={(e) => setMaxUses(Number(e.target.value))}>
               {USE_LIMITS.map((limit) => (
                 <option key={limit} value={limit}>
@@ -88,7 +77,7 @@ export function InvitesTab({ serverId }: { serverId: string }) {
                 </option>
               ))}
             </select>
-          </div>
+          </Field>
         ) : null}
         <div className="admin-actions">
           <button type="button" className="btn btn-primary" disabled={!canCreate || creating} onClick={() => void create()}>
@@ -112,7 +101,7 @@ export function InvitesTab({ serverId }: { serverId: string }) {
         <div className="card admin-card">
           <SectionHead title={t('serverSettings.invites.historyTitle')} body={t('serverSettings.invites.historyBody')} />
           {history === null ? (
-            <p className="muted">{t(loadFailed ? 'serverSettings.invitesLoadFailed' : 'serverSettings.invites.loading')}</p>
+            <p className="muted">{t(invites.failed ? 'serverSettings.invitesLoadFailed' : 'serverSettings.invites.loading')}</p>
           ) : history.length === 0 ? (
             <p className="muted">{t('serverSettings.invites.empty')}</p>
           ) : (

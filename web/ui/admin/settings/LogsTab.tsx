@@ -1,11 +1,12 @@
-import { useEffect, useMemo, useState } from 'react';
-import { serverApi, type ModerationLogEntry } from '../../../core/api';
+import { useMemo, useState } from 'react';
+import { serverApi } from '../../../core/api';
 import { hasMessage, useI18n } from '../../../core/i18n';
 import type { Member } from '../../../core/servers/records';
 import { useServerStore } from '../../../core/servers/serverStore';
 import { success } from '../../../core/toast/toastStore';
 import { attempt, reloadStructure } from '../adminActions';
 import { formatListTime, SectionHead } from '../adminParts';
+import { useModerationLogs } from './useServerLists';
 
 const NONE: Member[] = [];
 
@@ -21,16 +22,10 @@ export function LogsTab({ serverId }: { serverId: string }) {
   const { t } = useI18n();
   const members = useServerStore((state) => state.members[serverId] ?? NONE);
   const timeouts = useMemo(() => activeTimeouts(members), [members]);
-  const [logs, setLogs] = useState<ModerationLogEntry[] | null>(null);
-  const [loadFailed, setLoadFailed] = useState(false);
+  const log = useModerationLogs(serverId);
+  const logs = log.items;
   const [clearing, setClearing] = useState<Set<string>>(new Set());
 
-  const load = async () => {
-    const loaded = await attempt(() => serverApi.getModerationLogs(serverId), 'serverSettings.auditLogLoadFailed');
-    setLoadFailed(!loaded);
-    if (loaded) setLogs(loaded.value);
-  };
-  useEffect(() => void load(), [serverId]);
 
   const clear = async (member: Member) => {
     setClearing((all) => new Set(all).add(member.userId));
@@ -43,7 +38,7 @@ export function LogsTab({ serverId }: { serverId: string }) {
     if (!done) return;
     success(t('serverSettings.moderation.clearTimeoutSuccess', { name: member.nickname ?? member.displayName }));
     await reloadStructure(serverId);
-    void load();
+    void log.reload();
   };
 
   const actionLabel = (type: string) => {
@@ -81,7 +76,7 @@ export function LogsTab({ serverId }: { serverId: string }) {
       <div className="card admin-card">
         <SectionHead title={t('serverSettings.moderation.logsTitle')} body={t('serverSettings.moderation.logsBody')} />
         {logs === null ? (
-          <p className="muted">{t(loadFailed ? 'serverSettings.auditLogLoadFailed' : 'serverSettings.moderation.logsLoading')}</p>
+          <p className="muted">{t(log.failed ? 'serverSettings.auditLogLoadFailed' : 'serverSettings.moderation.logsLoading')}</p>
         ) : logs.length === 0 ? (
           <p className="muted">{t('serverSettings.moderation.logsEmpty')}</p>
         ) : (

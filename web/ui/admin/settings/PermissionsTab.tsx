@@ -7,6 +7,7 @@ import { attempt, reloadStructure } from '../adminActions';
 import { SectionHead, useHolds } from '../adminParts';
 import { loadSurfaceRules, PermissionPills, saveSurfaceRules, type Surface } from '../RuleEditorParts';
 import { cyclePill, entryFromOverride, ruleMemberOptions, ruleRoleOptions, rulesToSave, type RuleEntry } from './roleRules';
+import { Field } from '../../../widgets/Field';
 
 const NO_CATEGORIES: Category[] = [];
 const NO_CHANNELS: Channel[] = [];
@@ -114,10 +115,7 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
             </button>
           ))}
         </div>
-        <div className="field">
-          <label className="field-label" htmlFor={selectId}>
-            {t(scope === 'category' ? 'serverSettings.permissions.selectCategory' : 'serverSettings.permissions.selectChannel')}
-          </label>
+        <Field label={t(scope === 'category' ? 'serverSettings.permissions.selectCategory' : 'serverSettings.permissions.selectChannel')} htmlFor={selectId}>
           <select id={selectId} className="input" value={current?.id ?? ''} disabled={options.length === 0} onChange={(e) => setSelectedId(e.target.value)}>
             {options.length === 0 ? <option value="">{t('serverSettings.permissions.noResource')}</option> : null}
             {options.map((option) => (
@@ -126,7 +124,7 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
               </option>
             ))}
           </select>
-        </div>
+        </Field>
       </div>
 
       <div className="card admin-card">

@@ -20,6 +20,7 @@ import {
   roleEditability,
   rolesForList,
 } from './roleRules';
+import { Field } from '../../../widgets/Field';
 
 const NONE: Role[] = [];
 
@@ -203,10 +204,7 @@ function RoleEditor({ serverId, role }: { serverId: string; role: Role }) {
           body={t('serverSettings.roles.identityBody')}
           chip={t(role.isSystemDefault ? 'serverSettings.roles.defaultChip' : 'serverSettings.roles.customChip')}
         />
-        <div className="field">
-          <label className="field-label" htmlFor={nameId}>
-            {t('serverSettings.roles.nameLabel')}
-          </label>
+        <Field label={t('serverSettings.roles.nameLabel')} htmlFor={nameId}>
           <input
             id={nameId}
             className="input"
@@ -215,11 +213,8 @@ function RoleEditor({ serverId, role }: { serverId: string; role: Role }) {
             disabled={!canEditIdentity}
             onChange={(e) => setName(e.target.value)}
           />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={colorId}>
-            {t('serverSettings.roles.colorLabel')}
-          </label>
+        </Field>
+        <Field label={t('serverSettings.roles.colorLabel')} htmlFor={colorId}>
           <div className="admin-actions role-colors">
             <input
               id={colorId}
@@ -245,7 +240,7 @@ function RoleEditor({ serverId, role }: { serverId: string; role: Role }) {
               />
             ))}
           </div>
-        </div>
+        </Field>
       </div>
       <div className="card admin-card">
         <SectionHead title={t('serverSettings.roles.settingsTitle')} body={t('serverSettings.roles.settingsBody')} />

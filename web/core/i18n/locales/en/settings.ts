@@ -33,6 +33,8 @@ export default {
   'settings.profile.updatesConfigured': 'You can check for and install new releases from here.',
   'settings.profile.updatesNotConfigured':
     'Automatic updates are not offered for this build of the app.',
+  'settings.profile.updatesFromPackageManager':
+    "This installation is updated by your system's package manager, together with your other software.",
   'settings.profile.checkUpdates': 'Check for updates',
   'settings.profile.checkingUpdates': 'Checking...',
   'settings.profile.availableUpdate': (p = {}) => `Update available: v${text(p.version)}`,

@@ -33,6 +33,8 @@ export default {
   'settings.profile.updatesConfigured': 'Yeni sürümleri buradan denetleyip yükleyebilirsin.',
   'settings.profile.updatesNotConfigured':
     'Uygulamanın bu sürümü için otomatik güncelleme sunulmuyor.',
+  'settings.profile.updatesFromPackageManager':
+    'Bu kurulum, diğer yazılımlarınla birlikte sisteminin paket yöneticisiyle güncellenir.',
   'settings.profile.checkUpdates': 'Güncellemeleri denetle',
   'settings.profile.checkingUpdates': 'Denetleniyor...',
   'settings.profile.availableUpdate': (p = {}) => `Güncelleme mevcut: v${text(p.version)}`,
