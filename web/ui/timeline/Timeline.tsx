@@ -3,7 +3,7 @@
 // when older messages arrive, follows new messages only while the end is in view, highlights a jump target,
 // reports whether the end is in view and marks the newest message read while it is; there, once the rows are
 // drawn, a history grown past its bound is cut back to the newest messages.
-import { forwardRef, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { forwardRef, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useI18n } from '../../core/i18n';
 import { boundOpenChannel } from '../../core/messages/historyBounds';
@@ -146,16 +146,20 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     if (settled) returnTo.current = null;
   }, [settled]);
 
-  // The topmost message in view, kept for the channel when the timeline closes away from the end.
-  const topmost = useRef<string | null>(null);
-  useEffect(
-    () => () => rememberLeftPlace(channelId, distance.current >= AT_END_PX ? topmost.current : null),
+  // The topmost message in view, kept for the channel when the timeline closes away from the end. Read as the
+  // timeline goes (a layout effect's cleanup still sees the rows), not on every scroll.
+  useLayoutEffect(
+    () => () => {
+      const element = scroller.current;
+      rememberLeftPlace(channelId, element && distance.current >= AT_END_PX ? topmostRow(element) : null);
+    },
     [channelId],
   );
 
   // The newest message seen at the end, and how many came below it since while the view was further up.
   const seenAtEnd = useRef<string | null>(null);
-  const [newBelow, setNewBelow] = useState(0);
+  // The count goes straight to the bar, which alone draws again when it changes.
+  const showNewBelow = useRef<(count: number) => void>(() => {});
   const toNewest = useCallback(() => {
     virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' });
   }, []);
@@ -194,7 +198,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     useReadStateStore.getState().setViewportState(channelId, atEnd);
     const newest = list[list.length - 1];
     if (atEnd) seenAtEnd.current = newest?.id ?? null;
-    setNewBelow(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
+    showNewBelow.current(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
     readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
     boundOpenChannel(channelId, atEnd);
   }, [channelId, readMarker, userId, follower]);
@@ -234,7 +238,6 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
       const element = scroller.current;
       if (!element) return;
       report('scroll');
-      topmost.current = topmostRow(element);
       if (settled && element.scrollTop < PAGE_BACK_PX) loadOlder();
     });
   }, [report, settled, loadOlder]);
@@ -381,14 +384,22 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
           />
         )}
       />
-      {newBelow > 0 ? <NewBelowBar count={newBelow} onJump={toNewest} /> : null}
+      <NewBelowBar register={showNewBelow} onJump={toNewest} />
     </div>
   );
 }
 
 /** The bar over the foot of the list while newer messages wait below. */
-function NewBelowBar({ count, onJump }: { count: number; onJump: () => void }) {
+function NewBelowBar({ register, onJump }: { register: React.MutableRefObject<(count: number) => void>; onJump: () => void }) {
   const { t } = useI18n();
+  const [count, setCount] = useState(0);
+  useEffect(() => {
+    register.current = setCount;
+    return () => {
+      register.current = () => {};
+    };
+  }, [register]);
+  if (count === 0) return null;
   return (
     <button type="button" className="timeline-new-bar" onClick={onJump}>
       <span>{t('chat.newMessages.count', { count })}</span>
