@@ -158,3 +158,70 @@ export interface MediaCounts {
 }
 
 export const mediaCounts = (page: Page) => page.evaluate(() => (window as unknown as { __mediaCounts: () => MediaCounts }).__mediaCounts());
+
+/** Runs before the app: keeps every peer connection the page makes, for reading their statistics. */
+export function keepPeerConnections(): void {
+  const kept: RTCPeerConnection[] = [];
+  (window as unknown as { __peerConnections: RTCPeerConnection[] }).__peerConnections = kept;
+  const Original = window.RTCPeerConnection;
+  window.RTCPeerConnection = class extends Original {
+    constructor(...args: ConstructorParameters<typeof RTCPeerConnection>) {
+      super(...args);
+      kept.push(this);
+    }
+  } as typeof RTCPeerConnection;
+}
+
+export interface VideoFigures {
+  /** Frames decoded of every received video stream (sent: frames encoded). */
+  frames: number;
+  width: number;
+  height: number;
+  framesPerSecond: number;
+  /** Sent video only: bytes sent so far, summed over layers. */
+  bytes: number;
+}
+
+/** The page's received (`inbound-rtp`) or sent (`outbound-rtp`) video, from the kept peer connections. */
+export const videoFigures = (page: Page, direction: 'inbound-rtp' | 'outbound-rtp' = 'inbound-rtp') =>
+  page.evaluate(async (type) => {
+    const figures = { frames: 0, width: 0, height: 0, framesPerSecond: 0, bytes: 0 };
+    for (const pc of (window as any).__peerConnections as RTCPeerConnection[]) {
+      if (pc.connectionState === 'closed') continue;
+      const report = await pc.getStats();
+      report.forEach((entry: any) => {
+        if (entry.type !== type || entry.kind !== 'video') return;
+        figures.frames += (type === 'inbound-rtp' ? entry.framesDecoded : entry.framesEncoded) ?? 0;
+        figures.bytes += entry.bytesSent ?? 0;
+        if ((entry.frameWidth ?? 0) > figures.width) {
+          figures.width = entry.frameWidth;
+          figures.height = entry.frameHeight ?? 0;
+          figures.framesPerSecond = entry.framesPerSecond ?? 0;
+        }
+      });
+    }
+    return figures;
+  }, direction) as Promise<VideoFigures>;
+
+/** The encoding limits of the page's sending video (the screen share): the largest layer's. */
+export const sentVideoEncoding = (page: Page) =>
+  page.evaluate(() => {
+    for (const pc of (window as any).__peerConnections as RTCPeerConnection[]) {
+      if (pc.connectionState === 'closed') continue;
+      for (const sender of pc.getSenders()) {
+        if (sender.track?.kind !== 'video' || sender.track.readyState !== 'live') continue;
+        const encodings = sender.getParameters().encodings ?? [];
+        const top = encodings.reduce((best: any, e: any) => ((e.maxBitrate ?? 0) > (best?.maxBitrate ?? 0) ? e : best), null);
+        const settings = sender.track.getSettings();
+        return {
+          maxBitrate: top?.maxBitrate ?? null,
+          maxFramerate: top?.maxFramerate ?? null,
+          contentHint: sender.track.contentHint,
+          width: settings.width ?? 0,
+          height: settings.height ?? 0,
+          frameRate: settings.frameRate ?? 0,
+        };
+      }
+    }
+    return null;
+  });
