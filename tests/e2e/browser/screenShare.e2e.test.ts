@@ -85,10 +85,12 @@ async function watchAyla(): Promise<void> {
   await streamView(demo.page, 'Ayla Kaya is live').locator('video.screen-share-video').waitFor({ timeout: 15_000 });
 }
 
+/** Demo's decoded frames of ayla's stream keep coming; the figures after 20 more. */
 async function framesRising(page: Page) {
-  const first = await videoFigures(page);
-  await poll('decoded frames rise', async () => ((await videoFigures(page)).frames > first.frames + 20 ? true : undefined), 20_000);
-  return videoFigures(page);
+  const figures = () => videoFigures(page, 'inbound-rtp', ids.ayla);
+  const first = await figures();
+  await poll('decoded frames rise', async () => ((await figures()).frames > first.frames + 20 ? true : undefined), 20_000);
+  return figures();
 }
 
 beforeAll(async () => {
