@@ -80,6 +80,43 @@ void prepare_ice(GstElement* webrtc) {
   g_object_unref(ice);
 }
 
+// The PulseAudio (or PipeWire) sources and sinks by the names pulsesrc and pulsesink take, with their labels.
+Json list_devices() {
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  Json lists = {{"inputs", Json::array()}, {"outputs", Json::array()}};
+  for (const auto& [klass, key] : {std::pair{"Audio/Source", "inputs"}, std::pair{"Audio/Sink", "outputs"}}) {
+    GstDeviceMonitor* monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, klass, nullptr);
+    GList* devices = gst_device_monitor_get_devices(monitor);
+    for (GList* item = devices; item; item = item->next) {
+      GstDevice* device = GST_DEVICE(item->data);
+      GstStructure* props = gst_device_get_properties(device);
+      // PulseAudio's devices carry the name pulsesrc/pulsesink open as "internal-name"; PipeWire's as node.name.
+      std::string name;
+      if (g_object_class_find_property(G_OBJECT_GET_CLASS(device), "internal-name")) {
+        gchar* internal = nullptr;
+        g_object_get(device, "internal-name", &internal, nullptr);
+        if (internal) name = internal;
+        g_free(internal);
+      }
+      if (name.empty() && props && gst_structure_get_string(props, "node.name"))
+        name = gst_structure_get_string(props, "node.name");
+      // A sink's monitor is offered as a source too; it is what plays, not a microphone.
+      const char* device_class = props ? gst_structure_get_string(props, "device.class") : nullptr;
+      bool monitor_source = device_class && std::string(device_class) == "monitor";
+      if (!name.empty() && !monitor_source) {
+        gchar* label = gst_device_get_display_name(device);
+        lists[key].push_back({{"deviceId", name}, {"label", label ? label : name}});
+        g_free(label);
+      }
+      if (props) gst_structure_free(props);
+    }
+    g_list_free_full(devices, gst_object_unref);
+    gst_object_unref(monitor);
+  }
+  return lists;
+}
+
 struct Playback {
   GstElement* volume = nullptr;
   GstElement* sink = nullptr;
@@ -145,7 +182,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (mic_src_ || publish_reply_) return reply.reject(voice::kFailureBusy);
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(
-        "pulsesrc name=src latency-time=20000 ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+        "pulsesrc name=src latency-time=20000 ! audioconvert ! audioresample ! "
+        "audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
         "volume name=gate ! level name=level interval=100000000 post-messages=true ! "
         "opusenc name=enc dtx=true bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay name=pay pt=111 ! "
         "capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
@@ -156,7 +194,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return reply.reject(voice::kFailureMicrophone);
     }
     GstElement* src = gst_bin_get_by_name(GST_BIN(bin), "src");
-    if (device && !device->empty() && device_exists("Audio/Source", *device))
+    if (device && !device->empty() && device_exists("inputs", *device))
       g_object_set(src, "device", device->c_str(), nullptr);
     g_object_set(src, "client-name", "Vesmaro", nullptr);
     gate_ = gst_bin_get_by_name(GST_BIN(bin), "gate");
@@ -292,31 +330,20 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void set_output_device(const std::optional<std::string>& device) {
     std::lock_guard lock(mutex_);
-    output_device_ = device && device_exists("Audio/Sink", *device) ? *device : "";
+    output_device_ = device && device_exists("outputs", *device) ? *device : "";
     for (const auto& [sid, playback] : playbacks_) {
       g_object_set(playback.sink, "device", output_device_.empty() ? nullptr : output_device_.c_str(), nullptr);
     }
   }
 
  private:
-  static bool device_exists(const char* klass, const std::string& name) {
-    GstDeviceMonitor* monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, klass, nullptr);
-    bool found = false;
-    GList* devices = gst_device_monitor_get_devices(monitor);
-    for (GList* item = devices; item; item = item->next) {
-      GstStructure* props = gst_device_get_properties(GST_DEVICE(item->data));
-      if (props) {
-        const char* device_name = gst_structure_get_string(props, "node.name");
-        if (!device_name) device_name = gst_structure_get_string(props, "device.name");
-        found = found || (device_name && name == device_name);
-        gst_structure_free(props);
-      }
-    }
-    g_list_free_full(devices, gst_object_unref);
-    gst_object_unref(monitor);
-    if (!found) warn("the audio device \"" + name + "\" is not there; the default device is used");
-    return found;
+  // `key` is "inputs" or "outputs" of list_devices().
+  static bool device_exists(const char* key, const std::string& name) {
+    const Json lists = list_devices();
+    for (const auto& device : lists[key])
+      if (device["deviceId"] == name) return true;
+    warn("the audio device \"" + name + "\" is not there; the default device is used");
+    return false;
   }
 
   // ---- signal connection ----------------------------------------------------------------------------
@@ -942,6 +969,7 @@ class GstRoomEngine : public voice::RoomEngine {
     output_device_ = device;
     if (session_) session_->set_output_device(device);
   }
+  Json devices() override { return list_devices(); }
   void page_gone() override {
     if (auto session = session_) {
       warn("the page went away during a call; leaving the room");

@@ -182,7 +182,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
    * Writes whether the end is in view and reports the newest message to the read marks; gives the distance.
    * Runs after the rows are drawn (and on scrolling), the moment for the history's bound.
    */
-  const report = useCallback(() => {
+  const report = useCallback((after: 'change' | 'scroll' = 'change') => {
     const state = useChannelMessageStore.getState();
     const list = state.messages.get(channelId) ?? NO_MESSAGES;
     const element = scroller.current;
@@ -190,7 +190,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     let atEnd: boolean;
     if (list.length === 0) atEnd = !state.loading.get(channelId);
     else atEnd = !!element && distance.current < AT_END_PX;
-    if (list.length > 0 && element) follower.measured(distance.current);
+    if (list.length > 0 && element) follower.measured({ distance: distance.current, top: element.scrollTop, height: element.scrollHeight }, after);
     useReadStateStore.getState().setViewportState(channelId, atEnd);
     const newest = list[list.length - 1];
     if (atEnd) seenAtEnd.current = newest?.id ?? null;
@@ -208,7 +208,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   );
 
   useEffect(() => {
-    const frame = requestAnimationFrame(report);
+    const frame = requestAnimationFrame(() => report('change'));
     return () => cancelAnimationFrame(frame);
   }, [messages, loading, highlightedId, report]);
 
@@ -233,7 +233,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
       scrollFrame.current = 0;
       const element = scroller.current;
       if (!element) return;
-      report();
+      report('scroll');
       topmost.current = topmostRow(element);
       if (settled && element.scrollTop < PAGE_BACK_PX) loadOlder();
     });
