@@ -13,7 +13,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { startService } from '../devservice/src/index.ts';
-import { launchChromium } from '../tests/e2e/support/chromium.ts';
+import { launchChromium, voicePersonSwitches } from '../tests/e2e/support/chromium.ts';
 import { openSignedIn, type Person } from '../tests/e2e/browser/people.ts';
 import { keepPeerConnections, videoFigures } from '../tests/e2e/browser/voice/appVoice.ts';
 import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
@@ -34,15 +34,7 @@ const deep = world.servers.find((s: { name: string }) => s.name === 'Deep Circui
 const lounge: string = deep.channels.find((c: { name: string }) => c.name === 'Lounge').id;
 const userIds: Record<string, string> = Object.fromEntries(world.users.map((u: { username: string; id: string }) => [u.username, u.id]));
 
-const launch = () =>
-  launchChromium([
-    '--use-fake-ui-for-media-stream',
-    '--use-fake-device-for-media-stream',
-    `--use-file-for-fake-audio-capture=${silence}`,
-    '--autoplay-policy=no-user-gesture-required',
-    '--allow-loopback-in-peer-connection',
-    '--disable-features=WebRtcHideLocalIpsWithMdns',
-  ]);
+const launch = () => launchChromium(voicePersonSwitches(silence));
 const publisherBrowser = await launch();
 const viewerBrowser = await launch();
 
@@ -81,9 +73,13 @@ const report = (row: string[]) => {
 
 const publisher = await open(publisherBrowser, 'ayla');
 const viewer = await open(viewerBrowser, 'demo');
-for (const person of [publisher, viewer]) await person.page.evaluate((id) => (window as any).__vesmaroVoice.engine.joinVoiceChannel(id), lounge);
+for (const person of [publisher, viewer])
+  await person.page.evaluate((id) => (window as any).__vesmaroVoice.engine.joinVoiceChannel(id), lounge);
 await until('both in the media room', async () =>
-  viewer.page.evaluate((id) => !!(window as any).__vesmaroVoice.room()?.remoteParticipants.some((p: any) => p.identity === id), userIds.ayla),
+  viewer.page.evaluate(
+    (id) => !!(window as any).__vesmaroVoice.room()?.remoteParticipants.some((p: any) => p.identity === id),
+    userIds.ayla,
+  ),
 );
 
 const setPreset = (page: Page, resolution: string, frameRate: number) =>
@@ -106,7 +102,8 @@ const firstFrameAt = (page: Page, identity: string) =>
         const deadline = Date.now() + 20_000;
         const look = () => {
           const room = (window as any).__vesmaroVoice.room();
-          const track = room?.remoteParticipants.find((p: any) => p.identity === id)?.getTrackPublication('screen_share')?.track?.mediaStreamTrack;
+          const track = room?.remoteParticipants.find((p: any) => p.identity === id)?.getTrackPublication('screen_share')
+            ?.track?.mediaStreamTrack;
           if (track) {
             const video = document.createElement('video');
             video.muted = true;
@@ -140,7 +137,12 @@ for (let i = 0; i < RUNS; i++) {
   );
   await sleep(500);
 }
-report(['"Go live" → viewer\'s first decoded frame, 1080p30 (median)', `${median(delays)} ms`, '<= 1500 ms', `${RUNS} runs: ${delays.join(', ')} ms`]);
+report([
+  '"Go live" → viewer\'s first decoded frame, 1080p30 (median)',
+  `${median(delays)} ms`,
+  '<= 1500 ms',
+  `${RUNS} runs: ${delays.join(', ')} ms`,
+]);
 
 // --- publisher CPU and sent bitrate ----------------------------------------------------------------------
 const cdp = await publisherBrowser.newBrowserCDPSession();
@@ -194,7 +196,11 @@ await Promise.all([publisherBrowser.close(), viewerBrowser.close()]);
 await Promise.all([site.close(), service.close()]);
 
 const widths = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length), ['figure', 'measured', 'goal'][i].length));
-const line = (r: string[]) => `| ${r.slice(0, 3).map((c, i) => c.padEnd(widths[i])).join(' | ')} | ${r[3] ?? ''}`;
+const line = (r: string[]) =>
+  `| ${r
+    .slice(0, 3)
+    .map((c, i) => c.padEnd(widths[i]))
+    .join(' | ')} | ${r[3] ?? ''}`;
 console.log(line(['figure', 'measured', 'goal', 'details']));
 console.log(`|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`);
 for (const r of rows) console.log(line(r));

@@ -2,7 +2,7 @@
 // Chromium against the local service and its media stand-in, both in Lounge with their microphones off. Ayla
 // goes live from the stream settings dialog at 720p30 with system audio and then, changing the settings while
 // live, at 1080p60 without; demo sees the live badge, opens the stream view, receives frames within the preset
-// and hears the share's sound only while it is included. The browser ending the capture on its own, a refused
+// and hears the share's sound only while it is included, at his volume for her. The browser ending the capture on its own, a refused
 // source picker, the stream view cleared by a change of server or channel, the stop seen by demo, and a
 // conversation call without screen sharing.
 //
@@ -19,9 +19,9 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startService } from '../../../devservice/src/index';
 import { poll } from '../scenarios/driver';
 import { ensureWebBuild } from '../support/buildWeb';
-import { testOutput, webDist } from '../support/paths';
+import { screenshotDir, testOutput, webDist } from '../support/paths';
 import { serveStatic, type StaticSite } from '../support/staticServer';
-import { launchChromium } from '../support/chromium';
+import { launchChromium, voicePersonSwitches } from '../support/chromium';
 import { openSignedIn, type Person } from './people';
 import { keepPeerConnections, played, sentVideoEncoding, tapPlayback, videoFigures } from './voice/appVoice';
 
@@ -32,6 +32,7 @@ let demo: Person;
 let ayla: Person;
 const ids: Record<string, string> = {};
 const log: string[] = [];
+const shots = join(screenshotDir, 'voice');
 
 const LOUD = 0.01;
 const QUIET = 0.002;
@@ -59,7 +60,8 @@ async function open(username: string): Promise<Person> {
   return person;
 }
 
-const row = (page: Page, name: string) => page.locator('.channel-row', { has: page.locator('.channel-name', { hasText: new RegExp(`^${name}$`) }) });
+const row = (page: Page, name: string) =>
+  page.locator('.channel-row', { has: page.locator('.channel-name', { hasText: new RegExp(`^${name}$`) }) });
 const badge = (page: Page, userId: string) => page.locator(`.voice-mini-item[data-user-id="${userId}"] .voice-stream-badge`);
 const streamView = (page: Page, title: string) => page.getByRole('region', { name: title });
 const dialog = (page: Page) => page.getByRole('dialog', { name: 'Screen share' });
@@ -67,16 +69,24 @@ const toastText = (page: Page) => page.locator('.toast-message').allTextContents
 const store = (page: Page) =>
   page.evaluate(() => {
     const s = (window as any).__vesmaroVoice.store();
-    return { starting: s.screenShareStarting, shares: s.screenShares.map((x: any) => ({ userId: x.userId, audio: !!x.audioTrack, label: x.label })), shown: s.activeScreenShareUserId };
+    return {
+      starting: s.screenShareStarting,
+      shares: s.screenShares.map((x: any) => ({ userId: x.userId, audio: !!x.audioTrack, label: x.label })),
+      shown: s.activeScreenShareUserId,
+    };
   });
 
 /** Waits until the user's own share is live again after a start or restart, and no start is running. */
 const ownLive = (page: Page, userId: string, audio?: boolean) =>
-  poll('the own stream is live', async () => {
-    const s = await store(page);
-    const own = s.shares.find((x: { userId: string }) => x.userId === userId);
-    return !s.starting && own && (audio === undefined || own.audio === audio) ? true : undefined;
-  }, 20_000);
+  poll(
+    'the own stream is live',
+    async () => {
+      const s = await store(page);
+      const own = s.shares.find((x: { userId: string }) => x.userId === userId);
+      return !s.starting && own && (audio === undefined || own.audio === audio) ? true : undefined;
+    },
+    20_000,
+  );
 
 /** Demo opens ayla's stream from the live badge and waits for decoded frames to keep coming. */
 async function watchAyla(): Promise<void> {
@@ -96,20 +106,14 @@ async function framesRising(page: Page) {
 beforeAll(async () => {
   ensureWebBuild();
   const wav = makeToneWav();
+  mkdirSync(shots, { recursive: true });
   const [svc, served] = await Promise.all([
     startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => log.push(line) }),
     serveStatic(webDist),
   ]);
   service = svc;
   site = served;
-  browser = await launchChromium([
-    '--use-fake-ui-for-media-stream',
-    '--use-fake-device-for-media-stream',
-    `--use-file-for-fake-audio-capture=${wav}`,
-    '--autoplay-policy=no-user-gesture-required',
-    '--allow-loopback-in-peer-connection',
-    '--disable-features=WebRtcHideLocalIpsWithMdns',
-  ]);
+  browser = await launchChromium(voicePersonSwitches(wav));
   const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
   for (const user of world.users) ids[user.username] = user.id;
   [demo, ayla] = await Promise.all([open('demo'), open('ayla')]);
@@ -120,9 +124,20 @@ beforeAll(async () => {
     await page.getByRole('button', { name: 'Mikrofonu kapat' }).click({ timeout: 20_000 });
     await page.getByRole('button', { name: 'Mikrofonu aç' }).waitFor();
   }
-  for (const [page, other] of [[demo.page, 'ayla'], [ayla.page, 'demo']] as const) {
+  for (const [page, other] of [
+    [demo.page, 'ayla'],
+    [ayla.page, 'demo'],
+  ] as const) {
     const id = ids[other];
-    await poll('both in the room', () => page.evaluate((id) => ((window as any).__vesmaroVoice.room()?.remoteParticipants.some((p: any) => p.identity === id) ? true : undefined), id), 20_000);
+    await poll(
+      'both in the room',
+      () =>
+        page.evaluate(
+          (id) => ((window as any).__vesmaroVoice.room()?.remoteParticipants.some((p: any) => p.identity === id) ? true : undefined),
+          id,
+        ),
+      20_000,
+    );
   }
 }, 180_000);
 
@@ -151,22 +166,45 @@ describe('going live in a voice channel', () => {
     await page.keyboard.press('Space');
     expect(await modal.getByText('Selected profile: 720p • 30 FPS').count()).toBe(1);
     expect(await modal.getByText('System audio will also be requested when the stream starts.').count()).toBe(1);
+    await page.screenshot({ path: join(shots, 'screen-share-dialog.png') });
     await modal.getByRole('button', { name: 'Start stream' }).click();
     await modal.waitFor({ state: 'detached', timeout: 20_000 });
     await streamView(page, 'You are live').waitFor();
     expect(await streamView(page, 'You are live').getByText('Full screen · Lounge').count()).toBe(1);
     expect(await page.locator('.profile-share-button').getAttribute('class')).toContain('is-live');
-    expect(await sentVideoEncoding(page)).toMatchObject({ maxBitrate: 2_500_000, maxFramerate: 30, contentHint: 'text', width: 1280, height: 720, frameRate: 30 });
+    expect(await sentVideoEncoding(page)).toMatchObject({
+      maxBitrate: 2_500_000,
+      maxFramerate: 30,
+      contentHint: 'text',
+      width: 1280,
+      height: 720,
+      frameRate: 30,
+    });
 
     await watchAyla();
     expect(await badge(demo.page, ids.ayla).getAttribute('class')).toContain('is-active');
     const figures = await framesRising(demo.page);
+    await demo.page.screenshot({ path: join(shots, 'screen-share-view.png') });
     expect(figures.width).toBeGreaterThan(0);
     expect(figures.width).toBeLessThanOrEqual(1280);
     expect(figures.height).toBeLessThanOrEqual(720);
     expect(figures.framesPerSecond).toBeLessThanOrEqual(32);
     await poll("demo plays the share's sound", async () => ((await played(demo.page)) > LOUD ? true : undefined), 20_000);
-    expect(await streamView(demo.page, 'Ayla Kaya is live').getByText('The stream audio keeps playing in the voice channel even without this view open.').count()).toBe(1);
+    expect(
+      await streamView(demo.page, 'Ayla Kaya is live')
+        .getByText('The stream audio keeps playing in the voice channel even without this view open.')
+        .count(),
+    ).toBe(1);
+    // The share's sound follows demo's volume for ayla.
+    const setVolume = async (value: string) => {
+      await demo.page.locator(`.voice-mini-item[data-user-id="${ids.ayla}"] .voice-mini-user`).click({ button: 'right' });
+      await demo.page.getByRole('menu', { name: 'Member actions' }).getByRole('slider', { name: 'User volume' }).fill(value);
+      await demo.page.keyboard.press('Escape');
+    };
+    await setVolume('0');
+    await poll("demo's volume 0 for ayla silences the share", async () => ((await played(demo.page)) < QUIET ? true : undefined), 10_000);
+    await setVolume('100');
+    await poll('the share is heard again', async () => ((await played(demo.page)) > LOUD ? true : undefined), 10_000);
   });
 
   it('changing the settings while live restarts the share: 1080p60 without system audio, frames within it and no share sound', async () => {
@@ -182,10 +220,14 @@ describe('going live in a voice channel', () => {
     expect(await modal.getByText('Selected profile: 1080p • 60 FPS').count()).toBe(1);
     expect(await modal.getByText('System audio is off.').count()).toBe(1);
     await modal.getByRole('button', { name: 'Close' }).click();
-    await poll('the new encoding is sent', async () => {
-      const sent = await sentVideoEncoding(page);
-      return sent?.maxBitrate === 8_000_000 ? sent : undefined;
-    }, 15_000).then((sent) => expect(sent).toMatchObject({ maxFramerate: 60, contentHint: 'motion', width: 1920, height: 1080, frameRate: 60 }));
+    await poll(
+      'the new encoding is sent',
+      async () => {
+        const sent = await sentVideoEncoding(page);
+        return sent?.maxBitrate === 8_000_000 ? sent : undefined;
+      },
+      15_000,
+    ).then((sent) => expect(sent).toMatchObject({ maxFramerate: 60, contentHint: 'motion', width: 1920, height: 1080, frameRate: 60 }));
     // No restart was an error.
     expect((await toastText(page)).filter((text) => /could not be started/.test(text))).toEqual([]);
 
@@ -195,7 +237,9 @@ describe('going live in a voice channel', () => {
     expect(figures.width).toBeLessThanOrEqual(1920);
     expect(figures.height).toBeLessThanOrEqual(1080);
     expect(figures.framesPerSecond).toBeLessThanOrEqual(62);
-    await expect.poll(() => store(demo.page).then((s) => s.shares.find((x: { userId: string }) => x.userId === ids.ayla)?.audio)).toBe(false);
+    await expect
+      .poll(() => store(demo.page).then((s) => s.shares.find((x: { userId: string }) => x.userId === ids.ayla)?.audio))
+      .toBe(false);
     await poll('demo plays no share sound', async () => ((await played(demo.page)) < QUIET ? true : undefined), 10_000);
   });
 

@@ -61,11 +61,39 @@ const startButton = () => screen.queryByRole('button', { name: /Start stream|Pre
 
 describe('the stream settings dialog', () => {
   it.each([
-    { name: 'no session', channel: null, canShare: false, status: 'You need to be in a voice channel first to start a stream.', permission: false, enabled: false },
-    { name: 'in Lounge without the grant', channel: 'v1', canShare: false, status: 'Connected channel: Lounge', permission: true, enabled: false },
-    { name: 'in Lounge with the grant', channel: 'v1', canShare: true, status: 'Connected channel: Lounge', permission: false, enabled: true },
+    {
+      name: 'no session',
+      channel: null,
+      canShare: false,
+      status: 'You need to be in a voice channel first to start a stream.',
+      permission: false,
+      enabled: false,
+    },
+    {
+      name: 'in Lounge without the grant',
+      channel: 'v1',
+      canShare: false,
+      status: 'Connected channel: Lounge',
+      permission: true,
+      enabled: false,
+    },
+    {
+      name: 'in Lounge with the grant',
+      channel: 'v1',
+      canShare: true,
+      status: 'Connected channel: Lounge',
+      permission: false,
+      enabled: true,
+    },
     // The session is in a voice channel of another server: no connected channel here, the start stays usable.
-    { name: 'in a channel of another server', channel: 'v9', canShare: true, status: 'You need to be in a voice channel first to start a stream.', permission: false, enabled: true },
+    {
+      name: 'in a channel of another server',
+      channel: 'v9',
+      canShare: true,
+      status: 'You need to be in a voice channel first to start a stream.',
+      permission: false,
+      enabled: true,
+    },
   ])('status and start: $name', ({ channel, canShare, status, permission, enabled }) => {
     if (channel) voice().setActiveChannel(channel);
     voice().setSessionPublishCapabilities({ canPublishMicrophone: true, canShareScreen: canShare });

@@ -34,6 +34,32 @@ export function changeScreenSharePreferences(change: Partial<Omit<ScreenSharePre
   if (live && !voice.screenShareStarting) void run('restarting the stream', () => voiceEngine().restartScreenShare());
 }
 
+/** One row of choices; the current one is pressed. */
+function Choices({
+  choices,
+  onChoose,
+}: {
+  choices: { label: string; note: string; active: boolean }[];
+  onChoose: (index: number) => void;
+}) {
+  return (
+    <div className="screen-share-choices">
+      {choices.map((choice, index) => (
+        <button
+          key={choice.label}
+          type="button"
+          className={choice.active ? 'screen-share-choice is-active' : 'screen-share-choice'}
+          aria-pressed={choice.active}
+          onClick={() => onChoose(index)}
+        >
+          <strong>{choice.label}</strong>
+          <span className="muted">{choice.note}</span>
+        </button>
+      ))}
+    </div>
+  );
+}
+
 export function ScreenShareModal({ onClose }: { onClose: () => void }) {
   const { t } = useI18n();
   const titleId = useId();
@@ -69,78 +95,85 @@ export function ScreenShareModal({ onClose }: { onClose: () => void }) {
 
   return (
     <Dialog labelledBy={titleId} onClose={onClose} className="screen-share-modal">
-      <DialogHead kicker={t('screenShare.modal.kicker')} title={t('screenShare.modal.title')} titleId={titleId} lead={t('screenShare.modal.body')} />
-      <section className="screen-share-modal-section">
-        <div className="screen-share-modal-row">
-          <h3 className="voice-stage-section-title">{t('screenShare.modal.statusTitle')}</h3>
-          <span className={own ? 'voice-chip is-live' : 'voice-chip'}>{t(own ? 'screenShare.modal.statusLive' : 'screenShare.modal.statusReady')}</span>
+      <DialogHead
+        kicker={t('screenShare.modal.kicker')}
+        title={t('screenShare.modal.title')}
+        titleId={titleId}
+        lead={t('screenShare.modal.body')}
+      />
+      <div className="dialog-body">
+        <section className="screen-share-modal-section">
+          <div className="screen-share-modal-row">
+            <h3 className="voice-stage-section-title">{t('screenShare.modal.statusTitle')}</h3>
+            <span className={own ? 'voice-chip is-live' : 'voice-chip'}>
+              {t(own ? 'screenShare.modal.statusLive' : 'screenShare.modal.statusReady')}
+            </span>
+          </div>
+          <p className="muted">{channel ? t('screenShare.modal.connectedTo', { name: channel.name }) : t('screenShare.modal.noChannel')}</p>
+          {channel && !canShare ? <p className="muted">{t('screenShare.modal.noPermission')}</p> : null}
+        </section>
+        <div className="card screen-share-modal-status">
+          <strong>{own ? own.label : t('screenShare.modal.streamOff')}</strong>
+          <p className="muted">
+            {own
+              ? t('screenShare.modal.streamVisible', { value: own.surfaceLabel })
+              : t(channel ? 'screenShare.modal.streamSwitchesView' : 'screenShare.modal.streamVoiceOnly')}
+          </p>
+          <p className="muted">{t('screenShare.modal.selectedProfile', { value: profile })}</p>
+          <p className="muted screen-share-modal-audio">{t(audioLine)}</p>
         </div>
-        <p className="muted">{channel ? t('screenShare.modal.connectedTo', { name: channel.name }) : t('screenShare.modal.noChannel')}</p>
-        {channel && !canShare ? <p className="muted">{t('screenShare.modal.noPermission')}</p> : null}
-      </section>
-      <div className="card screen-share-modal-status">
-        <strong>{own ? own.label : t('screenShare.modal.streamOff')}</strong>
-        <p className="muted">
-          {own
-            ? t('screenShare.modal.streamVisible', { value: own.surfaceLabel })
-            : t(channel ? 'screenShare.modal.streamSwitchesView' : 'screenShare.modal.streamVoiceOnly')}
-        </p>
-        <p className="muted">{t('screenShare.modal.selectedProfile', { value: profile })}</p>
-        <p className="muted screen-share-modal-audio">{t(audioLine)}</p>
+        <section className="screen-share-modal-section">
+          <h3 className="voice-stage-section-title">{t('screenShare.modal.videoTitle')}</h3>
+          <p className="muted">{t('screenShare.modal.videoBody')}</p>
+          <Choices
+            choices={RESOLUTIONS.map((choice) => ({
+              label: choice.value,
+              note: t(choice.note),
+              active: preferences.resolution === choice.value,
+            }))}
+            onChoose={(index) => changeScreenSharePreferences({ resolution: RESOLUTIONS[index].value })}
+          />
+          <Choices
+            choices={FRAME_RATES.map((choice) => ({
+              label: `${choice.value} FPS`,
+              note: t(choice.note),
+              active: preferences.frameRate === choice.value,
+            }))}
+            onChoose={(index) => changeScreenSharePreferences({ frameRate: FRAME_RATES[index].value })}
+          />
+        </section>
+        <label className={preferences.includeAudio ? 'screen-share-audio-switch is-on' : 'screen-share-audio-switch'}>
+          <input
+            type="checkbox"
+            checked={preferences.includeAudio}
+            onChange={(event) => changeScreenSharePreferences({ includeAudio: event.target.checked })}
+          />
+          <span>
+            <strong>{t('screenShare.modal.systemAudioTitle')}</strong>
+            <span className="muted">{t('screenShare.modal.systemAudioBody')}</span>
+          </span>
+        </label>
       </div>
-      <section className="screen-share-modal-section">
-        <h3 className="voice-stage-section-title">{t('screenShare.modal.videoTitle')}</h3>
-        <p className="muted">{t('screenShare.modal.videoBody')}</p>
-        <div className="screen-share-choices" role="group" aria-label={t('screenShare.modal.videoTitle')}>
-          {RESOLUTIONS.map((choice) => (
-            <button
-              key={choice.value}
-              type="button"
-              className={preferences.resolution === choice.value ? 'screen-share-choice is-active' : 'screen-share-choice'}
-              aria-pressed={preferences.resolution === choice.value}
-              onClick={() => changeScreenSharePreferences({ resolution: choice.value })}
-            >
-              <strong>{choice.value}</strong>
-              <span className="muted">{t(choice.note)}</span>
-            </button>
-          ))}
-        </div>
-        <div className="screen-share-choices" role="group" aria-label={t('screenShare.modal.videoTitle')}>
-          {FRAME_RATES.map((choice) => (
-            <button
-              key={choice.value}
-              type="button"
-              className={preferences.frameRate === choice.value ? 'screen-share-choice is-active' : 'screen-share-choice'}
-              aria-pressed={preferences.frameRate === choice.value}
-              onClick={() => changeScreenSharePreferences({ frameRate: choice.value })}
-            >
-              <strong>{`${choice.value} FPS`}</strong>
-              <span className="muted">{t(choice.note)}</span>
-            </button>
-          ))}
-        </div>
-      </section>
-      <label className={preferences.includeAudio ? 'screen-share-audio-switch is-on' : 'screen-share-audio-switch'}>
-        <input
-          type="checkbox"
-          checked={preferences.includeAudio}
-          onChange={(event) => changeScreenSharePreferences({ includeAudio: event.target.checked })}
-        />
-        <span>
-          <strong>{t('screenShare.modal.systemAudioTitle')}</strong>
-          <span className="muted">{t('screenShare.modal.systemAudioBody')}</span>
-        </span>
-      </label>
       <div className="dialog-foot">
         <button type="button" className="btn btn-secondary" onClick={onClose}>
           {t('common.close')}
         </button>
         {own ? (
           <>
-            <button type="button" className="btn btn-secondary" disabled={starting} onClick={() => void run('changing the source', () => voiceEngine().restartScreenShare())}>
+            <button
+              type="button"
+              className="btn btn-secondary"
+              disabled={starting}
+              onClick={() => void run('changing the source', () => voiceEngine().restartScreenShare())}
+            >
               {t('screenShare.modal.changeSource')}
             </button>
-            <button type="button" className="btn btn-danger" disabled={starting} onClick={() => void run('ending the stream', () => voiceEngine().stopScreenShare())}>
+            <button
+              type="button"
+              className="btn btn-danger"
+              disabled={starting}
+              onClick={() => void run('ending the stream', () => voiceEngine().stopScreenShare())}
+            >
               {t('screenShare.modal.end')}
             </button>
           </>

@@ -108,7 +108,11 @@ export function ScreenShareView({ channel, share, onCloseView, onLeaveChannel, o
                   <button
                     type="button"
                     className="btn btn-danger"
-                    onClick={() => void voiceEngine().stopScreenShare().catch((error: unknown) => console.warn('[voice] stopping the stream failed', error))}
+                    onClick={() =>
+                      void voiceEngine()
+                        .stopScreenShare()
+                        .catch((error: unknown) => console.warn('[voice] stopping the stream failed', error))
+                    }
                   >
                     {t('voice.screenShareView.stop')}
                   </button>
@@ -136,7 +140,9 @@ export function ScreenShareView({ channel, share, onCloseView, onLeaveChannel, o
  */
 export function ShownScreenShare({ serverId }: { serverId: string }) {
   const activeChannelId = useVoiceStore((state) => state.activeChannelId);
-  const channel = useServerStore((state) => state.channels[serverId]?.find((entry) => entry.type === 'voice' && entry.id === activeChannelId) ?? null);
+  const channel = useServerStore(
+    (state) => state.channels[serverId]?.find((entry) => entry.type === 'voice' && entry.id === activeChannelId) ?? null,
+  );
   const share = useVoiceStore((state) => state.screenShares.find((entry) => entry.userId === state.activeScreenShareUserId) ?? null);
   if (!share || !channel) return null;
   return (
