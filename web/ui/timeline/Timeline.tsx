@@ -14,6 +14,7 @@ import { useReadStateStore } from '../../core/readState/readStateStore';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { createEndFollower } from './endFollower';
+import { placeAtEnd } from './endPlacement';
 import { keepEndOnResize } from './endOnResize';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
@@ -30,6 +31,11 @@ import { useMentionDirectory } from './useMentionDirectory';
 export const AT_END_PX = 120;
 /** Older messages are asked for when the top comes this close, in pixels. */
 export const PAGE_BACK_PX = 100;
+/**
+ * The height a row is taken to have before it is measured; given, the virtual list skips its probe frame (one row
+ * drawn and measured before the others) and places a list a frame sooner.
+ */
+export const ROW_ESTIMATE_PX = 56;
 /** How long a jump target stays marked once it is on screen. */
 export const HIGHLIGHT_MS = 2600;
 /** A mark whose row never comes on screen (the list went elsewhere) is dropped after this long. */
@@ -146,6 +152,25 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     if (settled) returnTo.current = null;
   }, [settled]);
 
+  // Where a freshly drawn list starts: at a highlighted message, where the channel was left, or at the end.
+  const highlightIndex = highlightedId ? ids.indexOf(highlightedId) : -1;
+  const leftIndex = highlightIndex < 0 && !jumpHere && returnTo.current ? ids.indexOf(returnTo.current) : -1;
+  const start =
+    highlightIndex >= 0
+      ? { index: highlightIndex, align: 'center' as const }
+      : leftIndex >= 0
+        ? { index: leftIndex, align: 'start' as const }
+        : { index: 'LAST' as const, align: 'end' as const };
+  // A list opening at its end is shown once it is placed there (see endPlacement). Nothing is reported and no
+  // older page is asked for before then.
+  const listKey = `${channelId}:${position.generation}:${messages.length > 0}`;
+  const [placedList, setPlacedList] = useState<string | null>(null);
+  const opensAtEnd = useRef(new Map<string, boolean>());
+  if (!opensAtEnd.current.has(listKey)) opensAtEnd.current = new Map([[listKey, start.index === 'LAST']]);
+  const placing = messages.length > 0 && opensAtEnd.current.get(listKey) === true && placedList !== listKey;
+  const placingNow = useRef(placing);
+  placingNow.current = placing;
+
   // The topmost message in view, kept for the channel when the timeline closes away from the end. Read as the
   // timeline goes (a layout effect's cleanup still sees the rows), not on every scroll.
   useLayoutEffect(
@@ -187,6 +212,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
    * Runs after the rows are drawn (and on scrolling), the moment for the history's bound.
    */
   const report = useCallback((after: 'change' | 'scroll' = 'change') => {
+    if (placingNow.current) return;
     const state = useChannelMessageStore.getState();
     const list = state.messages.get(channelId) ?? NO_MESSAGES;
     const element = scroller.current;
@@ -214,7 +240,19 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   useEffect(() => {
     const frame = requestAnimationFrame(() => report('change'));
     return () => cancelAnimationFrame(frame);
-  }, [messages, loading, highlightedId, report]);
+  }, [messages, loading, highlightedId, report, placing]);
+
+  useEffect(() => {
+    if (!placing) return;
+    return placeAtEnd(
+      () => scroller.current,
+      () => {
+        const list = useChannelMessageStore.getState().messages.get(channelId);
+        return list?.[list.length - 1]?.id ?? null;
+      },
+      () => setPlacedList(listKey),
+    );
+  }, [placing, listKey, channelId]);
 
   // The first positioning of a freshly drawn list happens before scroll events count for paging.
   useEffect(() => {
@@ -238,7 +276,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
       const element = scroller.current;
       if (!element) return;
       report('scroll');
-      if (settled && element.scrollTop < PAGE_BACK_PX) loadOlder();
+      if (settled && !placingNow.current && element.scrollTop < PAGE_BACK_PX) loadOlder();
     });
   }, [report, settled, loadOlder]);
   useEffect(() => () => cancelAnimationFrame(scrollFrame.current), []);
@@ -271,7 +309,6 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   // Highlight: the row is brought to the middle, the jump is over, and the mark goes 2.6 s after the row came
   // on screen. While the mark lasts, a change of the list (the rest of the channel merged in after a jump, a remount) brings the
   // row back to the middle.
-  const highlightIndex = highlightedId ? ids.indexOf(highlightedId) : -1;
   const scrolledTo = useRef<string | null>(null);
   const listShape = `${position.generation}:${ids.length}`;
   useEffect(() => {
@@ -344,16 +381,8 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     return <div className="timeline">{loading ? <div className="timeline-skeleton" aria-busy="true" /> : <EmptyChannel />}</div>;
   }
 
-  const leftIndex = highlightIndex < 0 && !jumpHere && returnTo.current ? ids.indexOf(returnTo.current) : -1;
-  const start =
-    highlightIndex >= 0
-      ? { index: highlightIndex, align: 'center' as const }
-      : leftIndex >= 0
-        ? { index: leftIndex, align: 'start' as const }
-        : { index: 'LAST' as const, align: 'end' as const };
-
   return (
-    <div className="timeline" onKeyDown={onListKeyDown} onFocus={onListFocus}>
+    <div className={placing ? 'timeline is-placing' : placedList === listKey ? 'timeline is-placed' : 'timeline'} onKeyDown={onListKeyDown} onFocus={onListFocus}>
       <Virtuoso
         key={`${channelId}:${position.generation}`}
         ref={virtuoso}
@@ -361,6 +390,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
         data={rows}
         firstItemIndex={position.firstItemIndex}
         initialTopMostItemIndex={start}
+        defaultItemHeight={ROW_ESTIMATE_PX}
         computeItemKey={(_index, row) => row.message.id}
         context={context}
         components={LIST_COMPONENTS}
