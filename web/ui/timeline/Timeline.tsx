@@ -149,8 +149,13 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   // Where the channel was left, used by the list's first positioning only.
   const returnTo = useRef<string | null>(leftPlace(channelId));
   useEffect(() => {
-    if (settled) returnTo.current = null;
-  }, [settled]);
+    if (!settled) return;
+    const target = returnTo.current;
+    returnTo.current = null;
+    // The rows above it are measured by now: the message is brought back to the top once more.
+    const index = target ? (useChannelMessageStore.getState().messages.get(channelId) ?? NO_MESSAGES).findIndex((message) => message.id === target) : -1;
+    if (index >= 0 && !useChannelMessageStore.getState().highlightedMessageId) virtuoso.current?.scrollToIndex({ index, align: 'start', behavior: 'auto' });
+  }, [settled, channelId]);
 
   // Where a freshly drawn list starts: at a highlighted message, where the channel was left, or at the end.
   const highlightIndex = highlightedId ? ids.indexOf(highlightedId) : -1;
