@@ -9,30 +9,18 @@
 // plays the same.
 //
 // Run: node_modules/.bin/tsx bench/host-voice.mts [--joins 5]    (needs build/vesmaro: scripts/build.sh)
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readdirSync, readFileSync } from 'node:fs';
 import { startService } from '../devservice/src/index.ts';
-import { launchChromium } from '../tests/e2e/support/chromium.ts';
-import { testOutput } from '../tests/e2e/support/paths.ts';
+import { launchChromium, voicePersonSwitches } from '../tests/e2e/support/chromium.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { buildVoiceRoomPage } from '../tests/e2e/support/voiceRoomPage.ts';
 import { launchDesktopApp, stopDisplay } from '../tests/e2e/desktop/launch.ts';
 import { startPulseAudio } from '../tests/e2e/desktop/pulseAudio.ts';
+import { lounge, speechWav } from '../tests/e2e/desktop/hostVoiceRig.ts';
 
 const joins = Number(process.argv[process.argv.indexOf('--joins') + 1]) || 5;
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-function speechWav(): string {
-  const dir = join(testOutput, 'bench-host-voice');
-  mkdirSync(dir, { recursive: true });
-  const raw = join(dir, 'speech-raw.wav');
-  const wav = join(dir, 'speech.wav');
-  execFileSync('espeak-ng', ['-w', raw, 'Benchmarking the voice room of the desktop app. One, two, three, four.']);
-  execFileSync('sox', [raw, '-r', '48000', '-c', '1', '-b', '16', wav, 'gain', '-n', '-3', 'repeat', '20']);
-  return wav;
-}
 
 function cpuTicks(pid: number): number {
   const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
@@ -69,7 +57,7 @@ async function until<T>(what: string, check: () => Promise<T | undefined>, timeo
   }
 }
 
-const speech = speechWav();
+const speech = speechWav('bench-host-voice', 'Benchmarking the voice room of the desktop app. One, two, three, four.', 20);
 const mediaLog: string[] = [];
 const [service, dir, pulse] = await Promise.all([
   startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => mediaLog.push(line) }),
@@ -77,28 +65,11 @@ const [service, dir, pulse] = await Promise.all([
   startPulseAudio(),
 ]);
 const site = await serveStatic(dir);
-const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
-const lounge = world.servers.find((s: { name: string }) => s.name === 'Deep Circuit').channels.find((c: { name: string }) => c.name === 'Lounge').id;
-const ids: Record<string, string> = {};
+const room = await lounge(service.origin);
+const { ids } = room;
+const grantFor = (username: string) => room.grant(username);
 
-async function grantFor(username: string): Promise<{ url: string; token: string }> {
-  const session = await fetch(`${service.origin}/api/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ identifier: username, password: 'vesmaro-demo' }),
-  }).then((r) => r.json());
-  ids[username] = session.user.id;
-  return fetch(`${service.origin}/api/channels/${lounge}/voice/join`, { method: 'POST', headers: { Authorization: `Bearer ${session.accessToken}` } }).then((r) => r.json());
-}
-
-const browser = await launchChromium([
-  '--use-fake-ui-for-media-stream',
-  '--use-fake-device-for-media-stream',
-  `--use-file-for-fake-audio-capture=${speech}`,
-  '--autoplay-policy=no-user-gesture-required',
-  '--allow-loopback-in-peer-connection',
-  '--disable-features=WebRtcHideLocalIpsWithMdns',
-]);
+const browser = await launchChromium(voicePersonSwitches(speech));
 const app = await launchDesktopApp({ serviceOrigin: service.origin, env: { PULSE_SERVER: pulse.server } });
 const player = pulse.play(speech);
 try {

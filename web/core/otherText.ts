@@ -36,6 +36,9 @@ const PICTOGRAPH = /\p{Extended_Pictographic}|\p{Emoji_Modifier}|\uFE0F/u;
 
 /** Each character of the text, or what replaces a hidden one (`hidden` receives it and gives the replacement). */
 function mapHidden(text: string, hidden: (char: string) => string): string {
+  // Almost every text has none: those are returned at once (names are shown and sorted often).
+  HIDDEN.lastIndex = 0;
+  if (!HIDDEN.test(text)) return text;
   const chars = Array.from(text);
   let out = '';
   for (let i = 0; i < chars.length; i++) {

@@ -25,7 +25,7 @@ const GrantList& main_window_grants() {
       {"resources", {"close"}},
       {"tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
                 "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
-      {"voice", {"attach", "connect", "detach", "disconnect", "publish_microphone", "set_microphone_enabled",
+      {"voice", {"attach", "connect", "detach", "devices", "disconnect", "publish_microphone", "set_microphone_enabled",
                  "set_noise_suppression", "set_output_device", "set_volume", "unpublish_microphone"}},
       {"webview", {"clear_cache", "get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
       {"window", {"available_monitors", "close", "current_monitor", "cursor_position", "get_all_windows",

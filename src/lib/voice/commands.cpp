@@ -53,6 +53,7 @@ void register_voice_commands(bridge::Bridge& bridge, RoomEngine& engine) {
     engine.set_output_device(call.optional_arg<std::string>("deviceId"));
     return nullptr;
   });
+  bridge.facility("voice", "devices", Run::Worker, [&engine](Call&) -> Json { return engine.devices(); });
   bridge.on_page_started([&engine] { engine.page_gone(); });
 }
 

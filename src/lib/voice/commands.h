@@ -12,6 +12,7 @@
 //   attach {trackSid} / detach {trackSid} -> null: a subscribed remote track plays only while attached
 //   set_volume {identity, source, gain}  -> null: gain 0..2 of that person's microphone or share audio
 //   set_output_device {deviceId|null}    -> null: where remote audio plays (a PulseAudio sink name)
+//   devices {}                           -> {inputs, outputs}: [{deviceId, label}] by the names above
 //
 // Failures are bridge::Failure with a fixed text, one per kind (kFailure* below).
 
@@ -47,6 +48,8 @@ class RoomEngine {
   virtual void set_playing(const std::string& track_sid, bool playing) = 0;
   virtual void set_volume(const std::string& identity, const std::string& source, double gain) = 0;
   virtual void set_output_device(const std::optional<std::string>& device) = 0;
+  // The audio devices the engine can use (any thread).
+  virtual bridge::Json devices() = 0;
   // The page that joined is gone (reload, close): leave the room without telling anyone on the page.
   virtual void page_gone() = 0;
 };

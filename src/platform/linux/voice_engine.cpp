@@ -47,6 +47,7 @@ void trace(const std::string& text) {
 
 constexpr int kConnectTimeoutS = 15;
 constexpr double kSpeakingDb = -45.0;
+constexpr int kSpeakingHoldMs = 300;
 constexpr const char* kMicCid = "vesmaro-microphone";
 
 std::int64_t now_ms() {
@@ -78,6 +79,43 @@ void prepare_ice(GstElement* webrtc) {
     g_object_unref(agent);
   }
   g_object_unref(ice);
+}
+
+// The PulseAudio (or PipeWire) sources and sinks by the names pulsesrc and pulsesink take, with their labels.
+Json list_devices() {
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  Json lists = {{"inputs", Json::array()}, {"outputs", Json::array()}};
+  for (const auto& [klass, key] : {std::pair{"Audio/Source", "inputs"}, std::pair{"Audio/Sink", "outputs"}}) {
+    GstDeviceMonitor* monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, klass, nullptr);
+    GList* devices = gst_device_monitor_get_devices(monitor);
+    for (GList* item = devices; item; item = item->next) {
+      GstDevice* device = GST_DEVICE(item->data);
+      GstStructure* props = gst_device_get_properties(device);
+      // PulseAudio's devices carry the name pulsesrc/pulsesink open as "internal-name"; PipeWire's as node.name.
+      std::string name;
+      if (g_object_class_find_property(G_OBJECT_GET_CLASS(device), "internal-name")) {
+        gchar* internal = nullptr;
+        g_object_get(device, "internal-name", &internal, nullptr);
+        if (internal) name = internal;
+        g_free(internal);
+      }
+      if (name.empty() && props && gst_structure_get_string(props, "node.name"))
+        name = gst_structure_get_string(props, "node.name");
+      // A sink's monitor is offered as a source too; it is what plays, not a microphone.
+      const char* device_class = props ? gst_structure_get_string(props, "device.class") : nullptr;
+      bool monitor_source = device_class && std::string(device_class) == "monitor";
+      if (!name.empty() && !monitor_source) {
+        gchar* label = gst_device_get_display_name(device);
+        lists[key].push_back({{"deviceId", name}, {"label", label ? label : name}});
+        g_free(label);
+      }
+      if (props) gst_structure_free(props);
+    }
+    g_list_free_full(devices, gst_object_unref);
+    gst_object_unref(monitor);
+  }
+  return lists;
 }
 
 struct Playback {
@@ -145,8 +183,9 @@ class Session : public std::enable_shared_from_this<Session> {
     if (mic_src_ || publish_reply_) return reply.reject(voice::kFailureBusy);
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(
-        "pulsesrc name=src latency-time=20000 ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
-        "volume name=gate ! level name=level interval=100000000 post-messages=true ! "
+        "pulsesrc name=src latency-time=20000 ! audioconvert ! audioresample ! "
+        "audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+        "volume name=gate ! "
         "opusenc name=enc dtx=true bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay name=pay pt=111 ! "
         "capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
         TRUE, &error);
@@ -156,7 +195,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return reply.reject(voice::kFailureMicrophone);
     }
     GstElement* src = gst_bin_get_by_name(GST_BIN(bin), "src");
-    if (device && !device->empty() && device_exists("Audio/Source", *device))
+    if (device && !device->empty() && device_exists("inputs", *device))
       g_object_set(src, "device", device->c_str(), nullptr);
     g_object_set(src, "client-name", "Vesmaro", nullptr);
     gate_ = gst_bin_get_by_name(GST_BIN(bin), "gate");
@@ -217,18 +256,19 @@ class Session : public std::enable_shared_from_this<Session> {
     return GST_PAD_PROBE_OK;
   }
 
-  // RFC 6464 levels on the microphone's packets, so the server can tell who speaks. opusenc drops the level
-  // meta of its input, so the level measured before the encoder is put on each encoded buffer again.
+  // The microphone's level, measured before the encoder: the own speaking state, and RFC 6464 levels on the
+  // packets so the server can tell who speaks (opusenc drops the level meta of its input, so the level is put on
+  // each encoded buffer again).
   void add_audio_level(GstElement* bin) {
     GstElement* pay = gst_bin_get_by_name(GST_BIN(bin), "pay");
     GstElement* enc = gst_bin_get_by_name(GST_BIN(bin), "enc");
     GstElement* ext = gst_element_factory_make("rtphdrextclientaudiolevel", nullptr);
-    if (pay && enc && ext) {
+    GstPad* raw = gst_element_get_static_pad(enc, "sink");
+    gst_pad_add_probe(raw, GST_PAD_PROBE_TYPE_BUFFER, on_raw_audio, this, nullptr);
+    gst_object_unref(raw);
+    if (pay && ext) {
       gst_rtp_header_extension_set_id(GST_RTP_HEADER_EXTENSION(ext), 1);
       g_signal_emit_by_name(pay, "add-extension", ext);
-      GstPad* raw = gst_element_get_static_pad(enc, "sink");
-      gst_pad_add_probe(raw, GST_PAD_PROBE_TYPE_BUFFER, on_raw_audio, this, nullptr);
-      gst_object_unref(raw);
       GstPad* encoded = gst_element_get_static_pad(enc, "src");
       gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER, on_encoded_audio, this, nullptr);
       gst_object_unref(encoded);
@@ -251,8 +291,17 @@ class Session : public std::enable_shared_from_this<Session> {
     for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
     gst_buffer_unmap(buffer, &map);
     double rms = count ? std::sqrt(sum / count) / 32768.0 : 0;
-    int level = rms > 0 ? static_cast<int>(std::lround(-20.0 * std::log10(rms))) : 127;
-    static_cast<Session*>(data)->level_.store(std::clamp(level, 0, 127));
+    int level = std::clamp(rms > 0 ? static_cast<int>(std::lround(-20.0 * std::log10(rms))) : 127, 0, 127);
+    auto* self = static_cast<Session*>(data);
+    self->level_.store(level);
+    // The own speaking state: on at the first loud buffer, off after kSpeakingHoldMs of quiet.
+    if (level < -kSpeakingDb) self->quiet_ms_ = 0;
+    else self->quiet_ms_ += static_cast<int>(count * 1000 / 48000);
+    bool speaking = self->quiet_ms_ < kSpeakingHoldMs;
+    if (speaking != self->speaking_seen_) {
+      self->speaking_seen_ = speaking;
+      self->post([speaking](Session& s) { s.set_local_speaking(speaking && !s.mic_muted_); });
+    }
     return GST_PAD_PROBE_OK;
   }
 
@@ -292,31 +341,20 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void set_output_device(const std::optional<std::string>& device) {
     std::lock_guard lock(mutex_);
-    output_device_ = device && device_exists("Audio/Sink", *device) ? *device : "";
+    output_device_ = device && device_exists("outputs", *device) ? *device : "";
     for (const auto& [sid, playback] : playbacks_) {
       g_object_set(playback.sink, "device", output_device_.empty() ? nullptr : output_device_.c_str(), nullptr);
     }
   }
 
  private:
-  static bool device_exists(const char* klass, const std::string& name) {
-    GstDeviceMonitor* monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, klass, nullptr);
-    bool found = false;
-    GList* devices = gst_device_monitor_get_devices(monitor);
-    for (GList* item = devices; item; item = item->next) {
-      GstStructure* props = gst_device_get_properties(GST_DEVICE(item->data));
-      if (props) {
-        const char* device_name = gst_structure_get_string(props, "node.name");
-        if (!device_name) device_name = gst_structure_get_string(props, "device.name");
-        found = found || (device_name && name == device_name);
-        gst_structure_free(props);
-      }
-    }
-    g_list_free_full(devices, gst_object_unref);
-    gst_object_unref(monitor);
-    if (!found) warn("the audio device \"" + name + "\" is not there; the default device is used");
-    return found;
+  // `key` is "inputs" or "outputs" of list_devices().
+  static bool device_exists(const char* key, const std::string& name) {
+    const Json lists = list_devices();
+    for (const auto& device : lists[key])
+      if (device["deviceId"] == name) return true;
+    warn("the audio device \"" + name + "\" is not there; the default device is used");
+    return false;
   }
 
   // ---- signal connection ----------------------------------------------------------------------------
@@ -746,18 +784,6 @@ class Session : public std::enable_shared_from_this<Session> {
     auto* self = static_cast<Session*>(data);
     auto keep = self->shared_from_this();
     switch (GST_MESSAGE_TYPE(message)) {
-      case GST_MESSAGE_ELEMENT: {
-        const GstStructure* s = gst_message_get_structure(message);
-        if (!s || !gst_structure_has_name(s, "level")) break;
-        const GValue* rms = gst_structure_get_value(s, "rms");
-        if (!rms) break;
-        const GValue* first = G_VALUE_HOLDS(rms, G_TYPE_VALUE_ARRAY)
-                                  ? g_value_array_get_nth(static_cast<GValueArray*>(g_value_get_boxed(rms)), 0)
-                                  : nullptr;
-        double db = first ? g_value_get_double(first) : -100.0;
-        self->set_local_speaking(!self->mic_muted_ && db > kSpeakingDb);
-        break;
-      }
       case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
@@ -884,6 +910,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool mic_muted_ = false;
   bool local_speaking_ = false;
   std::atomic<int> level_{127};
+  int quiet_ms_ = kSpeakingHoldMs;  // capture thread only
+  bool speaking_seen_ = false;      // capture thread only
   std::atomic<bool> denoise_enabled_{false};
   std::unique_ptr<voice::DenoiseStream> denoise_;  // used on the capture thread while the branch runs
   std::string mic_sid_;
@@ -942,6 +970,7 @@ class GstRoomEngine : public voice::RoomEngine {
     output_device_ = device;
     if (session_) session_->set_output_device(device);
   }
+  Json devices() override { return list_devices(); }
   void page_gone() override {
     if (auto session = session_) {
       warn("the page went away during a call; leaving the room");

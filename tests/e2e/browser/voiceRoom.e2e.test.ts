@@ -10,7 +10,7 @@ import { poll } from '../scenarios/driver';
 import { testOutput } from '../support/paths';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { buildVoiceRoomPage } from '../support/voiceRoomPage';
-import { launchChromium } from '../support/chromium';
+import { launchChromium, voicePersonSwitches } from '../support/chromium';
 import type { InboundReading as Inbound, RemoteReading as Remote } from './voice/roomPage';
 
 interface Grant {
@@ -78,15 +78,7 @@ beforeAll(async () => {
   ]);
   service = svc;
   site = await serveStatic(dir);
-  browser = await launchChromium([
-    '--use-fake-ui-for-media-stream',
-    '--use-fake-device-for-media-stream',
-    `--use-file-for-fake-audio-capture=${wav}`,
-    '--autoplay-policy=no-user-gesture-required',
-    // Candidates on 127.0.0.1, as plain addresses: the stand-in only talks over loopback.
-    '--allow-loopback-in-peer-connection',
-    '--disable-features=WebRtcHideLocalIpsWithMdns',
-  ]);
+  browser = await launchChromium(voicePersonSwitches(wav));
   const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
   const server = world.servers.find((s: { name: string }) => s.name === 'Studio Nine');
   loungeId = server.channels.find((c: { name: string }) => c.name === 'Lounge').id;

@@ -3,14 +3,11 @@
 // PulseAudio: its microphone plays espeak-ng speech, and what it plays out is recorded from the speakers' monitor.
 // The page drives the engine through the bridge's voice facility, as the page's room adapter does.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startService } from '../../../devservice/src/index';
 import { poll } from '../scenarios/driver';
-import { launchChromium } from '../support/chromium';
-import { testOutput } from '../support/paths';
+import { launchChromium, voicePersonSwitches } from '../support/chromium';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { buildVoiceRoomPage } from '../support/voiceRoomPage';
 import type { InboundReading as Inbound, RemoteReading as Remote } from '../browser/voice/roomPage';
@@ -19,11 +16,8 @@ import { ws } from '../scenarios/workspaceScenarios';
 import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
 import { type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
 import { startPulseAudio, type PulseAudio } from './pulseAudio';
+import { lounge, speechWav, type Lounge } from './hostVoiceRig';
 
-interface Grant {
-  token: string;
-  url: string;
-}
 interface VoiceEvent {
   type: string;
   [key: string]: unknown;
@@ -36,43 +30,16 @@ let pulse: PulseAudio;
 let app: DesktopApp;
 let person: Page;
 let driver: DesktopAppDriver | undefined;
-let loungeId = '';
+let room: Lounge;
 let speech = '';
-const ids: Record<string, string> = {};
+let ids: Record<string, string> = {};
+const grantFor = (username: string) => room.grant(username);
+const login = (username: string) => room.login(username);
 const mediaLog: string[] = [];
-
-function makeSpeechWav(): string {
-  const dir = join(testOutput, 'host-voice');
-  mkdirSync(dir, { recursive: true });
-  const raw = join(dir, 'speech-raw.wav');
-  const wav = join(dir, 'speech.wav');
-  execFileSync('espeak-ng', ['-w', raw, 'The desktop app speaks in the voice room. One, two, three, four, five, six.']);
-  execFileSync('sox', [raw, '-r', '48000', '-c', '1', '-b', '16', wav, 'gain', '-n', '-3', 'repeat', '6']);
-  return wav;
-}
-
-async function login(username: string): Promise<{ accessToken: string }> {
-  const session = await fetch(`${service.origin}/api/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ identifier: username, password: 'vesmaro-demo' }),
-  }).then((r) => r.json());
-  ids[username] = session.user.id;
-  return session;
-}
-
-async function grantFor(username: string): Promise<Grant> {
-  const session = await login(username);
-  const res = await fetch(`${service.origin}/api/channels/${loungeId}/voice/join`, {
-    method: 'POST',
-    headers: { Authorization: `Bearer ${session.accessToken}` },
-  });
-  expect(res.status).toBe(200);
-  return res.json();
-}
 
 const remote = () => person.evaluate(() => (window as any).voiceTest.remote()) as Promise<Record<string, Remote>>;
 const inbound = (identity: string) => person.evaluate((id) => (window as any).voiceTest.inbound(id), identity) as Promise<Inbound[]>;
+const micOf = async () => (await remote())[ids.demo]?.tracks.find((t) => t.source === 'microphone');
 const voiceEvents = () => app.execute<VoiceEvent[]>('return window.__voiceEvents || []');
 
 async function invokeVoice(op: string, args: Record<string, unknown> = {}): Promise<unknown> {
@@ -102,7 +69,7 @@ function recordPlayback(seconds: number): Promise<number> {
 }
 
 beforeAll(async () => {
-  speech = makeSpeechWav();
+  speech = speechWav('host-voice', 'The desktop app speaks in the voice room. One, two, three, four, five, six.', 6);
   const [svc, dir, audio] = await Promise.all([
     startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => mediaLog.push(line) }),
     buildVoiceRoomPage(),
@@ -111,18 +78,9 @@ beforeAll(async () => {
   service = svc;
   pulse = audio;
   site = await serveStatic(dir);
-  const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
-  const server = world.servers.find((s: { name: string }) => s.name === 'Deep Circuit');
-  loungeId = server.channels.find((c: { name: string }) => c.name === 'Lounge').id;
-
-  browser = await launchChromium([
-    '--use-fake-ui-for-media-stream',
-    '--use-fake-device-for-media-stream',
-    `--use-file-for-fake-audio-capture=${speech}`,
-    '--autoplay-policy=no-user-gesture-required',
-    '--allow-loopback-in-peer-connection',
-    '--disable-features=WebRtcHideLocalIpsWithMdns',
-  ]);
+  room = await lounge(service.origin);
+  ids = room.ids;
+  browser = await launchChromium(voicePersonSwitches(speech));
   const grant = await grantFor('mert');
   person = await (await browser.newContext()).newPage();
   person.on('console', (m) => m.type() === 'error' && mediaLog.push(`[mert console] ${m.text()}`));
@@ -161,6 +119,12 @@ describe('the host room engine with a browser person', () => {
     expect(unreachable).toEqual({ ok: false, error: 'Ses sunucusuna ulaşılamadı.' });
   });
 
+  it('lists the PulseAudio devices by the names the engine opens, without the sinks\' monitors', async () => {
+    const lists = (await invokeVoice('devices')) as { inputs: { deviceId: string }[]; outputs: { deviceId: string }[] };
+    expect(lists.inputs.map((d) => d.deviceId)).toEqual(['microphone']);
+    expect(lists.outputs.map((d) => d.deviceId).sort()).toEqual(['feed', 'speakers']);
+  });
+
   it('joins, publishes the microphone and each side hears the other', async () => {
     const grant = await grantFor('demo');
     const snapshot = (await invokeVoice('connect', { url: grant.url, token: grant.token })) as {
@@ -169,7 +133,7 @@ describe('the host room engine with a browser person', () => {
     };
     expect(snapshot.local.identity).toBe(ids.demo);
     expect(snapshot.participants.map((p) => p.identity)).toContain(ids.mert);
-    const published = (await invokeVoice('publish_microphone', { deviceId: null, noiseSuppression: true })) as { trackSid: string };
+    const published = (await invokeVoice('publish_microphone', { deviceId: 'microphone', noiseSuppression: true })) as { trackSid: string };
     expect(published.trackSid).toMatch(/^TR_/);
     const player = pulse.play(speech);
     try {
@@ -178,6 +142,9 @@ describe('the host room engine with a browser person', () => {
         const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
         return audio && audio.packetsReceived > 20 && audio.totalAudioEnergy > 0 ? audio : undefined;
       }, 20_000);
+      // The app's own speaking state, from its microphone level.
+      await poll('the app hears itself speak', async () =>
+        (await voiceEvents()).some((e) => e.type === 'localSpeaking' && e.speaking) || undefined);
       // The packets carry the app's levels: the server makes demo an active speaker for mert.
       await poll('mert sees demo speaking', async () => ((await remote())[ids.demo]?.speaking ? true : undefined), 15_000);
     } finally {
@@ -197,9 +164,14 @@ describe('the host room engine with a browser person', () => {
   });
 
   it('mute and unmute reach the other side and come back as the own participant\'s track state', async () => {
-    const micOf = async () => (await remote())[ids.demo]?.tracks.find((t) => t.source === 'microphone');
+    const player = pulse.play(speech);
+    await poll('the app speaks', async () => ((await voiceEvents()).filter((e) => e.type === 'localSpeaking').at(-1)?.speaking ? true : undefined));
     await invokeVoice('set_microphone_enabled', { enabled: false });
     await poll('mert sees demo muted', async () => ((await micOf())?.muted ? true : undefined));
+    // Muted, the app does not speak however loud the room is.
+    await new Promise((r) => setTimeout(r, 1000));
+    player.stop();
+    expect((await voiceEvents()).filter((e) => e.type === 'localSpeaking').at(-1)).toEqual({ type: 'localSpeaking', speaking: false });
     await poll('the app sees its own track muted', async () =>
       (await voiceEvents()).some(
         (e) => e.type === 'participant' && (e.participant as any).isLocal && (e.participant as any).tracks.some((t: any) => t.muted),
@@ -209,7 +181,7 @@ describe('the host room engine with a browser person', () => {
   });
 
   it('the media server removing the app ends its room with one disconnected event', async () => {
-    expect(service.media!.removeParticipant(`channel:${loungeId}`, ids.demo)).toBe(true);
+    expect(service.media!.removeParticipant(`channel:${room.channelId}`, ids.demo)).toBe(true);
     await poll('the app is told', async () => ((await voiceEvents()).some((e) => e.type === 'disconnected') ? true : undefined));
     expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toEqual([{ type: 'disconnected', reason: 'participant_removed' }]);
     await poll('mert sees demo leave', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
@@ -229,10 +201,29 @@ describe('the host room engine with a browser person', () => {
     );
   });
 
-  it('leaving is seen by the other side, and the engine can join again afterwards', async () => {
+  it('the microphone device vanishing mid-call: the capture moves to another source and the call goes on', async () => {
     const grant = await grantFor('demo');
     await invokeVoice('connect', { url: grant.url, token: grant.token });
-    await poll('mert sees demo once more', async () => ((await remote())[ids.demo] ? true : undefined), 15_000);
+    await invokeVoice('publish_microphone', { deviceId: null });
+    await poll('mert sees demo once more', async () => ((await micOf())?.muted === false ? true : undefined), 15_000);
+    const pactl = (...args: string[]) =>
+      execFileSync('pactl', args, { env: { ...process.env, PULSE_SERVER: pulse.server }, encoding: 'utf8' }).trim();
+    const module = pactl('list', 'short', 'modules').split('\n').find((line) => line.includes('module-remap-source'))!.split('\t')[0];
+    pactl('unload-module', module);
+    try {
+      const packets = async () => (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.packetsReceived ?? 0;
+      const before = await packets();
+      // PulseAudio hands the recording stream to another source; packets keep coming (DTX: few in silence).
+      await poll('demo still sending', async () => ((await packets()) > before + 5 ? true : undefined), 15_000);
+      expect((await micOf())?.muted).toBe(false);
+      expect((await voiceEvents()).filter((e) => e.type === 'disconnected' || e.type === 'microphoneLost')).toEqual([]);
+    } finally {
+      pactl('load-module', 'module-remap-source', 'master=feed.monitor', 'source_name=microphone', 'channels=1');
+      pactl('set-default-source', 'microphone');
+    }
+  });
+
+  it('leaving is seen by the other side, and the engine can join again afterwards', async () => {
     await invokeVoice('disconnect');
     await poll('mert sees demo leave', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
     expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toHaveLength(1);
@@ -243,7 +234,6 @@ describe('the host room engine with a browser person', () => {
 
 // The same room through the app itself: the page's voice engine runs unchanged on the host's room engine.
 describe('the desktop app in Deep Circuit\'s Lounge', () => {
-  const micOf = async () => (await remote())[ids.demo]?.tracks.find((t) => t.source === 'microphone');
 
   beforeAll(async () => {
     await login('demo');

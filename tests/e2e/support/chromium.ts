@@ -75,3 +75,18 @@ export function chromiumArgs(extra: readonly string[] = []): string[] {
 export function launchChromium(extra: readonly string[] = []): Promise<Browser> {
   return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: chromiumArgs(extra) });
 }
+
+/**
+ * Switches for a person in a voice room whose fake microphone plays `wav`: no permission prompt, playback
+ * without a gesture, and candidates on 127.0.0.1 as plain addresses (the media stand-in talks over loopback only).
+ */
+export function voicePersonSwitches(wav: string): string[] {
+  return [
+    '--use-fake-ui-for-media-stream',
+    '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-audio-capture=${wav}`,
+    '--autoplay-policy=no-user-gesture-required',
+    '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+  ];
+}

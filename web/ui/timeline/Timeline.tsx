@@ -3,7 +3,7 @@
 // when older messages arrive, follows new messages only while the end is in view, highlights a jump target,
 // reports whether the end is in view and marks the newest message read while it is; there, once the rows are
 // drawn, a history grown past its bound is cut back to the newest messages.
-import { forwardRef, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { forwardRef, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useI18n } from '../../core/i18n';
 import { boundOpenChannel } from '../../core/messages/historyBounds';
@@ -178,16 +178,20 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   const placingNow = useRef(placing);
   placingNow.current = placing;
 
-  // The topmost message in view, kept for the channel when the timeline closes away from the end.
-  const topmost = useRef<string | null>(null);
-  useEffect(
-    () => () => rememberLeftPlace(channelId, distance.current >= AT_END_PX ? topmost.current : null),
+  // The topmost message in view, kept for the channel when the timeline closes away from the end. Read as the
+  // timeline goes (a layout effect's cleanup still sees the rows), not on every scroll.
+  useLayoutEffect(
+    () => () => {
+      const element = scroller.current;
+      rememberLeftPlace(channelId, element && distance.current >= AT_END_PX ? topmostRow(element) : null);
+    },
     [channelId],
   );
 
   // The newest message seen at the end, and how many came below it since while the view was further up.
   const seenAtEnd = useRef<string | null>(null);
-  const [newBelow, setNewBelow] = useState(0);
+  // The count goes straight to the bar, which alone draws again when it changes.
+  const showNewBelow = useRef<(count: number) => void>(() => {});
   const toNewest = useCallback(() => {
     virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' });
   }, []);
@@ -214,7 +218,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
    * Writes whether the end is in view and reports the newest message to the read marks; gives the distance.
    * Runs after the rows are drawn (and on scrolling), the moment for the history's bound.
    */
-  const report = useCallback(() => {
+  const report = useCallback((after: 'change' | 'scroll' = 'change') => {
     if (placingNow.current) return;
     const state = useChannelMessageStore.getState();
     const list = state.messages.get(channelId) ?? NO_MESSAGES;
@@ -223,11 +227,11 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     let atEnd: boolean;
     if (list.length === 0) atEnd = !state.loading.get(channelId);
     else atEnd = !!element && distance.current < AT_END_PX;
-    if (list.length > 0 && element) follower.measured(distance.current);
+    if (list.length > 0 && element) follower.measured({ distance: distance.current, top: element.scrollTop, height: element.scrollHeight }, after);
     useReadStateStore.getState().setViewportState(channelId, atEnd);
     const newest = list[list.length - 1];
     if (atEnd) seenAtEnd.current = newest?.id ?? null;
-    setNewBelow(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
+    showNewBelow.current(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
     readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
     boundOpenChannel(channelId, atEnd);
   }, [channelId, readMarker, userId, follower]);
@@ -241,7 +245,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   );
 
   useEffect(() => {
-    const frame = requestAnimationFrame(report);
+    const frame = requestAnimationFrame(() => report('change'));
     return () => cancelAnimationFrame(frame);
   }, [messages, loading, highlightedId, report, placing]);
 
@@ -278,8 +282,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
       scrollFrame.current = 0;
       const element = scroller.current;
       if (!element) return;
-      report();
-      topmost.current = topmostRow(element);
+      report('scroll');
       if (settled && !placingNow.current && element.scrollTop < PAGE_BACK_PX) loadOlder();
     });
   }, [report, settled, loadOlder]);
@@ -423,14 +426,22 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
         increaseViewportBy={{ top: 400, bottom: 200 }}
         itemContent={itemContent}
       />
-      {newBelow > 0 ? <NewBelowBar count={newBelow} onJump={toNewest} /> : null}
+      <NewBelowBar register={showNewBelow} onJump={toNewest} />
     </div>
   );
 }
 
 /** The bar over the foot of the list while newer messages wait below. */
-function NewBelowBar({ count, onJump }: { count: number; onJump: () => void }) {
+function NewBelowBar({ register, onJump }: { register: React.MutableRefObject<(count: number) => void>; onJump: () => void }) {
   const { t } = useI18n();
+  const [count, setCount] = useState(0);
+  useEffect(() => {
+    register.current = setCount;
+    return () => {
+      register.current = () => {};
+    };
+  }, [register]);
+  if (count === 0) return null;
   return (
     <button type="button" className="timeline-new-bar" onClick={onJump}>
       <span>{t('chat.newMessages.count', { count })}</span>

@@ -1,8 +1,9 @@
 // Whether the reader follows the end of a message list, told apart from where the list's own changes leave the
 // view. A catch-up after a reconnect puts many rows at the end at once and changes rows above; the virtual
 // list measures them as they are drawn and can come to rest short of the end. A reader who was following the
-// end and did not move the list meanwhile is brought back to it once the list has settled; one who scrolled,
-// pressed a key or touched the list, or a jump to a message, ends the following until the end is reached again.
+// end and did not move the list meanwhile is brought back to it once the list has settled; one who scrolled
+// away (a scroll upwards by more than the list's height changed: no change of the list explains it), pressed a key or
+// touched the list, or a jump to a message, ends the following until the end is reached again.
 
 /** How long after a change the list is left to settle before the end is restored. */
 export const END_SETTLE_MS = 250;
@@ -21,8 +22,8 @@ export interface EndFollowerOptions {
 export interface EndFollower {
   /** The reader touched the list (wheel, key, touch, pointer). */
   moved: () => void;
-  /** The distance from the end, measured after a change or a scroll. */
-  measured: (distance: number) => void;
+  /** Where the list stands, measured after a change of the list or after a scroll. */
+  measured: (place: { distance: number; top: number; height: number }, after: 'change' | 'scroll') => void;
   readonly following: boolean;
   dispose: () => void;
 }
@@ -30,6 +31,7 @@ export interface EndFollower {
 export function createEndFollower({ atEndPx, scrollToEnd, busy, now = () => performance.now() }: EndFollowerOptions): EndFollower {
   let following = true;
   let movedAt = -Infinity;
+  let last = { top: 0, height: -1 };
   let timer: ReturnType<typeof setTimeout> | null = null;
   const cancel = () => {
     if (timer !== null) clearTimeout(timer);
@@ -40,14 +42,18 @@ export function createEndFollower({ atEndPx, scrollToEnd, busy, now = () => perf
     moved: () => {
       movedAt = now();
     },
-    measured: (distance) => {
+    measured: ({ distance, top, height }, after) => {
+      // Upwards by more than the list's height changed: the virtual list moves its position by what it
+      // measured anew, a reader (or a script) by more.
+      const scrolledUp = after === 'scroll' && last.height >= 0 && last.top - top > Math.abs(height - last.height) + 1;
+      last = { top, height };
       if (busy()) {
         following = false;
         cancel();
       } else if (distance < atEndPx) {
         following = true;
         cancel();
-      } else if (readerMoved()) {
+      } else if (readerMoved() || scrolledUp) {
         following = false;
         cancel();
       } else if (following && timer === null) {

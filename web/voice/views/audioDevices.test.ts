@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { usePreferencesStore } from '../../core/preferences/store';
+import { installFakeBridge } from '../../desktop/testing/fakeBridge';
 import { readAudioDevices } from './audioDevices';
 
 const device = (kind: MediaDeviceKind, deviceId: string, label: string) => ({ kind, deviceId, label, groupId: '' }) as MediaDeviceInfo;
@@ -77,5 +78,29 @@ describe('readAudioDevices', () => {
     const pending: boolean[] = [];
     await expect(readAudioDevices(media, (value) => pending.push(value))).rejects.toThrow('gone');
     expect(pending).toEqual([false]);
+  });
+
+  it('inside the desktop host lists the host devices, without asking the web view for access', async () => {
+    const bridge = installFakeBridge();
+    try {
+      bridge.handle('plugin:voice|devices', () => ({
+        inputs: [{ deviceId: 'alsa_input.usb-mic', label: 'USB microphone' }],
+        outputs: [{ deviceId: 'alsa_output.headset', label: 'Headset' }],
+      }));
+      const { media, calls } = fakeMedia(devices);
+      prefs().setMicDeviceId('mic-1');
+      prefs().setOutputDeviceId('alsa_output.headset');
+      const lists = await readAudioDevices(media, () => {});
+      expect(lists).toEqual({
+        inputs: [{ deviceId: 'alsa_input.usb-mic', label: 'USB microphone' }],
+        outputs: [{ deviceId: 'alsa_output.headset', label: 'Headset' }],
+      });
+      expect(calls.capture).toBe(0);
+      // A choice the host does not know (the web view's id) goes back to the default; a host device stays.
+      expect(prefs().micDeviceId).toBeNull();
+      expect(prefs().outputDeviceId).toBe('alsa_output.headset');
+    } finally {
+      bridge.remove();
+    }
   });
 });

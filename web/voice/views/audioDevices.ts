@@ -1,6 +1,7 @@
 // Reading the audio devices for the Voice & video settings: the inputs and outputs, with microphone access
 // asked for once when the system hides their names, and the stored choices dropped when their device is gone.
 import { usePreferencesStore } from '../../core/preferences/store';
+import { invoke, isDesktopHost } from '../../desktop/bridge';
 
 export interface AudioDevice {
   deviceId: string;
@@ -18,6 +19,9 @@ const listOf = (devices: readonly MediaDeviceInfo[], kind: MediaDeviceKind): Aud
     .map((device) => ({ deviceId: device.deviceId, label: device.label.trim() }));
 
 async function listDevices(media: MediaDevices): Promise<AudioDeviceLists> {
+  // In the desktop app the host captures and plays, so its devices are the ones to choose from, by the names it
+  // opens them with; the web view would list only inputs, under ids the host cannot use.
+  if (isDesktopHost()) return invoke<AudioDeviceLists>('plugin:voice|devices');
   const devices = await media.enumerateDevices();
   return { inputs: listOf(devices, 'audioinput'), outputs: listOf(devices, 'audiooutput') };
 }
