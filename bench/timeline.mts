@@ -113,37 +113,60 @@ async function heapMb(page: Page): Promise<number> {
   });
 }
 
-/** From the click on the channel to its rows on screen, after another channel was shown. */
-async function switchBack(page: Page, from: string, to: string): Promise<number> {
-  const times: number[] = [];
+/** Times after the click that brought a channel back: its first row in the page, its newest row visible. */
+interface SwitchTimes {
+  inPage: number;
+  visible: number;
+}
+
+/**
+ * From the click on the channel to its rows in the page and to its newest row visible on screen, after another
+ * channel was shown. Checked every frame: the newest row (the last the list drew) counts once neither it nor an
+ * ancestor is hidden and its box lies inside the scroller's and the window's visible area; the virtual list keeps
+ * freshly drawn rows hidden until it has placed them, so being in the page says little.
+ */
+async function switchBack(page: Page, from: string, to: string): Promise<SwitchTimes> {
+  const runs: SwitchTimes[] = [];
   for (let run = 0; run < 5; run++) {
     await page.locator('.channel-row', { has: page.locator('.channel-name', { hasText: new RegExp(`^${from}$`) }) }).click();
     await page.locator('.channel-header-name', { hasText: from }).waitFor();
     await page.waitForTimeout(200);
     const target = page.locator('.channel-row', { has: page.locator('.channel-name', { hasText: new RegExp(`^${to}$`) }) });
     const handle = await target.elementHandle();
-    times.push(
+    runs.push(
       await page.evaluate(
         ([button, name]) =>
-          new Promise<number>((resolve) => {
+          new Promise<SwitchTimes>((resolve, reject) => {
             const start = performance.now();
-            const seen = () => {
-              const header = document.querySelector('.channel-view .channel-header-name');
-              return header?.textContent === name && document.querySelector('.channel-view .message-row');
+            let inPage = -1;
+            const newestVisible = (): boolean => {
+              const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller');
+              const rows = scroller?.querySelectorAll<HTMLElement>('.message-row');
+              const newest = rows?.[rows.length - 1];
+              if (!scroller || !newest) return false;
+              if (!newest.checkVisibility({ visibilityProperty: true, opacityProperty: true })) return false;
+              const box = newest.getBoundingClientRect();
+              const view = scroller.getBoundingClientRect();
+              return box.height > 0 && box.top >= view.top - 1 && box.bottom <= view.bottom + 1 && box.bottom <= innerHeight && box.top >= 0;
             };
-            const observer = new MutationObserver(() => {
-              if (!seen()) return;
-              observer.disconnect();
-              requestAnimationFrame(() => resolve(performance.now() - start));
-            });
-            observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+            const frame = () => {
+              const now = performance.now() - start;
+              const header = document.querySelector('.channel-view .channel-header-name');
+              if (header?.textContent === name) {
+                if (inPage < 0 && document.querySelector('.channel-view .message-row')) inPage = now;
+                if (inPage >= 0 && newestVisible()) return resolve({ inPage, visible: now });
+              }
+              if (now > 10_000) return reject(new Error('the channel did not show its newest message'));
+              requestAnimationFrame(frame);
+            };
             (button as HTMLElement).click();
+            requestAnimationFrame(frame);
           }),
         [handle, to] as const,
       ),
     );
   }
-  return percentile(times, 0.5);
+  return { inPage: percentile(runs.map((r) => r.inPage), 0.5), visible: percentile(runs.map((r) => r.visible), 0.5) };
 }
 
 console.log('Timeline at scale (Chromium, software rendering, loopback)');
@@ -165,14 +188,14 @@ for (const size of sizes) {
     `${String(size).padStart(6)} messages: seeded in ${((Date.now() - seedStart) / 1000 - loadSeconds).toFixed(1)} s, paged back in ${loadSeconds.toFixed(1)} s; ` +
       `elements ${elements} (rows in page ${rows}, after switching ${elementsAfter}; goal < 5000), ` +
       `frame p95 ${ms(percentile(frames, 0.95))} p50 ${ms(percentile(frames, 0.5))} over ${frames.length} frames (goal < 33 ms), ` +
-      `heap ${heap.toFixed(1)} MB (goal < 60 MB at 10,000), switch-back median ${ms(back)} (goal < 100 ms)`,
+      `heap ${heap.toFixed(1)} MB (goal < 60 MB at 10,000), switch-back median: rows in page ${ms(back.inPage)}, newest visible ${ms(back.visible)} (goal < 100 ms)`,
   );
   await viewer.close();
 }
 
 // Send to seen: demo presses Enter, ayla's screen shows the row. Both pages run in one browser, so their
 // performance.timeOrigin + now() share a clock.
-{
+if (sends > 0) {
   const name = 'Bench sends';
   await seededServer(name, 20);
   const sender = await person('demo');
