@@ -151,7 +151,13 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   const markedWith = useRef<string | null>(highlightedId);
   const jumpArrived = highlightedId !== null && highlightedId !== markedWith.current && ids !== positionRef.current.ids;
   markedWith.current = highlightedId;
-  const position = (positionRef.current = nextPosition(positionRef.current, ids, jumpArrived));
+  // A history cut back at its end is drawn afresh at its end too. Shifted instead (its first index moved
+  // forward by the rows let go), the virtual list kept its old count of rows: the next new message was not
+  // drawn and the view stood short of the end.
+  const cutBack = useRef(false);
+  const afresh = jumpArrived || (cutBack.current && ids !== positionRef.current.ids);
+  if (ids !== positionRef.current.ids) cutBack.current = false;
+  const position = (positionRef.current = nextPosition(positionRef.current, ids, afresh));
 
   // Where the channel was left, used by the list's first positioning only.
   const returnTo = useRef<string | null>(leftPlace(channelId));
@@ -238,7 +244,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     if (atEnd) seenAtEnd.current = newest?.id ?? null;
     showNewBelow.current(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
     readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
-    boundOpenChannel(channelId, atEnd);
+    if (boundOpenChannel(channelId, atEnd)) cutBack.current = true;
   }, [channelId, readMarker, userId, follower]);
 
   useEffect(
