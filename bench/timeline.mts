@@ -4,8 +4,9 @@
 // through the history, the JS heap, and the time to show the channel again after another one was open.
 // Then the time from pressing Enter in one person's composer to the message on another person's screen.
 // Goals: elements independent of the message count (< 5,000), p95 frame < 33 ms, heap < 60 MB at 10,000,
-// switch-back < 100 ms; send-to-seen median <= 50 ms.
-// Run: node_modules/.bin/tsx bench/timeline.mts [--sizes 1000,10000] [--sends 30]
+// switch-back < 100 ms (to the newest row visible on screen); send-to-seen median <= 50 ms; <= 20 KB allocated
+// per streamed message.
+// Run: node_modules/.bin/tsx bench/timeline.mts [--sizes 1000,10000] [--sends 30] [--streamed 40] [--allocators]
 import type { Page } from 'playwright-core';
 import { launchChromium } from '../tests/e2e/support/chromium.ts';
 import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
@@ -21,6 +22,9 @@ const arg = (name: string, fallback: string) => {
 };
 const sizes = arg('sizes', '1000,10000').split(',').map(Number);
 const sends = Number(arg('sends', '30'));
+const streamed = Number(arg('streamed', '40'));
+/** Lists the functions that allocated most while the messages streamed in (and while idle). */
+const allocators = process.argv.includes('--allocators');
 
 /** Opens the app for a demo user; page functions compiled by tsx call its `__name` helper, given here too. */
 async function person(username: string) {
@@ -45,7 +49,7 @@ const users = await control<{ id: string; username: string }[]>('GET', 'users');
 const idOf = (name: string) => users.find((user) => user.username === name)!.id;
 
 /** A server of demo and ayla named `name` with `count` messages in #general and a second channel #quiet. */
-async function seededServer(name: string, count: number): Promise<void> {
+async function seededServer(name: string, count: number): Promise<string> {
   const created = await control<{ server: { id: string }; channels: { id: string; type: string; name: string }[] }>('POST', 'servers', {
     name,
     ownerUsername: 'demo',
@@ -64,6 +68,7 @@ async function seededServer(name: string, count: number): Promise<void> {
     if (streams.length === 0) break;
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
+  return general.id;
 }
 
 /** Pages back to the first message; answers the seconds it took. */
@@ -113,37 +118,60 @@ async function heapMb(page: Page): Promise<number> {
   });
 }
 
-/** From the click on the channel to its rows on screen, after another channel was shown. */
-async function switchBack(page: Page, from: string, to: string): Promise<number> {
-  const times: number[] = [];
+/** Times after the click that brought a channel back: its first row in the page, its newest row visible. */
+interface SwitchTimes {
+  inPage: number;
+  visible: number;
+}
+
+/**
+ * From the click on the channel to its rows in the page and to its newest row visible on screen, after another
+ * channel was shown. Checked every frame: the newest row (the last the list drew) counts once neither it nor an
+ * ancestor is hidden and its box lies inside the scroller's and the window's visible area; the virtual list keeps
+ * freshly drawn rows hidden until it has placed them, so being in the page says little.
+ */
+async function switchBack(page: Page, from: string, to: string): Promise<SwitchTimes> {
+  const runs: SwitchTimes[] = [];
   for (let run = 0; run < 5; run++) {
     await page.locator('.channel-row', { has: page.locator('.channel-name', { hasText: new RegExp(`^${from}$`) }) }).click();
     await page.locator('.channel-header-name', { hasText: from }).waitFor();
     await page.waitForTimeout(200);
     const target = page.locator('.channel-row', { has: page.locator('.channel-name', { hasText: new RegExp(`^${to}$`) }) });
     const handle = await target.elementHandle();
-    times.push(
+    runs.push(
       await page.evaluate(
         ([button, name]) =>
-          new Promise<number>((resolve) => {
+          new Promise<SwitchTimes>((resolve, reject) => {
             const start = performance.now();
-            const seen = () => {
-              const header = document.querySelector('.channel-view .channel-header-name');
-              return header?.textContent === name && document.querySelector('.channel-view .message-row');
+            let inPage = -1;
+            const newestVisible = (): boolean => {
+              const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller');
+              const rows = scroller?.querySelectorAll<HTMLElement>('.message-row');
+              const newest = rows?.[rows.length - 1];
+              if (!scroller || !newest) return false;
+              if (!newest.checkVisibility({ visibilityProperty: true, opacityProperty: true })) return false;
+              const box = newest.getBoundingClientRect();
+              const view = scroller.getBoundingClientRect();
+              return box.height > 0 && box.top >= view.top - 1 && box.bottom <= view.bottom + 1 && box.bottom <= innerHeight && box.top >= 0;
             };
-            const observer = new MutationObserver(() => {
-              if (!seen()) return;
-              observer.disconnect();
-              requestAnimationFrame(() => resolve(performance.now() - start));
-            });
-            observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+            const frame = () => {
+              const now = performance.now() - start;
+              const header = document.querySelector('.channel-view .channel-header-name');
+              if (header?.textContent === name) {
+                if (inPage < 0 && document.querySelector('.channel-view .message-row')) inPage = now;
+                if (inPage >= 0 && newestVisible()) return resolve({ inPage, visible: now });
+              }
+              if (now > 10_000) return reject(new Error('the channel did not show its newest message'));
+              requestAnimationFrame(frame);
+            };
             (button as HTMLElement).click();
+            requestAnimationFrame(frame);
           }),
         [handle, to] as const,
       ),
     );
   }
-  return percentile(times, 0.5);
+  return { inPage: percentile(runs.map((r) => r.inPage), 0.5), visible: percentile(runs.map((r) => r.visible), 0.5) };
 }
 
 console.log('Timeline at scale (Chromium, software rendering, loopback)');
@@ -165,14 +193,74 @@ for (const size of sizes) {
     `${String(size).padStart(6)} messages: seeded in ${((Date.now() - seedStart) / 1000 - loadSeconds).toFixed(1)} s, paged back in ${loadSeconds.toFixed(1)} s; ` +
       `elements ${elements} (rows in page ${rows}, after switching ${elementsAfter}; goal < 5000), ` +
       `frame p95 ${ms(percentile(frames, 0.95))} p50 ${ms(percentile(frames, 0.5))} over ${frames.length} frames (goal < 33 ms), ` +
-      `heap ${heap.toFixed(1)} MB (goal < 60 MB at 10,000), switch-back median ${ms(back)} (goal < 100 ms)`,
+      `heap ${heap.toFixed(1)} MB (goal < 60 MB at 10,000), switch-back median: rows in page ${ms(back.inPage)}, newest visible ${ms(back.visible)} (goal < 100 ms)`,
   );
   await viewer.close();
 }
 
+// Garbage per streamed message: ayla's messages arrive through the service one by one while demo reads the end
+// of the channel; a sampling heap profile that keeps the samples of collected objects too sums what the page
+// allocated. Goal: <= 20 KB per message.
+if (streamed > 0) {
+  const name = 'Bench stream';
+  const channelId = await seededServer(name, 100);
+  const reader = await person('demo');
+  await openChannel(reader.page, name, 'general');
+  const cdp = await reader.context.newCDPSession(reader.page);
+  await cdp.send('HeapProfiler.enable');
+  await reader.page.waitForTimeout(1000);
+  const post = async (n: number) => {
+    const text = `stream ${n}`;
+    await control('POST', 'messages', { channelId, authorId: idOf('ayla'), content: text });
+    await reader.page.locator('.channel-view .message-content', { hasText: new RegExp(`^stream ${n}$`) }).waitFor();
+    await reader.page.waitForTimeout(100);
+  };
+  for (let n = 0; n < 5; n++) await post(n);
+  interface ProfileNode {
+    callFrame: { functionName: string; url: string; lineNumber: number; columnNumber: number };
+    selfSize: number;
+    children: ProfileNode[];
+  }
+  /** Bytes the page allocated while `work` ran, collected objects included. */
+  const allocated = async (work: () => Promise<void>): Promise<number> => {
+    await cdp.send('HeapProfiler.startSampling', { samplingInterval: 256, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true } as never);
+    await work();
+    const { profile } = (await cdp.send('HeapProfiler.stopSampling')) as { profile: { samples: { size: number }[]; head: ProfileNode } };
+    if (allocators) {
+      // The functions that allocated most, by their own allocations.
+      const by = new Map<string, number>();
+      const walk = (node: ProfileNode) => {
+        const frame = node.callFrame;
+        const here = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber}:${frame.columnNumber}`;
+        by.set(here, (by.get(here) ?? 0) + node.selfSize);
+        for (const child of node.children) walk(child);
+      };
+      walk(profile.head);
+      for (const [where, bytes] of [...by].sort((a, b) => b[1] - a[1]).slice(0, 20)) console.log(`  ${(bytes / 1024).toFixed(0).padStart(6)} KB ${where}`);
+    }
+    return profile.samples.reduce((sum, sample) => sum + sample.size, 0);
+  };
+  const startedAt = Date.now();
+  const total = await allocated(async () => {
+    for (let n = 5; n < 5 + streamed; n++) await post(n);
+  });
+  // The same time with nothing arriving but the same waiting for a row: the page's (and the driver's) own share.
+  const spent = Date.now() - startedAt;
+  const idle = await allocated(async () => {
+    const until = Date.now() + spent;
+    while (Date.now() < until) {
+      await reader.page.locator('.channel-view .message-content', { hasText: new RegExp(`^stream ${4 + streamed}$`) }).waitFor();
+      await reader.page.waitForTimeout(100);
+    }
+  });
+  const kb = (bytes: number) => `${(bytes / streamed / 1024).toFixed(1)} KB`;
+  console.log(`allocated per streamed message over ${streamed}: ${kb(total - idle)} beyond idle (goal <= 20 KB; with idle ${kb(total)})`);
+  await reader.close();
+}
+
 // Send to seen: demo presses Enter, ayla's screen shows the row. Both pages run in one browser, so their
 // performance.timeOrigin + now() share a clock.
-{
+if (sends > 0) {
   const name = 'Bench sends';
   await seededServer(name, 20);
   const sender = await person('demo');

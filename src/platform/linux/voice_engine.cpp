@@ -47,6 +47,7 @@ void trace(const std::string& text) {
 
 constexpr int kConnectTimeoutS = 15;
 constexpr double kSpeakingDb = -45.0;
+constexpr int kSpeakingHoldMs = 300;
 constexpr const char* kMicCid = "vesmaro-microphone";
 
 std::int64_t now_ms() {
@@ -184,7 +185,7 @@ class Session : public std::enable_shared_from_this<Session> {
     GstElement* bin = gst_parse_bin_from_description(
         "pulsesrc name=src latency-time=20000 ! audioconvert ! audioresample ! "
         "audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
-        "volume name=gate ! level name=level interval=100000000 post-messages=true ! "
+        "volume name=gate ! "
         "opusenc name=enc dtx=true bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay name=pay pt=111 ! "
         "capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
         TRUE, &error);
@@ -255,18 +256,19 @@ class Session : public std::enable_shared_from_this<Session> {
     return GST_PAD_PROBE_OK;
   }
 
-  // RFC 6464 levels on the microphone's packets, so the server can tell who speaks. opusenc drops the level
-  // meta of its input, so the level measured before the encoder is put on each encoded buffer again.
+  // The microphone's level, measured before the encoder: the own speaking state, and RFC 6464 levels on the
+  // packets so the server can tell who speaks (opusenc drops the level meta of its input, so the level is put on
+  // each encoded buffer again).
   void add_audio_level(GstElement* bin) {
     GstElement* pay = gst_bin_get_by_name(GST_BIN(bin), "pay");
     GstElement* enc = gst_bin_get_by_name(GST_BIN(bin), "enc");
     GstElement* ext = gst_element_factory_make("rtphdrextclientaudiolevel", nullptr);
-    if (pay && enc && ext) {
+    GstPad* raw = gst_element_get_static_pad(enc, "sink");
+    gst_pad_add_probe(raw, GST_PAD_PROBE_TYPE_BUFFER, on_raw_audio, this, nullptr);
+    gst_object_unref(raw);
+    if (pay && ext) {
       gst_rtp_header_extension_set_id(GST_RTP_HEADER_EXTENSION(ext), 1);
       g_signal_emit_by_name(pay, "add-extension", ext);
-      GstPad* raw = gst_element_get_static_pad(enc, "sink");
-      gst_pad_add_probe(raw, GST_PAD_PROBE_TYPE_BUFFER, on_raw_audio, this, nullptr);
-      gst_object_unref(raw);
       GstPad* encoded = gst_element_get_static_pad(enc, "src");
       gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER, on_encoded_audio, this, nullptr);
       gst_object_unref(encoded);
@@ -289,8 +291,17 @@ class Session : public std::enable_shared_from_this<Session> {
     for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
     gst_buffer_unmap(buffer, &map);
     double rms = count ? std::sqrt(sum / count) / 32768.0 : 0;
-    int level = rms > 0 ? static_cast<int>(std::lround(-20.0 * std::log10(rms))) : 127;
-    static_cast<Session*>(data)->level_.store(std::clamp(level, 0, 127));
+    int level = std::clamp(rms > 0 ? static_cast<int>(std::lround(-20.0 * std::log10(rms))) : 127, 0, 127);
+    auto* self = static_cast<Session*>(data);
+    self->level_.store(level);
+    // The own speaking state: on at the first loud buffer, off after kSpeakingHoldMs of quiet.
+    if (level < -kSpeakingDb) self->quiet_ms_ = 0;
+    else self->quiet_ms_ += static_cast<int>(count * 1000 / 48000);
+    bool speaking = self->quiet_ms_ < kSpeakingHoldMs;
+    if (speaking != self->speaking_seen_) {
+      self->speaking_seen_ = speaking;
+      self->post([speaking](Session& s) { s.set_local_speaking(speaking && !s.mic_muted_); });
+    }
     return GST_PAD_PROBE_OK;
   }
 
@@ -773,18 +784,6 @@ class Session : public std::enable_shared_from_this<Session> {
     auto* self = static_cast<Session*>(data);
     auto keep = self->shared_from_this();
     switch (GST_MESSAGE_TYPE(message)) {
-      case GST_MESSAGE_ELEMENT: {
-        const GstStructure* s = gst_message_get_structure(message);
-        if (!s || !gst_structure_has_name(s, "level")) break;
-        const GValue* rms = gst_structure_get_value(s, "rms");
-        if (!rms) break;
-        const GValue* first = G_VALUE_HOLDS(rms, G_TYPE_VALUE_ARRAY)
-                                  ? g_value_array_get_nth(static_cast<GValueArray*>(g_value_get_boxed(rms)), 0)
-                                  : nullptr;
-        double db = first ? g_value_get_double(first) : -100.0;
-        self->set_local_speaking(!self->mic_muted_ && db > kSpeakingDb);
-        break;
-      }
       case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
@@ -911,6 +910,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool mic_muted_ = false;
   bool local_speaking_ = false;
   std::atomic<int> level_{127};
+  int quiet_ms_ = kSpeakingHoldMs;  // capture thread only
+  bool speaking_seen_ = false;      // capture thread only
   std::atomic<bool> denoise_enabled_{false};
   std::unique_ptr<voice::DenoiseStream> denoise_;  // used on the capture thread while the branch runs
   std::string mic_sid_;

@@ -12,7 +12,7 @@ import { startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { webDist } from '../support/paths';
 import { startChromium, type BrowserSession } from './launchBrowserApp';
-import { openChannel, openSignedIn, type Person } from './people';
+import { openChannel, openSignedIn, readerScroll, type Person } from './people';
 
 let service: RunningService;
 let site: StaticSite;
@@ -189,7 +189,7 @@ describe('coming back', () => {
     await openChannel(page, 'Deep Circuit', 'general');
     const scroller = page.locator('.channel-view .timeline-scroller');
     await expect.poll(() => scroller.evaluate((element) => element.scrollHeight > element.clientHeight + 2000)).toBe(true);
-    await scroller.evaluate((element) => element.scrollBy(0, -1500));
+    await readerScroll(scroller, { by: -1500 });
     const inView = () =>
       page.evaluate(() => {
         const box = document.querySelector('.channel-view .timeline-scroller')!.getBoundingClientRect();
@@ -352,7 +352,7 @@ describe('between two people', () => {
     const fromEnd = () => scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
     await expect
       .poll(async () => {
-        if ((await fromEnd()) < 1000) await scroller.evaluate((element) => element.scrollBy(0, -1200));
+        if ((await fromEnd()) < 1000) await readerScroll(scroller, { by: -1200 });
         return fromEnd();
       })
       .toBeGreaterThan(1000);

@@ -1,6 +1,6 @@
 // Signed-in people for scenarios that need more than one: each in its own browser context with the session
 // of a demo user put in place before the app starts.
-import type { Browser, BrowserContext, Page } from 'playwright-core';
+import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
 
 export interface Person {
   username: string;
@@ -62,4 +62,19 @@ export async function openChannel(page: Page, serverName: string, channelName: s
   await page.locator('.channel-row', { has: page.locator('.channel-name', { hasText: new RegExp(`^${channelName}$`) }) }).click();
   await page.locator('.channel-view .channel-header-name', { hasText: channelName }).waitFor({ timeout: 20_000 });
   await page.locator('.channel-view .message-row').first().waitFor({ timeout: 20_000 });
+  // A list opening at its end is placed there in its first frames; a scenario scrolling it starts after that.
+  await page.locator('.channel-view .timeline.is-placing').waitFor({ state: 'detached', timeout: 20_000 });
+}
+
+/**
+ * Scrolls a message list as a reader does, with a wheel event first: a list that keeps a reader at its end brings
+ * it back after a scroll nobody asked for (its own measuring), but leaves one the reader made. `to` scrolls to an
+ * offset, `by` by a distance.
+ */
+export async function readerScroll(scroller: Locator, move: { to: number } | { by: number }): Promise<void> {
+  await scroller.evaluate((element, m) => {
+    element.dispatchEvent(new WheelEvent('wheel', { bubbles: true, deltaY: 'by' in m ? m.by : -1 }));
+    if ('by' in m) element.scrollBy(0, m.by);
+    else element.scrollTo(0, m.to);
+  }, move);
 }

@@ -9,7 +9,7 @@ import { startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { webDist } from '../support/paths';
 import { startChromium, type BrowserSession } from './launchBrowserApp';
-import { openChannel, openSignedIn, type Person } from './people';
+import { openChannel, openSignedIn, readerScroll, type Person } from './people';
 import { controlRealtime, type RealtimeLink } from './realtimeLink';
 
 let service: RunningService;
@@ -72,7 +72,7 @@ async function scrollUpUntil(page: Page, found: () => Promise<boolean>, maxSteps
   const scroller = page.locator('.timeline-scroller');
   for (let step = 0; step < maxSteps; step++) {
     if (await found()) return true;
-    await scroller.evaluate((element) => element.scrollBy(0, -element.clientHeight * 0.8));
+    await readerScroll(scroller, { by: -Math.round((await scroller.evaluate((element) => element.clientHeight)) * 0.8) });
     await page.waitForTimeout(30);
   }
   return found();
@@ -115,7 +115,7 @@ describe('the demo channel', () => {
     let pages = 0;
     let drift = 0;
     while ((await page.locator('.timeline-load-more').count()) > 0 && pages < 20) {
-      await scroller.evaluate((element) => element.scrollTo(0, 50));
+      await readerScroll(scroller, { to: 50 });
       await page.locator('.timeline-loading').waitFor();
       const before = await topRow();
       await page.locator('.timeline-loading').waitFor({ state: 'detached' });
@@ -127,7 +127,7 @@ describe('the demo channel', () => {
     await control('DELETE', 'delays');
     expect(pages).toBeGreaterThan(3);
     expect(drift).toBeLessThan(4);
-    await scroller.evaluate((element) => element.scrollTo(0, 0));
+    await readerScroll(scroller, { to: 0 });
     await expect.poll(() => row(page, history[0].id).count(), { timeout: 10_000 }).toBe(1);
     expect(await page.locator('.timeline-load-more').count()).toBe(0);
   });

@@ -142,6 +142,9 @@ describe('the host room engine with a browser person', () => {
         const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
         return audio && audio.packetsReceived > 20 && audio.totalAudioEnergy > 0 ? audio : undefined;
       }, 20_000);
+      // The app's own speaking state, from its microphone level.
+      await poll('the app hears itself speak', async () =>
+        (await voiceEvents()).some((e) => e.type === 'localSpeaking' && e.speaking) || undefined);
       // The packets carry the app's levels: the server makes demo an active speaker for mert.
       await poll('mert sees demo speaking', async () => ((await remote())[ids.demo]?.speaking ? true : undefined), 15_000);
     } finally {
@@ -161,8 +164,14 @@ describe('the host room engine with a browser person', () => {
   });
 
   it('mute and unmute reach the other side and come back as the own participant\'s track state', async () => {
+    const player = pulse.play(speech);
+    await poll('the app speaks', async () => ((await voiceEvents()).filter((e) => e.type === 'localSpeaking').at(-1)?.speaking ? true : undefined));
     await invokeVoice('set_microphone_enabled', { enabled: false });
     await poll('mert sees demo muted', async () => ((await micOf())?.muted ? true : undefined));
+    // Muted, the app does not speak however loud the room is.
+    await new Promise((r) => setTimeout(r, 1000));
+    player.stop();
+    expect((await voiceEvents()).filter((e) => e.type === 'localSpeaking').at(-1)).toEqual({ type: 'localSpeaking', speaking: false });
     await poll('the app sees its own track muted', async () =>
       (await voiceEvents()).some(
         (e) => e.type === 'participant' && (e.participant as any).isLocal && (e.participant as any).tracks.some((t: any) => t.muted),

@@ -3,7 +3,7 @@
 // when older messages arrive, follows new messages only while the end is in view, highlights a jump target,
 // reports whether the end is in view and marks the newest message read while it is; there, once the rows are
 // drawn, a history grown past its bound is cut back to the newest messages.
-import { forwardRef, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { forwardRef, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useI18n } from '../../core/i18n';
 import { boundOpenChannel } from '../../core/messages/historyBounds';
@@ -14,13 +14,14 @@ import { useReadStateStore } from '../../core/readState/readStateStore';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { createEndFollower } from './endFollower';
+import { placeAtEnd } from './endPlacement';
 import { keepEndOnResize } from './endOnResize';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
 import { countNewBelow } from './newBelow';
 import { onListFocus, onListKeyDown } from './listKeys';
 import { useHeldUnreadMarkers } from './heldUnreadMarkers';
-import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
+import { isUnreadRecent, showsHeader } from './messageRules';
 import type { OpenMember, OpenMemberMenu } from './RichContent';
 import { useChannelTimeline } from './useChannelTimeline';
 import { leftPlace, rememberLeftPlace } from '../../core/workspace/returnPlaces';
@@ -30,6 +31,11 @@ import { useMentionDirectory } from './useMentionDirectory';
 export const AT_END_PX = 120;
 /** Older messages are asked for when the top comes this close, in pixels. */
 export const PAGE_BACK_PX = 100;
+/**
+ * The height a row is taken to have before it is measured; given, the virtual list skips its probe frame (one row
+ * drawn and measured before the others) and places a list a frame sooner.
+ */
+export const ROW_ESTIMATE_PX = 56;
 /** How long a jump target stays marked once it is on screen. */
 export const HIGHLIGHT_MS = 2600;
 /** A mark whose row never comes on screen (the list went elsewhere) is dropped after this long. */
@@ -44,6 +50,13 @@ function rowOnScreen(row: Element, scroller: HTMLElement): boolean {
 }
 
 const NO_MESSAGES: ChannelMessage[] = [];
+
+/** A message of the list with whether it opens a group. */
+interface Row {
+  message: ChannelMessage;
+  header: boolean;
+}
+const rowKey = (_index: number, row: Row) => row.message.id;
 
 export interface TimelineProps {
   serverId: string;
@@ -128,7 +141,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   const [settled, setSettled] = useState(false);
 
   // Rows: each message with whether it opens a group.
-  const rows = useMemo(() => messages.map((message, index) => ({ message, header: showsHeader(messages[index - 1], message) })), [messages]);
+  const rows = useMemo<Row[]>(() => messages.map((message, index) => ({ message, header: showsHeader(messages[index - 1], message) })), [messages]);
   const ids = useMemo(() => messages.map((message) => message.id), [messages]);
   const positionRef = useRef<ListPosition>(initialPosition(ids));
   // A jump window arrives together with its mark: it is drawn afresh, placed around the target from the first
@@ -138,24 +151,58 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   const markedWith = useRef<string | null>(highlightedId);
   const jumpArrived = highlightedId !== null && highlightedId !== markedWith.current && ids !== positionRef.current.ids;
   markedWith.current = highlightedId;
-  const position = (positionRef.current = nextPosition(positionRef.current, ids, jumpArrived));
+  // A history cut back at its end is drawn afresh at its end too. Shifted instead (its first index moved
+  // forward by the rows let go), the virtual list kept its old count of rows: the next new message was not
+  // drawn and the view stood short of the end.
+  const cutBack = useRef(false);
+  const afresh = jumpArrived || (cutBack.current && ids !== positionRef.current.ids);
+  if (ids !== positionRef.current.ids) cutBack.current = false;
+  const position = (positionRef.current = nextPosition(positionRef.current, ids, afresh));
 
   // Where the channel was left, used by the list's first positioning only.
   const returnTo = useRef<string | null>(leftPlace(channelId));
   useEffect(() => {
-    if (settled) returnTo.current = null;
-  }, [settled]);
+    if (!settled) return;
+    const target = returnTo.current;
+    returnTo.current = null;
+    // The rows above it are measured by now: the message is brought back to the top once more.
+    const index = target ? (useChannelMessageStore.getState().messages.get(channelId) ?? NO_MESSAGES).findIndex((message) => message.id === target) : -1;
+    if (index >= 0 && !useChannelMessageStore.getState().highlightedMessageId) virtuoso.current?.scrollToIndex({ index, align: 'start', behavior: 'auto' });
+  }, [settled, channelId]);
 
-  // The topmost message in view, kept for the channel when the timeline closes away from the end.
-  const topmost = useRef<string | null>(null);
-  useEffect(
-    () => () => rememberLeftPlace(channelId, distance.current >= AT_END_PX ? topmost.current : null),
+  // Where a freshly drawn list starts: at a highlighted message, where the channel was left, or at the end.
+  const highlightIndex = highlightedId ? ids.indexOf(highlightedId) : -1;
+  const leftIndex = highlightIndex < 0 && !jumpHere && returnTo.current ? ids.indexOf(returnTo.current) : -1;
+  const start =
+    highlightIndex >= 0
+      ? { index: highlightIndex, align: 'center' as const }
+      : leftIndex >= 0
+        ? { index: leftIndex, align: 'start' as const }
+        : { index: 'LAST' as const, align: 'end' as const };
+  // A list opening at its end is shown once it is placed there (see endPlacement). Nothing is reported and no
+  // older page is asked for before then.
+  const listKey = `${channelId}:${position.generation}:${messages.length > 0}`;
+  const [placedList, setPlacedList] = useState<string | null>(null);
+  const opensAtEnd = useRef(new Map<string, boolean>());
+  if (!opensAtEnd.current.has(listKey)) opensAtEnd.current = new Map([[listKey, start.index === 'LAST']]);
+  const placing = messages.length > 0 && opensAtEnd.current.get(listKey) === true && placedList !== listKey;
+  const placingNow = useRef(placing);
+  placingNow.current = placing;
+
+  // The topmost message in view, kept for the channel when the timeline closes away from the end. Read as the
+  // timeline goes (a layout effect's cleanup still sees the rows), not on every scroll.
+  useLayoutEffect(
+    () => () => {
+      const element = scroller.current;
+      rememberLeftPlace(channelId, element && distance.current >= AT_END_PX ? topmostRow(element) : null);
+    },
     [channelId],
   );
 
   // The newest message seen at the end, and how many came below it since while the view was further up.
   const seenAtEnd = useRef<string | null>(null);
-  const [newBelow, setNewBelow] = useState(0);
+  // The count goes straight to the bar, which alone draws again when it changes.
+  const showNewBelow = useRef<(count: number) => void>(() => {});
   const toNewest = useCallback(() => {
     virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' });
   }, []);
@@ -183,6 +230,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
    * Runs after the rows are drawn (and on scrolling), the moment for the history's bound.
    */
   const report = useCallback((after: 'change' | 'scroll' = 'change') => {
+    if (placingNow.current) return;
     const state = useChannelMessageStore.getState();
     const list = state.messages.get(channelId) ?? NO_MESSAGES;
     const element = scroller.current;
@@ -194,9 +242,9 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     useReadStateStore.getState().setViewportState(channelId, atEnd);
     const newest = list[list.length - 1];
     if (atEnd) seenAtEnd.current = newest?.id ?? null;
-    setNewBelow(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
+    showNewBelow.current(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
     readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
-    boundOpenChannel(channelId, atEnd);
+    if (boundOpenChannel(channelId, atEnd)) cutBack.current = true;
   }, [channelId, readMarker, userId, follower]);
 
   useEffect(
@@ -210,7 +258,19 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   useEffect(() => {
     const frame = requestAnimationFrame(() => report('change'));
     return () => cancelAnimationFrame(frame);
-  }, [messages, loading, highlightedId, report]);
+  }, [messages, loading, highlightedId, report, placing]);
+
+  useEffect(() => {
+    if (!placing) return;
+    return placeAtEnd(
+      () => scroller.current,
+      () => {
+        const list = useChannelMessageStore.getState().messages.get(channelId);
+        return list?.[list.length - 1]?.id ?? null;
+      },
+      () => setPlacedList(listKey),
+    );
+  }, [placing, listKey, channelId]);
 
   // The first positioning of a freshly drawn list happens before scroll events count for paging.
   useEffect(() => {
@@ -234,8 +294,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
       const element = scroller.current;
       if (!element) return;
       report('scroll');
-      topmost.current = topmostRow(element);
-      if (settled && element.scrollTop < PAGE_BACK_PX) loadOlder();
+      if (settled && !placingNow.current && element.scrollTop < PAGE_BACK_PX) loadOlder();
     });
   }, [report, settled, loadOlder]);
   useEffect(() => () => cancelAnimationFrame(scrollFrame.current), []);
@@ -268,7 +327,6 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   // Highlight: the row is brought to the middle, the jump is over, and the mark goes 2.6 s after the row came
   // on screen. While the mark lasts, a change of the list (the rest of the channel merged in after a jump, a remount) brings the
   // row back to the middle.
-  const highlightIndex = highlightedId ? ids.indexOf(highlightedId) : -1;
   const scrolledTo = useRef<string | null>(null);
   const listShape = `${position.generation}:${ids.length}`;
   useEffect(() => {
@@ -331,26 +389,39 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     [serverId, channelId],
   );
 
-  const markers: UnreadMarkers = { currentUserId: userId, joinedAt, firstUnreadMessageId, firstUnreadAt };
   const { t } = useI18n();
   const channelName = useServerStore((state) => state.channels[serverId]?.find((channel) => channel.id === channelId)?.name ?? '');
   const label = t('chat.messagesAria', { channel: channelName });
   const context = useMemo<ListContext>(() => ({ label, hasMore, loading, onLoadMore: loadOlder }), [label, hasMore, loading, loadOlder]);
 
+  // One item function while nothing it draws with changes: a new message leaves the other rows as they were.
+  const itemContent = useCallback(
+    (_index: number, row: Row) => (
+      <MessageRow
+        message={row.message}
+        showHeader={row.header}
+        highlighted={row.message.id === highlightedId}
+        unreadRecent={isUnreadRecent(row.message, { currentUserId: userId, joinedAt, firstUnreadMessageId, firstUnreadAt })}
+        own={row.message.authorId === userId}
+        mentions={mentions}
+        onOpenMember={onOpenMember}
+        onMemberMenu={onMemberMenu}
+        onOpenImage={onOpenImage}
+        onJumpToMessage={jumpTo}
+        renderEditor={renderEditor}
+        renderActions={renderActions}
+        renderReactions={renderReactions}
+      />
+    ),
+    [highlightedId, userId, joinedAt, firstUnreadMessageId, firstUnreadAt, mentions, onOpenMember, onMemberMenu, onOpenImage, jumpTo, renderEditor, renderActions, renderReactions],
+  );
+
   if (messages.length === 0) {
     return <div className="timeline">{loading ? <div className="timeline-skeleton" aria-busy="true" /> : <EmptyChannel />}</div>;
   }
 
-  const leftIndex = highlightIndex < 0 && !jumpHere && returnTo.current ? ids.indexOf(returnTo.current) : -1;
-  const start =
-    highlightIndex >= 0
-      ? { index: highlightIndex, align: 'center' as const }
-      : leftIndex >= 0
-        ? { index: leftIndex, align: 'start' as const }
-        : { index: 'LAST' as const, align: 'end' as const };
-
   return (
-    <div className="timeline" onKeyDown={onListKeyDown} onFocus={onListFocus}>
+    <div className={placing ? 'timeline is-placing' : placedList === listKey ? 'timeline is-placed' : 'timeline'} onKeyDown={onListKeyDown} onFocus={onListFocus}>
       <Virtuoso
         key={`${channelId}:${position.generation}`}
         ref={virtuoso}
@@ -358,37 +429,30 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
         data={rows}
         firstItemIndex={position.firstItemIndex}
         initialTopMostItemIndex={start}
-        computeItemKey={(_index, row) => row.message.id}
+        defaultItemHeight={ROW_ESTIMATE_PX}
+        computeItemKey={rowKey}
         context={context}
         components={LIST_COMPONENTS}
         followOutput={followOutput}
         increaseViewportBy={{ top: 400, bottom: 200 }}
-        itemContent={(_index, row) => (
-          <MessageRow
-            message={row.message}
-            showHeader={row.header}
-            highlighted={row.message.id === highlightedId}
-            unreadRecent={isUnreadRecent(row.message, markers)}
-            own={row.message.authorId === userId}
-            mentions={mentions}
-            onOpenMember={onOpenMember}
-            onMemberMenu={onMemberMenu}
-            onOpenImage={onOpenImage}
-            onJumpToMessage={jumpTo}
-            renderEditor={renderEditor}
-            renderActions={renderActions}
-            renderReactions={renderReactions}
-          />
-        )}
+        itemContent={itemContent}
       />
-      {newBelow > 0 ? <NewBelowBar count={newBelow} onJump={toNewest} /> : null}
+      <NewBelowBar register={showNewBelow} onJump={toNewest} />
     </div>
   );
 }
 
 /** The bar over the foot of the list while newer messages wait below. */
-function NewBelowBar({ count, onJump }: { count: number; onJump: () => void }) {
+function NewBelowBar({ register, onJump }: { register: React.MutableRefObject<(count: number) => void>; onJump: () => void }) {
   const { t } = useI18n();
+  const [count, setCount] = useState(0);
+  useEffect(() => {
+    register.current = setCount;
+    return () => {
+      register.current = () => {};
+    };
+  }, [register]);
+  if (count === 0) return null;
   return (
     <button type="button" className="timeline-new-bar" onClick={onJump}>
       <span>{t('chat.newMessages.count', { count })}</span>

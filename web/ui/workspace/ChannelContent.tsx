@@ -6,23 +6,24 @@ import { serverFocusTopic } from '../../core/servers/focusText';
 import { anchorOf, useMemberCardsStore } from '../../core/members/memberCards';
 import { openMemberMenu } from '../members/MemberList';
 import { ChannelView } from '../timeline/ChannelView';
-import { VoiceStageSlot } from './slots';
+import { ScreenShareSlot, VoiceStageSlot } from './slots';
 import { useVoiceStore } from '../../voice/voiceStore';
 import type { OpenMember, OpenMemberMenu } from '../timeline/RichContent';
 
 const EMPTY: Channel[] = [];
 
 /**
- * The centre of the server workspace: the voice stage of a selected voice channel (or of the user's voice
- * channel in this server while a stream of it is shown), the text channel on screen in the channel view, else
- * a waiting panel.
+ * The centre of the server workspace: the shown stream of the user's voice channel in this server, else the
+ * voice stage of a selected voice channel, the text channel on screen in the channel view, else a waiting panel.
  */
 export function ChannelContent({ serverId }: { serverId: string }) {
   const channels = useServerStore((state) => state.channels[serverId] ?? EMPTY);
   const activeChannelId = useServerStore((state) => state.activeChannelId);
   const activeTextChannelId = useServerStore((state) => state.activeTextChannelId);
   const active = channels.find((channel) => channel.id === activeChannelId);
-  const streamChannelId = useVoiceStore((state) => (state.activeScreenShareUserId !== null ? state.activeChannelId : null));
+  const streamChannelId = useVoiceStore((state) =>
+    state.screenShares.some((share) => share.userId === state.activeScreenShareUserId) ? state.activeChannelId : null,
+  );
   const streamHere = channels.some((channel) => channel.id === streamChannelId && channel.type === 'voice');
   const textId = active?.type === 'text' ? active.id : activeTextChannelId;
   const text = channels.find((channel) => channel.id === textId && channel.type === 'text');
@@ -33,7 +34,7 @@ export function ChannelContent({ serverId }: { serverId: string }) {
     const menu: OpenMemberMenu = (userId, at) => void openMemberMenu(serverId, userId, at, 'message-author');
     return { member, menu };
   }, [serverId]);
-  if (streamHere && streamChannelId) return <VoiceStageSlot key={streamChannelId} serverId={serverId} channelId={streamChannelId} />;
+  if (streamHere) return <ScreenShareSlot serverId={serverId} />;
   if (active?.type === 'voice') return <VoiceStageSlot key={active.id} serverId={serverId} channelId={active.id} />;
   if (text) return <ChannelView key={text.id} serverId={serverId} channelId={text.id} onOpenMember={openers.member} onMemberMenu={openers.menu} />;
   return <WaitingPanel channels={channels} />;

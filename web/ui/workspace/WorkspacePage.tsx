@@ -22,7 +22,7 @@ import { useI18n } from '../../core/i18n';
 import { proposeInvite, watchConversationSelection } from './navigation';
 import type { RequestRemoval } from './ServerDock';
 import { ServerRemovalDialog, type RemovalRequest } from './ServerRemovalDialog';
-import { ChannelPlaceholder, FriendsWorkspaceSlot, MemberListSlot, MemberPlaceholder } from './slots';
+import { ChannelPlaceholder, FriendsWorkspaceSlot, MemberListSlot, MemberPlaceholder, ScreenShareDialogSlot } from './slots';
 import './workspace.css';
 import { warnFailure } from '../../core/diagnostics';
 
@@ -141,6 +141,7 @@ export function WorkspacePage() {
       {removal ? <ServerRemovalDialog request={removal} onClose={() => setRemoval(null)} /> : null}
       <SettingsHost />
       <AdminDialogHost />
+      <ScreenShareDialogSlot />
       <MemberCardsHost />
     </div>
   );

@@ -3,6 +3,7 @@
 import { lazy, Suspense, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { MemberList } from '../members/MemberList';
+import { useScreenShareDialogStore } from '../../voice/views/screenShareDialog';
 
 /** Left column of the server workspace: the member list of the server, afresh for each server. */
 export function MemberListSlot({ serverId }: { serverId: string }) {
@@ -50,6 +51,8 @@ const VoiceChannelPeople = lazy(() => voiceViews().then((views) => ({ default: v
 const VoiceStageView = lazy(() => voiceViews().then((views) => ({ default: views.VoiceStageView })));
 const UserPanelVoiceControls = lazy(() => voiceViews().then((views) => ({ default: views.UserPanelVoiceControls })));
 const VoiceConnectionBadge = lazy(() => voiceViews().then((views) => ({ default: views.VoiceConnectionBadge })));
+const ShownScreenShare = lazy(() => voiceViews().then((views) => ({ default: views.ShownScreenShare })));
+const ScreenShareModal = lazy(() => voiceViews().then((views) => ({ default: views.ScreenShareModal })));
 const AudioSettingsPanel = lazy(() => voiceViews().then((views) => ({ default: views.AudioSettingsPanel })));
 
 /** The people under a voice channel row. */
@@ -66,6 +69,26 @@ export function VoiceStageSlot(props: { serverId: string; channelId: string }) {
   return (
     <Suspense fallback={<div className="workspace-center workspace-loading" aria-busy="true" />}>
       <VoiceStageView {...props} />
+    </Suspense>
+  );
+}
+
+/** The centre while a stream of the user's voice channel in this server is shown. */
+export function ScreenShareSlot(props: { serverId: string }) {
+  return (
+    <Suspense fallback={<div className="workspace-center workspace-loading" aria-busy="true" />}>
+      <ShownScreenShare {...props} />
+    </Suspense>
+  );
+}
+
+/** The stream settings dialog, while the user panel or the stream view has it open. */
+export function ScreenShareDialogSlot() {
+  const open = useScreenShareDialogStore((state) => state.open);
+  if (!open) return null;
+  return (
+    <Suspense fallback={null}>
+      <ScreenShareModal onClose={() => useScreenShareDialogStore.getState().close()} />
     </Suspense>
   );
 }

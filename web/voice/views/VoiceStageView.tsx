@@ -17,7 +17,6 @@ import { error as showError } from '../../core/toast/toastStore';
 import { useVoiceStore } from '../voiceStore';
 import { stageCardLook, voiceAvatarColor } from './voiceLooks';
 import { noteRender } from './renderProbe';
-import { StreamArea } from './StreamArea';
 import './voice.css';
 
 const NO_CHANNELS: Channel[] = [];
@@ -42,7 +41,7 @@ function joinFromStage(channelId: string): void {
 }
 
 /** Back to the server's text channel last shown (else its first), then the session ends. */
-function leaveFromStage(serverId: string): void {
+export function leaveFromStage(serverId: string): void {
   const store = useServerStore.getState();
   store.setActiveChannel(store.activeTextChannelId ?? firstTextChannelId(store.channels[serverId]));
   void voiceEngine()
@@ -64,7 +63,6 @@ function Stage({ serverId, channel, screenShareArea }: { serverId: string; chann
   const titleId = useId();
   const connected = useVoiceStore((state) => state.activeChannelId === channel.id);
   const connecting = useVoiceStore((state) => state.connecting);
-  const streamShown = useVoiceStore((state) => state.activeChannelId === channel.id && state.activeScreenShareUserId !== null);
   const ids = useVoiceStore(useShallow((state) => (state.activeChannelId === channel.id ? state.participants.map((p) => p.userId) : [])));
   const focus = useServerStore((state) => serverFocusTopic(state.channels[serverId] ?? NO_CHANNELS));
   const subtitle = channel.topic || focus || t('app.page.serverFocusDefault');
@@ -90,7 +88,7 @@ function Stage({ serverId, channel, screenShareArea }: { serverId: string; chann
           ) : null}
         </div>
       </header>
-      {screenShareArea ? <div className="voice-stage-screen">{screenShareArea}</div> : streamShown ? <StreamArea /> : null}
+      {screenShareArea ? <div className="voice-stage-screen">{screenShareArea}</div> : null}
       <div className="voice-stage-body">
         <section className="voice-stage-main glass" aria-labelledby={`${titleId}-participants`}>
           <div className="voice-stage-main-head">

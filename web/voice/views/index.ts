@@ -3,3 +3,5 @@ export { AudioSettingsPanel } from './AudioSettingsPanel';
 export { UserPanelVoiceControls, VoiceConnectionBadge } from './UserPanelVoice';
 export { VoiceChannelPeople } from './VoiceChannelPeople';
 export { VoiceStageView } from './VoiceStageView';
+export { ScreenShareModal } from './ScreenShareModal';
+export { ShownScreenShare } from './ScreenShareView';

@@ -12,6 +12,7 @@ import { canDragVoiceMember, useVoiceMoveStore } from './voiceMove';
 import { renderProbe } from './renderProbe';
 import { VoiceChannelPeople } from './VoiceChannelPeople';
 import { VoiceStageView } from './VoiceStageView';
+import { ShownScreenShare } from './ScreenShareView';
 import { UserPanelVoiceControls, VoiceConnectionBadge } from './UserPanelVoice';
 import { installAppVoice } from '../testing/installVoice';
 
@@ -229,11 +230,11 @@ describe('the stage and the user panel', () => {
     expect(left).toEqual(['leave']);
   });
 
-  it('a stream chosen from the list shows on the stage, waiting for its picture, until the user goes back', () => {
+  it('a stream chosen from the list shows in the stream view, waiting for its picture, until the user goes back', () => {
     voice().setActiveChannel('v1');
     voice().setParticipants([person(ME), person('u4')]);
     voice().setScreenShares([{ userId: 'u4', displayName: 'Person u4', label: 'Window share', surfaceLabel: 'Window', isLocal: false, videoTrack: { mediaStreamTrack: null }, audioTrack: null }]);
-    render(<VoiceStageView serverId="s1" channelId="v1" />);
+    render(<ShownScreenShare serverId="s1" />);
     expect(screen.queryByText('Person u4 is live')).toBeNull();
     act(() => voice().setActiveScreenShare('u4'));
     expect(screen.getByRole('region', { name: 'Person u4 is live' })).toBeTruthy();

@@ -158,3 +158,88 @@ export interface MediaCounts {
 }
 
 export const mediaCounts = (page: Page) => page.evaluate(() => (window as unknown as { __mediaCounts: () => MediaCounts }).__mediaCounts());
+
+/** Runs before the app: keeps every peer connection the page makes, for reading their statistics. */
+export function keepPeerConnections(): void {
+  const kept: RTCPeerConnection[] = [];
+  (window as unknown as { __peerConnections: RTCPeerConnection[] }).__peerConnections = kept;
+  const Original = window.RTCPeerConnection;
+  window.RTCPeerConnection = class extends Original {
+    constructor(...args: ConstructorParameters<typeof RTCPeerConnection>) {
+      super(...args);
+      kept.push(this);
+    }
+  } as typeof RTCPeerConnection;
+}
+
+export interface VideoFigures {
+  /** Frames decoded of the received video streams (sent: frames encoded). */
+  frames: number;
+  width: number;
+  height: number;
+  framesPerSecond: number;
+  /** Sent video only: bytes sent so far, summed over layers. */
+  bytes: number;
+  /** Sent video only: why the encoder holds back ("none", "cpu", "bandwidth"), of the largest layer. */
+  limitation: string;
+}
+
+/**
+ * The screen share video of the page's room, from the kept peer connections: received (`inbound-rtp`) from
+ * `identity`'s current stream, or sent (`outbound-rtp`) of the own stream, summed over its layers; the
+ * largest layer gives the size, rate and limitation. Zeros while there is no such stream.
+ */
+export const videoFigures = (page: Page, direction: 'inbound-rtp' | 'outbound-rtp', identity?: string) =>
+  page.evaluate(
+    async ([type, id]) => {
+      const figures = { frames: 0, width: 0, height: 0, framesPerSecond: 0, bytes: 0, limitation: '' };
+      const room = (window as any).__vesmaroVoice.room();
+      const participant = type === 'inbound-rtp' ? room?.remoteParticipants.find((p: any) => p.identity === id) : room?.localParticipant;
+      const track = participant?.getTrackPublication('screen_share')?.track?.mediaStreamTrack as MediaStreamTrack | undefined;
+      if (!track) return figures;
+      for (const pc of (window as any).__peerConnections as RTCPeerConnection[]) {
+        if (pc.connectionState === 'closed') continue;
+        const ends = type === 'inbound-rtp' ? pc.getReceivers() : pc.getSenders();
+        for (const end of ends) {
+          if (end.track !== track) continue;
+          const report = await end.getStats();
+          report.forEach((entry: any) => {
+            if (entry.type !== type) return;
+            figures.frames += (type === 'inbound-rtp' ? entry.framesDecoded : entry.framesEncoded) ?? 0;
+            figures.bytes += entry.bytesSent ?? 0;
+            if ((entry.frameWidth ?? 0) > figures.width) {
+              figures.width = entry.frameWidth;
+              figures.height = entry.frameHeight ?? 0;
+              figures.framesPerSecond = entry.framesPerSecond ?? 0;
+              figures.limitation = entry.qualityLimitationReason ?? '';
+            }
+          });
+        }
+      }
+      return figures;
+    },
+    [direction, identity] as const,
+  ) as Promise<VideoFigures>;
+
+/** The encoding limits of the page's sending video (the screen share): the largest layer's. */
+export const sentVideoEncoding = (page: Page) =>
+  page.evaluate(() => {
+    for (const pc of (window as any).__peerConnections as RTCPeerConnection[]) {
+      if (pc.connectionState === 'closed') continue;
+      for (const sender of pc.getSenders()) {
+        if (sender.track?.kind !== 'video' || sender.track.readyState !== 'live') continue;
+        const encodings = sender.getParameters().encodings ?? [];
+        const top = encodings.reduce((best: any, e: any) => ((e.maxBitrate ?? 0) > (best?.maxBitrate ?? 0) ? e : best), null);
+        const settings = sender.track.getSettings();
+        return {
+          maxBitrate: top?.maxBitrate ?? null,
+          maxFramerate: top?.maxFramerate ?? null,
+          contentHint: sender.track.contentHint,
+          width: settings.width ?? 0,
+          height: settings.height ?? 0,
+          frameRate: settings.frameRate ?? 0,
+        };
+      }
+    }
+    return null;
+  });
