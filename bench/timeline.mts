@@ -4,8 +4,9 @@
 // through the history, the JS heap, and the time to show the channel again after another one was open.
 // Then the time from pressing Enter in one person's composer to the message on another person's screen.
 // Goals: elements independent of the message count (< 5,000), p95 frame < 33 ms, heap < 60 MB at 10,000,
-// switch-back < 100 ms; send-to-seen median <= 50 ms.
-// Run: node_modules/.bin/tsx bench/timeline.mts [--sizes 1000,10000] [--sends 30]
+// switch-back < 100 ms (to the newest row visible on screen); send-to-seen median <= 50 ms; <= 20 KB allocated
+// per streamed message.
+// Run: node_modules/.bin/tsx bench/timeline.mts [--sizes 1000,10000] [--sends 30] [--streamed 40] [--allocators]
 import type { Page } from 'playwright-core';
 import { launchChromium } from '../tests/e2e/support/chromium.ts';
 import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
@@ -21,6 +22,9 @@ const arg = (name: string, fallback: string) => {
 };
 const sizes = arg('sizes', '1000,10000').split(',').map(Number);
 const sends = Number(arg('sends', '30'));
+const streamed = Number(arg('streamed', '40'));
+/** Lists the functions that allocated most while the messages streamed in (and while idle). */
+const allocators = process.argv.includes('--allocators');
 
 /** Opens the app for a demo user; page functions compiled by tsx call its `__name` helper, given here too. */
 async function person(username: string) {
@@ -45,7 +49,7 @@ const users = await control<{ id: string; username: string }[]>('GET', 'users');
 const idOf = (name: string) => users.find((user) => user.username === name)!.id;
 
 /** A server of demo and ayla named `name` with `count` messages in #general and a second channel #quiet. */
-async function seededServer(name: string, count: number): Promise<void> {
+async function seededServer(name: string, count: number): Promise<string> {
   const created = await control<{ server: { id: string }; channels: { id: string; type: string; name: string }[] }>('POST', 'servers', {
     name,
     ownerUsername: 'demo',
@@ -64,6 +68,7 @@ async function seededServer(name: string, count: number): Promise<void> {
     if (streams.length === 0) break;
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
+  return general.id;
 }
 
 /** Pages back to the first message; answers the seconds it took. */
@@ -191,6 +196,66 @@ for (const size of sizes) {
       `heap ${heap.toFixed(1)} MB (goal < 60 MB at 10,000), switch-back median: rows in page ${ms(back.inPage)}, newest visible ${ms(back.visible)} (goal < 100 ms)`,
   );
   await viewer.close();
+}
+
+// Garbage per streamed message: ayla's messages arrive through the service one by one while demo reads the end
+// of the channel; a sampling heap profile that keeps the samples of collected objects too sums what the page
+// allocated. Goal: <= 20 KB per message.
+if (streamed > 0) {
+  const name = 'Bench stream';
+  const channelId = await seededServer(name, 100);
+  const reader = await person('demo');
+  await openChannel(reader.page, name, 'general');
+  const cdp = await reader.context.newCDPSession(reader.page);
+  await cdp.send('HeapProfiler.enable');
+  await reader.page.waitForTimeout(1000);
+  const post = async (n: number) => {
+    const text = `stream ${n}`;
+    await control('POST', 'messages', { channelId, authorId: idOf('ayla'), content: text });
+    await reader.page.locator('.channel-view .message-content', { hasText: new RegExp(`^stream ${n}$`) }).waitFor();
+    await reader.page.waitForTimeout(100);
+  };
+  for (let n = 0; n < 5; n++) await post(n);
+  interface ProfileNode {
+    callFrame: { functionName: string; url: string; lineNumber: number; columnNumber: number };
+    selfSize: number;
+    children: ProfileNode[];
+  }
+  /** Bytes the page allocated while `work` ran, collected objects included. */
+  const allocated = async (work: () => Promise<void>): Promise<number> => {
+    await cdp.send('HeapProfiler.startSampling', { samplingInterval: 256, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true } as never);
+    await work();
+    const { profile } = (await cdp.send('HeapProfiler.stopSampling')) as { profile: { samples: { size: number }[]; head: ProfileNode } };
+    if (allocators) {
+      // The functions that allocated most, by their own allocations.
+      const by = new Map<string, number>();
+      const walk = (node: ProfileNode) => {
+        const frame = node.callFrame;
+        const here = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber}:${frame.columnNumber}`;
+        by.set(here, (by.get(here) ?? 0) + node.selfSize);
+        for (const child of node.children) walk(child);
+      };
+      walk(profile.head);
+      for (const [where, bytes] of [...by].sort((a, b) => b[1] - a[1]).slice(0, 20)) console.log(`  ${(bytes / 1024).toFixed(0).padStart(6)} KB ${where}`);
+    }
+    return profile.samples.reduce((sum, sample) => sum + sample.size, 0);
+  };
+  const startedAt = Date.now();
+  const total = await allocated(async () => {
+    for (let n = 5; n < 5 + streamed; n++) await post(n);
+  });
+  // The same time with nothing arriving but the same waiting for a row: the page's (and the driver's) own share.
+  const spent = Date.now() - startedAt;
+  const idle = await allocated(async () => {
+    const until = Date.now() + spent;
+    while (Date.now() < until) {
+      await reader.page.locator('.channel-view .message-content', { hasText: new RegExp(`^stream ${4 + streamed}$`) }).waitFor();
+      await reader.page.waitForTimeout(100);
+    }
+  });
+  const kb = (bytes: number) => `${(bytes / streamed / 1024).toFixed(1)} KB`;
+  console.log(`allocated per streamed message over ${streamed}: ${kb(total - idle)} beyond idle (goal <= 20 KB; with idle ${kb(total)})`);
+  await reader.close();
 }
 
 // Send to seen: demo presses Enter, ayla's screen shows the row. Both pages run in one browser, so their

@@ -21,7 +21,7 @@ import { MessageRow } from './MessageRow';
 import { countNewBelow } from './newBelow';
 import { onListFocus, onListKeyDown } from './listKeys';
 import { useHeldUnreadMarkers } from './heldUnreadMarkers';
-import { isUnreadRecent, showsHeader, type UnreadMarkers } from './messageRules';
+import { isUnreadRecent, showsHeader } from './messageRules';
 import type { OpenMember, OpenMemberMenu } from './RichContent';
 import { useChannelTimeline } from './useChannelTimeline';
 import { leftPlace, rememberLeftPlace } from '../../core/workspace/returnPlaces';
@@ -45,6 +45,13 @@ function rowOnScreen(row: Element, scroller: HTMLElement): boolean {
 }
 
 const NO_MESSAGES: ChannelMessage[] = [];
+
+/** A message of the list with whether it opens a group. */
+interface Row {
+  message: ChannelMessage;
+  header: boolean;
+}
+const rowKey = (_index: number, row: Row) => row.message.id;
 
 export interface TimelineProps {
   serverId: string;
@@ -129,7 +136,7 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   const [settled, setSettled] = useState(false);
 
   // Rows: each message with whether it opens a group.
-  const rows = useMemo(() => messages.map((message, index) => ({ message, header: showsHeader(messages[index - 1], message) })), [messages]);
+  const rows = useMemo<Row[]>(() => messages.map((message, index) => ({ message, header: showsHeader(messages[index - 1], message) })), [messages]);
   const ids = useMemo(() => messages.map((message) => message.id), [messages]);
   const positionRef = useRef<ListPosition>(initialPosition(ids));
   // A jump window arrives together with its mark: it is drawn afresh, placed around the target from the first
@@ -150,8 +157,13 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   // Where the channel was left, used by the list's first positioning only.
   const returnTo = useRef<string | null>(leftPlace(channelId));
   useEffect(() => {
-    if (settled) returnTo.current = null;
-  }, [settled]);
+    if (!settled) return;
+    const target = returnTo.current;
+    returnTo.current = null;
+    // The rows above it are measured by now: the message is brought back to the top once more.
+    const index = target ? (useChannelMessageStore.getState().messages.get(channelId) ?? NO_MESSAGES).findIndex((message) => message.id === target) : -1;
+    if (index >= 0 && !useChannelMessageStore.getState().highlightedMessageId) virtuoso.current?.scrollToIndex({ index, align: 'start', behavior: 'auto' });
+  }, [settled, channelId]);
 
   // Where a freshly drawn list starts: at a highlighted message, where the channel was left, or at the end.
   const highlightIndex = highlightedId ? ids.indexOf(highlightedId) : -1;
@@ -372,11 +384,32 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     [serverId, channelId],
   );
 
-  const markers: UnreadMarkers = { currentUserId: userId, joinedAt, firstUnreadMessageId, firstUnreadAt };
   const { t } = useI18n();
   const channelName = useServerStore((state) => state.channels[serverId]?.find((channel) => channel.id === channelId)?.name ?? '');
   const label = t('chat.messagesAria', { channel: channelName });
   const context = useMemo<ListContext>(() => ({ label, hasMore, loading, onLoadMore: loadOlder }), [label, hasMore, loading, loadOlder]);
+
+  // One item function while nothing it draws with changes: a new message leaves the other rows as they were.
+  const itemContent = useCallback(
+    (_index: number, row: Row) => (
+      <MessageRow
+        message={row.message}
+        showHeader={row.header}
+        highlighted={row.message.id === highlightedId}
+        unreadRecent={isUnreadRecent(row.message, { currentUserId: userId, joinedAt, firstUnreadMessageId, firstUnreadAt })}
+        own={row.message.authorId === userId}
+        mentions={mentions}
+        onOpenMember={onOpenMember}
+        onMemberMenu={onMemberMenu}
+        onOpenImage={onOpenImage}
+        onJumpToMessage={jumpTo}
+        renderEditor={renderEditor}
+        renderActions={renderActions}
+        renderReactions={renderReactions}
+      />
+    ),
+    [highlightedId, userId, joinedAt, firstUnreadMessageId, firstUnreadAt, mentions, onOpenMember, onMemberMenu, onOpenImage, jumpTo, renderEditor, renderActions, renderReactions],
+  );
 
   if (messages.length === 0) {
     return <div className="timeline">{loading ? <div className="timeline-skeleton" aria-busy="true" /> : <EmptyChannel />}</div>;
@@ -391,28 +424,12 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
         data={rows}
         firstItemIndex={position.firstItemIndex}
         initialTopMostItemIndex={start}
-        computeItemKey={(_index, row) => row.message.id}
+        computeItemKey={rowKey}
         context={context}
         components={LIST_COMPONENTS}
         followOutput={followOutput}
         increaseViewportBy={{ top: 400, bottom: 200 }}
-        itemContent={(_index, row) => (
-          <MessageRow
-            message={row.message}
-            showHeader={row.header}
-            highlighted={row.message.id === highlightedId}
-            unreadRecent={isUnreadRecent(row.message, markers)}
-            own={row.message.authorId === userId}
-            mentions={mentions}
-            onOpenMember={onOpenMember}
-            onMemberMenu={onMemberMenu}
-            onOpenImage={onOpenImage}
-            onJumpToMessage={jumpTo}
-            renderEditor={renderEditor}
-            renderActions={renderActions}
-            renderReactions={renderReactions}
-          />
-        )}
+        itemContent={itemContent}
       />
       <NewBelowBar register={showNewBelow} onJump={toNewest} />
     </div>

@@ -21,6 +21,7 @@ describe('following the end of a list', () => {
     follower.measured(at(900), 'change');
     clock += 100;
     follower.measured(at(1100, 5200), 'scroll'); // the virtual list adjusting to rows it measured
+    follower.measured({ distance: 1100, top: 3000, height: 5100 }, 'scroll'); // a row above came out shorter
     vi.advanceTimersByTime(END_SETTLE_MS - 1);
     expect(scrollToEnd).not.toHaveBeenCalled();
     vi.advanceTimersByTime(1);
@@ -47,7 +48,7 @@ describe('following the end of a list', () => {
   it('leaves a view scrolled away without input (a script) where it is, while rows drawn there are measured', () => {
     const follower = make();
     follower.measured(at(0), 'change');
-    follower.measured(at(3800, 5300), 'scroll');
+    follower.measured(at(3800, 6500), 'scroll'); // rows drawn up there came out taller than estimated
     vi.advanceTimersByTime(END_SETTLE_MS * 4);
     expect(scrollToEnd).not.toHaveBeenCalled();
     expect(follower.following).toBe(false);

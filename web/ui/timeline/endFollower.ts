@@ -2,7 +2,7 @@
 // view. A catch-up after a reconnect puts many rows at the end at once and changes rows above; the virtual
 // list measures them as they are drawn and can come to rest short of the end. A reader who was following the
 // end and did not move the list meanwhile is brought back to it once the list has settled; one who scrolled
-// away (a scroll upwards by more than the list's height changed: no change of the list explains it), pressed a key or
+// away (a scroll upwards by more than the list shrank: no change of the list explains it), pressed a key or
 // touched the list, or a jump to a message, ends the following until the end is reached again.
 
 /** How long after a change the list is left to settle before the end is restored. */
@@ -43,9 +43,9 @@ export function createEndFollower({ atEndPx, scrollToEnd, busy, now = () => perf
       movedAt = now();
     },
     measured: ({ distance, top, height }, after) => {
-      // Upwards by more than the list's height changed: the virtual list moves its position by what it
-      // measured anew, a reader (or a script) by more.
-      const scrolledUp = after === 'scroll' && last.height >= 0 && last.top - top > Math.abs(height - last.height) + 1;
+      // Upwards by more than the list shrank: the virtual list moves its position up only by what rows above
+      // the view lost when measured anew (and down for what they gained), a reader (or a script) by any amount.
+      const scrolledUp = after === 'scroll' && last.height >= 0 && last.top - top > Math.max(0, last.height - height) + 1;
       last = { top, height };
       if (busy()) {
         following = false;
