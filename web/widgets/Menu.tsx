@@ -59,14 +59,17 @@ export function moveMenuFocus(event: ReactKeyboardEvent, root: HTMLElement | nul
 }
 
 /**
- * Closes a menu on a mouse press outside its panels, a resize or blur of the window, and (when asked) on any
- * scrolling outside them.
+ * Closes a menu on a mouse press outside its panels, a resize or blur of the window, and (when asked) on
+ * scrolling that moves what opened it: the page, or a scrolling column that holds the opener. A list elsewhere
+ * that scrolls by itself (the timeline following new messages) leaves the menu open.
  */
 export function useMenuDismiss(panels: readonly RefObject<HTMLElement | null>[], onClose: () => void, options: { closeOnScroll?: boolean } = {}): void {
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
   const panelsRef = useRef(panels);
   panelsRef.current = panels;
+  // Focus is still on the opener while the menu first renders; it moves into the menu afterwards.
+  const opener = useRef<Element | null>(typeof document === 'undefined' ? null : document.activeElement);
   const { closeOnScroll = false } = options;
   useEffect(() => {
     const close = () => closeRef.current();
@@ -75,7 +78,10 @@ export function useMenuDismiss(panels: readonly RefObject<HTMLElement | null>[],
       if (!inside(event.target)) close();
     };
     const onScroll = (event: Event) => {
-      if (!inside(event.target)) close();
+      if (inside(event.target)) return;
+      const from = opener.current;
+      const movesOpener = !from || from === document.body || !(event.target instanceof Node) || event.target.contains(from);
+      if (movesOpener) close();
     };
     document.addEventListener('mousedown', onPointerDown, true);
     window.addEventListener('resize', close);

@@ -175,4 +175,21 @@ describe('Menu', () => {
     fireEvent.scroll(window);
     expect(onClose).toHaveBeenCalled();
   });
+
+  it('closes on a scroll of the column that holds its opener, not of a list elsewhere', () => {
+    const column = document.createElement('div');
+    const opener = document.createElement('button');
+    const elsewhere = document.createElement('div');
+    column.append(opener);
+    document.body.append(column, elsewhere);
+    opener.focus();
+    const onClose = vi.fn();
+    render(<Menu label="m" entries={entries(() => {})} at={{ x: 0, y: 0 }} closeOnScroll onClose={onClose} />);
+    fireEvent.scroll(elsewhere);
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.scroll(column);
+    expect(onClose).toHaveBeenCalled();
+    column.remove();
+    elsewhere.remove();
+  });
 });
