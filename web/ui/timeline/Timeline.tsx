@@ -31,11 +31,6 @@ import { useMentionDirectory } from './useMentionDirectory';
 export const AT_END_PX = 120;
 /** Older messages are asked for when the top comes this close, in pixels. */
 export const PAGE_BACK_PX = 100;
-/**
- * The height a row is taken to have before it is measured; given, the virtual list skips its probe frame (one row
- * drawn and measured before the others) and places a list a frame sooner.
- */
-export const ROW_ESTIMATE_PX = 56;
 /** How long a jump target stays marked once it is on screen. */
 export const HIGHLIGHT_MS = 2600;
 /** A mark whose row never comes on screen (the list went elsewhere) is dropped after this long. */
@@ -429,7 +424,6 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
         data={rows}
         firstItemIndex={position.firstItemIndex}
         initialTopMostItemIndex={start}
-        defaultItemHeight={ROW_ESTIMATE_PX}
         computeItemKey={rowKey}
         context={context}
         components={LIST_COMPONENTS}
