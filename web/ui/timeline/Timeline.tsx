@@ -156,13 +156,18 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
 
   // Where the channel was left, used by the list's first positioning only.
   const returnTo = useRef<string | null>(leftPlace(channelId));
+  // Whether the reader has moved the list since it was drawn (wheel, touch, keys, a press on it).
+  const readerMoved = useRef(false);
   useEffect(() => {
     if (!settled) return;
     const target = returnTo.current;
     returnTo.current = null;
-    // The rows above it are measured by now: the message is brought back to the top once more.
+    // The rows above it are measured by now: the message is brought back to the top once more, unless the
+    // reader already moved on from there.
     const index = target ? (useChannelMessageStore.getState().messages.get(channelId) ?? NO_MESSAGES).findIndex((message) => message.id === target) : -1;
-    if (index >= 0 && !useChannelMessageStore.getState().highlightedMessageId) virtuoso.current?.scrollToIndex({ index, align: 'start', behavior: 'auto' });
+    if (index >= 0 && !readerMoved.current && !useChannelMessageStore.getState().highlightedMessageId) {
+      virtuoso.current?.scrollToIndex({ index, align: 'start', behavior: 'auto' });
+    }
   }, [settled, channelId]);
 
   // Where a freshly drawn list starts: at a highlighted message, where the channel was left, or at the end.
@@ -303,10 +308,14 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     if (!element) return;
     element.addEventListener('scroll', onScroll, { passive: true });
     const inputs = ['wheel', 'touchstart', 'keydown', 'pointerdown'] as const;
-    for (const input of inputs) element.addEventListener(input, follower.moved, { passive: true });
+    const moved = () => {
+      readerMoved.current = true;
+      follower.moved();
+    };
+    for (const input of inputs) element.addEventListener(input, moved, { passive: true });
     return () => {
       element.removeEventListener('scroll', onScroll);
-      for (const input of inputs) element.removeEventListener(input, follower.moved);
+      for (const input of inputs) element.removeEventListener(input, moved);
     };
   }, [onScroll, follower, position.generation]);
 
