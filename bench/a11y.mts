@@ -21,9 +21,12 @@ const rows: Array<{ view: string; violations: Violation[] }> = [];
 try {
   for (const locale of ['en-US', 'tr-TR']) {
     const context = await browser.newContext({ locale, viewport: { width: 1280, height: 800 } });
-    await context.addInitScript(([origin]) => {
-      (window as unknown as { __VESMARO_CONFIG__: object }).__VESMARO_CONFIG__ = { serviceOrigin: origin, webOrigin: origin };
-    }, [service.origin]);
+    await context.addInitScript(
+      ([origin]) => {
+        (window as unknown as { __VESMARO_CONFIG__: object }).__VESMARO_CONFIG__ = { serviceOrigin: origin, webOrigin: origin };
+      },
+      [service.origin],
+    );
     const page = await context.newPage();
     await page.goto(`${site.origin}/`);
     await page.locator('.login-card, form').first().waitFor({ timeout: 20_000 });
@@ -49,11 +52,14 @@ try {
   await service.close();
 }
 
-const count = (violations: Violation[], impact: Impact) => violations.filter((entry) => entry.impact === impact).reduce((sum, entry) => sum + entry.nodes, 0);
+const count = (violations: Violation[], impact: Impact) =>
+  violations.filter((entry) => entry.impact === impact).reduce((sum, entry) => sum + entry.nodes, 0);
 console.log(['view'.padEnd(28), ...IMPACTS.map((impact) => impact.padStart(9))].join(''));
 for (const { view, violations } of rows) {
   console.log([view.padEnd(28), ...IMPACTS.map((impact) => String(count(violations, impact)).padStart(9))].join(''));
-  if (details) for (const entry of violations) console.log(`    ${entry.impact} ${entry.id} (${entry.nodes}): ${entry.help} — ${entry.targets.join(' | ')}`);
+  if (details)
+    for (const entry of violations)
+      console.log(`    ${entry.impact} ${entry.id} (${entry.nodes}): ${entry.help} — ${entry.targets.join(' | ')}`);
 }
 const serious = rows.reduce((sum, row) => sum + count(row.violations, 'serious') + count(row.violations, 'critical'), 0);
 console.log(`serious or critical elements in all views: ${serious} (goal 0)`);

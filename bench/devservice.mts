@@ -50,9 +50,15 @@ while (received < CLIENTS * MESSAGES && Date.now() < deadline) await new Promise
 latencies.sort((a, b) => a - b);
 const pct = (p: number) => latencies[Math.min(latencies.length - 1, Math.floor((p / 100) * latencies.length))].toFixed(1);
 console.log(`start-up with demo world: ${startMs.toFixed(0)} ms`);
-console.log(`REST send: ${MESSAGES} messages in ${sendTotal.toFixed(0)} ms (${(MESSAGES / (sendTotal / 1000)).toFixed(0)}/s), p50 ${pct(50)} ms, p95 ${pct(95)} ms`);
-console.log(`hub fan-out: ${received}/${CLIENTS * MESSAGES} NewMessage events to ${CLIENTS} connections, last one ${Math.max(0, lastReceipt - sendStart - sendTotal).toFixed(0)} ms after the last send answered`);
-console.log(`memory: rss ${(process.memoryUsage().rss / 1048576).toFixed(0)} MiB, heap used ${(process.memoryUsage().heapUsed / 1048576).toFixed(0)} MiB`);
+console.log(
+  `REST send: ${MESSAGES} messages in ${sendTotal.toFixed(0)} ms (${(MESSAGES / (sendTotal / 1000)).toFixed(0)}/s), p50 ${pct(50)} ms, p95 ${pct(95)} ms`,
+);
+console.log(
+  `hub fan-out: ${received}/${CLIENTS * MESSAGES} NewMessage events to ${CLIENTS} connections, last one ${Math.max(0, lastReceipt - sendStart - sendTotal).toFixed(0)} ms after the last send answered`,
+);
+console.log(
+  `memory: rss ${(process.memoryUsage().rss / 1048576).toFixed(0)} MiB, heap used ${(process.memoryUsage().heapUsed / 1048576).toFixed(0)} MiB`,
+);
 
 await Promise.all(conns.map((c) => c.stop()));
 await svc.close();

@@ -43,7 +43,9 @@ function threadTicks(pid: number): Map<string, number> {
 }
 
 function pssMb(pid: number): number {
-  const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((l) => l.startsWith('Pss:'));
+  const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
+    .split('\n')
+    .find((l) => l.startsWith('Pss:'));
   return Number(line?.split(/\s+/)[1] ?? 0) / 1024;
 }
 
@@ -102,12 +104,16 @@ try {
     const joined = await app.invoke('plugin:voice|connect', { url: grant.url, token: grant.token });
     if (!joined.ok) throw new Error(`join failed: ${JSON.stringify(joined.error)}`);
     const subscribed = await until('the first remote audio', async () =>
-      (await app.execute<{ type: string; at: number }[]>('return window.__voiceEvents')).find((e) => e.type === 'trackSubscribed'));
+      (await app.execute<{ type: string; at: number }[]>('return window.__voiceEvents')).find((e) => e.type === 'trackSubscribed'),
+    );
     firstAudio.push(subscribed.at - started);
     const before = Date.now();
     await app.invoke('plugin:voice|publish_microphone', { deviceId: null, noiseSuppression: true });
     await until('mert hearing the app', async () => {
-      const readings = (await person.evaluate((id) => (window as any).voiceTest.inbound(id), ids.demo)) as { source: string; totalAudioEnergy: number }[];
+      const readings = (await person.evaluate((id) => (window as any).voiceTest.inbound(id), ids.demo)) as {
+        source: string;
+        totalAudioEnergy: number;
+      }[];
       return readings.find((r) => r.source === 'microphone' && r.totalAudioEnergy > 0);
     });
     heard.push(Date.now() - before);
@@ -119,7 +125,9 @@ try {
   }
 
   // The last join stays for the call figures: both speak, the app plays mert.
-  const sid = (await app.execute<{ type: string; trackSid?: string }[]>('return window.__voiceEvents')).find((e) => e.type === 'trackSubscribed')!.trackSid;
+  const sid = (await app.execute<{ type: string; trackSid?: string }[]>('return window.__voiceEvents')).find(
+    (e) => e.type === 'trackSubscribed',
+  )!.trackSid;
   await app.invoke('plugin:voice|attach', { trackSid: sid });
   await sleep(5000);
   const threadsBefore = threadTicks(pid);
@@ -138,11 +146,19 @@ try {
   const row = (what: string, value: string, goal: string) => console.log(`| ${what} | ${value} | ${goal} |`);
   console.log(`\nHost room engine, ${joins} joins (Xvfb, PulseAudio null sink, loopback media stand-in)\n`);
   console.log('| figure | measured | goal |\n|---|---|---|');
-  row('join → first remote audio at the host, median', `${median(firstAudio).toFixed(0)} ms (${firstAudio.map((v) => v.toFixed(0)).join(', ')})`, '<= 700 ms');
+  row(
+    'join → first remote audio at the host, median',
+    `${median(firstAudio).toFixed(0)} ms (${firstAudio.map((v) => v.toFixed(0)).join(', ')})`,
+    '<= 700 ms',
+  );
   row('publish → the other side receives energy, median', `${median(heard).toFixed(0)} ms (${heard.join(', ')})`, '');
   row('host process CPU, two-person call, RNNoise on', `${cpu.toFixed(1)} % of one core`, '<= 6 %');
   row('  the same with RNNoise off / the app idle before joining', `${cpuRaw.toFixed(1)} / ${idleCpu.toFixed(1)} %`, '');
-  row('host PSS: idle / in call / after leaving', `${idle.toFixed(0)} / ${inCall.toFixed(0)} / ${after.toFixed(0)} MB (+${(inCall - idle).toFixed(1)} MB in call)`, '<= +40 MB, released');
+  row(
+    'host PSS: idle / in call / after leaving',
+    `${idle.toFixed(0)} / ${inCall.toFixed(0)} / ${after.toFixed(0)} MB (+${(inCall - idle).toFixed(1)} MB in call)`,
+    '<= +40 MB, released',
+  );
   row('  by thread (RNNoise on)', threads.map(([name, share]) => `${name} ${share.toFixed(1)}`).join(', '), '');
   row('host PSS after each of the first leaves', afterLeaves.map((v) => v.toFixed(0)).join(', ') + ' MB', 'flat');
 } catch (error) {

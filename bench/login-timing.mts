@@ -18,8 +18,21 @@ if (!existsSync(binary)) throw new Error('build first: ./scripts/build.sh');
 const out = join(build, 'bench');
 mkdirSync(out, { recursive: true });
 const pkg = (args: string) => execFileSync('pkg-config', args.split(' '), { encoding: 'utf8' }).trim().split(/\s+/);
-execFileSync('g++', ['-O2', '-std=c++20', '-o', join(out, 'first_paint'), join(repoRoot, 'bench/first_paint.cpp'), ...pkg('--cflags --libs x11')]);
-execFileSync('gcc', ['-O2', '-o', join(out, 'bare_window'), join(repoRoot, 'bench/bare_window.c'), ...pkg('--cflags --libs gtk+-3.0 webkit2gtk-4.1')]);
+execFileSync('g++', [
+  '-O2',
+  '-std=c++20',
+  '-o',
+  join(out, 'first_paint'),
+  join(repoRoot, 'bench/first_paint.cpp'),
+  ...pkg('--cflags --libs x11'),
+]);
+execFileSync('gcc', [
+  '-O2',
+  '-o',
+  join(out, 'bare_window'),
+  join(repoRoot, 'bench/bare_window.c'),
+  ...pkg('--cflags --libs gtk+-3.0 webkit2gtk-4.1'),
+]);
 const page = join(out, 'page');
 rmSync(page, { recursive: true, force: true });
 cpSync(join(build, 'web-dist'), page, { recursive: true });
@@ -36,10 +49,14 @@ function bareFirstPaint(): number {
   const data = mkdtempSync(join(tmpdir(), 'vesmaro-bench-'));
   try {
     // Its own D-Bus session, like the app under the driver: without one, start-up waits on time-outs.
-    const line = execFileSync('dbus-run-session', ['--', join(out, 'first_paint'), '20000', '200', join(out, 'bare_window'), `file://${page}/index.html`], {
-      env: { ...baseEnv, XDG_DATA_HOME: join(data, 'd'), XDG_CACHE_HOME: join(data, 'c') },
-      encoding: 'utf8',
-    });
+    const line = execFileSync(
+      'dbus-run-session',
+      ['--', join(out, 'first_paint'), '20000', '200', join(out, 'bare_window'), `file://${page}/index.html`],
+      {
+        env: { ...baseEnv, XDG_DATA_HOME: join(data, 'd'), XDG_CACHE_HOME: join(data, 'c') },
+        encoding: 'utf8',
+      },
+    );
     return Number(/paint_ms=(\d+)/.exec(line)![1]);
   } finally {
     rmSync(data, { recursive: true, force: true });
@@ -84,7 +101,10 @@ async function appRun(): Promise<{ login: number; signIn: number }> {
     const [button] = (await session.findAll('button.login-submit')) as unknown as Record<string, string>[];
     const t1 = performance.now();
     await client.request('POST', `/session/${session.id}/element/${Object.values(button)[0]}/click`, {});
-    while (!(await session.execute<boolean>(`return !!document.querySelector('main.app-stage .workspace-page, main.app-stage .loading-card');`))) await sleep(10);
+    while (
+      !(await session.execute<boolean>(`return !!document.querySelector('main.app-stage .workspace-page, main.app-stage .loading-card');`))
+    )
+      await sleep(10);
     const signIn = performance.now() - t1;
     await session.delete(3000).catch(() => undefined);
     return { login, signIn };

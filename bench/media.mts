@@ -14,7 +14,10 @@ import { createInterface } from 'node:readline';
 import { mintRoomToken } from '../devservice/src/media/tokens.ts';
 import { MediaProbe } from '../devservice/test/support/mediaProbe.ts';
 
-const SIZES = process.argv.slice(2).map(Number).filter((n) => n > 1);
+const SIZES = process.argv
+  .slice(2)
+  .map(Number)
+  .filter((n) => n > 1);
 const sizes = SIZES.length ? SIZES : [2, 5, 10, 15, 20];
 const withBrowser = process.argv.includes('--browser');
 const WARMUP_MS = 3000;

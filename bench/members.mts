@@ -22,7 +22,6 @@ const arg = (name: string, fallback: string) => {
 };
 const count = Number(arg('members', '2000'));
 
-
 ensureWebBuild();
 const service = await startTestService();
 const site = await serveStatic(webDist);
@@ -34,7 +33,10 @@ function control<T>(method: string, path: string, body?: unknown) {
 try {
   const name = `Bench members ${count}`;
   const seedStart = Date.now();
-  const created = await control<{ server: { id: string; ownerId: string }; channels: { id: string; type: string }[] }>('POST', 'servers', { name, ownerUsername: 'demo' });
+  const created = await control<{ server: { id: string; ownerId: string }; channels: { id: string; type: string }[] }>('POST', 'servers', {
+    name,
+    ownerUsername: 'demo',
+  });
   const serverId = created.server.id;
   const general = created.channels.find((channel) => channel.type === 'text')!;
   await control('POST', 'messages', { channelId: general.id, authorId: created.server.ownerId, content: 'Welcome aboard.' });

@@ -189,7 +189,9 @@ async function sample(engine: Engine, label: string): Promise<Sample> {
     .sort((a, b) => b[1] - a[1])
     .map(([role, mb]) => `${role} ${mb.toFixed(0)}`)
     .join(', ');
-  console.log(`[${engine.name}] ${label}: PSS ${total.toFixed(1)} MB (${roles}); USS ${uss.toFixed(1)} MB; heap ${heapMb === null ? 'n/a' : heapMb.toFixed(1) + ' MB'}; ${nodes} elements`);
+  console.log(
+    `[${engine.name}] ${label}: PSS ${total.toFixed(1)} MB (${roles}); USS ${uss.toFixed(1)} MB; heap ${heapMb === null ? 'n/a' : heapMb.toFixed(1) + ' MB'}; ${nodes} elements`,
+  );
   return s;
 }
 
@@ -250,7 +252,12 @@ class Writer {
   ) {}
   async into(channelId: string): Promise<void> {
     await this.service.control('DELETE', 'streams');
-    await this.service.control('POST', 'streams', { channelId, authorId: this.authorId, ratePerSecond: 2, prefix: 'Busy channel, message' });
+    await this.service.control('POST', 'streams', {
+      channelId,
+      authorId: this.authorId,
+      ratePerSecond: 2,
+      prefix: 'Busy channel, message',
+    });
   }
   stop = () => this.service.control('DELETE', 'streams');
 }
@@ -267,7 +274,10 @@ async function runSession(engine: Engine, service: RunningService, samples: Samp
   await signIn(app);
   await app.waitFor(ws.serverName, { text: 'Deep Circuit', timeoutMs: 30_000 });
   let channels = await textChannels(app);
-  await openChannel(app, channels.find((c) => c.name === 'general')!);
+  await openChannel(
+    app,
+    channels.find((c) => c.name === 'general')!,
+  );
   await app.waitFor('.channel-view .message-row', { timeoutMs: 20_000 });
   await sleep(10_000);
   samples.push(await sample(engine, '#general'));
@@ -280,7 +290,9 @@ async function runSession(engine: Engine, service: RunningService, samples: Samp
   const writer = new Writer(service, users.find((u) => u.username === WRITER)!.id);
   const activeChannel = () => app.evaluate<string>(`return document.querySelector('.channel-row.is-active')?.dataset.channelId ?? ''`);
   await writer.into(await activeChannel());
-  const servers = await app.evaluate<string[]>(`return [...document.querySelectorAll('.dock-server')].map((b) => b.getAttribute('aria-label'))`);
+  const servers = await app.evaluate<string[]>(
+    `return [...document.querySelectorAll('.dock-server')].map((b) => b.getAttribute('aria-label'))`,
+  );
   let serverIndex = servers.indexOf('Deep Circuit');
   const started = Date.now();
   const at = (ms: number) => sleep(Math.max(0, started + ms - Date.now()));
@@ -366,21 +378,63 @@ const rows: [string, (samples: Sample[], engine: string) => string, string][] = 
   ['#general, PSS MB', (s) => cell(find(s, '#general')?.pssMb), `<= ${GOAL_GENERAL_MB}`],
   [`minute ${GROWTH_FROM_MINUTE}, PSS MB`, (s) => cell(find(s, `minute ${GROWTH_FROM_MINUTE}`)?.pssMb), ''],
   ['end of session, PSS MB', (s) => cell(s.at(-1)?.pssMb), ''],
-  [`growth min ${GROWTH_FROM_MINUTE} -> end, PSS`, (s) => { const g = growth(s, (x) => x.pssMb); return g === null ? 'n/a' : `${(g * 100).toFixed(1)} %`; }, `<= ${GOAL_GROWTH * 100} %`],
-  [`highest after minute ${GROWTH_FROM_MINUTE}, PSS MB`, (s) => { const later = s.filter((x) => Number(x.label.split(' ')[1]) > GROWTH_FROM_MINUTE); return later.length ? cell(Math.max(...later.map((x) => x.pssMb))) : 'n/a'; }, ''],
+  [
+    `growth min ${GROWTH_FROM_MINUTE} -> end, PSS`,
+    (s) => {
+      const g = growth(s, (x) => x.pssMb);
+      return g === null ? 'n/a' : `${(g * 100).toFixed(1)} %`;
+    },
+    `<= ${GOAL_GROWTH * 100} %`,
+  ],
+  [
+    `highest after minute ${GROWTH_FROM_MINUTE}, PSS MB`,
+    (s) => {
+      const later = s.filter((x) => Number(x.label.split(' ')[1]) > GROWTH_FROM_MINUTE);
+      return later.length ? cell(Math.max(...later.map((x) => x.pssMb))) : 'n/a';
+    },
+    '',
+  ],
   ['end of session, USS MB', (s) => cell(s.at(-1)?.ussMb), ''],
-  [`growth min ${GROWTH_FROM_MINUTE} -> end, USS`, (s) => { const g = growth(s, (x) => x.ussMb); return g === null ? 'n/a' : `${(g * 100).toFixed(1)} %`; }, ''],
+  [
+    `growth min ${GROWTH_FROM_MINUTE} -> end, USS`,
+    (s) => {
+      const g = growth(s, (x) => x.ussMb);
+      return g === null ? 'n/a' : `${(g * 100).toFixed(1)} %`;
+    },
+    '',
+  ],
   ['scroll frame p95 at #general, ms', (_s, e) => cell(scrolls.get(e)?.p95, 1), '< 33'],
   ['login screen, JS heap MB', (s) => cell(find(s, 'login screen')?.heapMb, 1), ''],
   ['#general, JS heap MB', (s) => cell(find(s, '#general')?.heapMb, 1), ''],
   ['end of session, JS heap MB', (s) => cell(s.at(-1)?.heapMb, 1), ''],
-  [`growth min ${GROWTH_FROM_MINUTE} -> end, heap`, (s) => { const g = growth(s, (x) => x.heapMb); return g === null ? 'n/a' : `${(g * 100).toFixed(1)} %`; }, ''],
+  [
+    `growth min ${GROWTH_FROM_MINUTE} -> end, heap`,
+    (s) => {
+      const g = growth(s, (x) => x.heapMb);
+      return g === null ? 'n/a' : `${(g * 100).toFixed(1)} %`;
+    },
+    '',
+  ],
 ];
 const checks = (s: Sample[]): (boolean | null)[] => {
   const login = find(s, 'login screen')?.pssMb;
   const general = find(s, '#general')?.pssMb;
   const g = growth(s, (x) => x.pssMb);
-  return [login === undefined ? null : login <= GOAL_LOGIN_MB, general === undefined ? null : general <= GOAL_GENERAL_MB, null, null, g === null ? null : g <= GOAL_GROWTH, null, null, null, null, null, null, null, null];
+  return [
+    login === undefined ? null : login <= GOAL_LOGIN_MB,
+    general === undefined ? null : general <= GOAL_GENERAL_MB,
+    null,
+    null,
+    g === null ? null : g <= GOAL_GROWTH,
+    null,
+    null,
+    null,
+    null,
+    null,
+    null,
+    null,
+    null,
+  ];
 };
 console.log();
 console.log(`${''.padEnd(32)}${engines.map((e) => e.padStart(18)).join(' ')} ${'goal'.padStart(10)}`);
@@ -394,7 +448,10 @@ rows.forEach(([label, read, goal], i) => {
   console.log(`${label.padEnd(32)}${values.join(' ')} ${goal.padStart(10)}`);
 });
 const perMinute = (e: string, read: (s: Sample) => number) =>
-  (results.get(e) ?? []).filter((s) => s.label.startsWith('minute')).map((s) => read(s).toFixed(0)).join(' ');
+  (results.get(e) ?? [])
+    .filter((s) => s.label.startsWith('minute'))
+    .map((s) => read(s).toFixed(0))
+    .join(' ');
 for (const e of engines) console.log(`${e} per minute, PSS MB: ${perMinute(e, (s) => s.pssMb)}; USS MB: ${perMinute(e, (s) => s.ussMb)}`);
 if (failed.length) console.log(`the session failed midway in: ${failed.join(', ')} (its figures stop there)`);
 process.exit(failed.length ? 1 : 0);

@@ -25,7 +25,11 @@ const seconds = sound.mic.length / SAMPLE_RATE + 1.5;
 const site = await serveHarness(join(dir, 'site'), sound.micFile);
 
 async function measure(noiseSuppression: boolean) {
-  const browser = await launchChromium(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', `--use-file-for-fake-audio-capture=${sound.micFile}%noloop`]);
+  const browser = await launchChromium([
+    '--use-fake-device-for-media-stream',
+    '--use-fake-ui-for-media-stream',
+    `--use-file-for-fake-audio-capture=${sound.micFile}%noloop`,
+  ]);
   try {
     const page = await browser.newPage();
     await page.goto(site.origin + '/');
@@ -36,10 +40,11 @@ async function measure(noiseSuppression: boolean) {
       return processInfo.filter((p) => p.type === 'renderer').reduce((sum, p) => sum + p.cpuTime, 0);
     };
     const before = await rendererCpu();
-    const result = await page.evaluate(
-      (options) => (window as unknown as { audioHarness: HarnessApi }).audioHarness.run(options),
-      { source: 'microphone' as const, seconds, noiseSuppression },
-    );
+    const result = await page.evaluate((options) => (window as unknown as { audioHarness: HarnessApi }).audioHarness.run(options), {
+      source: 'microphone' as const,
+      seconds,
+      noiseSuppression,
+    });
     const runCpu = (await rendererCpu()) - before;
     let rnnoiseCpu = 0;
     let frames = 0;
@@ -61,20 +66,30 @@ await site.close();
 
 if (on.result.bypassed) throw new Error(`the graph fell back: ${on.result.diagnostics.join('; ')}`);
 const analysis = analyse(sound, decodeSamples(on.result.raw), decodeSamples(on.result.out));
-console.log(`graph built in ${on.result.buildSeconds.toFixed(2)} s; output ${((analysis.lagSamples / SAMPLE_RATE) * 1000).toFixed(0)} ms behind the microphone (graph and one media stream hop)`);
+console.log(
+  `graph built in ${on.result.buildSeconds.toFixed(2)} s; output ${((analysis.lagSamples / SAMPLE_RATE) * 1000).toFixed(0)} ms behind the microphone (graph and one media stream hop)`,
+);
 for (const line of formatFigures(analysis)) console.log(line);
 
 const pct = (cpuSeconds: number, audioSeconds: number) => (100 * cpuSeconds) / audioSeconds;
 const rnnoisePct = pct(on.rnnoiseCpu, (on.frames * 480) / SAMPLE_RATE);
 const graphPct = pct(on.runCpu - off.runCpu, seconds);
-console.log(`RNNoise: ${on.frames} frames (${((on.frames * 480) / SAMPLE_RATE).toFixed(1)} s of audio) in ${(on.rnnoiseCpu * 1000).toFixed(0)} ms of CPU = ${rnnoisePct.toFixed(1)} % of one core`);
-console.log(`renderer over the run: ${on.runCpu.toFixed(2)} s CPU with the graph, ${off.runCpu.toFixed(2)} s without = graph ${graphPct.toFixed(1)} % of one core`);
+console.log(
+  `RNNoise: ${on.frames} frames (${((on.frames * 480) / SAMPLE_RATE).toFixed(1)} s of audio) in ${(on.rnnoiseCpu * 1000).toFixed(0)} ms of CPU = ${rnnoisePct.toFixed(1)} % of one core`,
+);
+console.log(
+  `renderer over the run: ${on.runCpu.toFixed(2)} s CPU with the graph, ${off.runCpu.toFixed(2)} s without = graph ${graphPct.toFixed(1)} % of one core`,
+);
 
 const worstReduction = Math.min(...analysis.conditions.map((c) => c.noiseReductionDb));
 const worstMedian = Math.min(...analysis.conditions.map((c) => c.medianReductionDb));
 const worstSpeech = Math.max(...analysis.conditions.map((c) => Math.abs(c.speechChangeDb)));
 const verdict = (ok: boolean) => (ok ? 'met' : 'NOT met');
 console.log('\ngoal                                  measured (worst condition)');
-console.log(`noise in the pauses down ≥ 15 dB      ${worstReduction.toFixed(1)} dB over all pause frames, ${worstMedian.toFixed(1)} dB the median frame: ${verdict(worstReduction >= 15)}`);
+console.log(
+  `noise in the pauses down ≥ 15 dB      ${worstReduction.toFixed(1)} dB over all pause frames, ${worstMedian.toFixed(1)} dB the median frame: ${verdict(worstReduction >= 15)}`,
+);
 console.log(`speech within 3 dB                    ${worstSpeech.toFixed(1)} dB: ${verdict(worstSpeech <= 3)}`);
-console.log(`RNNoise under 5 % of one core         ${rnnoisePct.toFixed(1)} % (whole graph ${graphPct.toFixed(1)} %): ${verdict(rnnoisePct < 5)}`);
+console.log(
+  `RNNoise under 5 % of one core         ${rnnoisePct.toFixed(1)} % (whole graph ${graphPct.toFixed(1)} %): ${verdict(rnnoisePct < 5)}`,
+);

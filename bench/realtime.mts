@@ -38,15 +38,41 @@ const message = (n: number, channelId = OPEN): ChannelMessage =>
   });
 
 function seed(): void {
-  useAuthStore.setState({ user: { id: 'me', username: 'me', displayName: 'Me', email: '', avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true }, isAuthenticated: true });
+  useAuthStore.setState({
+    user: {
+      id: 'me',
+      username: 'me',
+      displayName: 'Me',
+      email: '',
+      avatarUrl: null,
+      status: 'online',
+      isPlatformAdmin: false,
+      allowDirectMessagesFromNonFriends: true,
+    },
+    isAuthenticated: true,
+  });
   const servers = useServerStore.getState();
   servers.reset();
   servers.setServers(Array.from({ length: SERVERS }, (_, i) => serverRecord(`s${i}`, { memberCount: MEMBERS })));
-  for (let s = 0; s < SERVERS; s++) servers.setMembers(`s${s}`, Array.from({ length: MEMBERS }, (_, i) => memberRecord(`u${i}`)));
+  for (let s = 0; s < SERVERS; s++)
+    servers.setMembers(
+      `s${s}`,
+      Array.from({ length: MEMBERS }, (_, i) => memberRecord(`u${i}`)),
+    );
   const messages = useChannelMessageStore.getState();
   messages.reset();
-  messages.setMessages(OPEN, Array.from({ length: LOADED }, (_, n) => message(n)), true, `${OPEN}-m0`);
-  messages.setMessages('other', Array.from({ length: 50 }, (_, n) => message(n, 'other')), true, 'other-m0');
+  messages.setMessages(
+    OPEN,
+    Array.from({ length: LOADED }, (_, n) => message(n)),
+    true,
+    `${OPEN}-m0`,
+  );
+  messages.setMessages(
+    'other',
+    Array.from({ length: 50 }, (_, n) => message(n, 'other')),
+    true,
+    'other-m0',
+  );
   useReadStateStore.getState().reset();
   useReadStateStore.getState().setViewportState(OPEN, true);
   useConnectionStore.getState().reset();
@@ -57,14 +83,27 @@ type EventMaker = (i: number) => [string, unknown];
 const kinds: Record<string, EventMaker> = {
   'new message in the open channel': (i) => ['NewMessage', message(LOADED + i)],
   'new message in another channel': (i) => ['NewMessage', message(100 + i, 'other')],
-  'edit of a recent message': (i) => ['MessageUpdated', { ...message(LOADED - 1 - (i % 100)), content: `edited ${i}`, editedAt: iso(LOADED + i) }],
+  'edit of a recent message': (i) => [
+    'MessageUpdated',
+    { ...message(LOADED - 1 - (i % 100)), content: `edited ${i}`, editedAt: iso(LOADED + i) },
+  ],
   'reaction on a recent message': (i) => [
     'MessageReactionUpdated',
-    { channelId: OPEN, messageId: `${OPEN}-m${LOADED - 1 - (i % 100)}`, reactions: [{ key: '👍', kind: 'unicode', unicodeEmoji: '👍', customEmoji: null, count: 1 + (i % 7), reactedByCurrentUser: false }] },
+    {
+      channelId: OPEN,
+      messageId: `${OPEN}-m${LOADED - 1 - (i % 100)}`,
+      reactions: [{ key: '👍', kind: 'unicode', unicodeEmoji: '👍', customEmoji: null, count: 1 + (i % 7), reactedByCurrentUser: false }],
+    },
   ],
-  'typing, 1,000 people': (i) => ['TypingStarted', { channelId: OPEN, userId: `t${i % 1000}`, username: `t${i % 1000}`, displayName: `Typer ${i % 1000}` }],
+  'typing, 1,000 people': (i) => [
+    'TypingStarted',
+    { channelId: OPEN, userId: `t${i % 1000}`, username: `t${i % 1000}`, displayName: `Typer ${i % 1000}` },
+  ],
   'presence change': (i) => ['PresenceChanged', { userId: `u${i % MEMBERS}`, status: i % 2 ? 'idle' : 'online' }],
-  'notification counts': (i) => ['NotificationCountsUpdated', { unreadCount: i % 30, channelTagCounts: [{ channelId: OPEN, count: i % 5 }] }],
+  'notification counts': (i) => [
+    'NotificationCountsUpdated',
+    { unreadCount: i % 30, channelTagCounts: [{ channelId: OPEN, count: i % 5 }] },
+  ],
 };
 
 const MIX: [string, number][] = [
@@ -106,7 +145,9 @@ function run(label: string, make: EventMaker, count = EVENTS): { wall: number; c
   return { wall: perSecond, cpu: perCpuSecond };
 }
 
-console.log(`${LOADED.toLocaleString('en')} messages loaded in the open channel, ${SERVERS} servers × ${MEMBERS} members, ${EVENTS.toLocaleString('en')} events per run\n`);
+console.log(
+  `${LOADED.toLocaleString('en')} messages loaded in the open channel, ${SERVERS} servers × ${MEMBERS} members, ${EVENTS.toLocaleString('en')} events per run\n`,
+);
 // New messages make the history longer; 2,000 of them keep it near 10,000 (past about 16,000 entries every
 // copy of a list is a large object for the garbage collector, and each append costs several times more).
 const GROWING = new Set(['new message in the open channel', 'new message in another channel']);
@@ -134,9 +175,12 @@ const unsubscribe = useConnectionStore.subscribe((state) => {
   lastOther = other;
 });
 const floodStart = performance.now();
-for (let i = 0; i < 1000; i++) dispatchHubEvent('TypingStarted', { channelId: OPEN, userId: `t${i % 3}`, username: `t${i % 3}`, displayName: `Typer ${i % 3}` });
+for (let i = 0; i < 1000; i++)
+  dispatchHubEvent('TypingStarted', { channelId: OPEN, userId: `t${i % 3}`, username: `t${i % 3}`, displayName: `Typer ${i % 3}` });
 const floodMs = performance.now() - floodStart;
 unsubscribe();
 clearTypingIndicators();
-console.log(`typing flood, 1,000 signals from 3 people: ${floodMs.toFixed(1)} ms of work; typing line of the open channel changed ${openChanges} times, another channel's ${otherChanges} times`);
+console.log(
+  `typing flood, 1,000 signals from 3 people: ${floodMs.toFixed(1)} ms of work; typing line of the open channel changed ${openChanges} times, another channel's ${otherChanges} times`,
+);
 console.log(`memory: heap used ${(process.memoryUsage().heapUsed / 1048576).toFixed(0)} MiB`);

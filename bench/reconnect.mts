@@ -43,9 +43,14 @@ const site = await serveStatic(webDist);
 const browser = await launchChromium();
 const control = <T,>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
 
-const world = await control<{ users: { id: string; username: string }[]; servers: { name: string; channels: { id: string; name: string }[] }[] }>('GET', 'world');
+const world = await control<{
+  users: { id: string; username: string }[];
+  servers: { name: string; channels: { id: string; name: string }[] }[];
+}>('GET', 'world');
 const idOf = (name: string) => world.users.find((user) => user.username === name)!.id;
-const generalId = world.servers.find((server) => server.name === 'Deep Circuit')!.channels.find((channel) => channel.name === 'general')!.id;
+const generalId = world.servers
+  .find((server) => server.name === 'Deep Circuit')!
+  .channels.find((channel) => channel.name === 'general')!.id;
 const messagesPath = `/api/channels/${generalId}/messages`;
 const tokenOf = async (username: string) => (await control<{ accessToken: string }>('POST', 'sessions', { username })).accessToken;
 const tokens = { ayla: await tokenOf('ayla'), mert: await tokenOf('mert'), demo: await tokenOf('demo') };
@@ -243,10 +248,19 @@ if (process.env.SOAK_VERBOSE) {
   void (async () => {
     let was = true;
     while (writing) {
-      const info = await page.evaluate(() => {
-        const el = document.querySelector('.timeline-scroller');
-        return el ? { d: Math.round(el.scrollHeight - el.scrollTop - el.clientHeight), h: el.clientHeight, rows: document.querySelectorAll('.message-row').length, banner: !!document.querySelector('.connection-banner') } : null;
-      }).catch(() => null);
+      const info = await page
+        .evaluate(() => {
+          const el = document.querySelector('.timeline-scroller');
+          return el
+            ? {
+                d: Math.round(el.scrollHeight - el.scrollTop - el.clientHeight),
+                h: el.clientHeight,
+                rows: document.querySelectorAll('.message-row').length,
+                banner: !!document.querySelector('.connection-banner'),
+              }
+            : null;
+        })
+        .catch(() => null);
       const now = !!info && info.d < 120;
       if (now !== was) console.log(`  [end ${now ? 'back' : 'lost'}] ${phase} ${JSON.stringify(info)}`);
       was = now;
@@ -267,8 +281,10 @@ for (let drop = 1; drop <= drops; drop++) {
   await control('DELETE', 'faults');
   await control('DELETE', 'delays');
   await control('DELETE', 'requests');
-  if (fault === 'fail') await control('POST', 'faults', { path: messagesPath, method: 'GET', count: 1 + Math.floor(random() * 2), status: 503 });
-  if (fault === 'slow') await control('POST', 'delays', { path: messagesPath, method: 'GET', ms: Math.round(between(1500, 3500)), count: 1 });
+  if (fault === 'fail')
+    await control('POST', 'faults', { path: messagesPath, method: 'GET', count: 1 + Math.floor(random() * 2), status: 503 });
+  if (fault === 'slow')
+    await control('POST', 'delays', { path: messagesPath, method: 'GET', ms: Math.round(between(1500, 3500)), count: 1 });
   if (fault === 'late') {
     await control('POST', 'delays', { path: messagesPath, method: 'GET', ms: 1, count: 1 });
     await control('POST', 'delays', { path: messagesPath, method: 'GET', ms: 5000, count: 1 });
@@ -292,7 +308,12 @@ for (let drop = 1; drop <= drops; drop++) {
   const returned = Date.now();
   const caughtUp = await waitFor(synced, 30_000);
   if (caughtUp) syncTimes.push(Date.now() - returned);
-  else notInSync.push({ drop, fault, difference: (await rulesPending()) ? { lost: ['(rule not taken)'], stale: [], duplicated: [] } : await compare() });
+  else
+    notInSync.push({
+      drop,
+      fault,
+      difference: (await rulesPending()) ? { lost: ['(rule not taken)'], stale: [], duplicated: [] } : await compare(),
+    });
   await control('DELETE', 'faults');
   await control('DELETE', 'delays');
   await banner.waitFor({ state: 'detached', timeout: 30_000 }).catch(() => undefined);
@@ -300,7 +321,9 @@ for (let drop = 1; drop <= drops; drop++) {
   if (away) awayFromEnd += 1;
   phase = `after drop ${drop}`;
   const missed = notInSync[notInSync.length - 1]?.drop === drop ? notInSync[notInSync.length - 1].difference : null;
-  const counts = missed ? `not in sync: lost ${missed.lost.length}, stale ${missed.stale.length}, duplicated ${missed.duplicated.length}` : `${syncTimes[syncTimes.length - 1]} ms`;
+  const counts = missed
+    ? `not in sync: lost ${missed.lost.length}, stale ${missed.stale.length}, duplicated ${missed.duplicated.length}`
+    : `${syncTimes[syncTimes.length - 1]} ms`;
   process.stdout.write(`drop ${drop}/${drops} ${fault}: ${counts}${away ? ', away from the end' : ''}\n`);
 }
 
@@ -313,10 +336,18 @@ const final = await compare(0);
 const rows = await readRows();
 
 console.log('\nReconnect soak (Chromium, local service on loopback)');
-console.log(`drops: ${drops} (${Object.entries(faults).map(([name, count]) => `${name} ${count}`).join(', ')}; cut again during the reconnect: ${recuts})`);
-console.log(`messages written: ${written.length} live, rows on screen at the end: ${rows.length}, writer requests refused: ${writerErrors}`);
+console.log(
+  `drops: ${drops} (${Object.entries(faults)
+    .map(([name, count]) => `${name} ${count}`)
+    .join(', ')}; cut again during the reconnect: ${recuts})`,
+);
+console.log(
+  `messages written: ${written.length} live, rows on screen at the end: ${rows.length}, writer requests refused: ${writerErrors}`,
+);
 console.log(`at the end: lost ${final.lost.length}, stale ${final.stale.length}, duplicated ${final.duplicated.length}   (goal 0 each)`);
-console.log(`reconnects not back in sync within 30 s: ${notInSync.length}${notInSync.length ? ` (drops ${notInSync.map((entry) => entry.drop).join(', ')})` : ''}`);
+console.log(
+  `reconnects not back in sync within 30 s: ${notInSync.length}${notInSync.length ? ` (drops ${notInSync.map((entry) => entry.drop).join(', ')})` : ''}`,
+);
 console.log(`reconnects that left the reader away from the end: ${awayFromEnd}   (goal 0)`);
 if (syncTimes.length) {
   console.log(

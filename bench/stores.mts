@@ -34,7 +34,10 @@ const message = (channelId: string, n: number): ChannelMessage => ({
   editedAt: null,
   pinnedAt: null,
   isDeleted: false,
-  replyTo: n % 10 === 0 && n > 0 ? { id: `${channelId}-m${n - 1}`, authorId: 'u1', authorDisplayName: 'User 1', authorAvatarUrl: null, content: 'x', isDeleted: false } : null,
+  replyTo:
+    n % 10 === 0 && n > 0
+      ? { id: `${channelId}-m${n - 1}`, authorId: 'u1', authorDisplayName: 'User 1', authorAvatarUrl: null, content: 'x', isDeleted: false }
+      : null,
   attachments: [],
   reactions: [],
   linkPreview: null,
@@ -72,7 +75,16 @@ const roles: Role[] = Array.from({ length: 12 }, (_, i) => ({
 const serverList: Server[] = [];
 for (let s = 0; s < SERVERS; s++) {
   const id = `s${s}`;
-  serverList.push({ id, name: `Server ${s}`, ownerId: 'owner', iconUrl: null, backgroundUrl: null, memberCount: MEMBERS_PER_SERVER, createdAt: '', currentUserPermissions: ['KickMembers'] });
+  serverList.push({
+    id,
+    name: `Server ${s}`,
+    ownerId: 'owner',
+    iconUrl: null,
+    backgroundUrl: null,
+    memberCount: MEMBERS_PER_SERVER,
+    createdAt: '',
+    currentUserPermissions: ['KickMembers'],
+  });
   const channels: Channel[] = Array.from({ length: CHANNELS_PER_SERVER }, (_, c) => ({
     id: `${id}-c${c}`,
     serverId: id,
@@ -85,12 +97,19 @@ for (let s = 0; s < SERVERS; s++) {
   }));
   servers().setChannels(id, channels);
   const count = s === 0 ? BIG_SERVER_MEMBERS : MEMBERS_PER_SERVER;
-  const members = Array.from({ length: count }, (_, m) => member(`u${m}`, m % 7 === 0 ? [] : [`r${1 + (m % 11)}`], m % 4 === 0 ? 'offline' : 'online'));
+  const members = Array.from({ length: count }, (_, m) =>
+    member(`u${m}`, m % 7 === 0 ? [] : [`r${1 + (m % 11)}`], m % 4 === 0 ? 'offline' : 'online'),
+  );
   servers().setMembers(id, members);
   servers().setRoles(id, roles);
   for (const channel of channels) {
     if (channel.type !== 'text' || channel.id === 's0-c0') continue;
-    channelMessages().setMessages(channel.id, Array.from({ length: OTHER_CHANNEL_MESSAGES }, (_, n) => message(channel.id, n)), false, null);
+    channelMessages().setMessages(
+      channel.id,
+      Array.from({ length: OTHER_CHANNEL_MESSAGES }, (_, n) => message(channel.id, n)),
+      false,
+      null,
+    );
   }
 }
 servers().setServers(serverList);
@@ -119,10 +138,21 @@ const goal = (t: ReturnType<typeof time>) => t.median < 1;
 const BIG = 's0-c0';
 let allUnderGoal = true;
 let untouchedKept = true;
-console.log(`load average ${loadavg().map((n) => n.toFixed(1)).join(' ')} on this machine while measuring`);
-console.log(`stores: ${SERVERS} servers × ${CHANNELS_PER_SERVER} channels, ${OTHER_CHANNEL_MESSAGES} messages in every other text channel; ${RUNS} runs per figure`);
+console.log(
+  `load average ${loadavg()
+    .map((n) => n.toFixed(1))
+    .join(' ')} on this machine while measuring`,
+);
+console.log(
+  `stores: ${SERVERS} servers × ${CHANNELS_PER_SERVER} channels, ${OTHER_CHANNEL_MESSAGES} messages in every other text channel; ${RUNS} runs per figure`,
+);
 for (const size of [1000, 5000, 10000]) {
-  channelMessages().setMessages(BIG, Array.from({ length: size }, (_, n) => message(BIG, n)), true, `${BIG}-m0`);
+  channelMessages().setMessages(
+    BIG,
+    Array.from({ length: size }, (_, n) => message(BIG, n)),
+    true,
+    `${BIG}-m0`,
+  );
   let next = size;
   const other = channelMessages().messages.get('s1-c0');
   const results = {
@@ -137,7 +167,7 @@ for (const size of [1000, 5000, 10000]) {
         { key: '👍', kind: 'unicode', unicodeEmoji: '👍', customEmoji: null, count: Math.abs(i), reactedByCurrentUser: true },
       ]),
     ),
-    'deletion': time(() => channelMessages().deleteMessage(BIG, `${BIG}-m${--next}`)),
+    deletion: time(() => channelMessages().deleteMessage(BIG, `${BIG}-m${--next}`)),
   };
   console.log(`channel with ${size} messages:`);
   for (const [label, t] of Object.entries(results)) {
@@ -154,12 +184,26 @@ for (const size of [1000, 5000, 10000]) {
 console.log('across the world:');
 const readResults = {
   'unread count +1 (5,000 channels known)': (() => {
-    for (const s of serverList) for (let c = 0; c < CHANNELS_PER_SERVER; c++) useReadStateStore.getState().applySnapshot({ channelId: `${s.id}-c${c}`, unreadCount: 1, firstUnreadAt: null, firstUnreadMessageId: null, lastReadAt: null, lastReadMessageId: null });
+    for (const s of serverList)
+      for (let c = 0; c < CHANNELS_PER_SERVER; c++)
+        useReadStateStore
+          .getState()
+          .applySnapshot({
+            channelId: `${s.id}-c${c}`,
+            unreadCount: 1,
+            firstUnreadAt: null,
+            firstUnreadMessageId: null,
+            lastReadAt: null,
+            lastReadMessageId: null,
+          });
     return time((i) => useReadStateStore.getState().incrementFromMessage(`s${Math.abs(i) % SERVERS}-c1`, `m${i}`, '2026-01-01T00:00:00Z'));
   })(),
   'presence change of a member of 100 servers': time((i) => servers().updateMemberStatus('u3', i % 2 ? 'idle' : 'online')),
   'profile change of a member of 100 servers': time((i) => servers().updateMemberProfile('u5', { displayName: `Renamed ${i}` })),
-  'author profile change over every history': time((i) => channelMessages().updateAuthorProfile('u7', { authorDisplayName: `Renamed ${i}` }), 50),
+  'author profile change over every history': time(
+    (i) => channelMessages().updateAuthorProfile('u7', { authorDisplayName: `Renamed ${i}` }),
+    50,
+  ),
 };
 for (const [label, t] of Object.entries(readResults)) {
   row(label, t);

@@ -35,7 +35,6 @@ async function person(username: string) {
   return opened;
 }
 
-
 ensureWebBuild();
 const service = await startTestService();
 const site = await serveStatic(webDist);
@@ -62,7 +61,13 @@ async function seededServer(name: string, count: number): Promise<string> {
     headers: { Authorization: `Bearer ${session.accessToken}`, 'Content-Type': 'application/json' },
     body: JSON.stringify({ name: 'quiet', type: 'text' }),
   });
-  await control('POST', 'streams', { channelId: general.id, authorId: idOf('ayla'), ratePerSecond: 1000, count, prefix: 'Bench message with some words to wrap' });
+  await control('POST', 'streams', {
+    channelId: general.id,
+    authorId: idOf('ayla'),
+    ratePerSecond: 1000,
+    count,
+    prefix: 'Bench message with some words to wrap',
+  });
   for (;;) {
     const streams = await control<unknown[]>('GET', 'streams');
     if (streams.length === 0) break;
@@ -152,7 +157,9 @@ async function switchBack(page: Page, from: string, to: string): Promise<SwitchT
               if (!newest.checkVisibility({ visibilityProperty: true, opacityProperty: true })) return false;
               const box = newest.getBoundingClientRect();
               const view = scroller.getBoundingClientRect();
-              return box.height > 0 && box.top >= view.top - 1 && box.bottom <= view.bottom + 1 && box.bottom <= innerHeight && box.top >= 0;
+              return (
+                box.height > 0 && box.top >= view.top - 1 && box.bottom <= view.bottom + 1 && box.bottom <= innerHeight && box.top >= 0
+              );
             };
             const frame = () => {
               const now = performance.now() - start;
@@ -171,7 +178,16 @@ async function switchBack(page: Page, from: string, to: string): Promise<SwitchT
       ),
     );
   }
-  return { inPage: percentile(runs.map((r) => r.inPage), 0.5), visible: percentile(runs.map((r) => r.visible), 0.5) };
+  return {
+    inPage: percentile(
+      runs.map((r) => r.inPage),
+      0.5,
+    ),
+    visible: percentile(
+      runs.map((r) => r.visible),
+      0.5,
+    ),
+  };
 }
 
 console.log('Timeline at scale (Chromium, software rendering, loopback)');
@@ -223,7 +239,11 @@ if (streamed > 0) {
   }
   /** Bytes the page allocated while `work` ran, collected objects included. */
   const allocated = async (work: () => Promise<void>): Promise<number> => {
-    await cdp.send('HeapProfiler.startSampling', { samplingInterval: 256, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true } as never);
+    await cdp.send('HeapProfiler.startSampling', {
+      samplingInterval: 256,
+      includeObjectsCollectedByMajorGC: true,
+      includeObjectsCollectedByMinorGC: true,
+    } as never);
     await work();
     const { profile } = (await cdp.send('HeapProfiler.stopSampling')) as { profile: { samples: { size: number }[]; head: ProfileNode } };
     if (allocators) {
@@ -236,7 +256,8 @@ if (streamed > 0) {
         for (const child of node.children) walk(child);
       };
       walk(profile.head);
-      for (const [where, bytes] of [...by].sort((a, b) => b[1] - a[1]).slice(0, 20)) console.log(`  ${(bytes / 1024).toFixed(0).padStart(6)} KB ${where}`);
+      for (const [where, bytes] of [...by].sort((a, b) => b[1] - a[1]).slice(0, 20))
+        console.log(`  ${(bytes / 1024).toFixed(0).padStart(6)} KB ${where}`);
     }
     return profile.samples.reduce((sum, sample) => sum + sample.size, 0);
   };
@@ -291,7 +312,9 @@ if (sends > 0) {
     latencies.push(seenAt - sentAt);
     await sender.page.waitForFunction(() => (document.querySelector('.composer-input') as HTMLTextAreaElement).value === '');
   }
-  console.log(`send to seen over ${sends} messages: median ${ms(percentile(latencies, 0.5))} (goal <= 50 ms), p95 ${ms(percentile(latencies, 0.95))}`);
+  console.log(
+    `send to seen over ${sends} messages: median ${ms(percentile(latencies, 0.5))} (goal <= 50 ms), p95 ${ms(percentile(latencies, 0.95))}`,
+  );
   await sender.close();
   await receiver.close();
 }

@@ -29,9 +29,7 @@ const SIZE = MB * 1_000_000;
 // The forms measured after curl; the composer's ('stream') must be among them for the closing line.
 const formsAt = process.argv.indexOf('--forms');
 const FORMS = (formsAt >= 0 ? process.argv[formsAt + 1].split(',') : ['stream', 'base64', 'numbers']) as (
-  | 'stream'
-  | 'base64'
-  | 'numbers'
+  'stream' | 'base64' | 'numbers'
 )[];
 
 interface Figure {
@@ -98,7 +96,6 @@ async function firstTextChannel(origin: string, token: string): Promise<string> 
 // same process.
 const run = promisify(execFile);
 
-
 async function main() {
   const service = await startService({ port: 0, scenario: 'demo', control: true });
   const work = mkdtempSync(join(tmpdir(), 'vesmaro-bench-'));
@@ -128,9 +125,13 @@ async function main() {
       const s = await newSession();
       const args = Object.entries(s.fields).flatMap(([k, v]) => ['-F', `${k}=${v}`]);
       const started = performance.now();
-      const done = await run('/usr/bin/time', ['-f', '%M', 'curl', '-sS', '-o', '/dev/null', '-w', '%{http_code}', ...args, '-F', `file=@${file}`, s.uploadUrl], {
-        encoding: 'utf8',
-      });
+      const done = await run(
+        '/usr/bin/time',
+        ['-f', '%M', 'curl', '-sS', '-o', '/dev/null', '-w', '%{http_code}', ...args, '-F', `file=@${file}`, s.uploadUrl],
+        {
+          encoding: 'utf8',
+        },
+      );
       curl.wallMs.push(performance.now() - started);
       if (done.stdout.trim() !== '204') throw new Error(`curl upload answered ${done.stdout} ${done.stderr}`);
       curl.hostKb.push(Number(done.stderr.trim().split('\n').pop()));
@@ -275,9 +276,7 @@ async function main() {
   }
   console.log('host peak for curl is its whole resident peak; for the app the growth over its resident size before the upload');
   const shipped = figures.find((f) => f.label.includes('composer'))!;
-  console.log(
-    `shipped: ${(median(shipped.wallMs) / floor).toFixed(2)}x curl, host peak ${(median(shipped.hostKb) / 1024).toFixed(0)} MB`,
-  );
+  console.log(`shipped: ${(median(shipped.wallMs) / floor).toFixed(2)}x curl, host peak ${(median(shipped.hostKb) / 1024).toFixed(0)} MB`);
 }
 
 main().catch((e) => {

@@ -48,7 +48,11 @@ const launch = (wav: string) =>
     '--allow-loopback-in-peer-connection',
     '--disable-features=WebRtcHideLocalIpsWithMdns',
   ]);
-execFileSync('espeak-ng', ['-w', join(dir, 'speech-raw.wav'), 'Testing the voice room. One, two, three, four, five, six, seven, eight, nine, ten.']);
+execFileSync('espeak-ng', [
+  '-w',
+  join(dir, 'speech-raw.wav'),
+  'Testing the voice room. One, two, three, four, five, six, seven, eight, nine, ten.',
+]);
 sox(join(dir, 'speech-raw.wav'), '-r', '48000', '-c', '1', '-b', '16', join(dir, 'speech.wav'), 'gain', '-n', '-3');
 const speakerBrowser = await launch(join(dir, 'burst.wav'));
 // Joins are timed against someone who talks all the time: the first sound does not wait for a burst.
@@ -102,7 +106,10 @@ const watchOnsets = (page: Page, source: string, threshold: number) =>
       const track: MediaStreamTrack | undefined =
         who === 'local'
           ? v.localMicrophone()
-          : v.room()?.remoteParticipants.find((p: any) => p.identity === who)?.getTrackPublication('microphone')?.track?.mediaStreamTrack;
+          : v
+              .room()
+              ?.remoteParticipants.find((p: any) => p.identity === who)
+              ?.getTrackPublication('microphone')?.track?.mediaStreamTrack;
       const start = async () => {
         if (!track) throw new Error(`no microphone track of ${who}`);
         const stream = new MediaStream([track]);
@@ -179,8 +186,16 @@ for (let round = 0; round < 7; round++) {
       while ((!heard || !connected) && performance.now() - t0 < 10_000) {
         const state = v.store();
         // Connected: the room is up (the user is listed by the room itself), before the microphone steps end.
-        if (!connected && v.room()?.localParticipant?.identity && state.participants.some((p: any) => p.userId === v.room().localParticipant.identity)) connected = performance.now() - t0;
-        const track = v.room()?.remoteParticipants.find((p: any) => p.identity === speakerId)?.getTrackPublication('microphone')?.track?.mediaStreamTrack;
+        if (
+          !connected &&
+          v.room()?.localParticipant?.identity &&
+          state.participants.some((p: any) => p.userId === v.room().localParticipant.identity)
+        )
+          connected = performance.now() - t0;
+        const track = v
+          .room()
+          ?.remoteParticipants.find((p: any) => p.identity === speakerId)
+          ?.getTrackPublication('microphone')?.track?.mediaStreamTrack;
         if (track && !analyser) {
           const context = new AudioContext();
           analyser = context.createAnalyser();
@@ -210,7 +225,12 @@ for (let round = 0; round < 7; round++) {
   await sleep(300);
 }
 report(['join click → connected (median of 6)', ms(median(connectTimes)), '<= 700 ms', connectTimes.map((t) => t.toFixed(0)).join(' ')]);
-report(['join click → first remote audio (median of 6)', ms(median(heardTimes)), '<= 700 ms', heardTimes.map((t) => t.toFixed(0)).join(' ')]);
+report([
+  'join click → first remote audio (median of 6)',
+  ms(median(heardTimes)),
+  '<= 700 ms',
+  heardTimes.map((t) => t.toFixed(0)).join(' '),
+]);
 
 // --- mouth to ear and the speaking flag ------------------------------------------------------------------
 await leave(talker.page);
@@ -231,8 +251,18 @@ await listener.page.evaluate(() => clearTimeout((window as any).__speakingTimer)
 const after = (times: number[], t: number, within: number) => times.find((x) => x >= t && x - t < within);
 const mouthToEar = spoken.map((t) => (after(arrived, t, 1000) ?? Number.NaN) - t).filter(Number.isFinite);
 const ringDelays = spoken.map((t) => (after(rings, t - 50, 1500) ?? Number.NaN) - t).filter(Number.isFinite);
-report(['mouth-to-ear (median)', ms(median(mouthToEar)), '<= 150 ms', `${mouthToEar.length}/${spoken.length} bursts: ${mouthToEar.map((t) => t.toFixed(0)).join(' ')}`]);
-report(['speaking flag on after the burst begins (median)', ms(median(ringDelays)), '<= 250 ms', `${ringDelays.length}/${spoken.length}: ${ringDelays.map((t) => t.toFixed(0)).join(' ')}`]);
+report([
+  'mouth-to-ear (median)',
+  ms(median(mouthToEar)),
+  '<= 150 ms',
+  `${mouthToEar.length}/${spoken.length} bursts: ${mouthToEar.map((t) => t.toFixed(0)).join(' ')}`,
+]);
+report([
+  'speaking flag on after the burst begins (median)',
+  ms(median(ringDelays)),
+  '<= 250 ms',
+  `${ringDelays.length}/${spoken.length}: ${ringDelays.map((t) => t.toFixed(0)).join(' ')}`,
+]);
 
 // --- CPU in a 5-person room ----------------------------------------------------------------------------
 const others = [];
@@ -247,7 +277,9 @@ for (const person of others) await until(`${person.username} is in`, () => inRoo
 await until('the listener is with 4 others in the media room', async () =>
   listener.page.evaluate(() => (window as any).__vesmaroVoice.room()?.remoteParticipants.length === 4),
 );
-const ns = await listener.page.evaluate(() => JSON.parse(localStorage.getItem('vesmaro-settings') ?? '{}')?.state?.noiseSuppressionEnabled ?? true);
+const ns = await listener.page.evaluate(
+  () => JSON.parse(localStorage.getItem('vesmaro-settings') ?? '{}')?.state?.noiseSuppressionEnabled ?? true,
+);
 await sleep(3000);
 const cdp = await listenerBrowser.newBrowserCDPSession();
 const cpu = async () => {
@@ -300,16 +332,30 @@ const start = await snapshot();
 for (let i = 0; i < 20; i++) await cycle();
 await sleep(500);
 const end = await snapshot();
-const counts = (s: typeof start) => `${s.playingElements} elements, ${s.audioContexts} contexts, ${s.liveTracks} tracks, ${s.handlers} handlers`;
-const grew = end.playingElements > start.playingElements || end.audioContexts > start.audioContexts || end.liveTracks > start.liveTracks || end.handlers > start.handlers;
+const counts = (s: typeof start) =>
+  `${s.playingElements} elements, ${s.audioContexts} contexts, ${s.liveTracks} tracks, ${s.handlers} handlers`;
+const grew =
+  end.playingElements > start.playingElements ||
+  end.audioContexts > start.audioContexts ||
+  end.liveTracks > start.liveTracks ||
+  end.handlers > start.handlers;
 report(['20 join/leave cycles: media held after vs before', grew ? 'grew' : 'no growth', 'no growth', `${counts(start)} → ${counts(end)}`]);
-report(['20 join/leave cycles: JS heap', `${(end.heap - start.heap >= 0 ? '+' : '') + (end.heap - start.heap).toFixed(2)} MB`, 'within 5 MB', `${start.heap.toFixed(1)} → ${end.heap.toFixed(1)} MB`]);
+report([
+  '20 join/leave cycles: JS heap',
+  `${(end.heap - start.heap >= 0 ? '+' : '') + (end.heap - start.heap).toFixed(2)} MB`,
+  'within 5 MB',
+  `${start.heap.toFixed(1)} → ${end.heap.toFixed(1)} MB`,
+]);
 
 await Promise.all([speakerBrowser.close(), listenerBrowser.close(), talkerBrowser.close()]);
 await Promise.all([site.close(), service.close()]);
 
 const widths = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length), ['figure', 'measured', 'goal'][i].length));
-const line = (r: string[]) => `| ${r.slice(0, 3).map((c, i) => c.padEnd(widths[i])).join(' | ')} | ${r[3] ?? ''}`;
+const line = (r: string[]) =>
+  `| ${r
+    .slice(0, 3)
+    .map((c, i) => c.padEnd(widths[i]))
+    .join(' | ')} | ${r[3] ?? ''}`;
 console.log(line(['figure', 'measured', 'goal', 'details']));
 console.log(`|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`);
 for (const r of rows) console.log(line(r));

@@ -17,8 +17,7 @@ if (!process.argv.includes('--no-build')) {
 }
 
 const brotli = (buf) =>
-  brotliCompressSync(buf, { params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: buf.length } })
-    .length;
+  brotliCompressSync(buf, { params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: buf.length } }).length;
 const kb = (n) => (n / 1024).toFixed(1).padStart(8) + ' KB';
 
 function files(dir) {

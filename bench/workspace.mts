@@ -25,7 +25,6 @@ const entry = /<script[^>]+type="module"[^>]+src="\/?([^"]+)"/.exec(html)![1];
 const script = readFileSync(join(webDist, entry));
 const scriptKb = brotliCompressSync(script, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length / 1024;
 
-
 /**
  * Arms a watch in the page: resolves with the milliseconds from the next click on an element matching
  * `clickSelector` to the frame in which the channel view of `channel` shows its newest message row.
@@ -88,7 +87,13 @@ await service.close();
 const verdict = (value: number, goal: number) => (value < goal ? 'meets' : 'MISSES');
 console.log();
 console.log(`medians over ${runs} runs (Chromium, loopback)`);
-console.log(`"Sign in" -> first channel's newest messages:  ${median(signIn).toFixed(0)} ms   (goal < ${SIGN_IN_GOAL_MS} ms: ${verdict(median(signIn), SIGN_IN_GOAL_MS)})`);
-console.log(`click on another server -> its messages:        ${median(switchCold).toFixed(0)} ms   (goal < ${SWITCH_GOAL_MS} ms: ${verdict(median(switchCold), SWITCH_GOAL_MS)})`);
+console.log(
+  `"Sign in" -> first channel's newest messages:  ${median(signIn).toFixed(0)} ms   (goal < ${SIGN_IN_GOAL_MS} ms: ${verdict(median(signIn), SIGN_IN_GOAL_MS)})`,
+);
+console.log(
+  `click on another server -> its messages:        ${median(switchCold).toFixed(0)} ms   (goal < ${SWITCH_GOAL_MS} ms: ${verdict(median(switchCold), SWITCH_GOAL_MS)})`,
+);
 console.log(`  the same server a second time:                ${median(switchWarm).toFixed(0)} ms`);
-console.log(`main script (${entry}), brotli:  ${scriptKb.toFixed(1)} KB   (goal < ${SCRIPT_GOAL_KB} KB: ${verdict(scriptKb, SCRIPT_GOAL_KB)})`);
+console.log(
+  `main script (${entry}), brotli:  ${scriptKb.toFixed(1)} KB   (goal < ${SCRIPT_GOAL_KB} KB: ${verdict(scriptKb, SCRIPT_GOAL_KB)})`,
+);

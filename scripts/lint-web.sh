@@ -6,7 +6,7 @@
 # main itself: the last commit), plus uncommitted and new files.
 #   scripts/lint-web.sh [--all] [--fix] [FILE ...]
 # --all reads the whole tree; --fix lets ESLint (and Prettier, when the layout is checked) rewrite files.
-# The layout check runs only with VESMARO_LINT_FORMAT=1 until the tree has been formatted once.
+# The layout check runs unless VESMARO_LINT_FORMAT=0.
 # Prints one line per finding and, last, "lint: N passed, M failed" (N, M: files). Warnings do not fail.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,7 +20,7 @@ for a in "$@"; do
     *) given+=("$a") ;;
   esac
 done
-format="${VESMARO_LINT_FORMAT:-0}"
+format="${VESMARO_LINT_FORMAT:-1}"
 dirs=(web devservice tests/e2e bench)
 
 lintable() { [[ "$1" =~ ^(web|devservice|tests/e2e|bench)/.*\.(ts|tsx|mts|mjs)$ && ! "$1" =~ (^|/)(node_modules|dist)/ && ! "$1" =~ \.d\.ts$ && -f "$1" ]]; }

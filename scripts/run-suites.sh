@@ -88,7 +88,7 @@ suite_style() {
   record style "$(sed -E 's/style: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
 }
 
-# The TypeScript linter (eslint.config.mjs; the layout check with VESMARO_LINT_FORMAT=1) on the files this
+# The TypeScript linter (eslint.config.mjs) and the layout (.prettierrc.json) on the files this
 # branch changes; scripts/lint-web.sh --all reads the whole tree.
 suite_lint() {
   echo "=== lint"

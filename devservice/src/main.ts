@@ -10,14 +10,28 @@ function parseArgs(argv: string[]) {
     const [flag, inline] = argv[i].split('=', 2);
     const value = () => inline ?? argv[++i];
     switch (flag) {
-      case '--port': out.port = Number(value()); break;
-      case '--demo': out.demo = true; break;
-      case '--control': out.control = true; break;
-      case '--data': out.data = value(); break;
-      case '--downloads': out.downloads = value(); break;
-      case '--access-token-seconds': out.tokenSeconds = Number(value()); break;
+      case '--port':
+        out.port = Number(value());
+        break;
+      case '--demo':
+        out.demo = true;
+        break;
+      case '--control':
+        out.control = true;
+        break;
+      case '--data':
+        out.data = value();
+        break;
+      case '--downloads':
+        out.downloads = value();
+        break;
+      case '--access-token-seconds':
+        out.tokenSeconds = Number(value());
+        break;
       case '--help':
-        console.log('usage: tsx devservice/src/main.ts --port N [--demo] [--control] [--data FILE] [--downloads DIR] [--access-token-seconds N]');
+        console.log(
+          'usage: tsx devservice/src/main.ts --port N [--demo] [--control] [--data FILE] [--downloads DIR] [--access-token-seconds N]',
+        );
         process.exit(0);
         break;
       default:

@@ -23,7 +23,11 @@ describe('accounts and tokens', () => {
     expect(ok.data).toEqual({ ok: true });
     expect(ok.headers['access-control-allow-origin']).toBe('vesmaro-app://localhost');
     const pre = await svc.client().options('/auth/login', {
-      headers: { Origin: 'http://127.0.0.1:5173', 'Access-Control-Request-Method': 'POST', 'Access-Control-Request-Headers': 'authorization,content-type' },
+      headers: {
+        Origin: 'http://127.0.0.1:5173',
+        'Access-Control-Request-Method': 'POST',
+        'Access-Control-Request-Headers': 'authorization,content-type',
+      },
     });
     expect(pre.status).toBe(204);
     expect(pre.headers['access-control-allow-headers']).toMatch(/authorization/i);
@@ -45,11 +49,41 @@ describe('accounts and tokens', () => {
     ['wrong password', '/auth/login', { identifier: 'demo', password: 'nope-nope' }, 400, 'auth.invalid_credentials'],
     ['unknown user', '/auth/login', { identifier: 'ghost', password: 'vesmaro-demo' }, 400, 'auth.invalid_credentials'],
     ['no identifier', '/auth/login', { password: 'x' }, 400, 'auth.credential_required'],
-    ['bad username', '/auth/register', { username: 'Bad Name', email: 'a@b.test', password: 'longenough', acceptedLegalDocuments: REQUIRED_DOCS }, 400, 'auth.username_invalid'],
-    ['bad e-mail', '/auth/register', { username: 'okname', email: 'nope', password: 'longenough', acceptedLegalDocuments: REQUIRED_DOCS }, 400, 'auth.email_invalid'],
-    ['taken username', '/auth/register', { username: 'demo', email: 'x@y.test', password: 'longenough', acceptedLegalDocuments: REQUIRED_DOCS }, 409, 'auth.username_taken'],
-    ['taken e-mail', '/auth/register', { username: 'fresh1', email: 'demo@vesmaro.test', password: 'longenough', acceptedLegalDocuments: REQUIRED_DOCS }, 409, 'auth.email_taken'],
-    ['agreements missing', '/auth/register', { username: 'fresh2', email: 'f2@y.test', password: 'longenough', acceptedLegalDocuments: [REQUIRED_DOCS[0]] }, 400, 'auth.legal_documents_required'],
+    [
+      'bad username',
+      '/auth/register',
+      { username: 'Bad Name', email: 'a@b.test', password: 'longenough', acceptedLegalDocuments: REQUIRED_DOCS },
+      400,
+      'auth.username_invalid',
+    ],
+    [
+      'bad e-mail',
+      '/auth/register',
+      { username: 'okname', email: 'nope', password: 'longenough', acceptedLegalDocuments: REQUIRED_DOCS },
+      400,
+      'auth.email_invalid',
+    ],
+    [
+      'taken username',
+      '/auth/register',
+      { username: 'demo', email: 'x@y.test', password: 'longenough', acceptedLegalDocuments: REQUIRED_DOCS },
+      409,
+      'auth.username_taken',
+    ],
+    [
+      'taken e-mail',
+      '/auth/register',
+      { username: 'fresh1', email: 'demo@vesmaro.test', password: 'longenough', acceptedLegalDocuments: REQUIRED_DOCS },
+      409,
+      'auth.email_taken',
+    ],
+    [
+      'agreements missing',
+      '/auth/register',
+      { username: 'fresh2', email: 'f2@y.test', password: 'longenough', acceptedLegalDocuments: [REQUIRED_DOCS[0]] },
+      400,
+      'auth.legal_documents_required',
+    ],
     ['bad refresh token', '/auth/refresh', { token: 'nope' }, 401, 'auth.refresh_token_invalid'],
     ['no hand-off code', '/auth/handoff/exchange', { code: ' ' }, 400, 'auth.handoff_code_required'],
     ['bad hand-off code', '/auth/handoff/exchange', { code: 'nope' }, 400, 'auth.handoff_code_invalid'],
@@ -65,7 +99,15 @@ describe('accounts and tokens', () => {
     const accepted = catalog.data.documents
       .filter((d: { requiredForRegistration: boolean }) => d.requiredForRegistration)
       .map((d: { slug: string; version: string }) => ({ slug: d.slug, version: d.version }));
-    const res = await svc.client().post('/auth/register', { username: 'new.user', displayName: ' New ', email: 'new@user.test', password: 'longenough', acceptedLegalDocuments: accepted });
+    const res = await svc
+      .client()
+      .post('/auth/register', {
+        username: 'new.user',
+        displayName: ' New ',
+        email: 'new@user.test',
+        password: 'longenough',
+        acceptedLegalDocuments: accepted,
+      });
     expect(res.status).toBe(200);
     expect(res.data.user).toMatchObject({ username: 'new.user', displayName: 'New', email: 'new@user.test' });
     expect((await svc.client(res.data.accessToken).get('/users/me')).data.username).toBe('new.user');
@@ -177,7 +219,11 @@ describe('control interface', () => {
 
 describe('robustness', () => {
   it.each([
-    ['invalid JSON', () => svc.client().post('/auth/login', '{bad', { headers: { 'Content-Type': 'application/json' }, transformRequest: (d) => d }), 400],
+    [
+      'invalid JSON',
+      () => svc.client().post('/auth/login', '{bad', { headers: { 'Content-Type': 'application/json' }, transformRequest: (d) => d }),
+      400,
+    ],
     ['wrong types', () => svc.client().post('/auth/login', { identifier: 5, password: [] }), 400],
     ['oversized body', () => svc.client().post('/auth/login', { identifier: 'x'.repeat(2 * 1024 * 1024), password: 'x' }), 413],
     ['unknown route', () => svc.client().get('/no/such/thing'), 404],

@@ -23,7 +23,11 @@ const CALL_WITH_PATH = /\bapi\.(get|post|put|patch|delete)\(\s*(?:path)?(['"`])(
 
 /** A path with every parameter, `:name` or `${…}`, as `*`. */
 const shape = (method: string, path: string) =>
-  `${method.toUpperCase()} ${path.replace(/\$\{[^}]*\}/g, '*').split('/').map((s) => (s.startsWith(':') ? '*' : s)).join('/')}`;
+  `${method.toUpperCase()} ${path
+    .replace(/\$\{[^}]*\}/g, '*')
+    .split('/')
+    .map((s) => (s.startsWith(':') ? '*' : s))
+    .join('/')}`;
 
 interface Operation {
   file: string;

@@ -24,15 +24,77 @@ function random(seed: number) {
 }
 
 const HUGE_NUMBERS = [1e308, -1e308, 2 ** 53 + 1, -(2 ** 63), 1e-320, 4294967297, -0, 0.5];
-const ODD_TEXTS = ['', ' ', '\u0000', '%', '%E0%A4%A', '../../etc/passwd', '<script>', '\u202e', '😀'.repeat(500), 'x'.repeat(5_000), 'null', '{}'];
+const ODD_TEXTS = [
+  '',
+  ' ',
+  '\u0000',
+  '%',
+  '%E0%A4%A',
+  '../../etc/passwd',
+  '<script>',
+  '\u202e',
+  '😀'.repeat(500),
+  'x'.repeat(5_000),
+  'null',
+  '{}',
+];
 const FIELDS = [
-  'name', 'content', 'roleIds', 'overrides', 'userIds', 'memberUserIds', 'identifier', 'password', 'username', 'email',
-  'displayName', 'token', 'code', 'targetUserId', 'isMuted', 'isTextMuted', 'durationMinutes', 'untilUtc', 'reason',
-  'objectKey', 'lastReadMessageId', 'categories', 'channels', 'permissions', 'url', 'commandId', 'rawInput',
-  'unicodeEmoji', 'customEmojiId', 'status', 'channelId', 'categoryId', 'type', 'topic', 'position', 'expiresInHours',
-  'maxUses', 'isUnlimited', 'attachments', 'replyToMessageId', 'linkPreview', 'suppressLinkPreview', 'fileName',
-  'contentType', 'size', 'notificationIds', 'conversationId', 'markAll', 'acceptedLegalDocuments', 'colorHex',
-  'roleOrder', 'displaySeparately', 'mentionable', 'allowDirectMessagesFromNonFriends', 'isAnimated', 'iconUrl',
+  'name',
+  'content',
+  'roleIds',
+  'overrides',
+  'userIds',
+  'memberUserIds',
+  'identifier',
+  'password',
+  'username',
+  'email',
+  'displayName',
+  'token',
+  'code',
+  'targetUserId',
+  'isMuted',
+  'isTextMuted',
+  'durationMinutes',
+  'untilUtc',
+  'reason',
+  'objectKey',
+  'lastReadMessageId',
+  'categories',
+  'channels',
+  'permissions',
+  'url',
+  'commandId',
+  'rawInput',
+  'unicodeEmoji',
+  'customEmojiId',
+  'status',
+  'channelId',
+  'categoryId',
+  'type',
+  'topic',
+  'position',
+  'expiresInHours',
+  'maxUses',
+  'isUnlimited',
+  'attachments',
+  'replyToMessageId',
+  'linkPreview',
+  'suppressLinkPreview',
+  'fileName',
+  'contentType',
+  'size',
+  'notificationIds',
+  'conversationId',
+  'markAll',
+  'acceptedLegalDocuments',
+  'colorHex',
+  'roleOrder',
+  'displaySeparately',
+  'mentionable',
+  'allowDirectMessagesFromNonFriends',
+  'isAnimated',
+  'iconUrl',
 ];
 
 function value(rnd: ReturnType<typeof random>, depth = 0): unknown {
@@ -73,7 +135,14 @@ function bodies(rnd: ReturnType<typeof random>, count: number): Buffer[] {
 }
 
 const PARAM_VALUES = ['%E0%A4%A', '%00', 'x'.repeat(5000), '..', '%2F..%2Fadmin', 'null', '😀'];
-const QUERIES = ['', '?limit=1e309', '?limit=-5&before=%ZZ', '?q=%&cursor=%E0', '?limit=999999999999999999999&after=x', '?q=' + 'a'.repeat(5000)];
+const QUERIES = [
+  '',
+  '?limit=1e309',
+  '?limit=-5&before=%ZZ',
+  '?q=%&cursor=%E0',
+  '?limit=999999999999999999999&after=x',
+  '?q=' + 'a'.repeat(5000),
+];
 
 interface RestCase {
   method: string;
@@ -98,7 +167,17 @@ const restCases: RestCase[] = routes.flatMap(([method, pattern]) => {
 });
 
 type HubFrame = string | Buffer;
-const HUB_METHODS = ['Ping', 'JoinServer', 'LeaveServer', 'JoinChannel', 'LeaveChannel', 'JoinConversation', 'LeaveConversation', 'StartTyping', 'StartConversationTyping'];
+const HUB_METHODS = [
+  'Ping',
+  'JoinServer',
+  'LeaveServer',
+  'JoinChannel',
+  'LeaveChannel',
+  'JoinConversation',
+  'LeaveConversation',
+  'StartTyping',
+  'StartConversationTyping',
+];
 const hubCases: HubFrame[] = [
   ...HUB_METHODS.flatMap((target) => [
     { type: 1, invocationId: '1', target, arguments: [] },
@@ -112,16 +191,28 @@ const hubCases: HubFrame[] = [
   { type: 4, invocationId: 'stream', target: 'Ping', arguments: [] },
   { type: 5, invocationId: 'cancel' },
   { type: 6 },
-  ...Array.from({ length: 40 }, (_, i) => ({ type: 1, invocationId: `u${i}`, target: rnd.pick(['', 'joinServer', 'Nope', '__proto__', 'constructor', 'toString']) + i, arguments: [value(rnd)] })),
+  ...Array.from({ length: 40 }, (_, i) => ({
+    type: 1,
+    invocationId: `u${i}`,
+    target: rnd.pick(['', 'joinServer', 'Nope', '__proto__', 'constructor', 'toString']) + i,
+    arguments: [value(rnd)],
+  })),
   ...Array.from({ length: 40 }, () => ({ type: 1, invocationId: value(rnd), target: value(rnd), arguments: value(rnd) })),
 ].map((message): HubFrame => JSON.stringify(message) + '\x1e');
 // Bytes that are not UTF-8 inside an otherwise well-formed invocation.
-hubCases.push(Buffer.concat([Buffer.from('{"type":1,"invocationId":"utf8","target":"JoinServer","arguments":["'), Buffer.from([0xc3, 0x28, 0xff]), Buffer.from('"]}\x1e')]));
+hubCases.push(
+  Buffer.concat([
+    Buffer.from('{"type":1,"invocationId":"utf8","target":"JoinServer","arguments":["'),
+    Buffer.from([0xc3, 0x28, 0xff]),
+    Buffer.from('"]}\x1e'),
+  ]),
+);
 // Frames that end the connection (the hub closes it as a protocol error); each runs on a fresh connection.
 const hubBreakingCases: HubFrame[] = [
   'not json\x1e',
   '['.repeat(100_000) + ']'.repeat(100_000) + '\x1e',
-  JSON.stringify({ type: 1, invocationId: 'deep', target: 'JoinServer', arguments: JSON.parse('['.repeat(1000) + ']'.repeat(1000)) }) + '\x1e',
+  JSON.stringify({ type: 1, invocationId: 'deep', target: 'JoinServer', arguments: JSON.parse('['.repeat(1000) + ']'.repeat(1000)) }) +
+    '\x1e',
   JSON.stringify({ type: 99 }) + '\x1e',
   JSON.stringify({ type: '1', target: 'Ping' }) + '\x1e',
   JSON.stringify(null) + '\x1e',
@@ -146,7 +237,13 @@ function send(method: string, path: string, body: Buffer): Promise<{ status: num
   const url = new URL(svc.origin + path);
   return new Promise((resolve, reject) => {
     const req = httpRequest(
-      { host: url.hostname, port: url.port, path: url.pathname + url.search, method, headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json', 'Content-Length': body.length } },
+      {
+        host: url.hostname,
+        port: url.port,
+        path: url.pathname + url.search,
+        method,
+        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json', 'Content-Length': body.length },
+      },
       (res) => {
         const chunks: Buffer[] = [];
         res.on('data', (c: Buffer) => chunks.push(c));
@@ -170,7 +267,9 @@ describe('fuzzing', () => {
   async function connect(): Promise<{ ws: WebSocket; received: string[]; closed: Promise<void> }> {
     const negotiate = await send('POST', '/hubs/chat/negotiate?negotiateVersion=1', Buffer.alloc(0));
     const { connectionToken } = JSON.parse(negotiate.text);
-    const ws = new WebSocket(`${svc.origin.replace('http', 'ws')}/hubs/chat?id=${connectionToken}&access_token=${token}`, { origin: svc.origin });
+    const ws = new WebSocket(`${svc.origin.replace('http', 'ws')}/hubs/chat?id=${connectionToken}&access_token=${token}`, {
+      origin: svc.origin,
+    });
     const received: string[] = [];
     ws.on('message', (data) => received.push(...data.toString().split('\x1e').filter(Boolean)));
     const closed = new Promise<void>((resolve) => ws.on('close', () => resolve()));
@@ -231,7 +330,9 @@ describe('fuzzing', () => {
         code = undefined;
       }
       if (res.status >= 500 || (res.status >= 400 && typeof code !== 'string')) {
-        failures.push(`${c.method} ${path.slice(0, 120)} ${c.body.subarray(0, 60).toString('utf8')} -> ${res.status} ${res.text.slice(0, 100)}`);
+        failures.push(
+          `${c.method} ${path.slice(0, 120)} ${c.body.subarray(0, 60).toString('utf8')} -> ${res.status} ${res.text.slice(0, 100)}`,
+        );
       }
     }
     expect(failures).toEqual([]);

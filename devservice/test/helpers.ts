@@ -36,7 +36,12 @@ export interface UploadSession {
 }
 
 /** Multipart POST of the session's fields and the part "file", as the client's upload step sends it. */
-export async function uploadFile(session: UploadSession, bytes: Uint8Array, fileName = 'file.bin', contentType = 'application/octet-stream') {
+export async function uploadFile(
+  session: UploadSession,
+  bytes: Uint8Array,
+  fileName = 'file.bin',
+  contentType = 'application/octet-stream',
+) {
   const form = new FormData();
   for (const [k, v] of Object.entries(session.fields)) form.append(k, v);
   form.append('file', new Blob([Buffer.from(bytes)], { type: contentType }), fileName);
@@ -45,7 +50,13 @@ export async function uploadFile(session: UploadSession, bytes: Uint8Array, file
 
 export interface World {
   users: { id: string; username: string }[];
-  servers: { id: string; name: string; ownerId: string; channels: { id: string; name: string; type: string; categoryId: string | null }[]; roles: { id: string; name: string; isSystemDefault: boolean }[] }[];
+  servers: {
+    id: string;
+    name: string;
+    ownerId: string;
+    channels: { id: string; name: string; type: string; categoryId: string | null }[];
+    roles: { id: string; name: string; isSystemDefault: boolean }[];
+  }[];
   conversations: { id: string; type: string; name: string | null; memberIds: string[] }[];
 }
 

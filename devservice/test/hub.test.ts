@@ -127,9 +127,17 @@ describe('events reach exactly their audience', () => {
     expect(sent.status).toBe(200);
     await until(() => messages.ayla.length === 1 && messages.kerem.length === 1 && messages.demo.length === 1 && notes.ayla.length === 1);
     expect(messages.ayla[0]).toMatchObject({ id: sent.data.id, channelId: ids.general, content: `ping <@${ids.ayla}>` });
-    expect(notes.ayla[0]).toMatchObject({ type: 'user_tagged', channelId: ids.general, messageId: sent.data.id, actor: { userId: ids.demo } });
+    expect(notes.ayla[0]).toMatchObject({
+      type: 'user_tagged',
+      channelId: ids.general,
+      messageId: sent.data.id,
+      actor: { userId: ids.demo },
+    });
     await until(() => counts.length > 0);
-    expect(counts.at(-1)).toMatchObject({ unreadCount: expect.any(Number), channelTagCounts: expect.arrayContaining([{ channelId: ids.general, count: expect.any(Number) }]) });
+    expect(counts.at(-1)).toMatchObject({
+      unreadCount: expect.any(Number),
+      channelTagCounts: expect.arrayContaining([{ channelId: ids.general, count: expect.any(Number) }]),
+    });
     // The moderators' channel is hidden from kerem (he cannot even join it); the outsider is in no shared server.
     await expect(conns.kerem.invoke('JoinChannel', ids.moderators)).rejects.toThrow();
     await demoApi.post(`/channels/${ids.moderators}/messages`, { content: 'mods only' });
@@ -144,7 +152,12 @@ describe('events reach exactly their audience', () => {
   it('each event reaches exactly the connections that joined its group, and personal events every connection', async () => {
     // Four windows of ayla: one that joined nothing, one with Deep Circuit open, one also showing #general,
     // one showing the direct conversation with demo.
-    const windows = { bare: connect(tokens.ayla), server: connect(tokens.ayla), channel: connect(tokens.ayla), conversation: connect(tokens.ayla) };
+    const windows = {
+      bare: connect(tokens.ayla),
+      server: connect(tokens.ayla),
+      channel: connect(tokens.ayla),
+      conversation: connect(tokens.ayla),
+    };
     const actor = connect(tokens.demo);
     await Promise.all([...Object.values(windows), actor].map((c) => c.start()));
     await windows.server.invoke('JoinServer', ids.deep);
@@ -152,9 +165,18 @@ describe('events reach exactly their audience', () => {
     await windows.channel.invoke('JoinChannel', ids.general);
     await windows.conversation.invoke('JoinConversation', ids.dm);
     const events = [
-      'NewMessage', 'MessageReactionUpdated', 'TypingStarted', 'ServerUpdated', 'ChannelLayoutChanged', 'VoiceStateChanged',
-      'ConversationMessageCreated', 'ConversationVoiceStateChanged', 'NotificationCreated', 'ConversationUpdated',
-      'ServerMuteStateChanged', 'ServerRemoved',
+      'NewMessage',
+      'MessageReactionUpdated',
+      'TypingStarted',
+      'ServerUpdated',
+      'ChannelLayoutChanged',
+      'VoiceStateChanged',
+      'ConversationMessageCreated',
+      'ConversationVoiceStateChanged',
+      'NotificationCreated',
+      'ConversationUpdated',
+      'ServerMuteStateChanged',
+      'ServerRemoved',
     ];
     const seen = Object.fromEntries(Object.entries(windows).map(([w, c]) => [w, Object.fromEntries(events.map((e) => [e, record(c, e)]))]));
 

@@ -28,9 +28,9 @@ function sendUdp(host: string, port: number): Promise<void> {
   }).finally(() => socket.close());
 }
 
-describe('the suites\' network namespace', () => {
+describe("the suites' network namespace", () => {
   it.runIf(!inside)('is not entered here: run the suite through scripts/run-suites.sh to prove it', (ctx) => {
-    ctx.skip('not inside the suites\' loopback-only network namespace (scripts/run-suites.sh sets VESMARO_LOOPBACK_ONLY=1 there)');
+    ctx.skip("not inside the suites' loopback-only network namespace (scripts/run-suites.sh sets VESMARO_LOOPBACK_ONLY=1 there)");
   });
 
   it.runIf(inside)('has loopback up and no other interface', () => {
@@ -41,7 +41,9 @@ describe('the suites\' network namespace', () => {
 
   it.runIf(inside)('refuses a public name lookup and a UDP send to a public address at once', async () => {
     const [name, udp] = await Promise.all([timed(() => lookup('deb.debian.org')), timed(() => sendUdp('192.0.2.1', 53))]);
-    expect(name.error?.code, `deb.debian.org resolved to ${JSON.stringify(name.value)}`).toMatch(/^(EAI_AGAIN|ENOTFOUND|ECONNREFUSED|ENETUNREACH)$/);
+    expect(name.error?.code, `deb.debian.org resolved to ${JSON.stringify(name.value)}`).toMatch(
+      /^(EAI_AGAIN|ENOTFOUND|ECONNREFUSED|ENETUNREACH)$/,
+    );
     expect(udp.error?.code, 'a datagram to 192.0.2.1 left the machine').toBe('ENETUNREACH');
     expect(name.ms).toBeLessThan(AT_ONCE_MS);
     expect(udp.ms).toBeLessThan(AT_ONCE_MS);

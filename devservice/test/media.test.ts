@@ -83,7 +83,13 @@ describe('room tokens', () => {
     const url = media().url;
     const http = url.replace('ws:', 'http:');
     const secret = svc.service.config.livekitApiSecret;
-    const forged = await mintRoomToken('devkey', 'another-secret-of-enough-length', { identity: 'x', name: 'x', room: room(), canPublish: true, ttl: 60 });
+    const forged = await mintRoomToken('devkey', 'another-secret-of-enough-length', {
+      identity: 'x',
+      name: 'x',
+      room: room(),
+      canPublish: true,
+      ttl: 60,
+    });
     const expired = await mintRoomToken('devkey', secret, { identity: 'x', name: 'x', room: room(), canPublish: true, ttl: 1 });
     await new Promise((r) => setTimeout(r, 1100));
     for (const token of [forged, expired, 'not-a-token', '']) {
@@ -109,8 +115,8 @@ describe('room tokens', () => {
   });
 });
 
-describe('the stand-in\'s peer connections', () => {
-  it('name no ICE server, so gathering looks up nothing (werift\'s default is a public STUN server)', async () => {
+describe("the stand-in's peer connections", () => {
+  it("name no ICE server, so gathering looks up nothing (werift's default is a public STUN server)", async () => {
     const pc = createPeer();
     try {
       expect(pc.getConfiguration().iceServers).toEqual([]);
@@ -207,7 +213,7 @@ describe('a room of probes', { timeout: 45_000 }, () => {
     expect(media().members(room())).toEqual([ids.demo]);
   });
 
-  it('a rejoin within the departure grace (a client\'s full reconnect) keeps the voice session', async () => {
+  it("a rejoin within the departure grace (a client's full reconnect) keeps the voice session", async () => {
     const g = await grant('mert');
     const first = await MediaProbe.connect(g.url, g.token);
     await first.leave();
@@ -238,7 +244,17 @@ describe('a room of probes', { timeout: 45_000 }, () => {
 
 describe('subscriber offers', () => {
   const offer = (firstPort: number, group = 'a=group:BUNDLE 0 1') =>
-    ['v=0', group, `m=audio ${firstPort} UDP/TLS/RTP/SAVPF 111`, 'a=inactive', 'a=mid:0', 'm=audio 9 UDP/TLS/RTP/SAVPF 111', 'a=sendonly', 'a=mid:1', ''].join('\r\n');
+    [
+      'v=0',
+      group,
+      `m=audio ${firstPort} UDP/TLS/RTP/SAVPF 111`,
+      'a=inactive',
+      'a=mid:0',
+      'm=audio 9 UDP/TLS/RTP/SAVPF 111',
+      'a=sendonly',
+      'a=mid:1',
+      '',
+    ].join('\r\n');
   it.each([
     ['an unsubscribed first section stays in the bundle, accepted and inactive', offer(0), offer(9)],
     ['a section outside the bundle stays rejected', offer(0, 'a=group:BUNDLE 1'), offer(0, 'a=group:BUNDLE 1')],

@@ -18,7 +18,30 @@ afterAll(() => svc.close());
 const BAD_BODIES: [string, unknown][] = [
   ['a number', 42],
   ['a list', [1, 'x', null]],
-  ['wrong field types', { name: 5, content: {}, roleIds: 'x', overrides: 'x', userIds: 3, memberUserIds: [1], identifier: [], targetUserId: 7, isMuted: 'yes', durationMinutes: 'x', objectKey: 9, lastReadMessageId: 3, categories: [{ id: 1 }], channels: 'x', permissions: [9], url: 3, commandId: 1, unicodeEmoji: 5, status: 'gone' }],
+  [
+    'wrong field types',
+    {
+      name: 5,
+      content: {},
+      roleIds: 'x',
+      overrides: 'x',
+      userIds: 3,
+      memberUserIds: [1],
+      identifier: [],
+      targetUserId: 7,
+      isMuted: 'yes',
+      durationMinutes: 'x',
+      objectKey: 9,
+      lastReadMessageId: 3,
+      categories: [{ id: 1 }],
+      channels: 'x',
+      permissions: [9],
+      url: 3,
+      commandId: 1,
+      unicodeEmoji: 5,
+      status: 'gone',
+    },
+  ],
 ];
 
 describe('bad input never breaks the service', () => {
@@ -26,10 +49,21 @@ describe('bad input never breaks the service', () => {
     const failures: string[] = [];
     for (const route of svc.routes) {
       // Deletions without a body would only remove the fixtures the other routes need.
-      if (route.method === 'GET' || route.pattern.startsWith('/storage') || (route.method === 'DELETE' && !route.pattern.includes('reactions'))) continue;
+      if (
+        route.method === 'GET' ||
+        route.pattern.startsWith('/storage') ||
+        (route.method === 'DELETE' && !route.pattern.includes('reactions'))
+      )
+        continue;
       const path = route.pattern.replace(/:(\w+)/g, (_, k) => encodeURIComponent(ids[k] ?? 'x')).replace(/^\/api/, '');
-      const res = await api.request({ method: route.method, url: path, data: JSON.stringify(body), headers: { 'Content-Type': 'application/json' } });
-      if (res.status >= 500 || typeof res.data?.code !== 'string' && res.status >= 400) failures.push(`${route.method} ${route.pattern} -> ${res.status}`);
+      const res = await api.request({
+        method: route.method,
+        url: path,
+        data: JSON.stringify(body),
+        headers: { 'Content-Type': 'application/json' },
+      });
+      if (res.status >= 500 || (typeof res.data?.code !== 'string' && res.status >= 400))
+        failures.push(`${route.method} ${route.pattern} -> ${res.status}`);
     }
     expect(failures).toEqual([]);
     expect((await api.get('/health')).status).toBe(200);

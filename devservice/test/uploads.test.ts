@@ -81,21 +81,62 @@ describe('storage endpoint', () => {
   });
 
   it.each([
-    ['over the size limit', 413, async () => { await svc.control.put('/config', { uploadLimitBytes: 100 }); return { s: await session(50), n: 200 }; }],
-    ['bucket not ready', 404, async () => { await svc.control.put('/storage', { ready: false }); return { s: await session(), n: 5 }; }],
-    ['tampered policy', 403, async () => { const s = await session(); return { s: { ...s, fields: { ...s.fields, policy: 'forged' } }, n: 5 }; }],
-    ['expired policy', 403, async () => { await svc.control.put('/config', { uploadPolicySeconds: 0 }); return { s: await session(), n: 5 }; }],
-    ['key of another upload', 403, async () => { const s = await session(); return { s: { ...s, fields: { ...s.fields, key: 'attachment/other/x.txt' } }, n: 5 }; }],
+    [
+      'over the size limit',
+      413,
+      async () => {
+        await svc.control.put('/config', { uploadLimitBytes: 100 });
+        return { s: await session(50), n: 200 };
+      },
+    ],
+    [
+      'bucket not ready',
+      404,
+      async () => {
+        await svc.control.put('/storage', { ready: false });
+        return { s: await session(), n: 5 };
+      },
+    ],
+    [
+      'tampered policy',
+      403,
+      async () => {
+        const s = await session();
+        return { s: { ...s, fields: { ...s.fields, policy: 'forged' } }, n: 5 };
+      },
+    ],
+    [
+      'expired policy',
+      403,
+      async () => {
+        await svc.control.put('/config', { uploadPolicySeconds: 0 });
+        return { s: await session(), n: 5 };
+      },
+    ],
+    [
+      'key of another upload',
+      403,
+      async () => {
+        const s = await session();
+        return { s: { ...s, fields: { ...s.fields, key: 'attachment/other/x.txt' } }, n: 5 };
+      },
+    ],
   ] as const)('refuses %s with %i', async (_name, status, setup) => {
     const { s, n } = await setup();
     const res = await uploadFile(s, bytes(n), 'a.txt', 'text/plain');
     expect(res.status).toBe(status);
-    expect((await api.post(channelPath, { content: 'x', attachments: [{ objectKey: s.objectKey, fileName: 'a.txt' }] })).data.code).toBe('messages.attachment_upload_invalid');
+    expect((await api.post(channelPath, { content: 'x', attachments: [{ objectKey: s.objectKey, fileName: 'a.txt' }] })).data.code).toBe(
+      'messages.attachment_upload_invalid',
+    );
   });
 
   it.each([
     ['a path in the file name', { fileName: '../etc/passwd', contentType: 'text/plain', size: 3 }, 'messages.attachment_file_name_invalid'],
-    ['a declared size over the limit', { fileName: 'big.bin', contentType: 'application/octet-stream', size: 10 ** 12 }, 'messages.attachment_limit_exceeded'],
+    [
+      'a declared size over the limit',
+      { fileName: 'big.bin', contentType: 'application/octet-stream', size: 10 ** 12 },
+      'messages.attachment_limit_exceeded',
+    ],
   ])('refuses an upload session with %s', async (_name, body, code) => {
     const res = await api.post(`${channelPath}/attachments/upload-session`, body);
     expect(res.status).toBe(400);
@@ -116,10 +157,30 @@ describe('images for avatars, icons, backgrounds and emojis', () => {
   });
 
   const targets = [
-    { name: 'an avatar', session: () => '/users/me/avatar/upload-session', complete: () => '/users/me/avatar/complete', body: (objectKey: string) => ({ objectKey }) },
-    { name: 'an icon', session: () => `/servers/${deepId}/icon/upload-session`, complete: () => `/servers/${deepId}/icon/complete`, body: (objectKey: string) => ({ objectKey }) },
-    { name: 'a background', session: () => `/servers/${deepId}/background/upload-session`, complete: () => `/servers/${deepId}/background/complete`, body: (objectKey: string) => ({ objectKey }) },
-    { name: 'an emoji', session: () => `/servers/${deepId}/emojis/upload-session`, complete: () => `/servers/${deepId}/emojis`, body: (objectKey: string) => ({ objectKey, name: `pic_${++emojiCount}` }) },
+    {
+      name: 'an avatar',
+      session: () => '/users/me/avatar/upload-session',
+      complete: () => '/users/me/avatar/complete',
+      body: (objectKey: string) => ({ objectKey }),
+    },
+    {
+      name: 'an icon',
+      session: () => `/servers/${deepId}/icon/upload-session`,
+      complete: () => `/servers/${deepId}/icon/complete`,
+      body: (objectKey: string) => ({ objectKey }),
+    },
+    {
+      name: 'a background',
+      session: () => `/servers/${deepId}/background/upload-session`,
+      complete: () => `/servers/${deepId}/background/complete`,
+      body: (objectKey: string) => ({ objectKey }),
+    },
+    {
+      name: 'an emoji',
+      session: () => `/servers/${deepId}/emojis/upload-session`,
+      complete: () => `/servers/${deepId}/emojis`,
+      body: (objectKey: string) => ({ objectKey, name: `pic_${++emojiCount}` }),
+    },
   ];
 
   async function offer(target: (typeof targets)[number], data: Buffer, contentType: string) {
@@ -130,12 +191,25 @@ describe('images for avatars, icons, backgrounds and emojis', () => {
   }
 
   it.each(targets)('$name takes only bytes that are an image of the declared type', async (target) => {
-    for (const [data, type] of [[PNG, 'image/png'], [JPEG, 'image/jpeg'], [GIF, 'image/gif'], [WEBP, 'image/webp']] as const) {
+    for (const [data, type] of [
+      [PNG, 'image/png'],
+      [JPEG, 'image/jpeg'],
+      [GIF, 'image/gif'],
+      [WEBP, 'image/webp'],
+    ] as const) {
       expect((await offer(target, data, type)).status, type).toBe(200);
     }
-    for (const [data, type] of [[HTML, 'image/png'], [JPEG, 'image/png'], [PNG, 'image/gif'], [Buffer.alloc(0), 'image/webp']] as const) {
+    for (const [data, type] of [
+      [HTML, 'image/png'],
+      [JPEG, 'image/png'],
+      [PNG, 'image/gif'],
+      [Buffer.alloc(0), 'image/webp'],
+    ] as const) {
       const refused = await offer(target, data, type);
-      expect([refused.status, refused.data.code], `${type} holding ${data.subarray(0, 4).toString('hex')}`).toEqual([400, 'moderation.server_media_invalid']);
+      expect([refused.status, refused.data.code], `${type} holding ${data.subarray(0, 4).toString('hex')}`).toEqual([
+        400,
+        'moderation.server_media_invalid',
+      ]);
     }
   });
 
@@ -153,7 +227,13 @@ describe('message streams for load runs', () => {
     const offTopic = w.servers.find((s) => s.name === 'Deep Circuit')!.channels.find((c) => c.name === 'off-topic')!;
     const ayla = w.users.find((u) => u.username === 'ayla')!;
     const before = (await api.get(`/channels/${offTopic.id}/messages`, { params: { limit: 100 } })).data.messages.length;
-    const res = await svc.control.post('/streams', { channelId: offTopic.id, authorId: ayla.id, ratePerSecond: 200, count: 20, prefix: 'Load' });
+    const res = await svc.control.post('/streams', {
+      channelId: offTopic.id,
+      authorId: ayla.id,
+      ratePerSecond: 200,
+      count: 20,
+      prefix: 'Load',
+    });
     expect(res.status).toBe(200);
     const end = Date.now() + 3000;
     let count = before;

@@ -21,7 +21,11 @@ afterEach(() => vi.restoreAllMocks());
 
 describe('failure diagnostics', () => {
   it.each([
-    { name: 'a refused request', error: failedRequest(400, { code: 'auth.handoff_code_invalid', message: 'x' }), line: 'POST /api/auth/handoff/exchange 400 auth.handoff_code_invalid' },
+    {
+      name: 'a refused request',
+      error: failedRequest(400, { code: 'auth.handoff_code_invalid', message: 'x' }),
+      line: 'POST /api/auth/handoff/exchange 400 auth.handoff_code_invalid',
+    },
     { name: 'a request without an answer', error: failedRequest(null, undefined), line: 'POST /api/auth/handoff/exchange ERR_NETWORK' },
     {
       name: 'a hub failure naming its address',

@@ -31,7 +31,10 @@ export class IdMap<V> {
     const pairs = Symbol.iterator in entries ? (entries as Iterable<readonly [string, V]>) : Object.entries(entries as Record<string, V>);
     const buckets: Map<string, V>[] = Array.from({ length: BUCKETS }, () => new Map());
     for (const [key, value] of pairs) buckets[bucketOf(key)].set(key, value);
-    return new IdMap<V>(buckets, buckets.reduce((n, bucket) => n + bucket.size, 0));
+    return new IdMap<V>(
+      buckets,
+      buckets.reduce((n, bucket) => n + bucket.size, 0),
+    );
   }
 
   get(key: string): V | undefined {
@@ -67,7 +70,9 @@ export class IdMap<V> {
   }
 
   /** Applies several changes at once: `change` gets a draft to write into; untouched buckets are shared. */
-  batch(change: (draft: { set(key: string, value: V): void; delete(key: string): void; get(key: string): V | undefined }) => void): IdMap<V> {
+  batch(
+    change: (draft: { set(key: string, value: V): void; delete(key: string): void; get(key: string): V | undefined }) => void,
+  ): IdMap<V> {
     let buckets: ReadonlyMap<string, V>[] | null = null;
     const copied = new Set<number>();
     let size = this.size;

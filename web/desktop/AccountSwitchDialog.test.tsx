@@ -3,13 +3,24 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import { useAccountSwitchStore, useAuthStore } from '../core/session';
 import { AccountSwitchDialog } from './AccountSwitchDialog';
 
-const current = { id: 'u1', username: 'ada', displayName: 'Ada Lovelace', email: '', avatarUrl: null, status: 'online', isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true } as const;
+const current = {
+  id: 'u1',
+  username: 'ada',
+  displayName: 'Ada Lovelace',
+  email: '',
+  avatarUrl: null,
+  status: 'online',
+  isPlatformAdmin: false,
+  allowDirectMessagesFromNonFriends: true,
+} as const;
 const next = { ...current, id: 'u2', username: 'mallory', displayName: 'Mallory M.' };
 
 beforeEach(() => {
   localStorage.clear();
   useAuthStore.getState().setAuth({ ...current }, 'a-current', 'r-current');
-  useAccountSwitchStore.getState().offer({ current: { ...current }, next: { accessToken: 'a-next', refreshToken: 'r-next', user: next }, inviteCode: 'inv7' });
+  useAccountSwitchStore
+    .getState()
+    .offer({ current: { ...current }, next: { accessToken: 'a-next', refreshToken: 'r-next', user: next }, inviteCode: 'inv7' });
 });
 
 afterEach(() => {
@@ -59,10 +70,15 @@ describe('account switch dialog', () => {
   });
 
   it('signed out, asks "Sign in as {name}?" on the safe choice; only "Sign in" stores the session', async () => {
-    for (const [choice, stored] of [['Cancel', null], ['Sign in', 'a-next']] as const) {
+    for (const [choice, stored] of [
+      ['Cancel', null],
+      ['Sign in', 'a-next'],
+    ] as const) {
       localStorage.clear();
       useAuthStore.setState({ isAuthenticated: false, user: null });
-      useAccountSwitchStore.getState().offer({ current: null, next: { accessToken: 'a-next', refreshToken: 'r-next', user: next }, inviteCode: null });
+      useAccountSwitchStore
+        .getState()
+        .offer({ current: null, next: { accessToken: 'a-next', refreshToken: 'r-next', user: next }, inviteCode: null });
       render(<AccountSwitchDialog onInvite={vi.fn()} showError={vi.fn()} />);
       const dialog = screen.getByRole('dialog', { name: 'Sign in as Mallory M.?' });
       expect(dialog.textContent).toContain('@mallory');

@@ -99,7 +99,9 @@ export function UpdatesSection() {
             <p className="settings-app-row-subtitle">{appUpdateSummary(update, locale)}</p>
           </div>
           <button type="button" className="btn btn-primary is-compact" disabled={busy !== 'idle'} onClick={() => void install()}>
-            {busy === 'installing' ? t('settings.profile.installingUpdate') : t('settings.profile.installUpdate', { version: update.version })}
+            {busy === 'installing'
+              ? t('settings.profile.installingUpdate')
+              : t('settings.profile.installUpdate', { version: update.version })}
           </button>
         </div>
       ) : null}

@@ -42,7 +42,10 @@ describe('start-at-login row', () => {
     bridge = installFakeBridge();
     let entry = initially;
     bridge.handle('plugin:autostart|is_enabled', () => entry);
-    for (const [op, value] of [['enable', true], ['disable', false]] as const) {
+    for (const [op, value] of [
+      ['enable', true],
+      ['disable', false],
+    ] as const) {
       bridge.handle(`plugin:autostart|${op}`, () => {
         if (failure) throw failure;
         entry = value;

@@ -14,9 +14,7 @@ export interface AutostartRowToasts {
 
 export function AppSettingsHeader() {
   const { t } = useI18n();
-  return (
-    <SettingsHeader kicker={t('settings.app.kicker')} title={t('settings.app.title')} subtitle={t('settings.app.subtitle')} />
-  );
+  return <SettingsHeader kicker={t('settings.app.kicker')} title={t('settings.app.title')} subtitle={t('settings.app.subtitle')} />;
 }
 
 export function AutostartSettingsRow({ toast = appToasts }: { toast?: AutostartRowToasts }) {

@@ -49,7 +49,12 @@ function ExternalLinkDialog() {
       dismissible={!opening}
       className="external-link-dialog"
     >
-      <DialogHead kicker={t('externalLink.modal.kicker')} title={t('externalLink.modal.title')} titleId="external-link-title" titleClassName="dialog-title" />
+      <DialogHead
+        kicker={t('externalLink.modal.kicker')}
+        title={t('externalLink.modal.title')}
+        titleId="external-link-title"
+        titleClassName="dialog-title"
+      />
       <div className="dialog-body">
         <p id="external-link-body" className="dialog-text">
           {t('externalLink.modal.body')}

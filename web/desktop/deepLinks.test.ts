@@ -88,10 +88,13 @@ describe('deep link intake', () => {
     expect(`${window.location.pathname}${window.location.search}${window.location.hash}`).toBe(left);
   });
 
-  it.each(['/en/invites/abc', '/tr/invite/night%20owls', '/en/invite/', '/friends/invite/abc', '/en/invite/abc/extra'])('finds no invite in %s', (address) => {
-    window.history.replaceState(null, '', address);
-    expect(readStartupAddress()).toEqual({ handoffCode: null, inviteCode: null });
-  });
+  it.each(['/en/invites/abc', '/tr/invite/night%20owls', '/en/invite/', '/friends/invite/abc', '/en/invite/abc/extra'])(
+    'finds no invite in %s',
+    (address) => {
+      window.history.replaceState(null, '', address);
+      expect(readStartupAddress()).toEqual({ handoffCode: null, inviteCode: null });
+    },
+  );
 
   it('keeps a lone invite from the address as pending and never listens outside the host', () => {
     window.history.replaceState(null, '', '/?invite=i2');

@@ -1,9 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  localStorageRefreshTokens,
-  refreshTokenStore,
-  setRefreshTokenStore,
-} from '../core/session/refreshTokenStore';
+import { localStorageRefreshTokens, refreshTokenStore, setRefreshTokenStore } from '../core/session/refreshTokenStore';
 import { createKeyringRefreshTokenStore, installKeyringRefreshTokens } from './keyringRefreshTokens';
 import { fakeKeyringHost, type FakeKeyringHost } from './testing/fakeKeyringHost';
 

@@ -3,12 +3,7 @@
 // token of this run is also held in memory: writes land there at once and reach the keyring in order.
 // When the keyring cannot be used, the token stays in memory for this run only and the user is told once.
 
-import {
-  readLocalToken,
-  REFRESH_TOKEN_STORAGE_KEY,
-  setRefreshTokenStore,
-  type RefreshTokenStore,
-} from '../core/session/refreshTokenStore';
+import { readLocalToken, REFRESH_TOKEN_STORAGE_KEY, setRefreshTokenStore, type RefreshTokenStore } from '../core/session/refreshTokenStore';
 import { invoke, isDesktopHost } from './bridge';
 
 export const SECRET_GET = 'secret_get';

@@ -21,9 +21,7 @@ afterEach(() => {
 
 function serviceRefreshingTo(refreshToken: string) {
   harness.server.setHandler((r) =>
-    r.path === '/api/auth/refresh'
-      ? { body: { accessToken: tokenExpiringIn(3600, 'fresh'), refreshToken, user: TEST_USER } }
-      : undefined,
+    r.path === '/api/auth/refresh' ? { body: { accessToken: tokenExpiringIn(3600, 'fresh'), refreshToken, user: TEST_USER } } : undefined,
   );
 }
 

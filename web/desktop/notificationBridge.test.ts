@@ -28,11 +28,7 @@ describe('buildDesktopNotification', async () => {
       { id: 'n', actorDisplayName: 'Ada', serverName: 'Tide', channelName: 'general', body: 'hi' },
       { title: 'Ada · Tide', body: '#general: hi' },
     ],
-    [
-      'conversation without actor or server',
-      { id: 'n', conversationName: 'Crew', body: 'ahoy' },
-      { title: 'Crew', body: 'Crew: ahoy' },
-    ],
+    ['conversation without actor or server', { id: 'n', conversationName: 'Crew', body: 'ahoy' }, { title: 'Crew', body: 'Crew: ahoy' }],
     ['no names at all', { id: 'n' }, { title: 'Vesmaro', body: 'Yeni bildirim' }],
     [
       'a name that would reverse the headline loses its controls; right-to-left names are isolated',

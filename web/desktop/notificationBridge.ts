@@ -58,7 +58,12 @@ export function truncateNotificationBody(text: string): string {
   if (!collapsed) return t('notifications.desktop.defaultText');
   const chars = Array.from(collapsed);
   if (chars.length <= NOTIFICATION_BODY_LIMIT) return collapsed;
-  return chars.slice(0, NOTIFICATION_BODY_LIMIT - 1).join('').trimEnd() + '…';
+  return (
+    chars
+      .slice(0, NOTIFICATION_BODY_LIMIT - 1)
+      .join('')
+      .trimEnd() + '…'
+  );
 }
 
 async function askHost(operation: string): Promise<boolean | null> {
@@ -169,8 +174,7 @@ export async function isAppInBackground(): Promise<boolean> {
   const pageAttention = attention.browserFocused && attention.documentVisible;
   if (!isDesktopHost()) return !pageAttention;
   await refreshHostWindowState();
-  const hostAttention =
-    attention.hostFocused !== false && attention.hostVisible !== false && attention.hostMinimized !== true;
+  const hostAttention = attention.hostFocused !== false && attention.hostVisible !== false && attention.hostMinimized !== true;
   return !(pageAttention && hostAttention);
 }
 
@@ -196,9 +200,7 @@ export async function ensureNotificationPermission(): Promise<boolean> {
   try {
     if (await isPermissionGranted()) return true;
     const Notification = pageNotification();
-    const answer = Notification
-      ? await Notification.requestPermission()
-      : await invoke<string>('plugin:notification|request_permission');
+    const answer = Notification ? await Notification.requestPermission() : await invoke<string>('plugin:notification|request_permission');
     return answer === 'granted';
   } catch {
     return false;
@@ -267,8 +269,7 @@ export async function bringWindowToFront(): Promise<void> {
     if (typeof window !== 'undefined') window.focus();
     return;
   }
-  const attempt = (operation: string, args?: Record<string, unknown>) =>
-    invoke(`plugin:window|${operation}`, args).catch(() => undefined);
+  const attempt = (operation: string, args?: Record<string, unknown>) => invoke(`plugin:window|${operation}`, args).catch(() => undefined);
   if ((await askHost('is_minimized')) === true) await attempt('unminimize');
   await attempt('show');
   await attempt('set_focus');

@@ -2,13 +2,7 @@ import { create } from 'zustand';
 import { t } from '../core/i18n';
 import { describeError } from '../core/api/errors';
 import { formatByteSize } from './formatByteSize';
-import {
-  appUpdatesItself,
-  checkForAppUpdate,
-  installAppUpdate,
-  listenUpdaterProgress,
-  type AppUpdateProgressPayload,
-} from './updater';
+import { appUpdatesItself, checkForAppUpdate, installAppUpdate, listenUpdaterProgress, type AppUpdateProgressPayload } from './updater';
 
 export type StartupUpdatePhase = 'idle' | 'checking' | 'downloading' | 'error';
 
@@ -42,10 +36,7 @@ export function initialStartupUpdate(updatesItself = appUpdatesItself()): Startu
 }
 
 /** The state after one progress event of the host. */
-export function applyUpdaterProgress(
-  state: StartupUpdateState,
-  payload: AppUpdateProgressPayload,
-): StartupUpdateState {
+export function applyUpdaterProgress(state: StartupUpdateState, payload: AppUpdateProgressPayload): StartupUpdateState {
   switch (payload.kind) {
     case 'started':
       return {

@@ -44,7 +44,10 @@ afterAll(() => new Promise<void>((resolve) => server.close(() => resolve())));
 describe('uploadToPresignedPost without the host', () => {
   it('posts the fields in order and then the file', async () => {
     const fields = { key: 'uploads/u1/a.txt', policy: 'p', 'Content-Type': 'text/plain', 'x-signature': 's' };
-    await uploadToPresignedPost({ uploadUrl: `${origin}/store`, fields }, new File([new Uint8Array([104, 105, 0, 255])], 'not.txt', { type: 'text/plain' }));
+    await uploadToPresignedPost(
+      { uploadUrl: `${origin}/store`, fields },
+      new File([new Uint8Array([104, 105, 0, 255])], 'not.txt', { type: 'text/plain' }),
+    );
     expect(received.at(-1)).toEqual({
       fields: Object.entries(fields),
       file: { name: 'not.txt', type: 'text/plain', bytes: [104, 105, 0, 255] },

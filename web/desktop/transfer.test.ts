@@ -59,7 +59,12 @@ describe('in the desktop host', () => {
     const joined = Buffer.concat(posted.map((p) => new Uint8Array(p.body as ArrayBuffer)));
     expect(joined.equals(content)).toBe(true);
     expect(piecesWhenSent).toBe(1);
-    expect(bridge.calls[0].args).toEqual({ url: session.uploadUrl, fields: session.fields, fileName: 'a.png', fileBytes: { staged: 'send-token' } });
+    expect(bridge.calls[0].args).toEqual({
+      url: session.uploadUrl,
+      fields: session.fields,
+      fileName: 'a.png',
+      fileBytes: { staged: 'send-token' },
+    });
   });
 
   it('gives the file up when a later piece fails, and fails with the one message', async () => {

@@ -5,7 +5,6 @@ import { invoke, isDesktopHost, listen, type Unlisten } from './bridge';
 
 export const TRAY_ACTION_EVENT = 'vesmaro://tray-action';
 
-
 export interface TrayActionPayload {
   kind: 'logout' | 'setPresence';
   presence: Presence | null;

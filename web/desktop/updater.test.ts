@@ -1,10 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import {
-  checkForAppUpdate,
-  installAppUpdate,
-  listenUpdaterProgress,
-  type AppUpdateProgressPayload,
-} from './updater';
+import { checkForAppUpdate, installAppUpdate, listenUpdaterProgress, type AppUpdateProgressPayload } from './updater';
 import { installFakeBridge } from './testing/fakeBridge';
 
 const info = { version: '0.1.3', currentVersion: '0.1.2', notes: null, pubDate: null };

@@ -40,9 +40,7 @@ export async function installAppUpdate(): Promise<void> {
 }
 
 /** Passes every progress event of an installation to `handler`; resolves to the unlisten operation. */
-export async function listenUpdaterProgress(
-  handler: (payload: AppUpdateProgressPayload) => void,
-): Promise<() => void> {
+export async function listenUpdaterProgress(handler: (payload: AppUpdateProgressPayload) => void): Promise<() => void> {
   if (!isDesktopHost()) return () => {};
   return listen<AppUpdateProgressPayload>(UPDATER_PROGRESS_EVENT, (event) => handler(event.payload));
 }

@@ -130,7 +130,15 @@ describe('start-up', () => {
     ]);
     expect(useVoiceStore.getState().connecting).toBe(false);
     // The presence lists core writes are the voice store's own.
-    voicePresence().upsertChannelParticipant('v1', { userId: 'u2', displayName: 'Bo', avatarUrl: null, isMuted: false, isSpeaking: false, isScreenSharing: false, screenShareLabel: null });
+    voicePresence().upsertChannelParticipant('v1', {
+      userId: 'u2',
+      displayName: 'Bo',
+      avatarUrl: null,
+      isMuted: false,
+      isSpeaking: false,
+      isScreenSharing: false,
+      screenShareLabel: null,
+    });
     expect(useVoiceStore.getState().channelParticipants.v1?.map((p) => p.userId)).toEqual(['u2']);
     const leave = vi.spyOn(voiceEngine(), 'leaveVoiceChannel');
 

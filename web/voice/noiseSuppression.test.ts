@@ -226,7 +226,18 @@ describe('createNoiseSuppressedStream', () => {
     ['the context runs at another rate', () => (next.sampleRate = 44100)],
     ['RNNoise cannot be downloaded', () => serveRnnoiseWasm(404)],
     ['Web Audio is missing', () => vi.stubGlobal('AudioContext', undefined)],
-    ['the worklet node cannot be made', () => vi.stubGlobal('AudioWorkletNode', class { constructor() { throw new Error('InvalidStateError'); } })],
+    [
+      'the worklet node cannot be made',
+      () =>
+        vi.stubGlobal(
+          'AudioWorkletNode',
+          class {
+            constructor() {
+              throw new Error('InvalidStateError');
+            }
+          },
+        ),
+    ],
   ])('falls back to the raw microphone when %s, leaving nothing running', async (_, breakIt) => {
     breakIt();
     const mic = microphone();

@@ -23,7 +23,9 @@ export function screenShareEncoding(preferences: Pick<ScreenSharePreferences, 'r
   };
 }
 
-export function screenShareContentHint(preferences: Pick<ScreenSharePreferences, 'resolution' | 'frameRate'>): ScreenSharePreferences['contentHint'] {
+export function screenShareContentHint(
+  preferences: Pick<ScreenSharePreferences, 'resolution' | 'frameRate'>,
+): ScreenSharePreferences['contentHint'] {
   if (preferences.frameRate >= 60) return 'motion';
   return preferences.resolution === '1080p' ? 'detail' : 'text';
 }

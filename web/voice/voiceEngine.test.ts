@@ -123,12 +123,31 @@ describe('joining a voice channel', () => {
     expect(r.options).toEqual({ dynacast: true, webAudioMix: true });
     expect(r.connectedWith?.url).toMatch(/^ws:\/\/127\.0\.0\.1:\d+/);
     expect(media.captures.map((c) => c.options)).toEqual([
-      { autoGainControl: false, sampleRate: 48000, channelCount: 1, deviceId: null, echoCancellation: true, noiseSuppression: false, voiceIsolation: false },
+      {
+        autoGainControl: false,
+        sampleRate: 48000,
+        channelCount: 1,
+        deviceId: null,
+        echoCancellation: true,
+        noiseSuppression: false,
+        voiceIsolation: false,
+      },
     ]);
     expect(r.publishOptions).toEqual([{ dtx: true, name: 'microphone', source: 'microphone', stopMicTrackOnMute: true }]);
     expect(r.localParticipant.microphoneCalls).toEqual([true]);
-    expect(store()).toMatchObject({ activeScope: 'channel', activeChannelId: lounge, connecting: false, isMuted: false, canPublishMicrophone: true, canShareScreen: true });
-    expect(store().participants.map((p) => p.userId).sort()).toEqual([ids.demo, ids.ayla, ids.jonas].sort());
+    expect(store()).toMatchObject({
+      activeScope: 'channel',
+      activeChannelId: lounge,
+      connecting: false,
+      isMuted: false,
+      canPublishMicrophone: true,
+      canShareScreen: true,
+    });
+    expect(
+      store()
+        .participants.map((p) => p.userId)
+        .sort(),
+    ).toEqual([ids.demo, ids.ayla, ids.jonas].sort());
     expect(store().channelParticipants[lounge]).toEqual(store().participants);
     expect(JSON.parse(sessionStorage.getItem(VOICE_RESUME_KEY)!)).toEqual({ scope: 'channel', roomId: lounge, serverId: ids.deep });
     expect((await voiceStateOf(ids.deep))[lounge]).toContain(ids.demo);
@@ -168,10 +187,13 @@ describe('joining a voice channel', () => {
     fault();
     if (scope === 'channel') await engine.joinVoiceChannel(lounge);
     else await engine.joinConversationVoice(ids.dm);
-    expect(toasts()).toEqual([scope === 'channel' ? 'error: The voice channel could not be joined.' : 'error: The voice chat could not be joined.']);
+    expect(toasts()).toEqual([
+      scope === 'channel' ? 'error: The voice channel could not be joined.' : 'error: The voice chat could not be joined.',
+    ]);
     expect(sessionStorage.getItem(VOICE_RESUME_KEY)).toBeNull();
     expectNothingLeft(room());
-    if (scope === 'channel') await until(() => true).then(async () => expect((await voiceStateOf(ids.deep))[lounge] ?? []).not.toContain(ids.demo));
+    if (scope === 'channel')
+      await until(() => true).then(async () => expect((await voiceStateOf(ids.deep))[lounge] ?? []).not.toContain(ids.demo));
     else {
       const list = (await api.get(`/conversations/${ids.dm}/voice/participants`)).data as { userId: string }[];
       expect(list.map((p) => p.userId)).not.toContain(ids.demo);
@@ -275,7 +297,12 @@ describe('the microphone', () => {
     ['deafen turns the microphone off; undeafen back on', ['deafen', 'deafen'], [false, true], false],
     ['muted and deafened: undeafen keeps it off', ['mute', 'deafen', 'deafen'], [false], true],
     ['push-to-talk mode: off until the key is held, off again on release', ['ptt-mode', 'press', 'release'], [false, true, false], true],
-    ['open mic while the key is held: the held state is cleared, the microphone on', ['ptt-mode', 'press', 'open-mode'], [false, true], false],
+    [
+      'open mic while the key is held: the held state is cleared, the microphone on',
+      ['ptt-mode', 'press', 'open-mode'],
+      [false, true],
+      false,
+    ],
     ['open mic while muted stays off', ['mute', 'ptt-mode', 'press', 'open-mode'], [false], true],
   ] as const)('%s', async (_name, steps, calls, muted) => {
     await engine.joinVoiceChannel(lounge);
@@ -360,7 +387,11 @@ describe('the microphone', () => {
     await until(() => voiceEngineState.microphonePipelineRefreshPromise === null && published.mediaStreamTrack === (raw as never));
     expect(processed.readyState).toBe('ended');
     preferencesStore.getState().setNoiseSuppressionEnabled(true);
-    await until(() => voiceEngineState.microphonePipelineRefreshPromise === null && (published.mediaStreamTrack as never as FakeMediaTrack).label === 'processed');
+    await until(
+      () =>
+        voiceEngineState.microphonePipelineRefreshPromise === null &&
+        (published.mediaStreamTrack as never as FakeMediaTrack).label === 'processed',
+    );
     expect(room().publishOptions).toHaveLength(1);
     expect(room().localParticipant.publications.filter((p) => p.source === 'microphone')).toHaveLength(1);
     expect(raw.readyState).toBe('live');
@@ -421,10 +452,14 @@ describe('the other people', () => {
     ['member volume 200 %', 2, () => preferencesStore.getState().setMemberVolume(ids.deep, ids.ayla, 200)],
     ['member volume 0', 0, () => preferencesStore.getState().setMemberVolume(ids.deep, ids.ayla, 0)],
     ['local mute', 0, () => preferencesStore.getState().setMemberLocallyMuted(ids.deep, ids.ayla, true)],
-    ['output volume 50 % with member volume 200 %', 1, () => {
-      preferencesStore.getState().setMemberVolume(ids.deep, ids.ayla, 200);
-      preferencesStore.getState().setOutputVolume(50);
-    }],
+    [
+      'output volume 50 % with member volume 200 %',
+      1,
+      () => {
+        preferencesStore.getState().setMemberVolume(ids.deep, ids.ayla, 200);
+        preferencesStore.getState().setOutputVolume(50);
+      },
+    ],
     ['a volume of another server', 1, () => preferencesStore.getState().setMemberVolume(ids.owls, ids.ayla, 30)],
   ] as const)('%s plays at gain %s, microphone and screen-share audio alike', async (_name, gain, set) => {
     await engine.joinVoiceChannel(lounge);

@@ -22,13 +22,27 @@ import { useServerStore } from '../core/servers/serverStore';
 import { useAuthStore } from '../core/session/authStore';
 import { toast } from '../core/toast/toastStore';
 import { createGainedStream, hasInputGainStage, inputGainFactor, setInputGain, teardownInputGain } from './engine/inputGain';
-import { desiredMicrophoneEnabled as desiredFrom, grantCapabilities, grantProblem, mapConnectionQuality, playbackVolume } from './engine/rules';
+import {
+  desiredMicrophoneEnabled as desiredFrom,
+  grantCapabilities,
+  grantProblem,
+  mapConnectionQuality,
+  playbackVolume,
+} from './engine/rules';
 import { startSpeakingMonitor } from './engine/speakingMonitor';
 import { voiceEngineState as state } from './engine/state';
 import { installVoiceEngine, type VoiceEngine } from '../core/voice/voiceEngine';
 import { refreshConversationVoiceParticipants } from './conversationVoice';
 import { createNoiseSuppressedStream, teardownNoiseSuppression } from './noiseSuppression';
-import type { LocalRoomTrack, RemoteRoomParticipant, RoomParticipant, RoomPublication, TrackPublishOptions, VoiceMedia, VoiceRoom } from './room/room';
+import type {
+  LocalRoomTrack,
+  RemoteRoomParticipant,
+  RoomParticipant,
+  RoomPublication,
+  TrackPublishOptions,
+  VoiceMedia,
+  VoiceRoom,
+} from './room/room';
 import { restartScreenShare, startScreenShare, stopScreenShare, syncScreenShares } from './screenShare';
 import { readVoiceResume, removeVoiceResume, writeVoiceResume } from './voiceResume';
 import { useVoiceStore, type VoiceScope } from './voiceStore';
@@ -243,7 +257,9 @@ async function publishMicrophone(room: VoiceRoom): Promise<boolean> {
   // A backend whose media runs outside the page publishes its own capture as it is (and processes it itself):
   // there is no page pipeline to build or swap.
   const pagePipeline = !!raw && media.acceptsPageTracks;
-  const resolved: ResolvedTrack = pagePipeline ? await resolveMicrophoneTrack(raw!, prefs) : { track: raw as MediaStreamTrack, processed: null, gainStage: false };
+  const resolved: ResolvedTrack = pagePipeline
+    ? await resolveMicrophoneTrack(raw!, prefs)
+    : { track: raw as MediaStreamTrack, processed: null, gainStage: false };
   let replaced = false;
   try {
     if (previousPublished) {
@@ -262,7 +278,12 @@ async function publishMicrophone(room: VoiceRoom): Promise<boolean> {
       await room.localParticipant.setMicrophoneEnabled(false);
       state.currentAppliedMicrophoneEnabled = false;
     }
-    if (previousProcessed && previousProcessed !== resolved.processed && previousProcessed !== raw && previousProcessed !== resolved.track) {
+    if (
+      previousProcessed &&
+      previousProcessed !== resolved.processed &&
+      previousProcessed !== raw &&
+      previousProcessed !== resolved.track
+    ) {
       stopMediaTrack(previousProcessed);
     }
     if (!resolved.processed) teardownNoiseSuppression();
@@ -365,7 +386,9 @@ type AudioKind = 'microphone' | 'screen_share_audio';
 const elementsOf = (kind: AudioKind) => (kind === 'microphone' ? state.remoteAudioElements : state.remoteScreenShareAudioElements);
 
 function audioPublications(participant: RemoteRoomParticipant, kind: AudioKind) {
-  return participant.trackPublications.filter((publication) => publication.kind === 'audio' && publication.source === kind && publication.track);
+  return participant.trackPublications.filter(
+    (publication) => publication.kind === 'audio' && publication.source === kind && publication.track,
+  );
 }
 
 function attachAudio(participant: RemoteRoomParticipant, kind: AudioKind): void {
@@ -487,8 +510,14 @@ function registerRoomEvents(room: VoiceRoom): void {
         if (record.isSpeaking !== speaking) voice().updateParticipant(record.userId, { isSpeaking: speaking });
       }
     }),
-    room.on('trackMuted', (publication, participant) => current() && isMicrophonePublication(publication) && syncParticipantAudioState(participant)),
-    room.on('trackUnmuted', (publication, participant) => current() && isMicrophonePublication(publication) && syncParticipantAudioState(participant)),
+    room.on(
+      'trackMuted',
+      (publication, participant) => current() && isMicrophonePublication(publication) && syncParticipantAudioState(participant),
+    ),
+    room.on(
+      'trackUnmuted',
+      (publication, participant) => current() && isMicrophonePublication(publication) && syncParticipantAudioState(participant),
+    ),
     room.on('localTrackPublished', (publication) => current() && isShareSource(publication.source) && syncScreenShares(room)),
     room.on('localTrackUnpublished', (publication) => current() && isShareSource(publication.source) && syncScreenShares(room)),
     room.on('trackPublished', (publication) => current() && isShareSource(publication.source) && syncScreenShares(room)),
@@ -636,7 +665,11 @@ async function joinVoiceRoom({ scope, roomId }: JoinRequest): Promise<void> {
       voice().setMuted(false);
     }
     if (!capabilities.canPublishMicrophone) voice().setMuted(true);
-    voice().setParticipants((Array.isArray(grant.participants) ? grant.participants : []).filter((e) => typeof e?.userId === 'string').map(participantFromService));
+    voice().setParticipants(
+      (Array.isArray(grant.participants) ? grant.participants : [])
+        .filter((e) => typeof e?.userId === 'string')
+        .map(participantFromService),
+    );
     registerRoomEvents(room);
 
     await room.connect(grant.url, grant.token);

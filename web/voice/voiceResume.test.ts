@@ -6,7 +6,11 @@ afterEach(() => sessionStorage.clear());
 describe('voice resume record', () => {
   it.each([
     ['a channel session', { scope: 'channel', roomId: 'v1', serverId: 's1' }, { scope: 'channel', roomId: 'v1', serverId: 's1' }],
-    ['a conversation call', { scope: 'conversation', roomId: 'k1', serverId: null }, { scope: 'conversation', roomId: 'k1', serverId: null }],
+    [
+      'a conversation call',
+      { scope: 'conversation', roomId: 'k1', serverId: null },
+      { scope: 'conversation', roomId: 'k1', serverId: null },
+    ],
     ['a blank server id', { scope: 'channel', roomId: 'v1', serverId: '  ' }, { scope: 'channel', roomId: 'v1', serverId: null }],
     ['a server id that is no text', { scope: 'channel', roomId: 'v1', serverId: 7 }, { scope: 'channel', roomId: 'v1', serverId: null }],
     ['an unknown scope', { scope: 'stage', roomId: 'v1', serverId: 's1' }, null],

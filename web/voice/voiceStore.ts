@@ -243,7 +243,9 @@ export const useVoiceStore = create<VoiceStore>()((set) => ({
       channelParticipants: { ...state.channelParticipants, [channelId]: withUpserted(state.channelParticipants[channelId], participant) },
     })),
   removeChannelParticipant: (channelId, userId) =>
-    set((state) => ({ channelParticipants: { ...state.channelParticipants, [channelId]: without(state.channelParticipants[channelId], userId) } })),
+    set((state) => ({
+      channelParticipants: { ...state.channelParticipants, [channelId]: without(state.channelParticipants[channelId], userId) },
+    })),
   upsertConversationParticipant: (conversationId, participant) =>
     set((state) => ({
       conversationParticipants: {

@@ -32,14 +32,7 @@ export function Avatar({ id, name, imageUrl, presence, size = 36, className }: A
           {initialOf(name, dateLocaleTag(locale))}
         </span>
       )}
-      {look ? (
-        <span
-          className="avatar-presence"
-          role="img"
-          aria-label={t(look.labelKey)}
-          style={{ background: look.color }}
-        />
-      ) : null}
+      {look ? <span className="avatar-presence" role="img" aria-label={t(look.labelKey)} style={{ background: look.color }} /> : null}
     </span>
   );
 }

@@ -63,7 +63,11 @@ export function moveMenuFocus(event: ReactKeyboardEvent, root: HTMLElement | nul
  * scrolling that moves what opened it: the page, or a scrolling column that holds the opener. A list elsewhere
  * that scrolls by itself (the timeline following new messages) leaves the menu open.
  */
-export function useMenuDismiss(panels: readonly RefObject<HTMLElement | null>[], onClose: () => void, options: { closeOnScroll?: boolean } = {}): void {
+export function useMenuDismiss(
+  panels: readonly RefObject<HTMLElement | null>[],
+  onClose: () => void,
+  options: { closeOnScroll?: boolean } = {},
+): void {
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
   const panelsRef = useRef(panels);
@@ -73,7 +77,8 @@ export function useMenuDismiss(panels: readonly RefObject<HTMLElement | null>[],
   const { closeOnScroll = false } = options;
   useEffect(() => {
     const close = () => closeRef.current();
-    const inside = (target: EventTarget | null) => target instanceof Node && panelsRef.current.some((panel) => !!panel.current?.contains(target));
+    const inside = (target: EventTarget | null) =>
+      target instanceof Node && panelsRef.current.some((panel) => !!panel.current?.contains(target));
     const onPointerDown = (event: Event) => {
       if (!inside(event.target)) close();
     };
@@ -118,7 +123,12 @@ export const MenuPanel = forwardRef<HTMLDivElement, MenuPanelProps>(function Men
   const onKeyDown = (event: ReactKeyboardEvent<HTMLDivElement>) => {
     if (moveMenuFocus(event, event.currentTarget)) return;
     const active = document.activeElement as HTMLElement | null;
-    if (event.key === 'ArrowRight' && onOpenSubmenu && active?.getAttribute('aria-haspopup') === 'menu' && event.currentTarget.contains(active)) {
+    if (
+      event.key === 'ArrowRight' &&
+      onOpenSubmenu &&
+      active?.getAttribute('aria-haspopup') === 'menu' &&
+      event.currentTarget.contains(active)
+    ) {
       event.preventDefault();
       onOpenSubmenu(active);
     } else if (event.key === 'ArrowLeft' && onLeaveSubmenu) {
@@ -161,7 +171,18 @@ interface MenuItemProps extends Omit<ButtonHTMLAttributes<HTMLButtonElement>, 'r
 }
 
 /** One item of a menu panel. */
-export function MenuItem({ onSelect, danger, disabled, hint, checked, checkKind = 'checkbox', submenuOpen, className, children, ...rest }: MenuItemProps) {
+export function MenuItem({
+  onSelect,
+  danger,
+  disabled,
+  hint,
+  checked,
+  checkKind = 'checkbox',
+  submenuOpen,
+  className,
+  children,
+  ...rest
+}: MenuItemProps) {
   const role = checked === undefined ? 'menuitem' : checkKind === 'radio' ? 'menuitemradio' : 'menuitemcheckbox';
   return (
     <button
@@ -173,7 +194,13 @@ export function MenuItem({ onSelect, danger, disabled, hint, checked, checkKind 
       aria-disabled={disabled || undefined}
       title={disabled ? hint : undefined}
       tabIndex={-1}
-      className={['menu-item', danger ? 'is-danger' : '', checked ? 'is-checked' : '', submenuOpen !== undefined ? 'has-submenu' : '', className]
+      className={[
+        'menu-item',
+        danger ? 'is-danger' : '',
+        checked ? 'is-checked' : '',
+        submenuOpen !== undefined ? 'has-submenu' : '',
+        className,
+      ]
         .filter(Boolean)
         .join(' ')}
       {...rest}
@@ -187,7 +214,11 @@ export function MenuItem({ onSelect, danger, disabled, hint, checked, checkKind 
 }
 
 /** Where a submenu goes: beside its item, to the right, or to the left when the right has no room. */
-export function submenuPosition(menu: DOMRect | { left: number; right: number }, itemTop: number, size: { width: number; height: number }): Point {
+export function submenuPosition(
+  menu: DOMRect | { left: number; right: number },
+  itemTop: number,
+  size: { width: number; height: number },
+): Point {
   const viewport = { width: window.innerWidth, height: window.innerHeight };
   const right = menu.right + SUBMENU_GAP;
   const x = right + size.width > viewport.width - EDGE ? menu.left - SUBMENU_GAP - size.width : right;
@@ -245,7 +276,9 @@ export function Menu({ label, entries, at, placement = 'below', closeOnScroll = 
   useLayoutEffect(() => {
     setSubPosition(null);
     if (!open || !sub.current || !root.current) return;
-    setSubPosition(submenuPosition(root.current.getBoundingClientRect(), open.top, { width: sub.current.offsetWidth, height: sub.current.offsetHeight }));
+    setSubPosition(
+      submenuPosition(root.current.getBoundingClientRect(), open.top, { width: sub.current.offsetWidth, height: sub.current.offsetHeight }),
+    );
   }, [open]);
   useEffect(() => {
     if (subPosition) menuItemsOf(sub.current)[0]?.focus();

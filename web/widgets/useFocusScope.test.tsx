@@ -33,7 +33,11 @@ describe('focus scope', () => {
         <button disabled>disabled</button>
       </Layer>,
     );
-    expect(tabStops(screen.getByTestId('outer')).map((el) => el.textContent || el.getAttribute('aria-label'))).toEqual(['first', 'field', 'last']);
+    expect(tabStops(screen.getByTestId('outer')).map((el) => el.textContent || el.getAttribute('aria-label'))).toEqual([
+      'first',
+      'field',
+      'last',
+    ]);
     expect(focused()).toBe('first');
     press('Tab', true);
     expect(focused()).toBe('last');

@@ -123,10 +123,15 @@ describe('Menu', () => {
         label="Member"
         entries={[
           { key: 'profile', label: 'Open profile', onSelect: pick('profile') },
-          { key: 'move', label: 'Move to', onSelect: pick('never'), submenu: [
-            { key: 'lounge', label: 'Lounge', onSelect: pick('lounge') },
-            { key: 'gaming', label: 'Gaming', onSelect: pick('gaming') },
-          ] },
+          {
+            key: 'move',
+            label: 'Move to',
+            onSelect: pick('never'),
+            submenu: [
+              { key: 'lounge', label: 'Lounge', onSelect: pick('lounge') },
+              { key: 'gaming', label: 'Gaming', onSelect: pick('gaming') },
+            ],
+          },
         ]}
         at={{ x: 10, y: 10 }}
         onClose={onClose}

@@ -114,13 +114,17 @@ async function addGeneratedMembers({ svc, body, parts }: ControlContext) {
   const server = svc.state.servers[parts[1]];
   if (!server) throw new ApiError(404, 'control.server_not_found', 'No such server.');
   const count = optionalNumber(body, 'count') ?? 0;
-  if (!Number.isInteger(count) || count < 1 || count > 10_000) throw new ApiError(400, 'control.count_invalid', '"count" must be 1 to 10000.');
+  if (!Number.isInteger(count) || count < 1 || count > 10_000)
+    throw new ApiError(400, 'control.count_invalid', '"count" must be 1 to 10000.');
   const prefix = (optionalString(body, 'prefix') ?? 'member').toLowerCase();
-  if (!/^[a-z][a-z0-9]{0,15}$/.test(prefix)) throw new ApiError(400, 'control.prefix_invalid', '"prefix" must be 1 to 16 letters and digits.');
+  if (!/^[a-z][a-z0-9]{0,15}$/.test(prefix))
+    throw new ApiError(400, 'control.prefix_invalid', '"prefix" must be 1 to 16 letters and digits.');
   const roleId = optionalString(body, 'roleId');
-  if (roleId && svc.state.roles[roleId]?.serverId !== server.id) throw new ApiError(400, 'control.role_invalid', 'No such role in the server.');
+  if (roleId && svc.state.roles[roleId]?.serverId !== server.id)
+    throw new ApiError(400, 'control.role_invalid', 'No such role in the server.');
   const roleEvery = optionalNumber(body, 'roleEvery') ?? 10;
-  if (!Number.isInteger(roleEvery) || roleEvery < 1) throw new ApiError(400, 'control.role_every_invalid', '"roleEvery" must be a positive whole number.');
+  if (!Number.isInteger(roleEvery) || roleEvery < 1)
+    throw new ApiError(400, 'control.role_every_invalid', '"roleEvery" must be a positive whole number.');
   const taken = new Set(Object.values(svc.state.users).map((u) => u.username));
   const passwordHash = await hashPassword('vesmaro-test');
   const width = Math.max(4, String(count).length);
@@ -284,7 +288,11 @@ function setConfig({ svc, body }: ControlContext) {
   if (policy !== undefined) svc.config.uploadPolicySeconds = policy;
   const handoff = optionalNumber(body, 'handoffSeconds');
   if (handoff !== undefined) svc.config.handoffSeconds = handoff;
-  return { uploadLimitBytes: svc.config.uploadLimitBytes, uploadPolicySeconds: svc.config.uploadPolicySeconds, handoffSeconds: svc.config.handoffSeconds };
+  return {
+    uploadLimitBytes: svc.config.uploadLimitBytes,
+    uploadPolicySeconds: svc.config.uploadPolicySeconds,
+    handoffSeconds: svc.config.handoffSeconds,
+  };
 }
 
 /** Method and path below `/__control/`; a path of one word also takes an id after it (`users/<id>`, `streams/<id>`). */
@@ -325,7 +333,13 @@ const CONTROL_ROUTES: [string, string, ControlHandler][] = [
 
 const HANDLERS = new Map(CONTROL_ROUTES.map(([method, path, handler]) => [`${method} ${path}`, handler]));
 
-export async function handleControl(svc: Service, control: ControlState, req: IncomingMessage, res: ServerResponse, url: URL): Promise<void> {
+export async function handleControl(
+  svc: Service,
+  control: ControlState,
+  req: IncomingMessage,
+  res: ServerResponse,
+  url: URL,
+): Promise<void> {
   const parts = url.pathname.slice('/__control/'.length).split('/').filter(Boolean);
   const method = req.method ?? 'GET';
   try {

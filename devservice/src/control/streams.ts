@@ -59,7 +59,8 @@ export function startStream({ svc, control, body }: ControlContext) {
   return { id };
 }
 
-export const listStreams = ({ control }: ControlContext) => [...control.streams.values()].map((s) => ({ id: s.id, sent: s.sent, limit: s.limit }));
+export const listStreams = ({ control }: ControlContext) =>
+  [...control.streams.values()].map((s) => ({ id: s.id, sent: s.sent, limit: s.limit }));
 
 export function stopStreams({ control, parts }: ControlContext) {
   if (parts[1]) control.stopStream(Number(parts[1]));

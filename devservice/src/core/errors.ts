@@ -22,5 +22,4 @@ export const forbidden = (code: string, message?: string) => new ApiError(403, c
 export const conflict = (code: string, message?: string) => new ApiError(409, code, message);
 export const unauthorized = (code = 'auth.authentication_required', message = 'Authentication is required.') =>
   new ApiError(401, code, message);
-export const platformBanned = () =>
-  new ApiError(403, 'auth.platform_banned', 'This account is restricted platform-wide.');
+export const platformBanned = () => new ApiError(403, 'auth.platform_banned', 'This account is restricted platform-wide.');

@@ -58,10 +58,7 @@ export class Router {
   }
 
   /** Best match (most literal segments) for the path; `methodMismatch` when only other methods match. */
-  match(method: string, path: string):
-    | { route: Route; params: Record<string, string> }
-    | { methodMismatch: true }
-    | null {
+  match(method: string, path: string): { route: Route; params: Record<string, string> } | { methodMismatch: true } | null {
     const parts = path.split('/').filter(Boolean);
     let best: { route: Route; params: Record<string, string> } | null = null;
     let pathMatched = false;

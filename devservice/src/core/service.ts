@@ -104,7 +104,15 @@ export class Service {
   issueAccessToken(user: User, sessionId: string): string {
     const iat = Math.floor(Date.now() / 1000);
     return signJwt(
-      { sub: user.id, username: user.username, iat, exp: iat + this.config.accessTokenSeconds, gen: this.tokenGeneration, sid: sessionId, jti: secretToken(9) },
+      {
+        sub: user.id,
+        username: user.username,
+        iat,
+        exp: iat + this.config.accessTokenSeconds,
+        gen: this.tokenGeneration,
+        sid: sessionId,
+        jti: secretToken(9),
+      },
       this.config.jwtSecret,
     );
   }
@@ -134,7 +142,8 @@ export class Service {
       if (ended || (value.spent && Date.parse(value.expiresAt) <= now)) delete this.state.refreshTokens[other];
     }
     if (family !== undefined) {
-      for (const [id, until] of Object.entries(this.state.revokedSessions)) if (Date.parse(until) <= now) delete this.state.revokedSessions[id];
+      for (const [id, until] of Object.entries(this.state.revokedSessions))
+        if (Date.parse(until) <= now) delete this.state.revokedSessions[id];
       this.state.revokedSessions[family] = new Date(now + this.config.accessTokenSeconds * 1000).toISOString();
     }
     this.persist();

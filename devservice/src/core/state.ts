@@ -30,7 +30,12 @@ export interface Server {
   createdAt: string;
 }
 
-export interface Category { id: string; serverId: string; name: string; position: number }
+export interface Category {
+  id: string;
+  serverId: string;
+  name: string;
+  position: number;
+}
 
 export interface Channel {
   id: string;
@@ -128,7 +133,10 @@ export interface Conversation {
   updatedAt: string;
 }
 
-export interface ReadMark { lastReadMessageId: string | null; lastReadAt: string | null }
+export interface ReadMark {
+  lastReadMessageId: string | null;
+  lastReadAt: string | null;
+}
 
 export interface Friendship {
   id: string;
@@ -139,7 +147,11 @@ export interface Friendship {
   acceptedAt: string | null;
 }
 
-export interface Block { blockerId: string; blockedId: string; createdAt: string }
+export interface Block {
+  blockerId: string;
+  blockedId: string;
+  createdAt: string;
+}
 
 export interface Notification {
   id: string;

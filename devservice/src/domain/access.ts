@@ -37,7 +37,8 @@ export function requireTextChannel(svc: Service, channelId: string, userId: stri
 
 export function requireConversation(svc: Service, conversationId: string, userId: string, code = 'messages.request_invalid'): Conversation {
   const c = svc.state.conversations[conversationId];
-  if (!c || !c.memberIds.includes(userId)) throw notFound(code === 'messages.request_invalid' ? 'voice.conversation_not_found' : code, 'Conversation not found.');
+  if (!c || !c.memberIds.includes(userId))
+    throw notFound(code === 'messages.request_invalid' ? 'voice.conversation_not_found' : code, 'Conversation not found.');
   return c;
 }
 

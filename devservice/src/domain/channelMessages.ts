@@ -50,7 +50,13 @@ function notifyForMessage(svc: Service, channel: Channel, m: Message): void {
   const base = { serverId: channel.serverId, channelId: channel.id, messageId: m.id, actorId: m.authorId, body: plainText(svc, m.content) };
   const eligible = (userId: string) => {
     const member = svc.member(channel.serverId, userId);
-    return !!member && member.mentionsEnabled && !notified.has(userId) && hasChannelPermission(svc, channel, userId, 'ViewChannel') && !isBlocked(svc, userId, m.authorId);
+    return (
+      !!member &&
+      member.mentionsEnabled &&
+      !notified.has(userId) &&
+      hasChannelPermission(svc, channel, userId, 'ViewChannel') &&
+      !isBlocked(svc, userId, m.authorId)
+    );
   };
   for (const [, id] of m.content.matchAll(MENTION_USER)) {
     if (!eligible(id)) continue;
@@ -64,12 +70,22 @@ function notifyForMessage(svc: Service, channel: Channel, m: Message): void {
     for (const member of serverMembers(svc, channel.serverId)) {
       if (!(role.isSystemDefault || member.roleIds.includes(role.id)) || !eligible(member.userId)) continue;
       notified.add(member.userId);
-      notify(svc, { ...base, userId: member.userId, type: 'role_tagged', title: `${author.displayName} mentioned @${role.name} in #${channel.name}` });
+      notify(svc, {
+        ...base,
+        userId: member.userId,
+        type: 'role_tagged',
+        title: `${author.displayName} mentioned @${role.name} in #${channel.name}`,
+      });
     }
   }
   const replied = m.replyToId ? svc.state.messages[m.replyToId] : undefined;
   if (replied && eligible(replied.authorId)) {
     notified.add(replied.authorId);
-    notify(svc, { ...base, userId: replied.authorId, type: 'reply_received', title: `${author.displayName} replied to you in #${channel.name}` });
+    notify(svc, {
+      ...base,
+      userId: replied.authorId,
+      type: 'reply_received',
+      title: `${author.displayName} replied to you in #${channel.name}`,
+    });
   }
 }

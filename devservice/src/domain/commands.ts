@@ -18,13 +18,15 @@ export function runBotCommand(svc: Service, channel: Channel, userId: string, bo
   if (match[1].toLowerCase() !== command.name) throw badRequest('messages.command_name_mismatch', 'The command name does not match.');
   const arg = match[2].trim();
   const required = command.options.filter((o) => o.required);
-  if (required.length > 0 && !arg) throw badRequest('messages.command_validation_failed', `"${required[0].name}" is required.`, { option: required[0].name });
+  if (required.length > 0 && !arg)
+    throw badRequest('messages.command_validation_failed', `"${required[0].name}" is required.`, { option: required[0].name });
   const user = svc.state.users[userId];
   let content: string;
   switch (command.name) {
     case 'roll': {
       const sides = arg ? Number(arg) : 6;
-      if (!Number.isInteger(sides) || sides < 2 || sides > 1000) throw badRequest('messages.command_validation_failed', 'sides must be a whole number from 2 to 1000.');
+      if (!Number.isInteger(sides) || sides < 2 || sides > 1000)
+        throw badRequest('messages.command_validation_failed', 'sides must be a whole number from 2 to 1000.');
       content = `🎲 ${user.displayName} rolled ${1 + Math.floor(Math.random() * sides)} (1–${sides})`;
       break;
     }
@@ -32,11 +34,20 @@ export function runBotCommand(svc: Service, channel: Channel, userId: string, bo
       content = `📊 Poll by ${user.displayName}: ${arg.slice(0, 300)}`;
       break;
     default:
-      content = `Commands: ${Object.values(svc.state.commands).filter((c) => c.serverId === channel.serverId).map((c) => `/${c.name}`).join(', ')}`;
+      content = `Commands: ${Object.values(svc.state.commands)
+        .filter((c) => c.serverId === channel.serverId)
+        .map((c) => `/${c.name}`)
+        .join(', ')}`;
   }
-  const m = newMessage(svc, { channelId: channel.id }, command.botUserId, { content, replyToMessageId: null, attachments: [], linkPreview: null });
+  const m = newMessage(svc, { channelId: channel.id }, command.botUserId, {
+    content,
+    replyToMessageId: null,
+    attachments: [],
+    linkPreview: null,
+  });
   if (command.name === 'poll') {
-    for (const e of ['👍', '👎']) setReaction(m, { key: e, kind: 'unicode', unicodeEmoji: e, customEmojiId: null }, command.botUserId, true);
+    for (const e of ['👍', '👎'])
+      setReaction(m, { key: e, kind: 'unicode', unicodeEmoji: e, customEmojiId: null }, command.botUserId, true);
   }
   postChannelMessage(svc, channel, m);
 }

@@ -28,7 +28,8 @@ export function directMessageRefusal(svc: Service, from: string, to: string): 'b
 export function requireWritableConversation(svc: Service, c: Conversation, userId: string): void {
   if (c.type !== 'direct') return;
   const other = c.memberIds.find((id) => id !== userId);
-  if (other && directMessageRefusal(svc, userId, other)) throw forbidden('messages.direct_message_blocked', 'This user is not accepting messages from you.');
+  if (other && directMessageRefusal(svc, userId, other))
+    throw forbidden('messages.direct_message_blocked', 'This user is not accepting messages from you.');
 }
 
 export function openDirectConversation(svc: Service, a: string, b: string): Conversation {
@@ -56,7 +57,8 @@ export function postConversationMessage(svc: Service, c: Conversation, m: Messag
       conversationId: c.id,
       conversationMessageId: m.id,
       actorId: m.authorId,
-      title: c.type === 'group' ? `${author.displayName} wrote in ${conversationTitle(svc, c, id)}` : `${author.displayName} sent you a message`,
+      title:
+        c.type === 'group' ? `${author.displayName} wrote in ${conversationTitle(svc, c, id)}` : `${author.displayName} sent you a message`,
       body: plainText(svc, m.content),
     });
   }

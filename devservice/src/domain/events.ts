@@ -36,7 +36,10 @@ export function toChannel(svc: Service, channel: Channel, event: string, payload
 /** Message events of a channel: the connections that joined its server or the channel and may still see it. */
 export function toChannelReaders(svc: Service, channel: Channel, event: string, payload: EventPayload): void {
   svc.hub.send(
-    { groups: [serverGroup(channel.serverId), channelGroup(channel.id)], filter: (uid) => hasChannelPermission(svc, channel, uid, 'ViewChannel') },
+    {
+      groups: [serverGroup(channel.serverId), channelGroup(channel.id)],
+      filter: (uid) => hasChannelPermission(svc, channel, uid, 'ViewChannel'),
+    },
     event,
     payload,
   );
@@ -50,7 +53,9 @@ export function toConversation(svc: Service, c: Conversation, event: string, pay
 /** PresenceChanged to the user's servers (and the user); FriendPresenceChanged to friends. */
 export function broadcastPresence(svc: Service, user: User): void {
   const status = presenceOf(svc, user);
-  const servers = Object.values(svc.state.members).filter((m) => m.userId === user.id).map((m) => serverGroup(m.serverId));
+  const servers = Object.values(svc.state.members)
+    .filter((m) => m.userId === user.id)
+    .map((m) => serverGroup(m.serverId));
   svc.hub.send({ groups: servers, users: [user.id] }, 'PresenceChanged', { userId: user.id, status });
   toUsers(svc, acceptedFriendIds(svc, user.id), 'FriendPresenceChanged', { userId: user.id, status });
 }
@@ -65,7 +70,9 @@ export function broadcastProfile(svc: Service, user: User): void {
 }
 
 export function serverMemberIds(svc: Service, serverId: string): string[] {
-  return Object.values(svc.state.members).filter((m) => m.serverId === serverId).map((m) => m.userId);
+  return Object.values(svc.state.members)
+    .filter((m) => m.serverId === serverId)
+    .map((m) => m.userId);
 }
 
 export const serverChanged = (svc: Service, serverId: string) => toServer(svc, serverId, 'ServerUpdated', { serverId });

@@ -2,8 +2,18 @@ import type { LinkPreview } from '../core/state.ts';
 
 /** Built-in previews: the service never reaches the outside network for previews. */
 const FIXTURE: Record<string, Omit<LinkPreview, 'url'>> = {
-  'journal.localhost': { siteName: 'Example Journal', title: 'Example Journal', description: 'Stories from the example network.', imageUrl: null },
-  'vesmaro.localhost': { siteName: 'Vesmaro', title: 'Vesmaro — community and voice', description: 'Bring your servers, friends and voice rooms together.', imageUrl: null },
+  'journal.localhost': {
+    siteName: 'Example Journal',
+    title: 'Example Journal',
+    description: 'Stories from the example network.',
+    imageUrl: null,
+  },
+  'vesmaro.localhost': {
+    siteName: 'Vesmaro',
+    title: 'Vesmaro — community and voice',
+    description: 'Bring your servers, friends and voice rooms together.',
+    imageUrl: null,
+  },
   'github.com': { siteName: 'GitHub', title: 'GitHub', description: 'Where software is built.', imageUrl: null },
   'www.youtube.com': { siteName: 'YouTube', title: 'YouTube', description: 'Video sharing.', imageUrl: null },
   'en.wikipedia.org': { siteName: 'Wikipedia', title: 'Wikipedia', description: 'The free encyclopedia.', imageUrl: null },

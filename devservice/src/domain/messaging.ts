@@ -76,14 +76,16 @@ export interface MessageInput {
 
 /** Validates a send or edit body; uploads named by the body are checked against the author and scope. */
 export function readMessageInput(svc: Service, b: Body, scopeId: string, authorId: string, allowAttachments: boolean): MessageInput {
-  if (b.content !== undefined && b.content !== null && typeof b.content !== 'string') throw badRequest('messages.content_invalid', 'The content must be text.');
+  if (b.content !== undefined && b.content !== null && typeof b.content !== 'string')
+    throw badRequest('messages.content_invalid', 'The content must be text.');
   const content = ((b.content as string | undefined) ?? '').trim();
   if (content.length > MAX_CONTENT) throw badRequest('messages.content_invalid', 'The message is too long.', { max: MAX_CONTENT });
   const attachments: Attachment[] = [];
   if (b.attachments !== undefined && b.attachments !== null) {
     if (!Array.isArray(b.attachments)) throw badRequest('messages.request_invalid', '"attachments" must be a list.');
     if (!allowAttachments && b.attachments.length > 0) throw badRequest('messages.request_invalid', 'Attachments are not accepted here.');
-    if (b.attachments.length > MAX_ATTACHMENTS) throw badRequest('messages.attachment_limit_exceeded', 'Too many attachments.', { max: MAX_ATTACHMENTS });
+    if (b.attachments.length > MAX_ATTACHMENTS)
+      throw badRequest('messages.attachment_limit_exceeded', 'Too many attachments.', { max: MAX_ATTACHMENTS });
     const seen = new Set<string>();
     for (const raw of b.attachments) {
       const key = raw && typeof raw === 'object' ? (raw as Record<string, unknown>).objectKey : undefined;
@@ -129,7 +131,12 @@ export function storeMessage(svc: Service, m: Message): void {
   (svc.state.timelines[m.channelId ?? m.conversationId!] ??= []).push(m.id);
 }
 
-export function newMessage(svc: Service, scope: { channelId?: string; conversationId?: string }, authorId: string, input: MessageInput): Message {
+export function newMessage(
+  svc: Service,
+  scope: { channelId?: string; conversationId?: string },
+  authorId: string,
+  input: MessageInput,
+): Message {
   for (const a of input.attachments) svc.state.uploads[a.objectKey].consumed = true;
   return {
     id: svc.nextId(),
@@ -223,7 +230,8 @@ export function plainText(svc: Service, content: string): string {
 export function reportMessage(svc: Service, m: Message, userId: string, body: unknown): void {
   if (m.authorId === userId) throw badRequest('messages.self_report_forbidden', 'You cannot report your own message.');
   const reason = optionalString(objectBody(body), 'reason', 'messages.report_reason_too_long', 100_000)?.trim() || null;
-  if (reason && reason.length > 500) throw badRequest('messages.report_reason_too_long', 'The reason must be 500 characters or fewer.', { max: 500 });
+  if (reason && reason.length > 500)
+    throw badRequest('messages.report_reason_too_long', 'The reason must be 500 characters or fewer.', { max: 500 });
   const key = `${m.id}:${userId}`;
   if (svc.state.reports[key]) throw conflict('messages.report_already_exists', 'You have already reported this message.');
   svc.state.reports[key] = { reason, createdAt: svc.now() };

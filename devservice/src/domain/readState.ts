@@ -10,7 +10,7 @@ export function readSnapshot(svc: Service, channelId: string, userId: string) {
     const i = ids.indexOf(mark.lastReadMessageId);
     startIndex = i + 1;
   }
-  const joinedAt = channel ? svc.member(channel.serverId, userId)?.joinedAt ?? '' : '';
+  const joinedAt = channel ? (svc.member(channel.serverId, userId)?.joinedAt ?? '') : '';
   let unread = 0;
   let first: { id: string; createdAt: string } | null = null;
   for (let i = startIndex; i < ids.length; i++) {

@@ -52,10 +52,11 @@ export function deleteServer(svc: Service, serverId: string): void {
     for (const o of Object.values(s.overrides)) if (o.scopeId === c.id) delete s.overrides[o.id];
     delete s.channels[c.id];
   }
-  for (const c of Object.values(s.categories)) if (c.serverId === serverId) {
-    for (const o of Object.values(s.overrides)) if (o.scopeId === c.id) delete s.overrides[o.id];
-    delete s.categories[c.id];
-  }
+  for (const c of Object.values(s.categories))
+    if (c.serverId === serverId) {
+      for (const o of Object.values(s.overrides)) if (o.scopeId === c.id) delete s.overrides[o.id];
+      delete s.categories[c.id];
+    }
   for (const [k, m] of Object.entries(s.members)) if (m.serverId === serverId) delete s.members[k];
   for (const r of Object.values(s.roles)) if (r.serverId === serverId) delete s.roles[r.id];
   for (const i of Object.values(s.invites)) if (i.serverId === serverId) delete s.invites[i.id];

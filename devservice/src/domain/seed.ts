@@ -111,7 +111,14 @@ async function seedDemo(svc: Service): Promise<void> {
   const u = (name: string) => users[name].id;
   const everyoneButBot = DEMO_USERS.filter((d) => !d.isBot).map((d) => u(d.username));
 
-  const message = (scopeId: string, scope: 'channel' | 'conversation', authorId: string, content: string, at: number, extra: Partial<Message> = {}): Message => {
+  const message = (
+    scopeId: string,
+    scope: 'channel' | 'conversation',
+    authorId: string,
+    content: string,
+    at: number,
+    extra: Partial<Message> = {},
+  ): Message => {
     const m: Message = {
       id: svc.nextId(),
       channelId: scope === 'channel' ? scopeId : null,
@@ -138,7 +145,13 @@ async function seedDemo(svc: Service): Promise<void> {
   const iconKey = 'seed/icons/deep-circuit.png';
   svc.objects.set(iconKey, gradientPng(96, 96, [88, 101, 242], [26, 188, 156]));
   deep.iconUrl = `/storage/objects/${iconKey}`;
-  const admin = addRole(svc, deep.id, { name: 'Admin', colorHex: '#E74C3C', permissions: ['Administrator'], displaySeparately: true, position: 3 });
+  const admin = addRole(svc, deep.id, {
+    name: 'Admin',
+    colorHex: '#E74C3C',
+    permissions: ['Administrator'],
+    displaySeparately: true,
+    position: 3,
+  });
   const moderator = addRole(svc, deep.id, {
     name: 'Moderator',
     colorHex: '#3498DB',
@@ -159,8 +172,18 @@ async function seedDemo(svc: Service): Promise<void> {
   const info = addCategory(svc, deep.id, 'Information', 0);
   const chat = addCategory(svc, deep.id, 'Chat', 1);
   const voice = addCategory(svc, deep.id, 'Voice', 2);
-  const welcome = addChannel(svc, deep.id, { name: 'welcome', type: 'text', topic: 'Start here: rules and introductions.', categoryId: info.id });
-  const announcements = addChannel(svc, deep.id, { name: 'announcements', type: 'text', topic: 'News from the crew.', categoryId: info.id });
+  const welcome = addChannel(svc, deep.id, {
+    name: 'welcome',
+    type: 'text',
+    topic: 'Start here: rules and introductions.',
+    categoryId: info.id,
+  });
+  const announcements = addChannel(svc, deep.id, {
+    name: 'announcements',
+    type: 'text',
+    topic: 'News from the crew.',
+    categoryId: info.id,
+  });
   const general = addChannel(svc, deep.id, { name: 'general', type: 'text', topic: 'Everything and anything.', categoryId: chat.id });
   const offTopic = addChannel(svc, deep.id, { name: 'off-topic', type: 'text', categoryId: chat.id });
   const modsOnly = addChannel(svc, deep.id, { name: 'moderators', type: 'text', topic: 'Moderator coordination.', categoryId: chat.id });
@@ -168,10 +191,13 @@ async function seedDemo(svc: Service): Promise<void> {
   addChannel(svc, deep.id, { name: 'Gaming', type: 'voice', categoryId: voice.id });
   // Only moderators see the moderators channel; announcements are read-only for everyone else.
   for (const [scopeId, entries] of [
-    [modsOnly.id, [
-      { targetType: 'Everyone' as const, targetRoleId: null, allow: [], deny: ['ViewChannel'] },
-      { targetType: 'Role' as const, targetRoleId: moderator.id, allow: ['ViewChannel'], deny: [] },
-    ]],
+    [
+      modsOnly.id,
+      [
+        { targetType: 'Everyone' as const, targetRoleId: null, allow: [], deny: ['ViewChannel'] },
+        { targetType: 'Role' as const, targetRoleId: moderator.id, allow: ['ViewChannel'], deny: [] },
+      ],
+    ],
     [announcements.id, [{ targetType: 'Everyone' as const, targetRoleId: null, allow: [], deny: ['SendMessages'] }]],
   ] as const) {
     for (const e of entries) {
@@ -190,12 +216,20 @@ async function seedDemo(svc: Service): Promise<void> {
   }
 
   // Two people sit in the Lounge so the voice views have someone to show.
-  for (const name of ['ayla', 'jonas']) svc.voice.set(u(name), { scope: 'channel', roomId: lounge.id, serverId: deep.id, joinedAt: iso(now - 15 * 60_000) });
+  for (const name of ['ayla', 'jonas'])
+    svc.voice.set(u(name), { scope: 'channel', roomId: lounge.id, serverId: deep.id, joinedAt: iso(now - 15 * 60_000) });
 
   const emojiKey = 'seed/emojis/vesmaro.png';
   svc.objects.set(emojiKey, gradientPng(32, 32, [88, 101, 242], [233, 30, 99]));
   const emojiId = svc.nextId();
-  svc.state.emojis[emojiId] = { id: emojiId, serverId: deep.id, name: 'vesmaro', imageUrl: `/storage/objects/${emojiKey}`, isAnimated: false, createdAt: iso(now - 30 * 24 * hour) };
+  svc.state.emojis[emojiId] = {
+    id: emojiId,
+    serverId: deep.id,
+    name: 'vesmaro',
+    imageUrl: `/storage/objects/${emojiKey}`,
+    isAnimated: false,
+    createdAt: iso(now - 30 * 24 * hour),
+  };
 
   for (const [name, description, options] of [
     ['roll', 'Roll a die', [{ name: 'sides', required: false }]],
@@ -206,9 +240,22 @@ async function seedDemo(svc: Service): Promise<void> {
     svc.state.commands[id] = { id, serverId: deep.id, botUserId: u('vesbot'), name, description, options: options.map((o) => ({ ...o })) };
   }
 
-  message(welcome.id, 'channel', u('demo'), 'Welcome to Deep Circuit! Read the pinned rules and say hi in #general.', now - 80 * 24 * hour, { pinnedAt: iso(now - 80 * 24 * hour) });
+  message(
+    welcome.id,
+    'channel',
+    u('demo'),
+    'Welcome to Deep Circuit! Read the pinned rules and say hi in #general.',
+    now - 80 * 24 * hour,
+    { pinnedAt: iso(now - 80 * 24 * hour) },
+  );
   message(welcome.id, 'channel', u('ayla'), 'Glad to be here 🎉', now - 79 * 24 * hour);
-  message(announcements.id, 'channel', u('ayla'), 'Version 0.1.2 is out: smoother voice and a new notification center.', now - 5 * 24 * hour);
+  message(
+    announcements.id,
+    'channel',
+    u('ayla'),
+    'Version 0.1.2 is out: smoother voice and a new notification center.',
+    now - 5 * 24 * hour,
+  );
 
   // General: a few hundred messages over the last four days with replies, reactions, mentions and files.
   const speakers = ['ayla', 'mert', 'selin', 'kerem', 'jonas', 'demo', 'nora'];
@@ -222,23 +269,45 @@ async function seedDemo(svc: Service): Promise<void> {
     const extra: Partial<Message> = {};
     if (i % 37 === 5) content = `<@${u('demo')}> could you take a look at this?`;
     if (i % 53 === 11) content = `<@&${moderator.id}> heads-up: the stream starts in ten minutes.`;
-    if (i % 9 === 4 && generalMessages.length > 3) extra.replyToId = generalMessages[generalMessages.length - 1 - Math.floor(rand() * 3)].id;
+    if (i % 9 === 4 && generalMessages.length > 3)
+      extra.replyToId = generalMessages[generalMessages.length - 1 - Math.floor(rand() * 3)].id;
     if (i % 41 === 7) {
       const key = `seed/attachments/screenshot-${i}.png`;
       const png = gradientPng(320, 180, hexColor(pick(DEMO_USERS).color), [18, 20, 29]);
       svc.objects.set(key, png);
-      extra.attachments = [{ id: svc.nextId(), objectKey: key, fileName: `screenshot-${i}.png`, contentType: 'image/png', sizeBytes: png.length, isImage: true, url: `/storage/objects/${key}` }];
+      extra.attachments = [
+        {
+          id: svc.nextId(),
+          objectKey: key,
+          fileName: `screenshot-${i}.png`,
+          contentType: 'image/png',
+          sizeBytes: png.length,
+          isImage: true,
+          url: `/storage/objects/${key}`,
+        },
+      ];
       content = 'Here is the screenshot I mentioned.';
     }
     if (content.includes('https://journal.localhost/realtime-sync')) {
-      extra.linkPreview = { url: 'https://journal.localhost/realtime-sync', siteName: 'Example Journal', title: 'Realtime sync, explained', description: 'How chat apps keep every screen in step.', imageUrl: null };
+      extra.linkPreview = {
+        url: 'https://journal.localhost/realtime-sync',
+        siteName: 'Example Journal',
+        title: 'Realtime sync, explained',
+        description: 'How chat apps keep every screen in step.',
+        imageUrl: null,
+      };
     }
     if (i % 7 === 3) {
       const emoji = pick(REACTIONS);
       const reactors = speakers.filter(() => rand() < 0.35).map(u);
-      if (reactors.length > 0) extra.reactions = [{ key: emoji, kind: 'unicode', unicodeEmoji: emoji, customEmojiId: null, userIds: reactors }];
+      if (reactors.length > 0)
+        extra.reactions = [{ key: emoji, kind: 'unicode', unicodeEmoji: emoji, customEmojiId: null, userIds: reactors }];
     }
-    if (i % 61 === 20) extra.reactions = [...(extra.reactions ?? []), { key: emojiId, kind: 'custom', unicodeEmoji: null, customEmojiId: emojiId, userIds: [u('ayla'), u('demo')] }];
+    if (i % 61 === 20)
+      extra.reactions = [
+        ...(extra.reactions ?? []),
+        { key: emojiId, kind: 'custom', unicodeEmoji: null, customEmojiId: emojiId, userIds: [u('ayla'), u('demo')] },
+      ];
     if (i % 97 === 50) extra.editedAt = iso(at + 60_000);
     generalMessages.push(message(general.id, 'channel', author, content, at, extra));
   }
@@ -262,45 +331,112 @@ async function seedDemo(svc: Service): Promise<void> {
     const id = svc.nextId();
     const isRecent = Date.parse(m.createdAt) > Date.parse(lastRead.createdAt);
     svc.state.notifications[id] = {
-      id, userId: u('demo'), type: 'user_tagged', friendshipId: null, serverId: deep.id, channelId: general.id, messageId: m.id,
-      conversationId: null, conversationMessageId: null, actorId: m.authorId,
-      title: `${svc.state.users[m.authorId].displayName} mentioned you`, body: m.content.replace(/<@&?[0-9a-f-]{36}>/g, '@Demo Pilot'),
-      isRead: !isRecent, createdAt: m.createdAt, readAt: isRecent ? null : m.createdAt,
+      id,
+      userId: u('demo'),
+      type: 'user_tagged',
+      friendshipId: null,
+      serverId: deep.id,
+      channelId: general.id,
+      messageId: m.id,
+      conversationId: null,
+      conversationMessageId: null,
+      actorId: m.authorId,
+      title: `${svc.state.users[m.authorId].displayName} mentioned you`,
+      body: m.content.replace(/<@&?[0-9a-f-]{36}>/g, '@Demo Pilot'),
+      isRead: !isRecent,
+      createdAt: m.createdAt,
+      readAt: isRecent ? null : m.createdAt,
     };
   }
   const mentionAt = now - 20 * 60_000;
   const fresh = message(general.id, 'channel', u('ayla'), `<@${u('demo')}> the voice room is ready when you are.`, mentionAt);
   const nId = svc.nextId();
   svc.state.notifications[nId] = {
-    id: nId, userId: u('demo'), type: 'user_tagged', friendshipId: null, serverId: deep.id, channelId: general.id, messageId: fresh.id,
-    conversationId: null, conversationMessageId: null, actorId: u('ayla'), title: 'Ayla Kaya mentioned you',
-    body: '@Demo Pilot the voice room is ready when you are.', isRead: false, createdAt: iso(mentionAt), readAt: null,
+    id: nId,
+    userId: u('demo'),
+    type: 'user_tagged',
+    friendshipId: null,
+    serverId: deep.id,
+    channelId: general.id,
+    messageId: fresh.id,
+    conversationId: null,
+    conversationMessageId: null,
+    actorId: u('ayla'),
+    title: 'Ayla Kaya mentioned you',
+    body: '@Demo Pilot the voice room is ready when you are.',
+    isRead: false,
+    createdAt: iso(mentionAt),
+    readAt: null,
   };
 
   const inviteId = svc.nextId();
-  svc.state.invites[inviteId] = { id: inviteId, code: 'deepcircuit', serverId: deep.id, creatorId: u('demo'), useCount: 4, maxUses: null, expiresAt: null, createdAt: iso(now - 30 * 24 * hour) };
+  svc.state.invites[inviteId] = {
+    id: inviteId,
+    code: 'deepcircuit',
+    serverId: deep.id,
+    creatorId: u('demo'),
+    useCount: 4,
+    maxUses: null,
+    expiresAt: null,
+    createdAt: iso(now - 30 * 24 * hour),
+  };
 
   // Server 2: owned by ayla.
   const owls = createServerWithDefaults(svc, 'Night Owls', u('ayla'), iso(now - 50 * 24 * hour));
-  addRole(svc, owls.id, { name: 'Night Shift', colorHex: '#9B59B6', permissions: ['ManageMessages'], displaySeparately: true, mentionable: true, position: 1 });
+  addRole(svc, owls.id, {
+    name: 'Night Shift',
+    colorHex: '#9B59B6',
+    permissions: ['ManageMessages'],
+    displaySeparately: true,
+    mentionable: true,
+    position: 1,
+  });
   for (const name of ['demo', 'kerem', 'nora', 'jonas']) addMember(svc, owls.id, u(name), iso(now - 40 * 24 * hour));
   const owlsText = addCategory(svc, owls.id, 'Text', 0);
   const owlsVoice = addCategory(svc, owls.id, 'Voice', 1);
-  const lateChat = addChannel(svc, owls.id, { name: 'late-night-chat', type: 'text', topic: 'For the ones who never sleep.', categoryId: owlsText.id });
+  const lateChat = addChannel(svc, owls.id, {
+    name: 'late-night-chat',
+    type: 'text',
+    topic: 'For the ones who never sleep.',
+    categoryId: owlsText.id,
+  });
   const music = addChannel(svc, owls.id, { name: 'music', type: 'text', categoryId: owlsText.id });
   addChannel(svc, owls.id, { name: 'Campfire', type: 'voice', categoryId: owlsVoice.id });
-  for (let i = 0; i < 60; i++) message(lateChat.id, 'channel', u(pick(['ayla', 'kerem', 'nora', 'jonas', 'demo'])), pick(LINES), now - (60 - i) * 3 * hour);
+  for (let i = 0; i < 60; i++)
+    message(lateChat.id, 'channel', u(pick(['ayla', 'kerem', 'nora', 'jonas', 'demo'])), pick(LINES), now - (60 - i) * 3 * hour);
   for (let i = 0; i < 15; i++) message(music.id, 'channel', u(pick(['ayla', 'kerem', 'jonas'])), pick(LINES), now - (15 - i) * 7 * hour);
   const owlKey = 'seed/emojis/owl.png';
   svc.objects.set(owlKey, gradientPng(32, 32, [155, 89, 182], [241, 196, 15]));
   const owlEmoji = svc.nextId();
-  svc.state.emojis[owlEmoji] = { id: owlEmoji, serverId: owls.id, name: 'owl', imageUrl: `/storage/objects/${owlKey}`, isAnimated: false, createdAt: iso(now - 20 * 24 * hour) };
+  svc.state.emojis[owlEmoji] = {
+    id: owlEmoji,
+    serverId: owls.id,
+    name: 'owl',
+    imageUrl: `/storage/objects/${owlKey}`,
+    isAnimated: false,
+    createdAt: iso(now - 20 * 24 * hour),
+  };
   const owlsInvite = svc.nextId();
-  svc.state.invites[owlsInvite] = { id: owlsInvite, code: 'nightowls', serverId: owls.id, creatorId: u('ayla'), useCount: 1, maxUses: 25, expiresAt: null, createdAt: iso(now - 10 * 24 * hour) };
+  svc.state.invites[owlsInvite] = {
+    id: owlsInvite,
+    code: 'nightowls',
+    serverId: owls.id,
+    creatorId: u('ayla'),
+    useCount: 1,
+    maxUses: 25,
+    expiresAt: null,
+    createdAt: iso(now - 10 * 24 * hour),
+  };
 
   // Server 3: owned by mert, demo moderates.
   const studio = createServerWithDefaults(svc, 'Studio Nine', u('mert'), iso(now - 20 * 24 * hour));
-  const studioMod = addRole(svc, studio.id, { name: 'Producer', colorHex: '#F39C12', permissions: PERMISSIONS.filter((p) => p.startsWith('Manage') && p !== 'ManageServerSettings'), displaySeparately: true, position: 1 });
+  const studioMod = addRole(svc, studio.id, {
+    name: 'Producer',
+    colorHex: '#F39C12',
+    permissions: PERMISSIONS.filter((p) => p.startsWith('Manage') && p !== 'ManageServerSettings'),
+    displaySeparately: true,
+    position: 1,
+  });
   for (const name of ['demo', 'selin', 'jonas']) addMember(svc, studio.id, u(name), iso(now - 15 * 24 * hour));
   svc.state.members[`${studio.id}:${u('demo')}`].roleIds = [studioMod.id];
   createStarterChannels(svc, studio.id);
@@ -308,7 +444,14 @@ async function seedDemo(svc: Service): Promise<void> {
   // Friends: three accepted, one incoming and one outgoing request.
   const friendship = (a: string, b: string, status: 'pending' | 'accepted', daysAgo: number) => {
     const id = svc.nextId();
-    svc.state.friendships[id] = { id, requesterId: u(a), addresseeId: u(b), status, createdAt: iso(now - daysAgo * 24 * hour), acceptedAt: status === 'accepted' ? iso(now - daysAgo * 24 * hour + hour) : null };
+    svc.state.friendships[id] = {
+      id,
+      requesterId: u(a),
+      addresseeId: u(b),
+      status,
+      createdAt: iso(now - daysAgo * 24 * hour),
+      acceptedAt: status === 'accepted' ? iso(now - daysAgo * 24 * hour + hour) : null,
+    };
     return id;
   };
   friendship('demo', 'ayla', 'accepted', 70);
@@ -318,15 +461,34 @@ async function seedDemo(svc: Service): Promise<void> {
   friendship('demo', 'nora', 'pending', 2);
   const frId = svc.nextId();
   svc.state.notifications[frId] = {
-    id: frId, userId: u('demo'), type: 'friend_request_received', friendshipId: incoming, serverId: null, channelId: null, messageId: null,
-    conversationId: null, conversationMessageId: null, actorId: u('kerem'), title: 'Kerem Yılmaz sent you a friend request', body: 'Accept it in the social center.',
-    isRead: false, createdAt: iso(now - 24 * hour), readAt: null,
+    id: frId,
+    userId: u('demo'),
+    type: 'friend_request_received',
+    friendshipId: incoming,
+    serverId: null,
+    channelId: null,
+    messageId: null,
+    conversationId: null,
+    conversationMessageId: null,
+    actorId: u('kerem'),
+    title: 'Kerem Yılmaz sent you a friend request',
+    body: 'Accept it in the social center.',
+    isRead: false,
+    createdAt: iso(now - 24 * hour),
+    readAt: null,
   };
 
   // Conversations: a direct one with ayla and a group.
   const conv = (type: 'direct' | 'group', name: string | null, members: string[], createdDaysAgo: number) => {
     const id = svc.nextId();
-    svc.state.conversations[id] = { id, type, name, memberIds: members.map(u), createdAt: iso(now - createdDaysAgo * 24 * hour), updatedAt: iso(now - createdDaysAgo * 24 * hour) };
+    svc.state.conversations[id] = {
+      id,
+      type,
+      name,
+      memberIds: members.map(u),
+      createdAt: iso(now - createdDaysAgo * 24 * hour),
+      updatedAt: iso(now - createdDaysAgo * 24 * hour),
+    };
     svc.state.timelines[id] = [];
     return id;
   };
@@ -338,9 +500,21 @@ async function seedDemo(svc: Service): Promise<void> {
   if (lastGroup.authorId !== u('demo')) {
     const id = svc.nextId();
     svc.state.notifications[id] = {
-      id, userId: u('demo'), type: 'conversation_message_received', friendshipId: null, serverId: null, channelId: null, messageId: null,
-      conversationId: group, conversationMessageId: lastGroup.id, actorId: lastGroup.authorId,
-      title: `${svc.state.users[lastGroup.authorId].displayName} wrote in Weekend plans`, body: lastGroup.content, isRead: false, createdAt: lastGroup.createdAt, readAt: null,
+      id,
+      userId: u('demo'),
+      type: 'conversation_message_received',
+      friendshipId: null,
+      serverId: null,
+      channelId: null,
+      messageId: null,
+      conversationId: group,
+      conversationMessageId: lastGroup.id,
+      actorId: lastGroup.authorId,
+      title: `${svc.state.users[lastGroup.authorId].displayName} wrote in Weekend plans`,
+      body: lastGroup.content,
+      isRead: false,
+      createdAt: lastGroup.createdAt,
+      readAt: null,
     };
   }
   conv('direct', null, ['demo', 'mert'], 5);

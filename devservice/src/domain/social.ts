@@ -43,7 +43,11 @@ export function directConversationBetween(svc: Service, a: string, b: string): C
 /** Users who share a server with the given user, plus friends: the audience of presence and profile events. */
 export function acquaintances(svc: Service, userId: string): Set<string> {
   const out = new Set<string>(acceptedFriendIds(svc, userId));
-  const servers = new Set(Object.values(svc.state.members).filter((m) => m.userId === userId).map((m) => m.serverId));
+  const servers = new Set(
+    Object.values(svc.state.members)
+      .filter((m) => m.userId === userId)
+      .map((m) => m.serverId),
+  );
   for (const m of Object.values(svc.state.members)) if (servers.has(m.serverId)) out.add(m.userId);
   for (const c of Object.values(svc.state.conversations)) if (c.memberIds.includes(userId)) c.memberIds.forEach((id) => out.add(id));
   out.add(userId);

@@ -1,6 +1,17 @@
 import type { Service } from '../core/service.ts';
 import type {
-  Category, Channel, Conversation, Invite, Member, Message, Notification, Presence, Role, Server, StoredReaction, User,
+  Category,
+  Channel,
+  Conversation,
+  Invite,
+  Member,
+  Message,
+  Notification,
+  Presence,
+  Role,
+  Server,
+  StoredReaction,
+  User,
 } from '../core/state.ts';
 import { channelPermissions, serverPermissions } from './permissions.ts';
 import { MESSAGE_FILE_URL_SECONDS, signedAttachmentUrl } from './attachmentFiles.ts';
@@ -186,7 +197,10 @@ export function conversationView(svc: Service, c: Conversation, viewerId: string
     id: c.id,
     type: c.type,
     name: c.name,
-    members: c.memberIds.map((id) => svc.state.users[id]).filter(Boolean).map((u) => userSummary(svc, u!)),
+    members: c.memberIds
+      .map((id) => svc.state.users[id])
+      .filter(Boolean)
+      .map((u) => userSummary(svc, u!)),
     lastMessage: last ? messageView(svc, last, viewerId) : null,
     lastMessageAt: last?.createdAt ?? null,
     updatedAt: c.updatedAt,

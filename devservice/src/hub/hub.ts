@@ -194,7 +194,11 @@ export class Hub implements EventHub {
     }
     if (inv.invocationId === undefined || conn.ws.readyState !== conn.ws.OPEN) return;
     conn.ws.send(
-      frame(error ? { type: MessageType.Completion, invocationId: inv.invocationId, error } : { type: MessageType.Completion, invocationId: inv.invocationId, result }),
+      frame(
+        error
+          ? { type: MessageType.Completion, invocationId: inv.invocationId, error }
+          : { type: MessageType.Completion, invocationId: inv.invocationId, result },
+      ),
     );
   }
 

@@ -1,5 +1,13 @@
 import { TrackInfo, TrackSource, TrackType } from '@livekit/protocol';
-import { RtpHeader, RtpPacket, Vp8RtpPayload, type MediaStreamTrack, type RTCRtpReceiver, type RTCRtpSender, type RTCRtpTransceiver } from 'werift';
+import {
+  RtpHeader,
+  RtpPacket,
+  Vp8RtpPayload,
+  type MediaStreamTrack,
+  type RTCRtpReceiver,
+  type RTCRtpSender,
+  type RTCRtpTransceiver,
+} from 'werift';
 
 /** Simulcast layers from the lowest to the highest. */
 const LAYER_ORDER = ['q', 'h', 'f'];

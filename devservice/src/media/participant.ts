@@ -25,7 +25,15 @@ import type { MediaStreamTrack, RTCPeerConnection, RTCRtpTransceiver } from 'wer
 import type { WebSocket } from 'ws';
 import { DownTrack, PublishedTrack } from './forward.ts';
 import { createPeer, keepInactiveSections } from './peer.ts';
-import { candidateAddress, isLoopbackAddress, isSending, keepBundledSections, keepLoopbackCandidates, keepOfferedSections, mediaSections } from './sdp.ts';
+import {
+  candidateAddress,
+  isLoopbackAddress,
+  isSending,
+  keepBundledSections,
+  keepLoopbackCandidates,
+  keepOfferedSections,
+  mediaSections,
+} from './sdp.ts';
 import type { RoomGrant } from './tokens.ts';
 
 export type SignalMessage = NonNullable<SignalResponse['message']>;
@@ -163,9 +171,11 @@ export class Participant {
     const message = request.message;
     switch (message.case) {
       case 'offer':
-        this.publisherQueue = this.publisherQueue.then(() => this.answerPublisher(message.value)).catch((err) => {
-          this.log(`${this.label()}: publisher negotiation failed: ${(err as Error).message}`);
-        });
+        this.publisherQueue = this.publisherQueue
+          .then(() => this.answerPublisher(message.value))
+          .catch((err) => {
+            this.log(`${this.label()}: publisher negotiation failed: ${(err as Error).message}`);
+          });
         return;
       case 'answer':
         await this.acceptSubscriberAnswer(message.value);
@@ -199,7 +209,8 @@ export class Participant {
         return;
       case 'subscriptionPermission':
         // Everyone may subscribe to everything here; only a restriction needs saying.
-        if (!message.value.allParticipants) this.noteOnce('permission', 'subscription permissions are not enforced: every participant receives every track');
+        if (!message.value.allParticipants)
+          this.noteOnce('permission', 'subscription permissions are not enforced: every participant receives every track');
         return;
       case 'subscription': {
         const sids = [...message.value.trackSids, ...message.value.participantTracks.flatMap((p) => p.trackSids)];
@@ -233,8 +244,7 @@ export class Participant {
 
   private addTrack(req: AddTrackRequest): void {
     const source = SOURCE_NAMES[req.source] ?? 'unknown';
-    const allowed =
-      this.grant.canPublish && (this.grant.canPublishSources.length === 0 || this.grant.canPublishSources.includes(source));
+    const allowed = this.grant.canPublish && (this.grant.canPublishSources.length === 0 || this.grant.canPublishSources.includes(source));
     if (!allowed) {
       this.log(`${this.label()}: refused to publish a ${source} track (not in the token's grant)`);
       this.send({

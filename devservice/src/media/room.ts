@@ -23,7 +23,12 @@ const QUALITY_TICK_MS = 2000;
 /** A participant silent on the signal connection for this long counts as lost. */
 const SIGNAL_LOST_MS = 11_000;
 
-const SCORES = { [ConnectionQuality.EXCELLENT]: 4.5, [ConnectionQuality.GOOD]: 3.5, [ConnectionQuality.POOR]: 2, [ConnectionQuality.LOST]: 0 };
+const SCORES = {
+  [ConnectionQuality.EXCELLENT]: 4.5,
+  [ConnectionQuality.GOOD]: 3.5,
+  [ConnectionQuality.POOR]: 2,
+  [ConnectionQuality.LOST]: 0,
+};
 const qualityInfo = (participantSid: string, quality: ConnectionQuality) =>
   new ConnectionQualityInfo({ participantSid, quality, score: SCORES[quality] });
 
@@ -106,11 +111,7 @@ export class MediaRoom {
     for (const other of this.others(p)) for (const track of other.published.values()) p.subscribe(track);
   }
 
-  remove(
-    p: Participant,
-    reason: DisconnectReason,
-    options: { tellClient?: boolean; replaced?: boolean; keepRoom?: boolean } = {},
-  ): void {
+  remove(p: Participant, reason: DisconnectReason, options: { tellClient?: boolean; replaced?: boolean; keepRoom?: boolean } = {}): void {
     if (this.participants.get(p.identity) !== p) {
       p.close(reason, options.tellClient ?? false);
       return;

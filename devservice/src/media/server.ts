@@ -97,7 +97,9 @@ export async function startMediaServer(options: MediaServerOptions): Promise<Med
       if ('status' in checked) return void res.writeHead(checked.status, { 'Content-Type': 'text/plain' }).end(checked.text);
       if (url.pathname === '/rtc/v1/validate') {
         // Anything but "requested room does not exist" makes the client retry on /rtc.
-        return void res.writeHead(404, { 'Content-Type': 'text/plain' }).end('single peer connection signalling is not offered here; use /rtc');
+        return void res
+          .writeHead(404, { 'Content-Type': 'text/plain' })
+          .end('single peer connection signalling is not offered here; use /rtc');
       }
       return void res.writeHead(200, { 'Content-Type': 'text/plain' }).end('success');
     }
@@ -141,7 +143,11 @@ export async function startMediaServer(options: MediaServerOptions): Promise<Med
     if (query.get('reconnect') === '1') {
       // No session survives a dropped signal connection here: ask for a full rejoin.
       log(`${grant.room}/${grant.identity}: resume refused, the client has to rejoin`);
-      const leave = new LeaveRequest({ reason: DisconnectReason.STATE_MISMATCH, action: LeaveRequest_Action.RECONNECT, canReconnect: true });
+      const leave = new LeaveRequest({
+        reason: DisconnectReason.STATE_MISMATCH,
+        action: LeaveRequest_Action.RECONNECT,
+        canReconnect: true,
+      });
       ws.send(new SignalResponse({ message: { case: 'leave', value: leave } }).toBinary());
       ws.close(1000, 'rejoin');
       return;

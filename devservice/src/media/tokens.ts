@@ -36,9 +36,7 @@ export async function mintRoomToken(apiKey: string, apiSecret: string, options: 
     canSubscribe: options.canSubscribe ?? true,
     canPublishData: true,
     // The SDK takes the protocol's numeric sources and writes their names into the token.
-    ...(options.canPublishSources
-      ? { canPublishSources: options.canPublishSources.map((s) => SOURCE_NUMBERS[s]) as never }
-      : {}),
+    ...(options.canPublishSources ? { canPublishSources: options.canPublishSources.map((s) => SOURCE_NUMBERS[s]) as never } : {}),
   });
   return token.toJwt();
 }

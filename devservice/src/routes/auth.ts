@@ -17,7 +17,10 @@ async function register({ svc, body }: RequestContext) {
   const displayName = optionalString(b, 'displayName', 'request.invalid', 64);
   const accepted = Array.isArray(b.acceptedLegalDocuments) ? b.acceptedLegalDocuments : [];
   const acceptedPairs = accepted
-    .filter((d): d is { slug: string; version: string } => !!d && typeof d === 'object' && typeof d.slug === 'string' && typeof d.version === 'string')
+    .filter(
+      (d): d is { slug: string; version: string } =>
+        !!d && typeof d === 'object' && typeof d.slug === 'string' && typeof d.version === 'string',
+    )
     .map((d) => ({ slug: d.slug, version: d.version }));
   const missing = LEGAL_DOCUMENTS.filter(
     (doc) => doc.requiredForRegistration && !acceptedPairs.some((a) => a.slug === doc.slug && a.version === doc.version),

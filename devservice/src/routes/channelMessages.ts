@@ -3,10 +3,25 @@ import { badRequest, forbidden, notFound } from '../core/errors.ts';
 import type { Message } from '../core/state.ts';
 import { intQuery, objectBody, optionalString } from '../domain/validate.ts';
 import { messageView, reactionsView } from '../domain/views.ts';
-import { isTimedOut, operationForbidden, requireChannel, requireMessage, requireTextChannel, requireWritableChannel } from '../domain/access.ts';
+import {
+  isTimedOut,
+  operationForbidden,
+  requireChannel,
+  requireMessage,
+  requireTextChannel,
+  requireWritableChannel,
+} from '../domain/access.ts';
 import { hasChannelPermission } from '../domain/permissions.ts';
 import {
-  contextWindow, newMessage, plainText, reactionDetails, readMessageInput, readReactionKey, readReactionKeyFromRequest, reportMessage, setReaction,
+  contextWindow,
+  newMessage,
+  plainText,
+  reactionDetails,
+  readMessageInput,
+  readReactionKey,
+  readReactionKeyFromRequest,
+  reportMessage,
+  setReaction,
   timelinePage,
 } from '../domain/messaging.ts';
 import { channelMessageUpdated, channelReactionsUpdated, deleteChannelMessage, postChannelMessage } from '../domain/channelMessages.ts';
@@ -43,7 +58,11 @@ function searchMessages({ svc, userId, params, query }: RequestContext) {
   for (let i = end - 1; i >= 0; i--) {
     const m = svc.state.messages[ids[i]];
     if (!m || m.isDeleted || (authorId && m.authorId !== authorId)) continue;
-    if (!plainText(svc, m.content).toLocaleLowerCase().includes(needle) && !m.attachments.some((a) => a.fileName.toLocaleLowerCase().includes(needle))) continue;
+    if (
+      !plainText(svc, m.content).toLocaleLowerCase().includes(needle) &&
+      !m.attachments.some((a) => a.fileName.toLocaleLowerCase().includes(needle))
+    )
+      continue;
     if (hits.length === limit) {
       more = true;
       break;
@@ -58,7 +77,14 @@ function searchMessages({ svc, userId, params, query }: RequestContext) {
 
 function getMessageContext({ svc, userId, params, query }: RequestContext) {
   const channel = requireTextChannel(svc, params.channelId, userId, 'ReadMessageHistory');
-  return contextWindow(svc, channel.id, params.messageId, userId, intQuery(query, 'before', 25, 0, 100), intQuery(query, 'after', 25, 0, 100));
+  return contextWindow(
+    svc,
+    channel.id,
+    params.messageId,
+    userId,
+    intQuery(query, 'before', 25, 0, 100),
+    intQuery(query, 'after', 25, 0, 100),
+  );
 }
 
 function sendMessage({ svc, userId, params, body }: RequestContext) {
@@ -119,7 +145,7 @@ function report({ svc, userId, params, body }: RequestContext) {
 function setPinned({ svc, userId, params }: RequestContext, pinned: boolean) {
   const channel = requireTextChannel(svc, params.channelId, userId, 'ManageMessages');
   const m = requireMessage(svc, channel.id, params.messageId);
-  m.pinnedAt = pinned ? m.pinnedAt ?? svc.now() : null;
+  m.pinnedAt = pinned ? (m.pinnedAt ?? svc.now()) : null;
   channelMessageUpdated(svc, channel, m);
   return messageView(svc, m, userId);
 }
@@ -140,7 +166,11 @@ function addReaction({ svc, userId, params, body }: RequestContext) {
   const m = requireMessage(svc, channel.id, params.messageId);
   const key = readReactionKey(svc, objectBody(body));
   if (key.customEmojiId && svc.state.emojis[key.customEmojiId].serverId !== channel.serverId) {
-    if (!hasChannelPermission(svc, channel, userId, 'UseExternalEmoji') || !svc.member(svc.state.emojis[key.customEmojiId].serverId, userId)) throw operationForbidden();
+    if (
+      !hasChannelPermission(svc, channel, userId, 'UseExternalEmoji') ||
+      !svc.member(svc.state.emojis[key.customEmojiId].serverId, userId)
+    )
+      throw operationForbidden();
   }
   setReaction(m, key, userId, true);
   channelReactionsUpdated(svc, channel, m);
@@ -178,7 +208,8 @@ function getReactionDetails({ svc, userId, params, query }: RequestContext) {
   return reactionDetails(svc, m, userId, src.customEmojiId || src.unicodeEmoji ? readReactionKey(svc, src) : null);
 }
 
-const getReadState = ({ svc, userId, params }: RequestContext) => readSnapshot(svc, requireTextChannel(svc, params.channelId, userId).id, userId);
+const getReadState = ({ svc, userId, params }: RequestContext) =>
+  readSnapshot(svc, requireTextChannel(svc, params.channelId, userId).id, userId);
 
 function updateReadState({ svc, userId, params, body }: RequestContext) {
   const channel = requireTextChannel(svc, params.channelId, userId);

@@ -20,7 +20,8 @@ function readOverrides(svc: Service, serverId: string, raw: unknown, scope: 'cha
     if (!item || typeof item !== 'object') throw badRequest('request.invalid', 'Each override must be an object.');
     const o = item as Record<string, unknown>;
     const targetType = o.targetType;
-    if (targetType !== 'Everyone' && targetType !== 'Role' && targetType !== 'Member') throw badRequest('request.invalid', 'Unknown targetType.');
+    if (targetType !== 'Everyone' && targetType !== 'Role' && targetType !== 'Member')
+      throw badRequest('request.invalid', 'Unknown targetType.');
     const targetRoleId = targetType === 'Role' ? o.targetRoleId : null;
     const targetUserId = targetType === 'Member' ? o.targetUserId : null;
     if (targetType === 'Role' && (typeof targetRoleId !== 'string' || svc.state.roles[targetRoleId]?.serverId !== serverId)) {
@@ -96,7 +97,8 @@ function createChannel({ svc, userId, params, body }: RequestContext) {
   const type = b.type ?? 'text';
   if (type !== 'text' && type !== 'voice') throw badRequest('request.invalid', '"type" must be "text" or "voice".');
   const categoryId = optionalString(b, 'categoryId') ?? null;
-  if (categoryId && svc.state.categories[categoryId]?.serverId !== params.serverId) throw badRequest('request.invalid', 'Unknown category.');
+  if (categoryId && svc.state.categories[categoryId]?.serverId !== params.serverId)
+    throw badRequest('request.invalid', 'Unknown category.');
   const topic = optionalString(b, 'topic', 'request.invalid', 1024)?.trim() || null;
   const channel = addChannel(svc, params.serverId, {
     name: type === 'text' ? name.toLowerCase().replace(/\s+/g, '-') : name,
@@ -142,9 +144,19 @@ function deleteCategory({ svc, userId, params }: RequestContext) {
   requireServerPermission(svc, params.serverId, userId, 'DeleteChannels');
   const c = requireCategory(svc, params.serverId, params.categoryId);
   // Channels of a deleted category move to the top level, after what is there.
-  let next = Math.max(-1, ...serverChannels(svc, c.serverId).filter((ch) => ch.categoryId === null).map((ch) => ch.position),
-    ...Object.values(svc.state.categories).filter((x) => x.serverId === c.serverId).map((x) => x.position)) + 1;
-  for (const ch of serverChannels(svc, c.serverId).filter((ch) => ch.categoryId === c.id).sort((a, b) => a.position - b.position)) {
+  let next =
+    Math.max(
+      -1,
+      ...serverChannels(svc, c.serverId)
+        .filter((ch) => ch.categoryId === null)
+        .map((ch) => ch.position),
+      ...Object.values(svc.state.categories)
+        .filter((x) => x.serverId === c.serverId)
+        .map((x) => x.position),
+    ) + 1;
+  for (const ch of serverChannels(svc, c.serverId)
+    .filter((ch) => ch.categoryId === c.id)
+    .sort((a, b) => a.position - b.position)) {
     ch.categoryId = null;
     ch.position = next++;
   }
@@ -161,13 +173,15 @@ function reorderChannelLayout({ svc, userId, params, body }: RequestContext) {
   // Validate everything first so that a bad entry changes nothing.
   const catUpdates = cats.map((x) => {
     const o = (x ?? {}) as Record<string, unknown>;
-    if (typeof o.id !== 'string' || typeof o.position !== 'number') throw badRequest('request.invalid', 'Each category needs id and position.');
+    if (typeof o.id !== 'string' || typeof o.position !== 'number')
+      throw badRequest('request.invalid', 'Each category needs id and position.');
     return { category: requireCategory(svc, params.serverId, o.id), position: o.position };
   });
   const chanUpdates = chans.map((x) => {
     const o = (x ?? {}) as Record<string, unknown>;
     const channel = typeof o.id === 'string' ? svc.state.channels[o.id] : undefined;
-    if (!channel || channel.serverId !== params.serverId || typeof o.position !== 'number') throw badRequest('request.invalid', 'Each channel needs a known id and a position.');
+    if (!channel || channel.serverId !== params.serverId || typeof o.position !== 'number')
+      throw badRequest('request.invalid', 'Each channel needs a known id and a position.');
     const categoryId = o.categoryId ?? null;
     if (categoryId !== null && (typeof categoryId !== 'string' || svc.state.categories[categoryId]?.serverId !== params.serverId)) {
       throw badRequest('request.invalid', 'Unknown category.');
@@ -191,7 +205,13 @@ function getChannelPermissions({ svc, userId, params }: RequestContext) {
 function replaceChannelPermissions({ svc, userId, params, body }: RequestContext) {
   requireServerPermission(svc, params.serverId, userId, 'EditChannels');
   const channel = requireChannel(svc, params.channelId, userId, params.serverId);
-  replaceOverrides(svc, params.serverId, 'channel', channel.id, readOverrides(svc, params.serverId, objectBody(body).overrides, 'channel', channel.id));
+  replaceOverrides(
+    svc,
+    params.serverId,
+    'channel',
+    channel.id,
+    readOverrides(svc, params.serverId, objectBody(body).overrides, 'channel', channel.id),
+  );
 }
 
 function getCategoryPermissions({ svc, userId, params }: RequestContext) {
@@ -202,7 +222,13 @@ function getCategoryPermissions({ svc, userId, params }: RequestContext) {
 function replaceCategoryPermissions({ svc, userId, params, body }: RequestContext) {
   requireServerPermission(svc, params.serverId, userId, 'EditChannels');
   const c = requireCategory(svc, params.serverId, params.categoryId);
-  replaceOverrides(svc, params.serverId, 'category', c.id, readOverrides(svc, params.serverId, objectBody(body).overrides, 'category', c.id));
+  replaceOverrides(
+    svc,
+    params.serverId,
+    'category',
+    c.id,
+    readOverrides(svc, params.serverId, objectBody(body).overrides, 'category', c.id),
+  );
 }
 
 export const channelRoutes: RouteEntry[] = [

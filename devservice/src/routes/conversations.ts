@@ -6,11 +6,26 @@ import { intQuery, objectBody, optionalString, stringList } from '../domain/vali
 import { conversationTitle, conversationView, messageView, reactionsView } from '../domain/views.ts';
 import { operationForbidden, requireConversation, requireMessage } from '../domain/access.ts';
 import {
-  contextWindow, newMessage, reactionDetails, readMessageInput, readReactionKey, readReactionKeyFromRequest, reportMessage, setReaction, timelinePage,
+  contextWindow,
+  newMessage,
+  reactionDetails,
+  readMessageInput,
+  readReactionKey,
+  readReactionKeyFromRequest,
+  reportMessage,
+  setReaction,
+  timelinePage,
 } from '../domain/messaging.ts';
 import {
-  conversationChanged, conversationMessageUpdated, conversationReactionsUpdated, conversationsOf, deleteConversationMessage,
-  directMessageRefusal, openDirectConversation, postConversationMessage, requireWritableConversation,
+  conversationChanged,
+  conversationMessageUpdated,
+  conversationReactionsUpdated,
+  conversationsOf,
+  deleteConversationMessage,
+  directMessageRefusal,
+  openDirectConversation,
+  postConversationMessage,
+  requireWritableConversation,
 } from '../domain/conversations.ts';
 import { areFriends, blockedEitherWay, directConversationBetween } from '../domain/social.ts';
 import { notify } from '../domain/notifications.ts';
@@ -39,7 +54,8 @@ const getAll = ({ svc, userId }: RequestContext) =>
     .map((c) => conversationView(svc, c, userId))
     .sort((a, b) => ((a.lastMessageAt ?? a.updatedAt) < (b.lastMessageAt ?? b.updatedAt) ? 1 : -1));
 
-const getConversation = ({ svc, userId, params }: RequestContext) => conversationView(svc, conversationOf(svc, params.conversationId, userId), userId);
+const getConversation = ({ svc, userId, params }: RequestContext) =>
+  conversationView(svc, conversationOf(svc, params.conversationId, userId), userId);
 
 function createDirectConversation({ svc, userId, params }: RequestContext) {
   const target = svc.state.users[params.userId];
@@ -47,7 +63,8 @@ function createDirectConversation({ svc, userId, params }: RequestContext) {
   if (target.id === userId) throw badRequest('messages.request_invalid', 'You cannot message yourself.');
   const existing = directConversationBetween(svc, userId, target.id);
   if (existing) return conversationView(svc, existing, userId);
-  if (directMessageRefusal(svc, userId, target.id)) throw forbidden('messages.direct_message_blocked', 'This user is not accepting messages from you.');
+  if (directMessageRefusal(svc, userId, target.id))
+    throw forbidden('messages.direct_message_blocked', 'This user is not accepting messages from you.');
   return conversationView(svc, openDirectConversation(svc, userId, target.id), userId);
 }
 
@@ -60,7 +77,14 @@ function createGroupConversation({ svc, userId, body }: RequestContext) {
     if (!areFriends(svc, userId, id)) throw forbidden('messages.operation_forbidden', 'Groups can only be opened with friends.');
   }
   const now = svc.now();
-  const c: Conversation = { id: svc.nextId(), type: 'group', name: readGroupName(b) ?? null, memberIds: [userId, ...ids], createdAt: now, updatedAt: now };
+  const c: Conversation = {
+    id: svc.nextId(),
+    type: 'group',
+    name: readGroupName(b) ?? null,
+    memberIds: [userId, ...ids],
+    createdAt: now,
+    updatedAt: now,
+  };
   svc.state.conversations[c.id] = c;
   svc.state.timelines[c.id] = [];
   conversationChanged(svc, c);
@@ -75,7 +99,8 @@ function addMembers({ svc, userId, params, body }: RequestContext) {
     if (!svc.state.users[id]) throw notFound('messages.user_unavailable', 'User not found.');
     if (!areFriends(svc, userId, id)) throw forbidden('messages.operation_forbidden', 'Only friends can be added.');
   }
-  if (c.memberIds.length + ids.length > MAX_GROUP) throw badRequest('messages.request_invalid', `A group has at most ${MAX_GROUP} members.`);
+  if (c.memberIds.length + ids.length > MAX_GROUP)
+    throw badRequest('messages.request_invalid', `A group has at most ${MAX_GROUP} members.`);
   const name = readGroupName(b);
   let target = c;
   if (c.type === 'direct') {
@@ -92,7 +117,14 @@ function addMembers({ svc, userId, params, body }: RequestContext) {
   }
   const actor = svc.state.users[userId];
   for (const id of ids) {
-    notify(svc, { userId: id, type: 'conversation_member_added', conversationId: target.id, actorId: userId, title: `${actor.displayName} added you to a group`, body: conversationTitle(svc, target, id) });
+    notify(svc, {
+      userId: id,
+      type: 'conversation_member_added',
+      conversationId: target.id,
+      actorId: userId,
+      title: `${actor.displayName} added you to a group`,
+      body: conversationTitle(svc, target, id),
+    });
   }
   conversationChanged(svc, target);
   return conversationView(svc, target, userId);
@@ -108,10 +140,23 @@ function updateConversation({ svc, userId, params, body }: RequestContext) {
 }
 
 const getMessages = ({ svc, userId, params, query }: RequestContext) =>
-  timelinePage(svc, conversationOf(svc, params.conversationId, userId).id, userId, query.get('before') || null, intQuery(query, 'limit', 50, 1, 100));
+  timelinePage(
+    svc,
+    conversationOf(svc, params.conversationId, userId).id,
+    userId,
+    query.get('before') || null,
+    intQuery(query, 'limit', 50, 1, 100),
+  );
 
 const getMessageContext = ({ svc, userId, params, query }: RequestContext) =>
-  contextWindow(svc, conversationOf(svc, params.conversationId, userId).id, params.messageId, userId, intQuery(query, 'before', 25, 0, 100), intQuery(query, 'after', 25, 0, 100));
+  contextWindow(
+    svc,
+    conversationOf(svc, params.conversationId, userId).id,
+    params.messageId,
+    userId,
+    intQuery(query, 'before', 25, 0, 100),
+    intQuery(query, 'after', 25, 0, 100),
+  );
 
 function sendMessage({ svc, userId, params, body }: RequestContext) {
   const c = conversationOf(svc, params.conversationId, userId);
@@ -208,7 +253,14 @@ function pingVoice({ svc, userId, params }: RequestContext) {
       actorUserId: userId,
       actorDisplayName: actor.displayName,
     });
-    notify(svc, { userId: id, type: 'conversation_voice_ping', conversationId: c.id, actorId: userId, title: `${actor.displayName} is calling`, body: conversationTitle(svc, c, id) });
+    notify(svc, {
+      userId: id,
+      type: 'conversation_voice_ping',
+      conversationId: c.id,
+      actorId: userId,
+      title: `${actor.displayName} is calling`,
+      body: conversationTitle(svc, c, id),
+    });
   }
 }
 

@@ -59,7 +59,14 @@ function createEmoji({ svc, userId, params, body }: RequestContext) {
   const name = readEmojiName(svc, server.id, b);
   const upload = takeImageUpload(svc, b.objectKey, 'emoji', userId, server.id);
   upload.consumed = true;
-  const emoji: Emoji = { id: svc.nextId(), serverId: server.id, name, imageUrl: objectPath(upload.objectKey), isAnimated: optionalBoolean(b, 'isAnimated') ?? upload.contentType === 'image/gif', createdAt: svc.now() };
+  const emoji: Emoji = {
+    id: svc.nextId(),
+    serverId: server.id,
+    name,
+    imageUrl: objectPath(upload.objectKey),
+    isAnimated: optionalBoolean(b, 'isAnimated') ?? upload.contentType === 'image/gif',
+    createdAt: svc.now(),
+  };
   svc.state.emojis[emoji.id] = emoji;
   serverChanged(svc, server.id);
   return emojiView(svc, emoji);

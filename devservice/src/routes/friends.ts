@@ -32,7 +32,11 @@ function getOverview({ svc, userId }: RequestContext) {
     const other = svc.state.users[otherId];
     if (!other) continue;
     if (f.status === 'accepted') {
-      friends.push({ ...userSummary(svc, other), directConversationId: directConversationBetween(svc, userId, otherId)?.id ?? null, friendsSince: f.acceptedAt ?? f.createdAt });
+      friends.push({
+        ...userSummary(svc, other),
+        directConversationId: directConversationBetween(svc, userId, otherId)?.id ?? null,
+        friendsSince: f.acceptedAt ?? f.createdAt,
+      });
     } else if (f.status === 'pending') {
       const entry = { friendshipId: f.id, user: userSummary(svc, other), createdAt: f.createdAt };
       (f.addresseeId === userId ? incomingRequests : outgoingRequests).push(entry);
@@ -73,7 +77,8 @@ function search({ svc, userId, query }: RequestContext) {
 function sendRequest({ svc, userId, body }: RequestContext) {
   const target = targetUser(svc, body, userId);
   if (target.isBot) throw badRequest('messages.request_invalid', 'Bots cannot be friends.');
-  if (blockedEitherWay(svc, userId, target.id)) throw forbidden('messages.direct_message_blocked', 'A request cannot be sent to this user.');
+  if (blockedEitherWay(svc, userId, target.id))
+    throw forbidden('messages.direct_message_blocked', 'A request cannot be sent to this user.');
   const existing = friendshipBetween(svc, userId, target.id);
   if (existing?.status === 'accepted') throw conflict('friends.already_friends', 'You are already friends.');
   if (existing?.status === 'pending') {

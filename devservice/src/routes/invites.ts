@@ -43,10 +43,12 @@ function createInvite({ svc, userId, params, body }: RequestContext) {
   const server = requireServerPermission(svc, params.serverId, userId, 'CreateInvites');
   const b = objectBody(body);
   const unlimited = optionalBoolean(b, 'isUnlimited', 'invites.expiry_invalid') ?? false;
-  const hours = b.expiresInHours === null ? null : optionalNumber(b, 'expiresInHours', 'invites.expiry_invalid') ?? (unlimited ? null : 24);
+  const hours =
+    b.expiresInHours === null ? null : (optionalNumber(b, 'expiresInHours', 'invites.expiry_invalid') ?? (unlimited ? null : 24));
   if (hours !== null && (hours <= 0 || hours > 24 * 30)) throw badRequest('invites.expiry_invalid', 'The invite expiry is invalid.');
   const maxUses = optionalNumber(b, 'maxUses', 'invites.max_uses_invalid') ?? null;
-  if (maxUses !== null && (!Number.isInteger(maxUses) || maxUses < 1 || maxUses > 1000)) throw badRequest('invites.max_uses_invalid', 'The usage limit is invalid.');
+  if (maxUses !== null && (!Number.isInteger(maxUses) || maxUses < 1 || maxUses > 1000))
+    throw badRequest('invites.max_uses_invalid', 'The usage limit is invalid.');
   const permanent = unlimited || hours === null;
   if (permanent && !hasServerPermission(svc, server.id, userId, 'ManageInvites')) throw operationForbidden();
   return inviteView(svc, newInvite(svc, server.id, userId, permanent ? null : hours, maxUses));
@@ -74,15 +76,22 @@ function sendDirectInvite({ svc, userId, params, body }: RequestContext) {
   const targetId = optionalString(objectBody(body), 'targetUserId');
   const target = targetId ? svc.state.users[targetId] : undefined;
   if (!target) throw notFound('invites.target_user_not_found', 'The selected user could not be found.');
-  if (target.id === userId || target.isBot) throw badRequest('invites.target_user_invalid', 'The selected user is not eligible for this invite.');
+  if (target.id === userId || target.isBot)
+    throw badRequest('invites.target_user_invalid', 'The selected user is not eligible for this invite.');
   if (svc.member(server.id, target.id)) throw conflict('invites.target_already_member', 'The selected user is already in the server.');
-  if (blockedEitherWay(svc, userId, target.id)) throw forbidden('invites.direct_message_blocked', 'An invite message cannot be sent to this user.');
+  if (blockedEitherWay(svc, userId, target.id))
+    throw forbidden('invites.direct_message_blocked', 'An invite message cannot be sent to this user.');
   if (!target.allowDirectMessagesFromNonFriends && !areFriends(svc, userId, target.id)) {
     throw forbidden('invites.direct_message_disabled', 'The target user does not accept direct messages.');
   }
   const invite = newInvite(svc, server.id, userId, 24, null);
   const conversation = openDirectConversation(svc, userId, target.id);
-  const m = newMessage(svc, { conversationId: conversation.id }, userId, { content: `${INVITE_MESSAGE_PREFIX}${invite.code}`, replyToMessageId: null, attachments: [], linkPreview: null });
+  const m = newMessage(svc, { conversationId: conversation.id }, userId, {
+    content: `${INVITE_MESSAGE_PREFIX}${invite.code}`,
+    replyToMessageId: null,
+    attachments: [],
+    linkPreview: null,
+  });
   postConversationMessage(svc, conversation, m);
   return { invite: inviteView(svc, invite), conversationId: conversation.id, message: messageView(svc, m, userId) };
 }
@@ -107,8 +116,10 @@ function joinInvite({ svc, userId, params }: RequestContext) {
   if (svc.member(invite.serverId, userId)) {
     throw new ApiError(409, 'invites.already_member', 'You are already a member of this server.', { serverId: invite.serverId });
   }
-  if (invite.expiresAt && Date.parse(invite.expiresAt) <= Date.now()) throw new ApiError(410, 'invites.expired', 'This invite has expired.');
-  if (invite.maxUses !== null && invite.useCount >= invite.maxUses) throw new ApiError(410, 'invites.max_uses_exceeded', 'This invite can no longer be used.');
+  if (invite.expiresAt && Date.parse(invite.expiresAt) <= Date.now())
+    throw new ApiError(410, 'invites.expired', 'This invite has expired.');
+  if (invite.maxUses !== null && invite.useCount >= invite.maxUses)
+    throw new ApiError(410, 'invites.max_uses_exceeded', 'This invite can no longer be used.');
   if (Object.values(svc.state.bans).some((b) => b.serverId === invite.serverId && b.userId === userId && b.isActive)) {
     throw forbidden('invites.server_banned', 'You are not allowed to join this server.');
   }

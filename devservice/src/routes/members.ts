@@ -5,7 +5,16 @@ import type { Member } from '../core/state.ts';
 import { intQuery, objectBody, optionalBoolean, optionalNumber, optionalString, stringList } from '../domain/validate.ts';
 import { memberView, roleView } from '../domain/views.ts';
 import { operationForbidden, requireServer, requireServerPermission } from '../domain/access.ts';
-import { canEditRole, canModerate, hasChannelPermission, hasServerPermission, isPermission, memberRank, serverRoles, type Permission } from '../domain/permissions.ts';
+import {
+  canEditRole,
+  canModerate,
+  hasChannelPermission,
+  hasServerPermission,
+  isPermission,
+  memberRank,
+  serverRoles,
+  type Permission,
+} from '../domain/permissions.ts';
 import { membersChanged, rolesChanged, toUsers } from '../domain/events.ts';
 import { addRole, serverMembers } from '../domain/structure.ts';
 import { removeMembership } from '../domain/removal.ts';
@@ -26,7 +35,14 @@ function moderate(svc: Service, serverId: string, actorId: string, targetId: str
   return target;
 }
 
-function log(svc: Service, serverId: string, actionType: string, actorId: string, targetId: string | null, reason: string | null = null): void {
+function log(
+  svc: Service,
+  serverId: string,
+  actionType: string,
+  actorId: string,
+  targetId: string | null,
+  reason: string | null = null,
+): void {
   svc.state.moderationLogs.push({ id: svc.nextId(), serverId, actionType, actorId, targetId, reason, createdAt: svc.now() });
 }
 
@@ -77,7 +93,8 @@ function updateMemberRoles({ svc, userId, params, body }: RequestContext) {
   const isOwner = server.ownerId === userId;
   if (!isOwner) {
     if (target.userId === server.ownerId) throw operationForbidden();
-    if (target.userId !== userId && memberRank(svc, server.id, target.userId) >= memberRank(svc, server.id, userId)) throw operationForbidden();
+    if (target.userId !== userId && memberRank(svc, server.id, target.userId) >= memberRank(svc, server.id, userId))
+      throw operationForbidden();
     // Only roles below the actor may be given or taken.
     const changed = [...roleIds.filter((id) => !target.roleIds.includes(id)), ...target.roleIds.filter((id) => !roleIds.includes(id))];
     for (const id of changed) if (!canEditRole(svc, server.id, userId, svc.state.roles[id])) throw operationForbidden();
@@ -88,7 +105,12 @@ function updateMemberRoles({ svc, userId, params, body }: RequestContext) {
 }
 
 /** Sets a member's server mute or text mute, logs it and tells the member. */
-function setMute({ svc, userId, params, body }: RequestContext, flag: 'isMuted' | 'isTextMuted', event: string, logs: [on: string, off: string]) {
+function setMute(
+  { svc, userId, params, body }: RequestContext,
+  flag: 'isMuted' | 'isTextMuted',
+  event: string,
+  logs: [on: string, off: string],
+) {
   const target = moderate(svc, params.serverId, userId, params.userId, 'MuteMembers');
   const value = optionalBoolean(objectBody(body), flag);
   if (value === undefined) throw badRequest('request.invalid', `"${flag}" is required.`);
@@ -142,8 +164,18 @@ function applyTimeout(svc: Service, serverId: string, target: Member, until: str
 function applyMemberBan({ svc, userId, params, body }: RequestContext) {
   moderate(svc, params.serverId, userId, params.userId, 'BanMembers');
   const reason = optionalString(objectBody(body), 'reason', 'request.invalid', 512)?.trim() || null;
-  for (const b of Object.values(svc.state.bans)) if (b.serverId === params.serverId && b.userId === params.userId && b.isActive) b.isActive = false;
-  const ban = { id: svc.nextId(), serverId: params.serverId, userId: params.userId, actorId: userId, reason, isActive: true, createdAt: svc.now(), liftedAt: null };
+  for (const b of Object.values(svc.state.bans))
+    if (b.serverId === params.serverId && b.userId === params.userId && b.isActive) b.isActive = false;
+  const ban = {
+    id: svc.nextId(),
+    serverId: params.serverId,
+    userId: params.userId,
+    actorId: userId,
+    reason,
+    isActive: true,
+    createdAt: svc.now(),
+    liftedAt: null,
+  };
   svc.state.bans[ban.id] = ban;
   log(svc, params.serverId, 'ban', userId, params.userId, reason);
   toUsers(svc, [params.userId], 'ServerBanStateChanged', { serverId: params.serverId, userId: params.userId, isActive: true });
@@ -187,7 +219,11 @@ function moveMemberVoiceChannel({ svc, userId, params, body }: RequestContext) {
   }
   log(svc, server.id, 'member_moved', userId, target.userId);
   // The member's client rejoins the target room itself; the service moves its record now.
-  toUsers(svc, [target.userId], 'VoiceChannelMoveRequested', { serverId: server.id, fromChannelId: session.roomId, toChannelId: channel.id });
+  toUsers(svc, [target.userId], 'VoiceChannelMoveRequested', {
+    serverId: server.id,
+    fromChannelId: session.roomId,
+    toChannelId: channel.id,
+  });
   joinVoice(svc, target.userId, 'channel', channel.id, server.id, {
     canPublishMicrophone: !target.isMuted && hasChannelPermission(svc, channel, target.userId, 'Speak'),
     canShareScreen: hasChannelPermission(svc, channel, target.userId, 'Stream'),
@@ -227,7 +263,7 @@ function getModerationLogs({ svc, userId, params }: RequestContext) {
       id: l.id,
       actionType: l.actionType,
       actorDisplayName: svc.state.users[l.actorId]?.displayName ?? '',
-      targetDisplayName: l.targetId ? svc.state.users[l.targetId]?.displayName ?? '' : null,
+      targetDisplayName: l.targetId ? (svc.state.users[l.targetId]?.displayName ?? '') : null,
       reason: l.reason,
       createdAt: l.createdAt,
     }));

@@ -5,7 +5,9 @@ import { notificationView } from '../domain/views.ts';
 import { channelTagCounts, markRead, unreadCount, userNotifications } from '../domain/notifications.ts';
 
 const getNotifications = ({ svc, userId, query }: RequestContext) =>
-  userNotifications(svc, userId).slice(0, intQuery(query, 'limit', 100, 1, 500)).map((n) => notificationView(svc, n));
+  userNotifications(svc, userId)
+    .slice(0, intQuery(query, 'limit', 100, 1, 500))
+    .map((n) => notificationView(svc, n));
 
 const getUnreadCount = ({ svc, userId }: RequestContext) => ({ unreadCount: unreadCount(svc, userId) });
 

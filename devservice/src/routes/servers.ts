@@ -81,7 +81,14 @@ function getCommands({ svc, userId, params }: RequestContext) {
     .filter((c) => c.serverId === params.serverId)
     .map((c) => {
       const bot = svc.state.users[c.botUserId];
-      return { id: c.id, name: c.name, description: c.description, botDisplayName: bot?.displayName ?? 'Bot', botAvatarUrl: abs(svc, bot?.avatarUrl), options: c.options };
+      return {
+        id: c.id,
+        name: c.name,
+        description: c.description,
+        botDisplayName: bot?.displayName ?? 'Bot',
+        botAvatarUrl: abs(svc, bot?.avatarUrl),
+        options: c.options,
+      };
     });
 }
 

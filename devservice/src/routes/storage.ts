@@ -16,7 +16,8 @@ async function storeUpload({ svc, req, res }: RequestContext) {
   try {
     raw = await readRawBody(req, limit + 64 * 1024);
   } catch (e) {
-    if (e instanceof ApiError && e.status === 413) throw new ApiError(413, 'storage.entity_too_large', 'Your proposed upload exceeds the maximum allowed size.');
+    if (e instanceof ApiError && e.status === 413)
+      throw new ApiError(413, 'storage.entity_too_large', 'Your proposed upload exceeds the maximum allowed size.');
     throw e;
   }
   const parts = parseMultipart(raw, req.headers['content-type']);
@@ -29,7 +30,8 @@ async function storeUpload({ svc, req, res }: RequestContext) {
     throw new ApiError(403, 'storage.access_denied', 'Invalid or expired upload policy.');
   }
   if (!file) throw badRequest('storage.file_required', 'The form has no "file" part.');
-  if (file.data.length > limit) throw new ApiError(413, 'storage.entity_too_large', 'Your proposed upload exceeds the maximum allowed size.');
+  if (file.data.length > limit)
+    throw new ApiError(413, 'storage.entity_too_large', 'Your proposed upload exceeds the maximum allowed size.');
   svc.objects.set(upload.objectKey, Buffer.from(file.data));
   upload.stored = true;
   upload.sizeBytes = file.data.length;
@@ -56,7 +58,11 @@ export function serveObject(svc: Service, res: ServerResponse, path: string, que
   if (!data) return sendJson(res, 404, { code: 'storage.no_such_key', message: 'The object does not exist.' });
   const upload = svc.state.uploads[key];
   const type = upload?.contentType ?? (key.endsWith('.png') ? 'image/png' : 'application/octet-stream');
-  const headers: Record<string, string | number> = { 'Content-Type': type, 'Content-Length': data.length, 'Cache-Control': 'private, max-age=300' };
+  const headers: Record<string, string | number> = {
+    'Content-Type': type,
+    'Content-Length': data.length,
+    'Cache-Control': 'private, max-age=300',
+  };
   if (upload) headers['Content-Disposition'] = `inline; filename="${upload.fileName.replace(/["\\\r\n]/g, '_')}"`;
   // Stored files are served as data, never as active content of this origin.
   headers['X-Content-Type-Options'] = 'nosniff';
@@ -65,6 +71,4 @@ export function serveObject(svc: Service, res: ServerResponse, path: string, que
   res.end(data);
 }
 
-export const storageRoutes: RouteEntry[] = [
-  ['POST', '/storage/upload', storeUpload, { public: true, rawBody: true }],
-];
+export const storageRoutes: RouteEntry[] = [['POST', '/storage/upload', storeUpload, { public: true, rawBody: true }]];

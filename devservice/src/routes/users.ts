@@ -84,7 +84,10 @@ function getProfileSummary({ svc, userId, params }: RequestContext) {
       const v = serverView(svc, s, userId);
       return { id: v.id, name: v.name, iconUrl: v.iconUrl, memberCount: v.memberCount };
     }),
-    mutualFriends: friends.map((id) => svc.state.users[id]).filter(Boolean).map((u) => userSummary(svc, u!)),
+    mutualFriends: friends
+      .map((id) => svc.state.users[id])
+      .filter(Boolean)
+      .map((u) => userSummary(svc, u!)),
   };
 }
 

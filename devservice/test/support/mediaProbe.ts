@@ -92,7 +92,9 @@ export class MediaProbe {
     // As livekit-client does with a publisher-primary server: data channels and a first offer.
     probe.publisher.createDataChannel('_reliable');
     await probe.negotiatePublisher();
-    probe.timers.push(setInterval(() => probe.send({ case: 'pingReq', value: new Ping({ timestamp: protoInt64.parse(Date.now()) }) }), 5000));
+    probe.timers.push(
+      setInterval(() => probe.send({ case: 'pingReq', value: new Ping({ timestamp: protoInt64.parse(Date.now()) }) }), 5000),
+    );
     return probe;
   }
 
@@ -213,7 +215,10 @@ export class MediaProbe {
     await this.publisher.setLocalDescription(offer);
     const answered = new Promise<SessionDescription>((resolve) => (this.answerWaiter = resolve));
     this.offerId += 1;
-    this.send({ case: 'offer', value: new SessionDescription({ type: 'offer', sdp: this.publisher.localDescription!.sdp, id: this.offerId }) });
+    this.send({
+      case: 'offer',
+      value: new SessionDescription({ type: 'offer', sdp: this.publisher.localDescription!.sdp, id: this.offerId }),
+    });
     await this.publisher.setRemoteDescription({ type: 'answer', sdp: (await answered).sdp });
   }
 

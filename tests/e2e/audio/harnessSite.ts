@@ -76,10 +76,7 @@ export async function runInChromium(origin: string, micFile: string, run: Harnes
       return processInfo.filter((p) => p.type === 'renderer').reduce((sum, p) => sum + p.cpuTime, 0);
     };
     const cpuBefore = await rendererCpu();
-    const result = await page.evaluate(
-      (options) => (window as unknown as { audioHarness: HarnessApi }).audioHarness.run(options),
-      run,
-    );
+    const result = await page.evaluate((options) => (window as unknown as { audioHarness: HarnessApi }).audioHarness.run(options), run);
     const rendererCpuSeconds = (await rendererCpu()) - cpuBefore;
     const timing = await page.evaluate(() => (window as unknown as { audioHarness: HarnessApi }).audioHarness.timeRnnoise());
     return { result, raw: decodeSamples(result.raw), out: decodeSamples(result.out), rendererCpuSeconds, timing, console: lines };

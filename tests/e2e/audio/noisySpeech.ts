@@ -50,7 +50,7 @@ export function readWav(path: string): Float32Array {
   const b = readFileSync(path);
   let format = 0;
   let bits = 0;
-  for (let at = 12; at + 8 <= b.length; ) {
+  for (let at = 12; at + 8 <= b.length;) {
     const id = b.toString('ascii', at, at + 4);
     const size = b.readUInt32LE(at + 4);
     if (id === 'fmt ') {
@@ -107,7 +107,25 @@ export function makeNoisySpeech(dir: string, conditions: Condition[], sentences 
   // 48 kHz, peaks at -12 dBFS so that even 0 dB SNR leaves headroom; 1.2 s before the speech (the noise alone,
   // which RNNoise needs to hear first) and 0.6 s after it.
   const speechFile = join(dir, 'speech.wav');
-  sox([join(dir, 'speech-22k.wav'), '-r', String(SAMPLE_RATE), '-c', '1', '-b', '16', speechFile, 'rate', '-v', String(SAMPLE_RATE), 'gain', '-n', '-12', 'pad', '1.2', '0.6']);
+  sox([
+    join(dir, 'speech-22k.wav'),
+    '-r',
+    String(SAMPLE_RATE),
+    '-c',
+    '1',
+    '-b',
+    '16',
+    speechFile,
+    'rate',
+    '-v',
+    String(SAMPLE_RATE),
+    'gain',
+    '-n',
+    '-12',
+    'pad',
+    '1.2',
+    '0.6',
+  ]);
   const speech = readWav(speechFile);
   const energies = frameEnergies(speech);
   const loudest = Math.max(...energies);
@@ -126,7 +144,22 @@ export function makeNoisySpeech(dir: string, conditions: Condition[], sentences 
   conditions.forEach((condition, i) => {
     const noiseFile = join(dir, `${condition.noise}.wav`);
     // -R: the same noise on every run.
-    sox(['-R', '-n', '-r', String(SAMPLE_RATE), '-c', '1', '-b', '16', noiseFile, 'synth', seconds, `${condition.noise}noise`, 'vol', '0.5']);
+    sox([
+      '-R',
+      '-n',
+      '-r',
+      String(SAMPLE_RATE),
+      '-c',
+      '1',
+      '-b',
+      '16',
+      noiseFile,
+      'synth',
+      seconds,
+      `${condition.noise}noise`,
+      'vol',
+      '0.5',
+    ]);
     const noiseDb = db(frameEnergies(readWav(noiseFile)).reduce((s, e) => s + e, 0) / Math.floor(speech.length / FRAME));
     const gain = 10 ** ((speechWordsDb - condition.snrDb - noiseDb) / 20);
     const segmentFile = join(dir, `segment-${i}.wav`);
@@ -253,10 +286,19 @@ export function analyse(sound: NoisySpeech, raw: Float32Array, out: Float32Array
     const loud = loudFrames(segment, segmentCoarse, raw.length, 20);
     const rawAt = bestLag(segment, raw, segmentCoarse - FRAME, segmentCoarse + FRAME, loud);
     // How far the output trails the input: up to 250 ms, found on the words.
-    const lag = bestLag(raw, out, 0, SAMPLE_RATE / 4, loud.map((f) => f + rawAt).filter((f) => f >= 0 && f + FRAME <= raw.length));
+    const lag = bestLag(
+      raw,
+      out,
+      0,
+      SAMPLE_RATE / 4,
+      loud.map((f) => f + rawAt).filter((f) => f >= 0 && f + FRAME <= raw.length),
+    );
     const outAt = rawAt + lag;
     const usable = (f: number) =>
-      rawAt + f * FRAME >= 0 && (f + 1) * FRAME + rawAt <= raw.length && outAt + f * FRAME >= outFrom && outAt + (f + 1) * FRAME <= out.length;
+      rawAt + f * FRAME >= 0 &&
+      (f + 1) * FRAME + rawAt <= raw.length &&
+      outAt + f * FRAME >= outFrom &&
+      outAt + (f + 1) * FRAME <= out.length;
     if (i === 0) {
       const whole = Array(sound.words.length).fill(true);
       micGainDb = level(raw, rawAt, whole, usable).db - level(segment, 0, whole, usable).db;

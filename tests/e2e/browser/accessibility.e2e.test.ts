@@ -22,9 +22,12 @@ describe('accessibility audit', () => {
   it.each(['en-US', 'tr-TR'])('the login screen in %s', async (locale) => {
     const context = await harness.chromium.browser.newContext({ locale, viewport: { width: 1280, height: 800 } });
     try {
-      await context.addInitScript(([origin]) => {
-        (window as unknown as { __VESMARO_CONFIG__: object }).__VESMARO_CONFIG__ = { serviceOrigin: origin, webOrigin: origin };
-      }, [harness.service.origin]);
+      await context.addInitScript(
+        ([origin]) => {
+          (window as unknown as { __VESMARO_CONFIG__: object }).__VESMARO_CONFIG__ = { serviceOrigin: origin, webOrigin: origin };
+        },
+        [harness.service.origin],
+      );
       const page = await context.newPage();
       await page.goto(`${harness.site.origin}/`);
       await page.locator('.login-card, form').first().waitFor({ timeout: 20_000 });

@@ -164,7 +164,9 @@ describe('server administration in Chromium', () => {
       if (request.url().includes('upload-session')) uploads.push(request.url());
     });
     const dialog = await openSettings(page, 'Orbit Lab', 'General');
-    await dialog.locator('input[data-picker="icon"]').setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
+    await dialog
+      .locator('input[data-picker="icon"]')
+      .setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
     await toastWith(page, 'This file is not an image of an accepted type.').waitFor();
     // 30 MB made inside the page: handing that much over the browser protocol is slow.
     await dialog.locator('input[data-picker="background"]').evaluate((input: HTMLInputElement) => {
@@ -187,14 +189,18 @@ describe('server administration in Chromium', () => {
 
     await jonas.waitFor(ws.serverName, { text: 'Orbit Station' });
     await dockButton(jonas.page, 'Orbit Station').waitFor();
-    await poll('the icon at jonas', async () => ((await dockButton(jonas.page, 'Orbit Station').locator('img').count()) > 0 ? true : undefined));
+    await poll('the icon at jonas', async () =>
+      (await dockButton(jonas.page, 'Orbit Station').locator('img').count()) > 0 ? true : undefined,
+    );
   }, 60_000);
 
   it('makes a fresh invite per mode in the invite dialog, edits a channel and deletes a category', async () => {
     const page = demo.page;
     await dockButton(page, 'Orbit Station').click();
     await demo.waitFor(ws.serverName, { text: 'Orbit Station' });
-    const orbit = (await control<{ servers: { id: string; name: string }[] }>('GET', 'world')).servers.find((server) => server.name === 'Orbit Station')!;
+    const orbit = (await control<{ servers: { id: string; name: string }[] }>('GET', 'world')).servers.find(
+      (server) => server.name === 'Orbit Station',
+    )!;
     await control('DELETE', 'requests');
 
     await page.locator('.server-menu-trigger').click();
@@ -265,7 +271,9 @@ describe('server administration in Chromium', () => {
     // Alt+Down takes it into Information by keyboard, Alt+Up back out.
     await row(page, 'build-log').focus();
     await page.keyboard.press('Alt+ArrowDown');
-    await poll('build-log inside Information', async () => ((await treeRows(demo)).slice(0, 2).join() === '[Information],build-log' ? true : undefined));
+    await poll('build-log inside Information', async () =>
+      (await treeRows(demo)).slice(0, 2).join() === '[Information],build-log' ? true : undefined,
+    );
     await row(page, 'build-log').focus();
     await page.keyboard.press('Alt+ArrowUp');
     await poll('build-log back at the top', async () => ((await treeRows(demo))[0] === 'build-log' ? true : undefined));
@@ -277,7 +285,9 @@ describe('server administration in Chromium', () => {
     await rules.getByRole('button', { name: 'Add' }).first().click();
     const crew = rules.locator('[data-rule-target="Crew"]');
     await crew.getByRole('group', { name: 'Deny' }).getByRole('button', { name: 'Send messages' }).click();
-    expect(await crew.getByRole('group', { name: 'Deny' }).getByRole('button', { name: 'Send messages' }).getAttribute('aria-pressed')).toBe('true');
+    expect(
+      await crew.getByRole('group', { name: 'Deny' }).getByRole('button', { name: 'Send messages' }).getAttribute('aria-pressed'),
+    ).toBe('true');
     await rules.getByRole('button', { name: 'Save permissions' }).click();
     await toastWith(page, 'Permissions updated').waitFor();
     await rules.waitFor({ state: 'detached' });
@@ -324,7 +334,9 @@ describe('server administration in Chromium', () => {
     // Dragged onto the top half of Crew: the slot below Moderator.
     await drag(page, dialog.locator('.role-item', { hasText: 'Scouts' }), dialog.locator('.role-item', { hasText: 'Crew' }), 'top');
     await toastWith(page, 'Role order updated').waitFor();
-    await poll('Scouts below Moderator', async () => ((await names()).join() === 'Admin,Moderator,Scouts,Crew,@everyone' ? true : undefined));
+    await poll('Scouts below Moderator', async () =>
+      (await names()).join() === 'Admin,Moderator,Scouts,Crew,@everyone' ? true : undefined,
+    );
     // Alt+Down moves it back under Crew, Alt+Up above again.
     await dialog.locator('.role-item', { hasText: 'Scouts' }).focus();
     await page.keyboard.press('Alt+ArrowDown');
@@ -353,9 +365,9 @@ describe('server administration in Chromium', () => {
     await entry.getByText('Animated').waitFor();
     await closeSettings(page);
 
-    const deep = (await control<{ servers: { id: string; name: string; channels: { id: string; name: string }[] }[] }>('GET', 'world')).servers.find(
-      (server) => server.name === 'Deep Circuit',
-    )!;
+    const deep = (
+      await control<{ servers: { id: string; name: string; channels: { id: string; name: string }[] }[] }>('GET', 'world')
+    ).servers.find((server) => server.name === 'Deep Circuit')!;
     const emojis = (await (await rest('demo', 'GET', `/servers/${deep.id}/emojis`)).json()) as { id: string; name: string }[];
     const emoji = emojis.find((entry) => entry.name === 'party_time')!;
     await row(page, 'general').click();
@@ -376,7 +388,9 @@ describe('server administration in Chromium', () => {
     const world = await control<{ users: { id: string; username: string }[]; servers: { id: string; name: string }[] }>('GET', 'world');
     const deep = world.servers.find((server) => server.name === 'Deep Circuit')!;
     const jonasId = world.users.find((user) => user.username === 'jonas')!.id;
-    expect((await rest('demo', 'PUT', `/servers/${deep.id}/members/${jonasId}/ban`, { reason: 'spam', isActive: true })).status).toBeLessThan(300);
+    expect(
+      (await rest('demo', 'PUT', `/servers/${deep.id}/members/${jonasId}/ban`, { reason: 'spam', isActive: true })).status,
+    ).toBeLessThan(300);
 
     const page = demo.page;
     const dialog = await openSettings(page, 'Deep Circuit', 'Bans');

@@ -80,7 +80,12 @@ describe('narrow windows', () => {
           const rect = found.getBoundingClientRect();
           return { top: rect.top, bottom: rect.bottom, height: rect.height };
         };
-        return { list: box(listSelector), composer: box(inputSelector), rail: box('.workspace-rail .rail-cell'), height: window.innerHeight };
+        return {
+          list: box(listSelector),
+          composer: box(inputSelector),
+          rail: box('.workspace-rail .rail-cell'),
+          height: window.innerHeight,
+        };
       },
       [list, input] as const,
     );
@@ -98,8 +103,13 @@ describe('narrow windows', () => {
       .poll(async () => {
         const seen = await boxes(page, '.timeline-scroller', '.channel-view .composer');
         return (
-          !!seen.list && !!seen.composer && !!seen.rail &&
-          seen.list.height >= 200 && seen.composer.top >= 0 && seen.composer.bottom <= seen.rail.top && seen.rail.bottom <= seen.height + 1
+          !!seen.list &&
+          !!seen.composer &&
+          !!seen.rail &&
+          seen.list.height >= 200 &&
+          seen.composer.top >= 0 &&
+          seen.composer.bottom <= seen.rail.top &&
+          seen.rail.bottom <= seen.height + 1
         );
       })
       .toBe(true);
@@ -214,7 +224,11 @@ describe('the keyboard', () => {
   const focused = (page: Page) =>
     page.evaluate(() => {
       const element = document.activeElement as HTMLElement | null;
-      return { className: element?.className ?? '', region: element?.closest<HTMLElement>('[data-region]')?.dataset.region ?? null, id: element?.dataset.messageId ?? null };
+      return {
+        className: element?.className ?? '',
+        region: element?.closest<HTMLElement>('[data-region]')?.dataset.region ?? null,
+        id: element?.dataset.messageId ?? null,
+      };
     });
 
   it('reaches the composer in a few steps: the skip link, the list as one Tab stop, arrows between messages, F6 between regions', async () => {
@@ -251,7 +265,9 @@ describe('the keyboard', () => {
     await page.keyboard.press('ArrowDown');
     expect((await focused(page)).id).toBe(last.id);
     await page.keyboard.press('Tab');
-    const control = await page.evaluate(() => (document.activeElement as HTMLElement).closest<HTMLElement>('.message-row')?.dataset.messageId);
+    const control = await page.evaluate(
+      () => (document.activeElement as HTMLElement).closest<HTMLElement>('.message-row')?.dataset.messageId,
+    );
     expect(control).toBe(last.id);
 
     // F6 goes from region to region and around.
@@ -333,7 +349,16 @@ describe('between two people', () => {
     await expect.poll(async () => (await marked.allTextContents()).map((row) => lines.find((line) => row.includes(line)))).toEqual(lines);
     // Reading the channel clears it in the service, while the marks stay as long as the channel is shown.
     await expect
-      .poll(async () => (await api<{ channelId: string; unreadCount: number }[]>(await tokenOf('demo'), 'GET', `/servers/${await serverIdOf('Deep Circuit')}/read-states`)).find((entry) => entry.channelId === channels['off-topic'])?.unreadCount)
+      .poll(
+        async () =>
+          (
+            await api<{ channelId: string; unreadCount: number }[]>(
+              await tokenOf('demo'),
+              'GET',
+              `/servers/${await serverIdOf('Deep Circuit')}/read-states`,
+            )
+          ).find((entry) => entry.channelId === channels['off-topic'])?.unreadCount,
+      )
       .toBe(0);
     await page.waitForTimeout(300);
     expect(await marked.count()).toBe(3);
@@ -367,7 +392,9 @@ describe('between two people', () => {
     await bar.click();
     await page.locator('.channel-view .message-row', { hasText: 'Written below the fold' }).waitFor();
     await expect.poll(() => bar.count()).toBe(0);
-    await expect.poll(() => scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight < 120)).toBe(true);
+    await expect
+      .poll(() => scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight < 120))
+      .toBe(true);
   });
 
   it("updates jonas's search result when demo accepts the request he sent", async () => {
@@ -375,7 +402,9 @@ describe('between two people', () => {
     const jonasToken = await tokenOf('jonas');
     await api(jonasToken, 'POST', '/friends/requests', { targetUserId: await userId('demo') });
     await page.locator('.dock-home').click();
-    const search = page.getByRole('searchbox', { name: text('en', 'social.search.aria') }).or(page.getByLabel(text('en', 'social.search.aria')));
+    const search = page
+      .getByRole('searchbox', { name: text('en', 'social.search.aria') })
+      .or(page.getByLabel(text('en', 'social.search.aria')));
     await search.first().fill('demo');
     const result = page.locator(`.social-result[data-user-id="${await userId('demo')}"]`);
     await result.getByRole('button', { name: text('en', 'social.actions.cancel') }).waitFor();
@@ -385,7 +414,11 @@ describe('between two people', () => {
     const request = overview.incomingRequests.find((entry) => entry.user.username === 'jonas')!;
     await control('DELETE', 'requests');
     await api(demoToken, 'POST', `/friends/requests/${request.friendshipId}/accept`);
-    await result.getByRole('button', { name: text('en', 'social.actions.startMessage') }).or(result.getByRole('button', { name: text('en', 'social.actions.open') })).first().waitFor();
+    await result
+      .getByRole('button', { name: text('en', 'social.actions.startMessage') })
+      .or(result.getByRole('button', { name: text('en', 'social.actions.open') }))
+      .first()
+      .waitFor();
     expect(await result.getByRole('button', { name: text('en', 'social.actions.cancel') }).count()).toBe(0);
     const searches = (await control<{ path: string }[]>('GET', 'requests')).filter((entry) => entry.path === '/api/friends/search');
     expect(searches).toEqual([]);
@@ -428,7 +461,8 @@ describe('the Turkish interface', () => {
     });
     await page.reload();
     await openChannel(page, 'Deep Circuit', 'general');
-    const shown = async (selector: string) => (await page.locator(selector).evaluateAll((found) => found.map((element) => (element as HTMLElement).innerText))).join('|');
+    const shown = async (selector: string) =>
+      (await page.locator(selector).evaluateAll((found) => found.map((element) => (element as HTMLElement).innerText))).join('|');
     await expect.poll(() => shown('.category-row .category-name')).toContain('Information');
     expect(await shown('.category-row .category-name')).not.toMatch(/İ/);
     await expect.poll(() => shown('.member-group-title')).toMatch(/(^|\|)Admin — 1\|Moderator — 1\|/);

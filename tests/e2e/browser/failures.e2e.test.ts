@@ -13,7 +13,7 @@ const ids: Record<string, string> = {};
 let serverId = '';
 let generalId = '';
 
-const control = <T,>(method: string, path: string, body?: unknown) => harness.service.control<T>(method, path, body);
+const control = <T>(method: string, path: string, body?: unknown) => harness.service.control<T>(method, path, body);
 
 interface Fault {
   method: string;
@@ -48,7 +48,10 @@ async function post(content: string, author = 'demo'): Promise<string> {
 }
 
 beforeAll(async () => {
-  const world = await control<{ users: { id: string; username: string }[]; servers: { id: string; name: string; channels: { id: string; name: string }[] }[] }>('GET', 'world');
+  const world = await control<{
+    users: { id: string; username: string }[];
+    servers: { id: string; name: string; channels: { id: string; name: string }[] }[];
+  }>('GET', 'world');
   for (const user of world.users) ids[user.username] = user.id;
   const deep = world.servers.find((server) => server.name === 'Deep Circuit')!;
   serverId = deep.id;
@@ -86,7 +89,12 @@ describe('messages in a channel', () => {
 
   it('shows the service text of a refused edit and keeps editing', async () => {
     const messageId = await post('Edit me if you can');
-    await fail({ method: 'PATCH', path: `/channels/${generalId}/messages/${messageId}`, status: 403, code: 'messages.operation_forbidden' });
+    await fail({
+      method: 'PATCH',
+      path: `/channels/${generalId}/messages/${messageId}`,
+      status: 403,
+      code: 'messages.operation_forbidden',
+    });
     await action(messageId, 'Edit message');
     const editor = row(messageId).locator('.message-editor-input');
     await editor.fill('Edited text');
@@ -130,7 +138,12 @@ describe('messages in a channel', () => {
 
   it('keeps the report dialog and its reason when the report fails', async () => {
     const messageId = await post('Report me', 'ayla');
-    await fail({ method: 'POST', path: `/channels/${generalId}/messages/${messageId}/report`, status: 400, code: 'messages.report_reason_too_long' });
+    await fail({
+      method: 'POST',
+      path: `/channels/${generalId}/messages/${messageId}/report`,
+      status: 400,
+      code: 'messages.report_reason_too_long',
+    });
     await action(messageId, 'Report message');
     const dialog = page.locator('.report-dialog');
     await dialog.getByLabel('Reason (optional)').fill('Spam');
@@ -195,7 +208,12 @@ describe('server administration', () => {
   });
 
   it('keeps the emoji name and file when the upload is refused', async () => {
-    await fail({ method: 'POST', path: `/servers/${serverId}/emojis/upload-session`, status: 503, code: 'messages.attachment_storage_unavailable' });
+    await fail({
+      method: 'POST',
+      path: `/servers/${serverId}/emojis/upload-session`,
+      status: 503,
+      code: 'messages.attachment_storage_unavailable',
+    });
     const dialog = await openSettings('Emojis');
     await dialog.getByLabel('Emoji name').fill('rocket');
     await dialog.locator('input[data-picker="emoji"]').setInputFiles({ name: 'rocket.png', mimeType: 'image/png', buffer: PNG });
@@ -314,7 +332,10 @@ describe('server administration', () => {
     const rules = page.getByRole('dialog', { name: 'Permissions' });
     await rules.getByLabel('Add rule for role').selectOption({ label: 'Crew' });
     await rules.getByRole('button', { name: 'Add' }).first().click();
-    const deny = rules.locator('[data-rule-target="Crew"]').getByRole('group', { name: 'Deny' }).getByRole('button', { name: 'Send messages' });
+    const deny = rules
+      .locator('[data-rule-target="Crew"]')
+      .getByRole('group', { name: 'Deny' })
+      .getByRole('button', { name: 'Send messages' });
     await deny.click();
     await fail({ method: 'PUT', path: `/servers/${serverId}/channels/${generalId}/permissions` });
     await rules.getByRole('button', { name: 'Save permissions' }).click();
@@ -329,7 +350,12 @@ describe('members', () => {
   const menu = () => page.getByRole('menu', { name: 'Member actions' });
 
   it('takes back a role given in the menu when the service refuses it', async () => {
-    await fail({ method: 'PUT', path: `/servers/${serverId}/members/${ids.jonas}/roles`, status: 403, code: 'messages.operation_forbidden' });
+    await fail({
+      method: 'PUT',
+      path: `/servers/${serverId}/members/${ids.jonas}/roles`,
+      status: 403,
+      code: 'messages.operation_forbidden',
+    });
     await memberRow('jonas').click({ button: 'right' });
     await menu().getByRole('menuitem', { name: 'Manage roles' }).click();
     const roles = page.getByRole('menu', { name: 'Manage roles' });
@@ -363,7 +389,8 @@ describe('people and conversations', () => {
     await page.locator('.dock-home').click();
     await page.locator('.social-panel').waitFor();
   };
-  const inboxRow = (title: string) => page.locator('.social-inbox-row', { has: page.locator('.social-inbox-row-title', { hasText: new RegExp(`^${title}$`) }) });
+  const inboxRow = (title: string) =>
+    page.locator('.social-inbox-row', { has: page.locator('.social-inbox-row-title', { hasText: new RegExp(`^${title}$`) }) });
 
   it('reports failed friend request answers and keeps the requests', async () => {
     await goHome();
@@ -489,8 +516,15 @@ describe('own profile and presence', () => {
 describe('attachments', () => {
   it('keeps the text and the file of a message whose upload failed, and sends both once it works', async () => {
     await openChannel(page, 'Deep Circuit', 'general');
-    await fail({ method: 'POST', path: `/channels/${generalId}/messages/attachments/upload-session`, status: 429, code: 'messages.attachment_rate_limited' });
-    await page.locator('.channel-view .composer input[type="file"]').setInputFiles({ name: 'plan.txt', mimeType: 'text/plain', buffer: Buffer.from('plan') });
+    await fail({
+      method: 'POST',
+      path: `/channels/${generalId}/messages/attachments/upload-session`,
+      status: 429,
+      code: 'messages.attachment_rate_limited',
+    });
+    await page
+      .locator('.channel-view .composer input[type="file"]')
+      .setInputFiles({ name: 'plan.txt', mimeType: 'text/plain', buffer: Buffer.from('plan') });
     const input = page.locator('.channel-view .composer-input');
     await input.fill('See the plan');
     await input.press('Enter');

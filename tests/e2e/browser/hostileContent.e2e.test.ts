@@ -73,7 +73,9 @@ beforeAll(async () => {
   const server = world.servers.find((entry) => entry.name === 'Deep Circuit')!;
   deepCircuit = server.id;
   offTopic = server.channels.find((channel) => channel.name === 'off-topic')!.id;
-  [demo, ayla, mert] = await Promise.all(['demo', 'ayla', 'mert'].map((name) => openSignedIn(chromium.browser, site.origin, service.origin, name)));
+  [demo, ayla, mert] = await Promise.all(
+    ['demo', 'ayla', 'mert'].map((name) => openSignedIn(chromium.browser, site.origin, service.origin, name)),
+  );
   await openChannel(demo.page, 'Deep Circuit', 'off-topic');
 }, 120_000);
 
@@ -100,7 +102,12 @@ describe('hostile content from other people in Chromium', () => {
         range.setEnd(text, start + word.length);
         return range.getBoundingClientRect().left;
       };
-      return { pill: pill.left, alpha: at('alpha'), omega: at('omega'), isolate: getComputedStyle(content.querySelector('.mention-pill')!).unicodeBidi };
+      return {
+        pill: pill.left,
+        alpha: at('alpha'),
+        omega: at('omega'),
+        isolate: getComputedStyle(content.querySelector('.mention-pill')!).unicodeBidi,
+      };
     });
     expect(boxes.pill).toBeLessThan(boxes.alpha);
     expect(boxes.alpha).toBeLessThan(boxes.omega);
@@ -127,7 +134,13 @@ describe('hostile content from other people in Chromium', () => {
   it('fetches no picture of another site for a link preview, and wraps a long title inside the card', async () => {
     const url = 'https://example.test/long';
     await post(ayla, `look ${url}`, {
-      linkPreview: { url, siteName: 'Example', title: 'W'.repeat(480), description: 'x'.repeat(300), imageUrl: `${thirdPartyOrigin}/og.png` },
+      linkPreview: {
+        url,
+        siteName: 'Example',
+        title: 'W'.repeat(480),
+        description: 'x'.repeat(300),
+        imageUrl: `${thirdPartyOrigin}/og.png`,
+      },
     });
     const card = rowWith('look').locator('.link-preview');
     await card.waitFor({ timeout: 20_000 });
@@ -135,7 +148,11 @@ describe('hostile content from other people in Chromium', () => {
     const widths = await demo.page.evaluate(() => {
       const scroller = document.querySelector('.timeline-scroller')!;
       const cards = [...document.querySelectorAll('.link-preview')];
-      return { scroll: scroller.scrollWidth, client: scroller.clientWidth, widest: Math.max(...cards.map((c) => c.getBoundingClientRect().width)) };
+      return {
+        scroll: scroller.scrollWidth,
+        client: scroller.clientWidth,
+        widest: Math.max(...cards.map((c) => c.getBoundingClientRect().width)),
+      };
     });
     expect(widths.scroll).toBeLessThanOrEqual(widths.client + 1);
     expect(widths.widest).toBeLessThanOrEqual(441);
@@ -147,7 +164,9 @@ describe('hostile content from other people in Chromium', () => {
     expect(policy).toContain("frame-ancestors 'none'");
     expect(policy).toContain("object-src 'none'");
     // A page of another origin that frames the app gets nothing of it.
-    const other = createServer((_, res) => res.writeHead(200, { 'Content-Type': 'text/html' }).end(`<iframe src="${site.origin}/"></iframe>`));
+    const other = createServer((_, res) =>
+      res.writeHead(200, { 'Content-Type': 'text/html' }).end(`<iframe src="${site.origin}/"></iframe>`),
+    );
     await new Promise<void>((ok) => other.listen(0, '127.0.0.1', ok));
     const page = await chromium.browser.newPage();
     try {
@@ -157,10 +176,12 @@ describe('hostile content from other people in Chromium', () => {
         .poll(async () => {
           const frame = page.frames().find((f) => f !== page.mainFrame());
           if (!frame) return 'no frame yet';
-          return frame.evaluate(() => document.querySelector('#root') !== null).then(
-            (found) => (found ? 'app loaded' : 'blank'),
-            () => 'blocked',
-          );
+          return frame
+            .evaluate(() => document.querySelector('#root') !== null)
+            .then(
+              (found) => (found ? 'app loaded' : 'blank'),
+              () => 'blocked',
+            );
         })
         .toMatch(/^(blocked|blank)$/);
     } finally {

@@ -74,7 +74,13 @@ async function tabTo(within: Locator, selector: string): Promise<Locator> {
   await within.locator('.message-author').first().focus();
   for (let i = 0; i < 12; i++) {
     await page.keyboard.press('Tab');
-    if (await within.locator(selector).evaluate((el) => el === document.activeElement).catch(() => false)) return within.locator(selector);
+    if (
+      await within
+        .locator(selector)
+        .evaluate((el) => el === document.activeElement)
+        .catch(() => false)
+    )
+      return within.locator(selector);
   }
   throw new Error(`Tab never reached ${selector}`);
 }
@@ -104,7 +110,13 @@ async function walkTabStops(): Promise<{ seen: number; faults: string[] }> {
       if (!el || el === document.body) return null;
       const what = `${el.tagName.toLowerCase()}.${el.className.toString().split(' ').join('.')}`;
       const rest = el.dataset.kbLook;
-      return { id: el.dataset.kbRest ?? what, what, name: kb.nameOf(el), changed: rest === undefined || rest !== kb.lookOf(el), visible: el.matches(':focus-visible') };
+      return {
+        id: el.dataset.kbRest ?? what,
+        what,
+        name: kb.nameOf(el),
+        changed: rest === undefined || rest !== kb.lookOf(el),
+        visible: el.matches(':focus-visible'),
+      };
     });
     if (!step) continue;
     if (seen.has(step.id)) break;
@@ -141,7 +153,12 @@ const CASES: LayerCase[] = [
     label: 'Deep Circuit',
     focusOpener: () => focusOn('.server-menu-trigger'),
   },
-  { name: 'notification center', kind: 'modal', label: en('notifications.center.aria'), focusOpener: () => focusOn('.notification-launcher') },
+  {
+    name: 'notification center',
+    kind: 'modal',
+    label: en('notifications.center.aria'),
+    focusOpener: () => focusOn('.notification-launcher'),
+  },
   {
     name: 'settings',
     kind: 'modal',
@@ -156,14 +173,43 @@ const CASES: LayerCase[] = [
     label: en('channelSidebar.modal.createChannelTitle'),
     focusOpener: () => focusOn(`.icon-button[aria-label="${en('channelSidebar.toolbar.addChannel')}"]`),
   },
-  { name: 'server context menu', kind: 'menu', label: 'Night Owls', key: 'Shift+F10', focusOpener: () => focusOn('.dock-server[aria-label="Night Owls"]') },
-  { name: 'channel menu', kind: 'menu', label: en('channelSidebar.toolbar.channels'), key: 'Shift+F10', focusOpener: () => focusOn('.channel-row >> nth=1') },
-  { name: 'member menu', kind: 'menu', label: en('moderation.menu.aria'), key: 'Shift+F10', focusOpener: () => focusOn('.member-row >> nth=1') },
+  {
+    name: 'server context menu',
+    kind: 'menu',
+    label: 'Night Owls',
+    key: 'Shift+F10',
+    focusOpener: () => focusOn('.dock-server[aria-label="Night Owls"]'),
+  },
+  {
+    name: 'channel menu',
+    kind: 'menu',
+    label: en('channelSidebar.toolbar.channels'),
+    key: 'Shift+F10',
+    focusOpener: () => focusOn('.channel-row >> nth=1'),
+  },
+  {
+    name: 'member menu',
+    kind: 'menu',
+    label: en('moderation.menu.aria'),
+    key: 'Shift+F10',
+    focusOpener: () => focusOn('.member-row >> nth=1'),
+  },
   { name: 'member card', kind: 'popover', label: en('members.popout.aria'), focusOpener: () => focusOn('.member-row') },
   // Ayla and Jonas sit in the Lounge (the demo data): the people under a voice channel open the voice member menu and the popout.
-  { name: 'voice member menu', kind: 'menu', label: en('moderation.menu.aria'), key: 'Shift+F10', focusOpener: () => focusOn('.voice-mini-user >> nth=0') },
+  {
+    name: 'voice member menu',
+    kind: 'menu',
+    label: en('moderation.menu.aria'),
+    key: 'Shift+F10',
+    focusOpener: () => focusOn('.voice-mini-user >> nth=0'),
+  },
   { name: 'voice member card', kind: 'popover', label: en('members.popout.aria'), focusOpener: () => focusOn('.voice-mini-user >> nth=0') },
-  { name: 'reaction picker', kind: 'popover', label: en('chat.reactionPicker.title'), focusOpener: () => tabTo(ownMessage(), '.action-react') },
+  {
+    name: 'reaction picker',
+    kind: 'popover',
+    label: en('chat.reactionPicker.title'),
+    focusOpener: () => tabTo(ownMessage(), '.action-react'),
+  },
   { name: 'delete confirmation', kind: 'modal', label: en('chat.action.delete'), focusOpener: () => tabTo(ownMessage(), '.action-delete') },
   {
     name: 'image preview',
@@ -195,62 +241,71 @@ async function showServer(): Promise<void> {
 }
 
 describe('keyboard and focus in the workspace', () => {
-  it.each(CASES)('$name: opens by keyboard, holds focus, closes on Escape and gives focus back', async ({ focusOpener, kind, label, key = 'Enter' }) => {
-    const opener = await focusOpener();
-    await page.keyboard.press(key);
-    const layer = page.locator(LAYER).last();
-    await layer.waitFor();
-    await poll('focus inside the layer', async () => ((await activeInfo()).inLayer ? true : undefined));
+  it.each(CASES)(
+    '$name: opens by keyboard, holds focus, closes on Escape and gives focus back',
+    async ({ focusOpener, kind, label, key = 'Enter' }) => {
+      const opener = await focusOpener();
+      await page.keyboard.press(key);
+      const layer = page.locator(LAYER).last();
+      await layer.waitFor();
+      await poll('focus inside the layer', async () => ((await activeInfo()).inLayer ? true : undefined));
 
-    const shape = await layer.evaluate((el) => ({
-      role: el.getAttribute('role'),
-      modal: el.getAttribute('aria-modal'),
-      name: (window as unknown as { __kb: { nameOf(e: Element): string } }).__kb.nameOf(el),
-    }));
-    expect(shape.role).toBe(kind === 'menu' ? 'menu' : 'dialog');
-    expect(shape.modal).toBe(kind === 'modal' ? 'true' : null);
-    expect(shape.name).toContain(label);
+      const shape = await layer.evaluate((el) => ({
+        role: el.getAttribute('role'),
+        modal: el.getAttribute('aria-modal'),
+        name: (window as unknown as { __kb: { nameOf(e: Element): string } }).__kb.nameOf(el),
+      }));
+      expect(shape.role).toBe(kind === 'menu' ? 'menu' : 'dialog');
+      expect(shape.modal).toBe(kind === 'modal' ? 'true' : null);
+      expect(shape.name).toContain(label);
 
-    if (kind === 'menu') {
-      const first = await activeInfo();
-      await page.keyboard.press('ArrowDown');
-      await page.keyboard.press('ArrowUp');
-      expect((await activeInfo()).className).toBe(first.className);
-      expect((await activeInfo()).inLayer).toBe(true);
-    } else {
-      const stops = await layer.evaluate((el) => (window as unknown as { __kb: { stops(): Element[] } }).__kb.stops().filter((s) => el.contains(s)).length);
-      for (const key of ['Tab', 'Shift+Tab']) {
-        for (let i = 0; i <= stops; i++) {
-          await page.keyboard.press(key);
-          expect((await activeInfo()).inLayer, `${key} #${i + 1} left the layer`).toBe(true);
+      if (kind === 'menu') {
+        const first = await activeInfo();
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('ArrowUp');
+        expect((await activeInfo()).className).toBe(first.className);
+        expect((await activeInfo()).inLayer).toBe(true);
+      } else {
+        const stops = await layer.evaluate(
+          (el) => (window as unknown as { __kb: { stops(): Element[] } }).__kb.stops().filter((s) => el.contains(s)).length,
+        );
+        for (const key of ['Tab', 'Shift+Tab']) {
+          for (let i = 0; i <= stops; i++) {
+            await page.keyboard.press(key);
+            expect((await activeInfo()).inLayer, `${key} #${i + 1} left the layer`).toBe(true);
+          }
         }
       }
-    }
 
-    await page.keyboard.press('Escape');
-    await page.locator(LAYER).waitFor({ state: 'detached' });
-    expect(await openerIsFocused(opener)).toBe(true);
-  });
+      await page.keyboard.press('Escape');
+      await page.locator(LAYER).waitFor({ state: 'detached' });
+      expect(await openerIsFocused(opener)).toBe(true);
+    },
+  );
 
   it.each([
     { menu: 'server menu', opener: '.server-menu-trigger', key: 'Enter', entry: en('channelSidebar.serverMenu.settings') },
     { menu: 'member menu', opener: '.member-row >> nth=3', key: 'Shift+F10', entry: en('moderation.menu.timeoutApply') },
-  ])('an entry of the $menu opens its dialog by keyboard, and Escape gives focus back to the menu control', async ({ opener, key, entry }) => {
-    await showServer();
-    const trigger = await focusOn(opener);
-    await page.keyboard.press(key);
-    await page.locator('[role="menu"]').first().waitFor();
-    await poll('an entry focused', async () => ((await activeInfo()).inLayer ? true : undefined));
-    for (let i = 0; i < 20 && (await page.evaluate(() => document.activeElement?.textContent)) !== entry; i++) await page.keyboard.press('ArrowDown');
-    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe(entry);
-    await page.keyboard.press('Enter');
-    const dialog = page.locator('[role="dialog"][aria-modal="true"]');
-    await dialog.waitFor();
-    await poll('focus inside the dialog', async () => ((await activeInfo()).inLayer ? true : undefined));
-    await page.keyboard.press('Escape');
-    await dialog.waitFor({ state: 'detached' });
-    expect(await openerIsFocused(trigger)).toBe(true);
-  });
+  ])(
+    'an entry of the $menu opens its dialog by keyboard, and Escape gives focus back to the menu control',
+    async ({ opener, key, entry }) => {
+      await showServer();
+      const trigger = await focusOn(opener);
+      await page.keyboard.press(key);
+      await page.locator('[role="menu"]').first().waitFor();
+      await poll('an entry focused', async () => ((await activeInfo()).inLayer ? true : undefined));
+      for (let i = 0; i < 20 && (await page.evaluate(() => document.activeElement?.textContent)) !== entry; i++)
+        await page.keyboard.press('ArrowDown');
+      expect(await page.evaluate(() => document.activeElement?.textContent)).toBe(entry);
+      await page.keyboard.press('Enter');
+      const dialog = page.locator('[role="dialog"][aria-modal="true"]');
+      await dialog.waitFor();
+      await poll('focus inside the dialog', async () => ((await activeInfo()).inLayer ? true : undefined));
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+      expect(await openerIsFocused(trigger)).toBe(true);
+    },
+  );
 
   it('reaches every control by Tab, each with a name and a visible focus indicator: channel, pins, search, home space', async () => {
     await showServer();

@@ -61,8 +61,7 @@ export async function launchBrowserApp(
 
   await open();
 
-  const matchText = (selector: string, text: string) =>
-    page.locator(selector).filter({ hasText: text }).filter({ visible: true });
+  const matchText = (selector: string, text: string) => page.locator(selector).filter({ hasText: text }).filter({ visible: true });
 
   const driver: BrowserAppDriver = {
     kind: 'browser',

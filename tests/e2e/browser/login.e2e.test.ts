@@ -9,7 +9,11 @@ import { launchBrowserApp } from './launchBrowserApp';
 const harness = useAppHarness();
 
 async function withApp(locale: AppLocale | undefined, run: (app: AppDriver) => Promise<void>, size?: { width: number; height: number }) {
-  const app = await launchBrowserApp(harness.chromium.browser, harness.site.origin, { serviceOrigin: harness.service.origin, locale, ...size });
+  const app = await launchBrowserApp(harness.chromium.browser, harness.site.origin, {
+    serviceOrigin: harness.service.origin,
+    locale,
+    ...size,
+  });
   try {
     await run(app);
   } finally {

@@ -31,9 +31,13 @@ const menu = (page: Page) => page.getByRole('menu', { name: 'Member actions' });
 
 /** The column as drawn: each group title followed by the names under it. */
 async function columnOf(page: Page): Promise<string[]> {
-  return page.locator('.member-list-rows').evaluate((rows) =>
-    Array.from(rows.children).map((row) => (row.matches('.member-group-title') ? `# ${row.textContent}` : row.querySelector('.member-row-label')?.textContent ?? '')),
-  );
+  return page
+    .locator('.member-list-rows')
+    .evaluate((rows) =>
+      Array.from(rows.children).map((row) =>
+        row.matches('.member-group-title') ? `# ${row.textContent}` : (row.querySelector('.member-row-label')?.textContent ?? ''),
+      ),
+    );
 }
 
 /** The group a member is drawn under. */
@@ -182,7 +186,9 @@ describe('member column', () => {
       await toast(page, 'Timeout was applied to Jonas Berg').waitFor();
 
       const composer = jonas.page.locator('.composer textarea');
-      await expect.poll(() => composer.getAttribute('placeholder'), { timeout: 10_000 }).toBe('Your ability to send messages is restricted.');
+      await expect
+        .poll(() => composer.getAttribute('placeholder'), { timeout: 10_000 })
+        .toBe('Your ability to send messages is restricted.');
       expect(await composer.isDisabled()).toBe(true);
 
       // The entry turns into clearing the time-out, and clearing gives jonas his composer back.
@@ -204,7 +210,10 @@ describe('member column', () => {
     await expect.poll(() => target.locator('option').allTextContents()).toEqual(['Gaming']);
     await dialog.getByRole('button', { name: 'Move' }).click();
     await dialog.waitFor({ state: 'detached' });
-    const rooms = (await (await api(demo, 'GET', `/servers/${deepId}/voice-state`)).json()) as { channelId: string; participants: { userId: string }[] }[];
+    const rooms = (await (await api(demo, 'GET', `/servers/${deepId}/voice-state`)).json()) as {
+      channelId: string;
+      participants: { userId: string }[];
+    }[];
     expect(rooms.find((room) => room.participants.some((entry) => entry.userId === ids.jonas))?.channelId).toBe(ids.gaming);
   });
 

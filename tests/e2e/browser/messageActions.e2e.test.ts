@@ -13,7 +13,7 @@ let jonas: Person;
 let generalId = '';
 const ids: Record<string, string> = {};
 
-const control = <T,>(method: string, path: string, body?: unknown) => harness.service.control<T>(method, path, body);
+const control = <T>(method: string, path: string, body?: unknown) => harness.service.control<T>(method, path, body);
 
 /** Posts a message as `username` and waits until both people see it. */
 async function post(username: string, content: string): Promise<string> {
@@ -114,7 +114,10 @@ describe('deleting and reporting', () => {
     const confirm = demo.page.locator('.confirm-dialog');
     await confirm.getByText('Do you want to delete this message?').waitFor();
     await confirm.getByRole('button', { name: 'Delete', exact: true }).click();
-    await Promise.all([row(demo.page, messageId).waitFor({ state: 'detached' }), row(jonas.page, messageId).waitFor({ state: 'detached' })]);
+    await Promise.all([
+      row(demo.page, messageId).waitFor({ state: 'detached' }),
+      row(jonas.page, messageId).waitFor({ state: 'detached' }),
+    ]);
   });
 
   it('reports a message once and tells a second report apart', async () => {
@@ -197,7 +200,8 @@ describe('search', () => {
 
   it('pages to the end, newest first, with an author filter', async () => {
     const page = demo.page;
-    for (let i = 1; i <= 30; i++) await control('POST', 'messages', { channelId: generalId, authorId: ids.jonas, content: `Release candidate ${i}` });
+    for (let i = 1; i <= 30; i++)
+      await control('POST', 'messages', { channelId: generalId, authorId: ids.jonas, content: `Release candidate ${i}` });
     await page.getByRole('searchbox', { name: 'Search messages' }).fill('release candidate');
     const panel = page.locator('.search-panel');
     await expect.poll(() => panel.locator('.message-entry').count()).toBe(25);

@@ -17,10 +17,14 @@ let run: ChromiumRun;
 let analysis: Analysis;
 
 beforeAll(async () => {
-  sound = makeNoisySpeech(join(dir, 'sound'), [
-    { noise: 'brown', snrDb: 0 },
-    { noise: 'white', snrDb: 10 },
-  ], 2);
+  sound = makeNoisySpeech(
+    join(dir, 'sound'),
+    [
+      { noise: 'brown', snrDb: 0 },
+      { noise: 'white', snrDb: 10 },
+    ],
+    2,
+  );
   site = await serveHarness(join(dir, 'site'), sound.micFile);
   run = await runInChromium(site.origin, sound.micFile, {
     source: 'microphone',

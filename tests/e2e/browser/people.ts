@@ -27,7 +27,13 @@ export interface OpenOptions {
 }
 
 /** Opens the app for a demo user, already signed in. */
-export async function openSignedIn(browser: Browser, appOrigin: string, serviceOrigin: string, username: string, options: OpenOptions = {}): Promise<Person> {
+export async function openSignedIn(
+  browser: Browser,
+  appOrigin: string,
+  serviceOrigin: string,
+  username: string,
+  options: OpenOptions = {},
+): Promise<Person> {
   const { viewport = { width: 1280, height: 800 }, prepare, config = {}, microphone = false } = options;
   const response = await fetch(`${serviceOrigin}/__control/sessions`, {
     method: 'POST',

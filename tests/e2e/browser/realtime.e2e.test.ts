@@ -22,10 +22,15 @@ describe('the realtime hub in Chromium', () => {
   it('connects when signed in and reconnects by itself after its socket was cut', async () => {
     let link: RealtimeLink | undefined;
     const logged: string[] = [];
-    const app = await launchBrowserApp(harness.chromium.browser, harness.site.origin, { serviceOrigin: harness.service.origin }, async (context) => {
-      link = await controlRealtime(context);
-      context.on('console', (message: ConsoleMessage) => logged.push(message.text()));
-    });
+    const app = await launchBrowserApp(
+      harness.chromium.browser,
+      harness.site.origin,
+      { serviceOrigin: harness.service.origin },
+      async (context) => {
+        link = await controlRealtime(context);
+        context.on('console', (message: ConsoleMessage) => logged.push(message.text()));
+      },
+    );
     try {
       await signIn(app);
       await app.waitFor(sel.workspace);

@@ -1,7 +1,15 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { DEMO, sel } from '../scenarios/loginScenarios';
-import { acceptSwitch, sel as handoffSel, declineSwitch, expectSwitchDialog, handoffCode, signInAs, storedSession } from '../scenarios/handoffScenarios';
+import {
+  acceptSwitch,
+  sel as handoffSel,
+  declineSwitch,
+  expectSwitchDialog,
+  handoffCode,
+  signInAs,
+  storedSession,
+} from '../scenarios/handoffScenarios';
 import type { AppDriver } from '../scenarios/driver';
 import { launchBrowserApp } from './launchBrowserApp';
 import { useAppHarness } from './appHarness';
@@ -62,7 +70,10 @@ describe('two tabs of one browser share the session', () => {
         await tab.waitForSelector(sel.workspace);
         expect(await tab.locator(sel.loginStage).count()).toBe(0);
       }
-      const stored = await tabs[1].evaluate(() => ({ access: localStorage.getItem('accessToken'), refresh: localStorage.getItem('refreshToken') }));
+      const stored = await tabs[1].evaluate(() => ({
+        access: localStorage.getItem('accessToken'),
+        refresh: localStorage.getItem('refreshToken'),
+      }));
       expect(stored.refresh).toBeTruthy();
       expect(stored.refresh).not.toBe(before);
       const refreshes = (await (await control('requests?path=/api/auth/refresh', 'GET')).json()) as { status: number }[];

@@ -45,9 +45,14 @@ afterAll(async () => {
 describe('notification center', () => {
   it('counts a mention by ayla live, lists it and opens it at its message', async () => {
     const page = demo.page;
-    const world = await service.control<{ users: { id: string; username: string }[]; servers: { name: string; channels: { id: string; name: string }[] }[] }>('GET', 'world');
+    const world = await service.control<{
+      users: { id: string; username: string }[];
+      servers: { name: string; channels: { id: string; name: string }[] }[];
+    }>('GET', 'world');
     const id = (username: string) => world.users.find((user) => user.username === username)!.id;
-    const offTopic = world.servers.find((server) => server.name === 'Deep Circuit')!.channels.find((channel) => channel.name === 'off-topic')!.id;
+    const offTopic = world.servers
+      .find((server) => server.name === 'Deep Circuit')!
+      .channels.find((channel) => channel.name === 'off-topic')!.id;
     await expect.poll(() => launcherCount(page)).toBeGreaterThan(0);
     const before = await launcherCount(page);
 

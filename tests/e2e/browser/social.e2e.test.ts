@@ -42,8 +42,10 @@ async function goHome(page: Page): Promise<void> {
   await page.locator('.social-panel').waitFor({ timeout: 20_000 });
 }
 
-const inboxRow = (page: Page, title: string) => page.locator('.social-inbox-row', { has: page.locator('.social-inbox-row-title', { hasText: new RegExp(`^${title}$`) }) });
-const messageWithText = (page: Page, text: string) => page.locator('.conversation-message', { has: page.locator('.conversation-message-content', { hasText: text }) });
+const inboxRow = (page: Page, title: string) =>
+  page.locator('.social-inbox-row', { has: page.locator('.social-inbox-row-title', { hasText: new RegExp(`^${title}$`) }) });
+const messageWithText = (page: Page, text: string) =>
+  page.locator('.conversation-message', { has: page.locator('.conversation-message-content', { hasText: text }) });
 const toast = (page: Page, text: string) => page.locator('.toast-message', { hasText: text });
 
 async function send(page: Page, text: string): Promise<void> {
@@ -116,7 +118,9 @@ describe('conversations', () => {
 
       await send(page, 'Hi Jonas, first message here');
       await messageWithText(page, 'Hi Jonas, first message here').waitFor();
-      await expect.poll(() => page.locator('.social-inbox-row').first().locator('.social-inbox-row-title').textContent()).toBe('Jonas Berg');
+      await expect
+        .poll(() => page.locator('.social-inbox-row').first().locator('.social-inbox-row-title').textContent())
+        .toBe('Jonas Berg');
       expect(await page.locator('.social-inbox-row').first().getAttribute('aria-current')).toBe('true');
       expect(await page.locator('.social-inbox-draft').count()).toBe(0);
 
@@ -198,7 +202,11 @@ describe('conversations', () => {
 
   it('an invite card in a direct conversation joins its server; a used-up invite cannot be used', async () => {
     const ayla = await userId('ayla');
-    const { server } = await control<{ server: { id: string } }>('POST', 'servers', { name: 'Harbor Lights', ownerId: ayla, memberIds: [] });
+    const { server } = await control<{ server: { id: string } }>('POST', 'servers', {
+      name: 'Harbor Lights',
+      ownerId: ayla,
+      memberIds: [],
+    });
     const usedUp = await rest<{ code: string }>('ayla', 'POST', `/servers/${server.id}/invites`, { expiresInHours: 24, maxUses: 1 });
     await rest('kerem', 'POST', `/invites/${usedUp.code}/join`);
     const { conversationId } = await rest<{ conversationId: string }>('ayla', 'POST', `/servers/${server.id}/invites/direct-messages`, {

@@ -38,7 +38,9 @@ async function allMessages(token: string, channelId: string): Promise<ServiceMes
   let before: string | null = null;
   for (;;) {
     const query = before ? `?before=${before}&limit=100` : '?limit=100';
-    const response = await fetch(`${service.origin}/api/channels/${channelId}/messages${query}`, { headers: { Authorization: `Bearer ${token}` } });
+    const response = await fetch(`${service.origin}/api/channels/${channelId}/messages${query}`, {
+      headers: { Authorization: `Bearer ${token}` },
+    });
     const page = (await response.json()) as { messages: ServiceMessage[]; hasMore: boolean; oldestId: string };
     out.unshift(...page.messages);
     if (!page.hasMore) return out;
@@ -47,7 +49,8 @@ async function allMessages(token: string, channelId: string): Promise<ServiceMes
 }
 
 const row = (page: Page, messageId: string) => page.locator(`.message-row[data-message-id="${messageId}"]`);
-const rowWithText = (page: Page, text: string) => page.locator('.message-row', { has: page.locator('.message-content', { hasText: text }) });
+const rowWithText = (page: Page, text: string) =>
+  page.locator('.message-row', { has: page.locator('.message-content', { hasText: text }) });
 
 /** Brings the end of the timeline into view. */
 async function toEnd(page: Page): Promise<void> {
@@ -65,7 +68,8 @@ async function userId(username: string): Promise<string> {
 }
 
 /** Waits until the page has drawn two more frames. */
-const nextFrames = (page: Page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+const nextFrames = (page: Page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 
 /** Scrolls the timeline up step by step until `found` holds or the top is reached. */
 async function scrollUpUntil(page: Page, found: () => Promise<boolean>, maxSteps = 400): Promise<boolean> {
@@ -182,7 +186,9 @@ describe('the demo channel', () => {
     await row(page, far!.message.id).locator('button.message-reply').click();
     const target = row(page, quotedId);
     await expect
-      .poll(() => page.evaluate((id) => (window as unknown as { __highlighted: Set<string> }).__highlighted.has(id), quotedId), { timeout: 10_000 })
+      .poll(() => page.evaluate((id) => (window as unknown as { __highlighted: Set<string> }).__highlighted.has(id), quotedId), {
+        timeout: 10_000,
+      })
       .toBe(true);
     await expect
       .poll(() =>
@@ -205,7 +211,10 @@ describe('sending', () => {
     const input = demo.page.locator('.composer-input');
     await input.click();
     await input.pressSequentially('Look here @ay');
-    await demo.page.getByRole('listbox', { name: 'Etiketleme önerileri' }).getByRole('option', { name: /Ayla Kaya/ }).waitFor();
+    await demo.page
+      .getByRole('listbox', { name: 'Etiketleme önerileri' })
+      .getByRole('option', { name: /Ayla Kaya/ })
+      .waitFor();
     await input.press('Enter');
     await input.pressSequentially('when you can');
     await input.press('Enter');
@@ -247,7 +256,9 @@ describe('sending', () => {
     const seen = rowWithText(ayla.page, 'chart attached');
     await seen.waitFor({ timeout: 15_000 });
     const image = seen.locator('.attachment-image img');
-    await expect.poll(() => image.evaluate((element: HTMLImageElement) => element.complete && element.naturalWidth), { timeout: 10_000 }).toBe(16);
+    await expect
+      .poll(() => image.evaluate((element: HTMLImageElement) => element.complete && element.naturalWidth), { timeout: 10_000 })
+      .toBe(16);
     expect(await seen.locator('.attachment-name').textContent()).toBe('tide-chart.png');
     expect(await demo.page.locator('.pending-attachment').count()).toBe(0);
     // The preview dialog opens on a click and closes with Escape.
@@ -307,7 +318,9 @@ describe('realtime in the open channel', () => {
     await editor.waitFor();
     await editor.fill('second version');
     await editor.press('Enter');
-    await expect.poll(() => row(demo.page, messageId).locator('.message-content').textContent(), { timeout: 10_000 }).toBe('second version Edited');
+    await expect
+      .poll(() => row(demo.page, messageId).locator('.message-content').textContent(), { timeout: 10_000 })
+      .toBe('second version Edited');
 
     await fetch(`${service.origin}/api/channels/${generalId}/messages/${messageId}/reactions/me`, {
       method: 'PUT',
@@ -334,9 +347,9 @@ describe('realtime in the open channel', () => {
     demoLink.restore();
     await demo.page.locator('.connection-banner').waitFor({ state: 'detached', timeout: 20_000 });
     await rowWithText(demo.page, 'away three').waitFor({ timeout: 10_000 });
-    const shown = await demo.page.locator('.message-row .message-content').evaluateAll((elements) =>
-      elements.map((element) => element.textContent ?? '').filter((text) => text.startsWith('away ')),
-    );
+    const shown = await demo.page
+      .locator('.message-row .message-content')
+      .evaluateAll((elements) => elements.map((element) => element.textContent ?? '').filter((text) => text.startsWith('away ')));
     expect(shown).toEqual(contents);
     expect(demoLink.opened).toBe(2);
   });
@@ -355,8 +368,13 @@ describe('realtime in the open channel', () => {
       const page = reader.page;
       await openChannel(page, 'Deep Circuit', 'general');
       const aylaId = await userId('ayla');
-      const post = async (content: string) => (await control<{ id: string }>('POST', 'messages', { channelId: generalId, authorId: aylaId, content })).id;
-      const [edited, reacted, deleted] = [await post('older, to be edited'), await post('older, to be reacted to'), await post('older, to be deleted')];
+      const post = async (content: string) =>
+        (await control<{ id: string }>('POST', 'messages', { channelId: generalId, authorId: aylaId, content })).id;
+      const [edited, reacted, deleted] = [
+        await post('older, to be edited'),
+        await post('older, to be reacted to'),
+        await post('older, to be deleted'),
+      ];
       // More than a page after them: the newest page alone does not reach back to them.
       const after: string[] = [];
       for (let n = 1; n <= 52; n++) after.push(await post(`after them ${n}`));
@@ -394,10 +412,14 @@ describe('realtime in the open channel', () => {
         )
         .toBe(true);
       await nextFrames(page);
-      expect(await page.locator('.timeline-scroller').evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight)).toBeLessThan(120);
+      expect(
+        await page.locator('.timeline-scroller').evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight),
+      ).toBeLessThan(120);
 
       // Further up on the same screen: the older messages as the service has them now.
-      await expect.poll(() => row(page, edited).locator('.message-content').textContent(), { timeout: 10_000 }).toBe('edited while away Edited');
+      await expect
+        .poll(() => row(page, edited).locator('.message-content').textContent(), { timeout: 10_000 })
+        .toBe('edited while away Edited');
       await expect.poll(() => row(page, reacted).locator('.reaction-pill').textContent(), { timeout: 10_000 }).toBe('🔥1');
       // The rows around the deleted one are drawn, and it is not among them.
       expect(await row(page, after[0]).count()).toBe(1);
@@ -411,7 +433,9 @@ describe('realtime in the open channel', () => {
 describe('a busy channel left open', () => {
   it('is cut back while the reader follows the end, keeps the newest messages in view and pages the rest back in order', async () => {
     // A reader whose open history is cut back past 60 messages to the newest 40.
-    const reader = await openSignedIn(chromium.browser, site.origin, service.origin, 'demo', { config: { openHistoryBound: { limit: 60, keep: 40 } } });
+    const reader = await openSignedIn(chromium.browser, site.origin, service.origin, 'demo', {
+      config: { openHistoryBound: { limit: 60, keep: 40 } },
+    });
     try {
       const page = reader.page;
       await openChannel(page, 'Deep Circuit', 'general');
@@ -422,15 +446,21 @@ describe('a busy channel left open', () => {
       const aylaId = await userId('ayla');
       const scroller = page.locator('.timeline-scroller');
       for (let n = 1; n <= 25; n++) {
-        const posted = await control<{ id: string }>('POST', 'messages', { channelId: generalId, authorId: aylaId, content: `stream ${n}` });
+        const posted = await control<{ id: string }>('POST', 'messages', {
+          channelId: generalId,
+          authorId: aylaId,
+          content: `stream ${n}`,
+        });
         // The newest message comes into view and the view stays at the end.
         await expect
           .poll(() =>
-            row(page, posted.id).evaluate((element) => {
-              const box = element.getBoundingClientRect();
-              const view = document.querySelector('.timeline-scroller')!.getBoundingClientRect();
-              return box.bottom <= view.bottom + 1 && box.top >= view.top;
-            }).catch(() => false),
+            row(page, posted.id)
+              .evaluate((element) => {
+                const box = element.getBoundingClientRect();
+                const view = document.querySelector('.timeline-scroller')!.getBoundingClientRect();
+                return box.bottom <= view.bottom + 1 && box.top >= view.top;
+              })
+              .catch(() => false),
           )
           .toBe(true);
       }
@@ -443,7 +473,9 @@ describe('a busy channel left open', () => {
       await control('DELETE', 'requests');
       const broken: string[] = [];
       const reached = await scrollUpUntil(page, async () => {
-        const shown = await page.locator('.timeline-scroller .message-row').evaluateAll((rows) => rows.map((r) => (r as HTMLElement).dataset.messageId!));
+        const shown = await page
+          .locator('.timeline-scroller .message-row')
+          .evaluateAll((rows) => rows.map((r) => (r as HTMLElement).dataset.messageId!));
         for (let i = 1; i < shown.length; i++) {
           if (place.get(shown[i]) !== place.get(shown[i - 1])! + 1) broken.push(`${shown[i - 1]} -> ${shown[i]}`);
         }

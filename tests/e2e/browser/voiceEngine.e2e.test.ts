@@ -83,8 +83,15 @@ async function asUser(username: string, method: string, path: string, body?: unk
 
 /** Both hear each other: received energy on each side, and the page plays it. */
 async function hearEachOther(a: string, b: string): Promise<void> {
-  for (const [listener, speaker] of [[a, b], [b, a]]) {
-    await poll(`${listener} receives ${speaker}'s speech`, async () => ((await received(people[listener].page, ids[speaker])) > LOUD ? true : undefined), 20_000);
+  for (const [listener, speaker] of [
+    [a, b],
+    [b, a],
+  ]) {
+    await poll(
+      `${listener} receives ${speaker}'s speech`,
+      async () => ((await received(people[listener].page, ids[speaker])) > LOUD ? true : undefined),
+      20_000,
+    );
     await poll(`${listener}'s page plays it`, async () => ((await played(people[listener].page)) > LOUD ? true : undefined), 10_000);
   }
 }
@@ -111,7 +118,9 @@ beforeAll(async () => {
   deep = server.id;
   lounge = server.channels.find((c: { name: string }) => c.name === 'Lounge').id;
   gaming = server.channels.find((c: { name: string }) => c.name === 'Gaming').id;
-  dm = world.conversations.find((c: { type: string; memberIds: string[] }) => c.type === 'direct' && c.memberIds.includes(ids.ayla) && c.memberIds.includes(ids.demo)).id;
+  dm = world.conversations.find(
+    (c: { type: string; memberIds: string[] }) => c.type === 'direct' && c.memberIds.includes(ids.ayla) && c.memberIds.includes(ids.demo),
+  ).id;
   await Promise.all([open('demo'), open('ayla')]);
 }, 180_000);
 
@@ -126,16 +135,29 @@ afterAll(async () => {
 
 describe('voice in the app', () => {
   it('two people who click Lounge are in one room and hear each other', async () => {
-    await Promise.all([clickVoiceChannel(people.demo.page, 'Deep Circuit', 'Lounge'), clickVoiceChannel(people.ayla.page, 'Deep Circuit', 'Lounge')]);
+    await Promise.all([
+      clickVoiceChannel(people.demo.page, 'Deep Circuit', 'Lounge'),
+      clickVoiceChannel(people.ayla.page, 'Deep Circuit', 'Lounge'),
+    ]);
     for (const name of ['demo', 'ayla']) {
-      await poll(`${name} is in Lounge with the other`, async () => {
-        const view = await voice(people[name].page);
-        return view.activeChannelId === lounge && !view.connecting && participantOf(view, name === 'demo' ? 'ayla' : 'demo') ? view : undefined;
-      }, 20_000);
+      await poll(
+        `${name} is in Lounge with the other`,
+        async () => {
+          const view = await voice(people[name].page);
+          return view.activeChannelId === lounge && !view.connecting && participantOf(view, name === 'demo' ? 'ayla' : 'demo')
+            ? view
+            : undefined;
+        },
+        20_000,
+      );
     }
     await hearEachOther('demo', 'ayla');
     expect(JSON.parse((await resumeRecord(people.ayla.page))!)).toEqual({ scope: 'channel', roomId: lounge, serverId: deep });
-    await poll('ayla sees demo speaking', async () => (participantOf(await voice(people.ayla.page), 'demo')?.isSpeaking ? true : undefined), 15_000);
+    await poll(
+      'ayla sees demo speaking',
+      async () => (participantOf(await voice(people.ayla.page), 'demo')?.isSpeaking ? true : undefined),
+      15_000,
+    );
   });
 
   it('mute and unmute are seen by the other side', async () => {
@@ -143,7 +165,9 @@ describe('voice in the app', () => {
     await poll('ayla sees demo muted', async () => (participantOf(await voice(people.ayla.page), 'demo')?.isMuted ? true : undefined));
     expect((await voice(people.demo.page)).isMuted).toBe(true);
     await engine(people.demo.page, 'toggleMute');
-    await poll('ayla sees demo unmuted', async () => (participantOf(await voice(people.ayla.page), 'demo')?.isMuted === false ? true : undefined));
+    await poll('ayla sees demo unmuted', async () =>
+      participantOf(await voice(people.ayla.page), 'demo')?.isMuted === false ? true : undefined,
+    );
   });
 
   it('deafen silences what the page plays and turns its microphone off; undeafen brings both back', async () => {
@@ -153,7 +177,9 @@ describe('voice in the app', () => {
     await poll('demo sees ayla muted', async () => (participantOf(await voice(people.demo.page), 'ayla')?.isMuted ? true : undefined));
     await engine(people.ayla.page, 'toggleDeafen');
     await poll('ayla plays demo again', async () => ((await played(people.ayla.page)) > LOUD ? true : undefined));
-    await poll('demo sees ayla unmuted', async () => (participantOf(await voice(people.demo.page), 'ayla')?.isMuted === false ? true : undefined));
+    await poll('demo sees ayla unmuted', async () =>
+      participantOf(await voice(people.demo.page), 'ayla')?.isMuted === false ? true : undefined,
+    );
   });
 
   it("a moderator's server mute turns the microphone off with its toast; the unmute turns it back on", async () => {
@@ -163,25 +189,35 @@ describe('voice in the app', () => {
     await engine(people.ayla.page, 'toggleMute');
     await toast(people.ayla.page, 'You are server-muted in this server. You can listen, but you cannot turn on the microphone.').waitFor();
     expect((await asUser('demo', 'PUT', `/servers/${deep}/members/${ids.ayla}/mute`, { isMuted: false })).ok).toBe(true);
-    await poll('demo sees ayla unmuted', async () => (participantOf(await voice(people.demo.page), 'ayla')?.isMuted === false ? true : undefined));
+    await poll('demo sees ayla unmuted', async () =>
+      participantOf(await voice(people.demo.page), 'ayla')?.isMuted === false ? true : undefined,
+    );
     await poll('demo hears ayla again', async () => ((await received(people.demo.page, ids.ayla)) > LOUD ? true : undefined), 15_000);
   });
 
   it('a reload resumes the same room', async () => {
     await people.ayla.page.reload();
-    await poll('ayla is back in Lounge', async () => {
-      const view = await voice(people.ayla.page).catch(() => undefined);
-      return view?.activeChannelId === lounge && view.inRoom && !view.connecting ? true : undefined;
-    }, 30_000);
+    await poll(
+      'ayla is back in Lounge',
+      async () => {
+        const view = await voice(people.ayla.page).catch(() => undefined);
+        return view?.activeChannelId === lounge && view.inRoom && !view.connecting ? true : undefined;
+      },
+      30_000,
+    );
     await hearEachOther('demo', 'ayla');
   });
 
   it('a forced move takes the person to the other channel; the first room sees them leave', async () => {
     expect((await asUser('demo', 'PUT', `/servers/${deep}/members/${ids.ayla}/voice-channel`, { channelId: gaming })).ok).toBe(true);
-    await poll('ayla is in Gaming', async () => {
-      const view = await voice(people.ayla.page);
-      return view.activeChannelId === gaming && view.inRoom && !view.connecting ? true : undefined;
-    }, 20_000);
+    await poll(
+      'ayla is in Gaming',
+      async () => {
+        const view = await voice(people.ayla.page);
+        return view.activeChannelId === gaming && view.inRoom && !view.connecting ? true : undefined;
+      },
+      20_000,
+    );
     await poll('demo sees ayla leave Lounge', async () => (participantOf(await voice(people.demo.page), 'ayla') ? undefined : true));
     expect((await serviceVoice())[ids.ayla]).toBe(gaming);
     expect(JSON.parse((await resumeRecord(people.ayla.page))!)).toMatchObject({ roomId: gaming });
@@ -209,10 +245,14 @@ describe('voice in the app', () => {
     await toast(people.ayla.page, 'Demo Pilot is inviting you to voice chat').waitFor({ timeout: 20_000 });
     await people.ayla.page.locator('.conversation-voice').click();
     for (const name of ['demo', 'ayla']) {
-      await poll(`${name} is in the call`, async () => {
-        const view = await voice(people[name].page);
-        return view.activeConversationId === dm && !view.connecting && view.participants.length === 2 ? true : undefined;
-      }, 20_000);
+      await poll(
+        `${name} is in the call`,
+        async () => {
+          const view = await voice(people[name].page);
+          return view.activeConversationId === dm && !view.connecting && view.participants.length === 2 ? true : undefined;
+        },
+        20_000,
+      );
     }
     await hearEachOther('demo', 'ayla');
     await people.ayla.page.locator('.conversation-voice').click();
@@ -223,7 +263,9 @@ describe('voice in the app', () => {
   it('a refused microphone joins listen-only with its toast', async () => {
     const mert = await open('mert', false);
     await clickVoiceChannel(mert.page, 'Deep Circuit', 'Lounge');
-    await toast(mert.page, 'You joined the voice channel, but the microphone could not be enabled. Check browser permission.').waitFor({ timeout: 20_000 });
+    await toast(mert.page, 'You joined the voice channel, but the microphone could not be enabled. Check browser permission.').waitFor({
+      timeout: 20_000,
+    });
     const view = await voice(mert.page);
     expect(view).toMatchObject({ activeChannelId: lounge, inRoom: true, isMuted: true });
     expect(participantOf(view, 'mert')).toMatchObject({ isMuted: true, isSpeaking: false });

@@ -97,12 +97,19 @@ afterAll(async () => {
 });
 
 describe('voice room through the media stand-in', () => {
-  it('each side receives the other one\'s microphone with packets flowing and a non-zero level', async () => {
-    for (const [listener, speaker] of [['demo', 'mert'], ['mert', 'demo']]) {
-      const first = await poll(`${listener} hears ${speaker}`, async () => {
-        const audio = (await inbound(pages[listener], ids[speaker])).find((r) => r.source === 'microphone');
-        return audio && audio.packetsReceived > 0 && audio.totalAudioEnergy > 0 ? audio : undefined;
-      }, 20_000);
+  it("each side receives the other one's microphone with packets flowing and a non-zero level", async () => {
+    for (const [listener, speaker] of [
+      ['demo', 'mert'],
+      ['mert', 'demo'],
+    ]) {
+      const first = await poll(
+        `${listener} hears ${speaker}`,
+        async () => {
+          const audio = (await inbound(pages[listener], ids[speaker])).find((r) => r.source === 'microphone');
+          return audio && audio.packetsReceived > 0 && audio.totalAudioEnergy > 0 ? audio : undefined;
+        },
+        20_000,
+      );
       const later = await poll(`${listener} keeps hearing ${speaker}`, async () => {
         const audio = (await inbound(pages[listener], ids[speaker])).find((r) => r.source === 'microphone');
         return audio && audio.packetsReceived > first.packetsReceived + 20 && audio.audioLevel > 0 ? audio : undefined;
@@ -137,17 +144,21 @@ describe('voice room through the media stand-in', () => {
 
   const shareAndStop = async () => {
     await pages.demo.evaluate(() => (window as any).voiceTest.shareScreen());
-    const video = await poll('mert decodes demo\'s screen', async () => {
-      const v = (await inbound(pages.mert, ids.demo)).find((r) => r.source === 'screen_share');
-      return v && v.framesDecoded > 10 ? v : undefined;
-    }, 20_000);
+    const video = await poll(
+      "mert decodes demo's screen",
+      async () => {
+        const v = (await inbound(pages.mert, ids.demo)).find((r) => r.source === 'screen_share');
+        return v && v.framesDecoded > 10 ? v : undefined;
+      },
+      20_000,
+    );
     expect(video.frameWidth).toBeGreaterThan(0);
-    await poll('mert hears demo\'s screen sound', async () => {
+    await poll("mert hears demo's screen sound", async () => {
       const a = (await inbound(pages.mert, ids.demo)).find((r) => r.source === 'screen_share_audio');
       return a && a.packetsReceived > 20 && a.totalAudioEnergy > 0 ? true : undefined;
     });
     await pages.demo.evaluate(() => (window as any).voiceTest.stopScreenShare());
-    await poll('the share leaves mert\'s view of demo', async () => {
+    await poll("the share leaves mert's view of demo", async () => {
       const tracks = (await remote(pages.mert))[ids.demo]?.tracks ?? [];
       return tracks.some((t) => t.source.startsWith('screen_share')) ? undefined : true;
     });

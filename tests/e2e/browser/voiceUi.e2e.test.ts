@@ -206,8 +206,14 @@ describe('a voice channel through the views', () => {
     await badge.click();
     const stream = demo.page.getByRole('region', { name: 'Ayla Kaya is live' });
     await stream.waitFor({ timeout: 10_000 });
-    await expect.poll(() => stream.locator('video').evaluate((video: HTMLVideoElement) => video.videoWidth), { timeout: 15_000 }).toBeGreaterThan(0);
-    expect(await person(demo.page, ids.ayla).getByRole('button', { name: /Hide stream/ }).getAttribute('class')).toContain('is-active');
+    await expect
+      .poll(() => stream.locator('video').evaluate((video: HTMLVideoElement) => video.videoWidth), { timeout: 15_000 })
+      .toBeGreaterThan(0);
+    expect(
+      await person(demo.page, ids.ayla)
+        .getByRole('button', { name: /Hide stream/ })
+        .getAttribute('class'),
+    ).toContain('is-active');
     // Another channel gives the centre back.
     await demo.page.locator('.channel-row', { has: demo.page.locator('.channel-name', { hasText: /^general$/ }) }).click();
     await stream.waitFor({ state: 'detached' });
@@ -228,7 +234,10 @@ describe('a voice channel through the views', () => {
       await page.mouse.move(from.x + 20, from.y + from.height / 2);
       await page.mouse.down();
       await page.mouse.move(from.x + 20, from.y + from.height / 2 + 12, { steps: 3 });
-      const name = await page.locator('.voice-drag-preview strong').textContent({ timeout: 2_000 }).catch(() => null);
+      const name = await page
+        .locator('.voice-drag-preview strong')
+        .textContent({ timeout: 2_000 })
+        .catch(() => null);
       if (name === 'Ayla Kaya') return true;
       await page.mouse.move(5, 5);
       await page.mouse.up();

@@ -24,7 +24,8 @@ let demo: Person;
 let ids: Record<string, string>;
 
 const shots = join(screenshotDir, 'voice');
-const voiceRow = (page: Page, name: string) => page.locator('.channel-row.is-voice', { has: page.locator('.channel-name', { hasText: new RegExp(`^${name}$`) }) });
+const voiceRow = (page: Page, name: string) =>
+  page.locator('.channel-row.is-voice', { has: page.locator('.channel-name', { hasText: new RegExp(`^${name}$`) }) });
 const peopleUnder = (page: Page, name: string) =>
   voiceRow(page, name)
     .locator('xpath=..')
@@ -32,7 +33,8 @@ const peopleUnder = (page: Page, name: string) =>
     .evaluateAll((items) => items.map((item) => item.querySelector('.voice-mini-name')?.textContent ?? ''));
 
 /** Lets running transitions finish, so a screenshot shows the state at rest. */
-const settled = (page: Page) => page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)).then(() => true));
+const settled = (page: Page) =>
+  page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)).then(() => true));
 
 async function setLanguage(page: Page, locale: 'en' | 'tr'): Promise<void> {
   await page.evaluate((value) => {
@@ -145,7 +147,8 @@ describe('screens', () => {
       // The tab scrolls inside the dialog: the first ancestor that overflows.
       await dialog.locator('.audio-settings').evaluate((tab) => {
         for (let node: Element | null = tab; node; node = node.parentElement) {
-          if (node.scrollHeight > node.clientHeight + 1 && getComputedStyle(node).overflowY !== 'visible') return node.scrollTo(0, node.scrollHeight);
+          if (node.scrollHeight > node.clientHeight + 1 && getComputedStyle(node).overflowY !== 'visible')
+            return node.scrollTo(0, node.scrollHeight);
         }
       });
       await settled(page);

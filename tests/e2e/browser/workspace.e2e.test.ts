@@ -184,8 +184,7 @@ describe('invites and the empty workspace in Chromium', () => {
       // Server, size and state are shown; focus starts on Cancel; nothing is joined yet.
       expect(await proposal.locator('.invite-card-meta').textContent()).toMatch(/^\d+ members · Permanent invite$/);
       expect(await app.page.evaluate(() => document.activeElement?.textContent)).toBe('Cancel');
-      const joins = async () =>
-        (await control<Array<{ path: string }>>('GET', 'requests')).filter((r) => r.path.endsWith('/join')).length;
+      const joins = async () => (await control<Array<{ path: string }>>('GET', 'requests')).filter((r) => r.path.endsWith('/join')).length;
       expect(await joins()).toBe(0);
       await proposal.getByRole('button', { name: 'Cancel' }).click();
       await proposal.waitFor({ state: 'detached' });
@@ -244,8 +243,12 @@ describe('the connection banner in Chromium', () => {
       const connected = async () => (await control<{ count: number }>('GET', 'hub/connections')).count === 1;
       await poll('the hub connection', async () => ((await connected()) && link!.open === 1 ? true : undefined));
       // Cut only once the start has joined its groups (the channel group is the last one joined).
-      await poll('the channel group', async () => ((await control<unknown[]>('GET', 'hub/invocations?target=JoinChannel')).length > 0 ? true : undefined));
-      await poll('a measured latency', async () => ((await app.page.locator('.hub-badge').getAttribute('aria-label'))?.endsWith(' ms') ? true : undefined));
+      await poll('the channel group', async () =>
+        (await control<unknown[]>('GET', 'hub/invocations?target=JoinChannel')).length > 0 ? true : undefined,
+      );
+      await poll('a measured latency', async () =>
+        (await app.page.locator('.hub-badge').getAttribute('aria-label'))?.endsWith(' ms') ? true : undefined,
+      );
       expect(await app.page.locator(ws.banner).count()).toBe(0);
 
       // The socket is cut: the client retries by itself and the banner says so.

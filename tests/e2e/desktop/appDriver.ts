@@ -53,7 +53,6 @@ export async function launchDesktopDriver(
   const launch = () => launchDesktopApp({ serviceOrigin: options.serviceOrigin, env });
   let app: DesktopApp = await launch();
 
-
   async function resize() {
     if (!options.width || !options.height) return;
     await app.session.client.request('POST', `/session/${app.session.id}/window/rect`, {

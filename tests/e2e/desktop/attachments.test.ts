@@ -63,7 +63,9 @@ describe('attachments in the desktop app', () => {
 
     // Save: the host's dialog opens with the proposed name; the "user" types where the file goes.
     const target = join(work, 'saved-log.bin');
-    await app.evaluate(`window.__toasts = []; new MutationObserver(() => { for (const t of document.querySelectorAll('.toast')) if (!window.__toasts.includes(t.textContent)) window.__toasts.push(t.textContent); }).observe(document.body, { childList: true, subtree: true }); return true;`);
+    await app.evaluate(
+      `window.__toasts = []; new MutationObserver(() => { for (const t of document.querySelectorAll('.toast')) if (!window.__toasts.includes(t.textContent)) window.__toasts.push(t.textContent); }).observe(document.body, { childList: true, subtree: true }); return true;`,
+    );
     // The driver answers null for nothing, so the page says "missing" until the button is there.
     const label = await poll('the save button', async () => {
       const found = await app.evaluate<string>(`
@@ -77,14 +79,20 @@ describe('attachments in the desktop app', () => {
     expect(['Save', 'Saving...']).toContain(label);
     const display = await ensureDisplay();
     const env = { ...process.env, DISPLAY: display };
-    await poll('the save dialog', async () => {
-      try {
-        const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'vesmaro'], { env, encoding: 'utf8' }).trim().split('\n');
-        return ids.length >= 2 ? ids : undefined;
-      } catch {
-        return undefined;
-      }
-    }, 15_000);
+    await poll(
+      'the save dialog',
+      async () => {
+        try {
+          const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'vesmaro'], { env, encoding: 'utf8' })
+            .trim()
+            .split('\n');
+          return ids.length >= 2 ? ids : undefined;
+        } catch {
+          return undefined;
+        }
+      },
+      15_000,
+    );
     await new Promise((resolve) => setTimeout(resolve, 500));
     execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], { env });
     execFileSync('xdotool', ['type', '--delay', '5', target], { env });
@@ -93,10 +101,12 @@ describe('attachments in the desktop app', () => {
     const saved = readFileSync(target);
     expect(saved.length).toBe(length);
     expect(saved.every((byte, i) => byte === ((i * 7 + (i >> 9)) & 0xff))).toBe(true);
-    await poll('the saved notice', async () => ((await app.evaluate<string[]>('return window.__toasts;')).some((t) => t.endsWith('File saved')) ? true : undefined));
+    await poll('the saved notice', async () =>
+      (await app.evaluate<string[]>('return window.__toasts;')).some((t) => t.endsWith('File saved')) ? true : undefined,
+    );
   });
 
-  it('drops the web view\'s cached pictures of the session at sign-out', async () => {
+  it("drops the web view's cached pictures of the session at sign-out", async () => {
     // The newest page of #general holds a seeded screenshot; the web view keeps it in its disk cache.
     await poll('the channel row', () =>
       app.evaluate<boolean | undefined>(`

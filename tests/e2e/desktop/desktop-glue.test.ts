@@ -53,11 +53,10 @@ describe('a running app started hidden', () => {
 
   it('shows a page notification through the notification service of the session', async () => {
     expect(await app.invoke('plugin:notification|is_permission_granted')).toEqual({ ok: true, value: false });
-    const service: ChildProcess = spawn(
-      '/usr/bin/python3',
-      ['-m', 'dbusmock', '--template', 'notification_daemon'],
-      { env, stdio: 'ignore' },
-    );
+    const service: ChildProcess = spawn('/usr/bin/python3', ['-m', 'dbusmock', '--template', 'notification_daemon'], {
+      env,
+      stdio: 'ignore',
+    });
     try {
       await waitFor(
         () => app.invoke('plugin:notification|is_permission_granted'),
@@ -77,8 +76,13 @@ describe('a running app started hidden', () => {
         async () =>
           spawnSync(
             'dbus-send',
-            ['--session', '--print-reply', '--dest=org.freedesktop.Notifications', '/org/freedesktop/Notifications',
-              'org.freedesktop.DBus.Mock.GetCalls'],
+            [
+              '--session',
+              '--print-reply',
+              '--dest=org.freedesktop.Notifications',
+              '/org/freedesktop/Notifications',
+              'org.freedesktop.DBus.Mock.GetCalls',
+            ],
             { env, encoding: 'utf8' },
           ).stdout ?? '',
         (text) => text.includes('"Notify"'),
@@ -147,7 +151,11 @@ describe('a second plain launch under a window manager', () => {
       (out) => out.includes('window id'),
       'the window manager',
     );
-    await waitFor(async () => mapState(), (state) => state === 'IsViewable', 'the window under the manager');
+    await waitFor(
+      async () => mapState(),
+      (state) => state === 'IsViewable',
+      'the window under the manager',
+    );
   });
   afterAll(async () => {
     await app?.close();
@@ -159,13 +167,25 @@ describe('a second plain launch under a window manager', () => {
     ['minimised', 'plugin:window|minimize'],
   ])('brings the %s window back, viewable and focused, and the second process ends', async (_, command) => {
     expect(await app.invoke(command)).toEqual({ ok: true, value: null });
-    await waitFor(async () => mapState(), (state) => state !== 'IsViewable', 'the window to go away');
+    await waitFor(
+      async () => mapState(),
+      (state) => state !== 'IsViewable',
+      'the window to go away',
+    );
 
     const second = spawnSync(binary, [], { env, timeout: 20_000, encoding: 'utf8' });
     expect(second.status).toBe(0);
 
-    await waitFor(async () => mapState(), (state) => state === 'IsViewable', 'the window to come back');
-    await waitFor(async () => x(['getactivewindow']).stdout.trim(), (active) => active === id, 'the focus');
+    await waitFor(
+      async () => mapState(),
+      (state) => state === 'IsViewable',
+      'the window to come back',
+    );
+    await waitFor(
+      async () => x(['getactivewindow']).stdout.trim(),
+      (active) => active === id,
+      'the focus',
+    );
     expect(await app.invoke('plugin:window|is_visible')).toEqual({ ok: true, value: true });
     expect(await app.invoke('plugin:window|is_minimized')).toEqual({ ok: true, value: false });
   });

@@ -19,7 +19,11 @@ describe('a vesmaro://auth link handed to the running desktop app', () => {
       await signInAs(app, 'demo');
       const code = await handoffCode(rig.service.origin, 'ayla');
 
-      const second = spawnSync(binary, [`vesmaro://auth?code=${code}`], { env: appEnvironment(app.app), timeout: 20_000, encoding: 'utf8' });
+      const second = spawnSync(binary, [`vesmaro://auth?code=${code}`], {
+        env: appEnvironment(app.app),
+        timeout: 20_000,
+        encoding: 'utf8',
+      });
       expect(second.status).toBe(0);
 
       await expectSwitchDialog(app, ['Demo Pilot', 'demo'], ['Ayla Kaya', 'ayla']);

@@ -105,7 +105,9 @@ describe('the running app', () => {
 
   it('answers malformed bridge messages with an error and keeps running', async () => {
     // Page script cannot reach the host's message handler: it lives in the bridge's own script world.
-    expect(await app.execute(`return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vesmaro)`)).toBe('undefined');
+    expect(
+      await app.execute(`return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vesmaro)`),
+    ).toBe('undefined');
     // Calls arrive as window messages; malformed ones are answered with an error.
     const answers = await app.session.executeAsync<string[]>(
       `const done = arguments[0];
@@ -166,8 +168,14 @@ describe('the running app', () => {
     const frame = await app.session.find('#e2e-frame');
     await app.session.switchToFrame(frame);
     try {
-      expect(await app.session.execute(`return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vesmaro)`)).toBe('undefined');
-      await app.session.execute(`parent.postMessage({ __vesmaroCall: 4242, text: JSON.stringify({ command: 'plugin:app|version', args: {} }) }, '*'); return true;`);
+      expect(
+        await app.session.execute(
+          `return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vesmaro)`,
+        ),
+      ).toBe('undefined');
+      await app.session.execute(
+        `parent.postMessage({ __vesmaroCall: 4242, text: JSON.stringify({ command: 'plugin:app|version', args: {} }) }, '*'); return true;`,
+      );
     } finally {
       await app.session.switchToFrame(null);
     }
@@ -228,7 +236,10 @@ describe('the running app', () => {
     // xprop draws an icon property as a picture unless a format asks for the plain numbers.
     const numbers = ['-f', '_NET_WM_ICON', '32c', ' = $0+\n'];
     const icon = execFileSync('xprop', ['-id', id, ...numbers, '_NET_WM_ICON'], { env }).toString();
-    const values = icon.slice(icon.indexOf('=') + 1).split(',').map((v) => Number(v.trim()));
+    const values = icon
+      .slice(icon.indexOf('=') + 1)
+      .split(',')
+      .map((v) => Number(v.trim()));
     expect(values.slice(0, 2)).toEqual([64, 64]);
     expect(values.length).toBe(2 + 64 * 64);
     // Drawn from the embedded image: opaque in the middle, more than one colour.

@@ -119,7 +119,7 @@ describe('the host room engine with a browser person', () => {
     expect(unreachable).toEqual({ ok: false, error: 'Ses sunucusuna ulaşılamadı.' });
   });
 
-  it('lists the PulseAudio devices by the names the engine opens, without the sinks\' monitors', async () => {
+  it("lists the PulseAudio devices by the names the engine opens, without the sinks' monitors", async () => {
     const lists = (await invokeVoice('devices')) as { inputs: { deviceId: string }[]; outputs: { deviceId: string }[] };
     expect(lists.inputs.map((d) => d.deviceId)).toEqual(['microphone']);
     expect(lists.outputs.map((d) => d.deviceId).sort()).toEqual(['feed', 'speakers']);
@@ -138,21 +138,30 @@ describe('the host room engine with a browser person', () => {
     const player = pulse.play(speech);
     try {
       // Chromium receives the app's microphone with real energy.
-      await poll('mert hears demo', async () => {
-        const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
-        return audio && audio.packetsReceived > 20 && audio.totalAudioEnergy > 0 ? audio : undefined;
-      }, 20_000);
+      await poll(
+        'mert hears demo',
+        async () => {
+          const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
+          return audio && audio.packetsReceived > 20 && audio.totalAudioEnergy > 0 ? audio : undefined;
+        },
+        20_000,
+      );
       // The app's own speaking state, from its microphone level.
-      await poll('the app hears itself speak', async () =>
-        (await voiceEvents()).some((e) => e.type === 'localSpeaking' && e.speaking) || undefined);
+      await poll(
+        'the app hears itself speak',
+        async () => (await voiceEvents()).some((e) => e.type === 'localSpeaking' && e.speaking) || undefined,
+      );
       // The packets carry the app's levels: the server makes demo an active speaker for mert.
       await poll('mert sees demo speaking', async () => ((await remote())[ids.demo]?.speaking ? true : undefined), 15_000);
     } finally {
       player.stop();
     }
     // The app plays mert once the page attaches his track, and is silent while it is detached.
-    const subscribed = await poll('demo subscribed to mert', async () =>
-      (await voiceEvents()).find((e) => e.type === 'trackSubscribed' && e.identity === ids.mert), 20_000);
+    const subscribed = await poll(
+      'demo subscribed to mert',
+      async () => (await voiceEvents()).find((e) => e.type === 'trackSubscribed' && e.identity === ids.mert),
+      20_000,
+    );
     await invokeVoice('attach', { trackSid: subscribed.trackSid });
     await poll('demo plays mert', async () => ((await recordPlayback(1.5)) > -40 ? true : undefined), 20_000);
     await invokeVoice('detach', { trackSid: subscribed.trackSid });
@@ -163,19 +172,24 @@ describe('the host room engine with a browser person', () => {
     await invokeVoice('set_volume', { identity: ids.mert, source: 'microphone', gain: 1 });
   });
 
-  it('mute and unmute reach the other side and come back as the own participant\'s track state', async () => {
+  it("mute and unmute reach the other side and come back as the own participant's track state", async () => {
     const player = pulse.play(speech);
-    await poll('the app speaks', async () => ((await voiceEvents()).filter((e) => e.type === 'localSpeaking').at(-1)?.speaking ? true : undefined));
+    await poll('the app speaks', async () =>
+      (await voiceEvents()).filter((e) => e.type === 'localSpeaking').at(-1)?.speaking ? true : undefined,
+    );
     await invokeVoice('set_microphone_enabled', { enabled: false });
     await poll('mert sees demo muted', async () => ((await micOf())?.muted ? true : undefined));
     // Muted, the app does not speak however loud the room is.
     await new Promise((r) => setTimeout(r, 1000));
     player.stop();
     expect((await voiceEvents()).filter((e) => e.type === 'localSpeaking').at(-1)).toEqual({ type: 'localSpeaking', speaking: false });
-    await poll('the app sees its own track muted', async () =>
-      (await voiceEvents()).some(
-        (e) => e.type === 'participant' && (e.participant as any).isLocal && (e.participant as any).tracks.some((t: any) => t.muted),
-      ) || undefined);
+    await poll(
+      'the app sees its own track muted',
+      async () =>
+        (await voiceEvents()).some(
+          (e) => e.type === 'participant' && (e.participant as any).isLocal && (e.participant as any).tracks.some((t: any) => t.muted),
+        ) || undefined,
+    );
     await invokeVoice('set_microphone_enabled', { enabled: true });
     await poll('mert sees demo unmuted', async () => ((await micOf())?.muted === false ? true : undefined));
   });
@@ -183,7 +197,9 @@ describe('the host room engine with a browser person', () => {
   it('the media server removing the app ends its room with one disconnected event', async () => {
     expect(service.media!.removeParticipant(`channel:${room.channelId}`, ids.demo)).toBe(true);
     await poll('the app is told', async () => ((await voiceEvents()).some((e) => e.type === 'disconnected') ? true : undefined));
-    expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toEqual([{ type: 'disconnected', reason: 'participant_removed' }]);
+    expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toEqual([
+      { type: 'disconnected', reason: 'participant_removed' },
+    ]);
     await poll('mert sees demo leave', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
   });
 
@@ -208,7 +224,10 @@ describe('the host room engine with a browser person', () => {
     await poll('mert sees demo once more', async () => ((await micOf())?.muted === false ? true : undefined), 15_000);
     const pactl = (...args: string[]) =>
       execFileSync('pactl', args, { env: { ...process.env, PULSE_SERVER: pulse.server }, encoding: 'utf8' }).trim();
-    const module = pactl('list', 'short', 'modules').split('\n').find((line) => line.includes('module-remap-source'))!.split('\t')[0];
+    const module = pactl('list', 'short', 'modules')
+      .split('\n')
+      .find((line) => line.includes('module-remap-source'))!
+      .split('\t')[0];
     pactl('unload-module', module);
     try {
       const packets = async () => (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.packetsReceived ?? 0;
@@ -233,8 +252,7 @@ describe('the host room engine with a browser person', () => {
 });
 
 // The same room through the app itself: the page's voice engine runs unchanged on the host's room engine.
-describe('the desktop app in Deep Circuit\'s Lounge', () => {
-
+describe("the desktop app in Deep Circuit's Lounge", () => {
   beforeAll(async () => {
     await login('demo');
     await app.close();
@@ -254,10 +272,14 @@ describe('the desktop app in Deep Circuit\'s Lounge', () => {
     const before = (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.totalAudioEnergy ?? 0;
     const player = pulse.play(speech);
     try {
-      await poll('mert hears demo', async () => {
-        const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
-        return audio && audio.totalAudioEnergy > before ? audio : undefined;
-      }, 20_000);
+      await poll(
+        'mert hears demo',
+        async () => {
+          const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
+          return audio && audio.totalAudioEnergy > before ? audio : undefined;
+        },
+        20_000,
+      );
     } finally {
       player.stop();
     }

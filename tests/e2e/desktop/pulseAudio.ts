@@ -44,7 +44,16 @@ export async function startPulseAudio(): Promise<PulseAudio> {
   let log = '';
   const daemon = spawn(
     'pulseaudio',
-    ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no', '--disable-shm=yes', '-F', join(dir, 'default.pa'), '--log-target=stderr'],
+    [
+      '-n',
+      '--daemonize=no',
+      '--exit-idle-time=-1',
+      '--use-pid-file=no',
+      '--disable-shm=yes',
+      '-F',
+      join(dir, 'default.pa'),
+      '--log-target=stderr',
+    ],
     { env, stdio: ['ignore', 'ignore', 'pipe'] },
   );
   daemon.stderr!.on('data', (d) => (log = (log + d).slice(-4000)));

@@ -70,7 +70,10 @@ describe('push-to-talk in the desktop app', () => {
   it('registers the shortcut, and its presses key the engine input (also with Caps Lock on)', async () => {
     await app.click('.profile-card-controls button', 'Ayarlar');
     await app.click('.audio-mode-buttons button', 'Push to talk');
-    await app.waitFor('.ptt-settings .settings-hint[role="status"]', { text: 'The shortcut is registered in the desktop app.', timeoutMs: 15_000 });
+    await app.waitFor('.ptt-settings .settings-hint[role="status"]', {
+      text: 'The shortcut is registered in the desktop app.',
+      timeoutMs: 15_000,
+    });
     expect(await app.evaluate('return (' + 'function(){' + WATCH_HELD + '})()')).toBe(true);
 
     const latencies: number[] = [];

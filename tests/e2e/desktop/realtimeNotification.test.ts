@@ -26,7 +26,13 @@ async function control<T>(method: string, path: string, body?: unknown): Promise
 const notifyCalls = () =>
   spawnSync(
     'dbus-send',
-    ['--session', '--print-reply', '--dest=org.freedesktop.Notifications', '/org/freedesktop/Notifications', 'org.freedesktop.DBus.Mock.GetCalls'],
+    [
+      '--session',
+      '--print-reply',
+      '--dest=org.freedesktop.Notifications',
+      '/org/freedesktop/Notifications',
+      'org.freedesktop.DBus.Mock.GetCalls',
+    ],
     { env, encoding: 'utf8' },
   ).stdout ?? '';
 
@@ -51,22 +57,41 @@ describe('desktop notifications from live events', () => {
       (await app.invoke('plugin:notification|is_permission_granted')).value === true ? true : undefined,
     );
     // The link signs in once the person says yes to "Sign in as Demo Pilot?"; then the hub connects on its own.
-    await poll('the sign-in question', async () =>
-      (await app.execute<boolean>(`const yes = document.querySelector('.account-switch-confirm'); if (yes) yes.click(); return !!yes;`)) ? true : undefined,
+    await poll(
+      'the sign-in question',
+      async () =>
+        (await app.execute<boolean>(`const yes = document.querySelector('.account-switch-confirm'); if (yes) yes.click(); return !!yes;`))
+          ? true
+          : undefined,
       20_000,
     );
-    await poll('the hub connection', async () => ((await control<{ count: number }>('GET', 'hub/connections')).count > 0 ? true : undefined), 20_000);
+    await poll(
+      'the hub connection',
+      async () => ((await control<{ count: number }>('GET', 'hub/connections')).count > 0 ? true : undefined),
+      20_000,
+    );
     expect(await app.invoke('plugin:window|is_visible')).toEqual({ ok: true, value: false });
 
-    const world = await control<{ users: { id: string; username: string }[]; servers: { name: string; channels: { id: string; name: string }[] }[] }>('GET', 'world');
+    const world = await control<{
+      users: { id: string; username: string }[];
+      servers: { name: string; channels: { id: string; name: string }[] }[];
+    }>('GET', 'world');
     const userId = (name: string) => world.users.find((u) => u.username === name)!.id;
     const offTopic = world.servers.find((s) => s.name === 'Deep Circuit')!.channels.find((c) => c.name === 'off-topic')!;
-    await control('POST', 'messages', { channelId: offTopic.id, authorId: userId('mert'), content: `<@${userId('demo')}> the build is green` });
+    await control('POST', 'messages', {
+      channelId: offTopic.id,
+      authorId: userId('mert'),
+      content: `<@${userId('demo')}> the build is green`,
+    });
 
-    const calls = await poll('the notification', async () => {
-      const text = notifyCalls();
-      return text.includes('"Notify"') ? text : undefined;
-    }, 20_000);
+    const calls = await poll(
+      'the notification',
+      async () => {
+        const text = notifyCalls();
+        return text.includes('"Notify"') ? text : undefined;
+      },
+      20_000,
+    );
     expect(calls).toContain('string "Mert Demir · Deep Circuit"');
     expect(calls).toMatch(/string "#off-topic: @Demo Pilot the build is green"/);
   });

@@ -78,7 +78,8 @@ describe('self-update', () => {
 
   beforeAll(async () => {
     // The suite runner may have built them already, in the background.
-    builds = process.env.VESMARO_E2E_UPDATE_BUILDS ?? execFileSync(path.join(root, 'scripts/e2e-update-builds.sh'), { encoding: 'utf8' }).trim();
+    builds =
+      process.env.VESMARO_E2E_UPDATE_BUILDS ?? execFileSync(path.join(root, 'scripts/e2e-update-builds.sh'), { encoding: 'utf8' }).trim();
     display = await ensureDisplay();
   }, 900_000);
 
@@ -141,10 +142,7 @@ describe('self-update', () => {
     const exe = install();
     const before = sha256(exe);
     // A valid signature, but of the installed build rather than the offered package.
-    const signature = fs.readFileSync(
-      path.join(builds, 'release-0.1.2/vesmaro-0.1.2-linux-x86_64.minisig'),
-      'utf8',
-    );
+    const signature = fs.readFileSync(path.join(builds, 'release-0.1.2/vesmaro-0.1.2-linux-x86_64.minisig'), 'utf8');
     server = await startReleaseServer(
       (origin) => ({
         version: '0.1.3',

@@ -40,7 +40,19 @@ function busOf(pid: number): string {
 function gdbus(address: string, pid: number, path: string, method: string, ...args: string[]): string {
   return execFileSync(
     'gdbus',
-    ['call', '--address', address, '--dest', `org.kde.StatusNotifierItem-${pid}-1`, '--object-path', path, '--method', method, '--', ...args],
+    [
+      'call',
+      '--address',
+      address,
+      '--dest',
+      `org.kde.StatusNotifierItem-${pid}-1`,
+      '--object-path',
+      path,
+      '--method',
+      method,
+      '--',
+      ...args,
+    ],
     { encoding: 'utf8' },
   );
 }
@@ -107,7 +119,11 @@ describe('attachments and links in the running app', () => {
   });
 
   const newSession = (fileName: string, contentType: string, size: number) =>
-    api<UploadSession>(service.origin, `/channels/${channelId}/messages/attachments/upload-session`, token, { fileName, contentType, size });
+    api<UploadSession>(service.origin, `/channels/${channelId}/messages/attachments/upload-session`, token, {
+      fileName,
+      contentType,
+      size,
+    });
 
   // The page's script that starts an upload with the file handed over as `encoding`: 'stream' as the composer
   // does (the first piece declares the size, the command starts at once, the rest follows while it sends),
@@ -137,39 +153,44 @@ describe('attachments and links in the running app', () => {
      }
      upload.then(() => done({ ok: true }), (error) => done({ ok: false, error: String(error) }));`;
 
-  it.for(['stream', 'chained', 'numbers', 'base64'] as const)('uploads into the storage through the bridge (bytes as %s) and saves it back', async (encoding) => {
-    const bytes = Array.from({ length: 70_000 }, (_, i) => (i * 7 + (i >> 9)) & 0xff);
-    const session = await newSession('rapor.bin', 'application/octet-stream', bytes.length);
-    const upload = await app.session.executeAsync<{ ok: boolean; error?: unknown }>(UPLOAD_SCRIPT, [session, bytes, encoding]);
-    expect(upload).toEqual({ ok: true });
-    const stored = Buffer.from(await (await fetch(session.publicUrl)).arrayBuffer());
-    expect(Array.from(stored)).toEqual(bytes);
+  it.for(['stream', 'chained', 'numbers', 'base64'] as const)(
+    'uploads into the storage through the bridge (bytes as %s) and saves it back',
+    async (encoding) => {
+      const bytes = Array.from({ length: 70_000 }, (_, i) => (i * 7 + (i >> 9)) & 0xff);
+      const session = await newSession('rapor.bin', 'application/octet-stream', bytes.length);
+      const upload = await app.session.executeAsync<{ ok: boolean; error?: unknown }>(UPLOAD_SCRIPT, [session, bytes, encoding]);
+      expect(upload).toEqual({ ok: true });
+      const stored = Buffer.from(await (await fetch(session.publicUrl)).arrayBuffer());
+      expect(Array.from(stored)).toEqual(bytes);
 
-    // Download it back: the save dialog opens with the proposed name; the "user" types where to save.
-    const target = join(work, `back-${encoding}.bin`);
-    const pending = app.session.executeAsync<{ ok: boolean; value?: unknown; error?: unknown }>(
-      `const [url, done] = arguments;
+      // Download it back: the save dialog opens with the proposed name; the "user" types where to save.
+      const target = join(work, `back-${encoding}.bin`);
+      const pending = app.session.executeAsync<{ ok: boolean; value?: unknown; error?: unknown }>(
+        `const [url, done] = arguments;
        window.__VESMARO_BRIDGE__.invoke('download_attachment_to_path', { url, fileName: 'con.bin' })
          .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
-      [session.publicUrl],
-    );
-    const display = await ensureDisplay();
-    const env = { ...process.env, DISPLAY: display };
-    await waitFor('the save dialog', () => {
-      try {
-        const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'vesmaro'], { env, encoding: 'utf8' }).trim().split('\n');
-        return ids.length >= 2 ? ids : undefined;
-      } catch {
-        return undefined;
-      }
-    });
-    await sleep(500);
-    execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], { env });
-    execFileSync('xdotool', ['type', '--delay', '5', target], { env });
-    execFileSync('xdotool', ['key', 'Return'], { env });
-    expect(await pending).toEqual({ ok: true, value: target });
-    expect(Array.from(readFileSync(target))).toEqual(bytes);
-  });
+        [session.publicUrl],
+      );
+      const display = await ensureDisplay();
+      const env = { ...process.env, DISPLAY: display };
+      await waitFor('the save dialog', () => {
+        try {
+          const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'vesmaro'], { env, encoding: 'utf8' })
+            .trim()
+            .split('\n');
+          return ids.length >= 2 ? ids : undefined;
+        } catch {
+          return undefined;
+        }
+      });
+      await sleep(500);
+      execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], { env });
+      execFileSync('xdotool', ['type', '--delay', '5', target], { env });
+      execFileSync('xdotool', ['key', 'Return'], { env });
+      expect(await pending).toEqual({ ok: true, value: target });
+      expect(Array.from(readFileSync(target))).toEqual(bytes);
+    },
+  );
 
   it('refuses a piece that continues no staged file, or comes out of order or past the size', async () => {
     const statuses = await app.session.executeAsync<number[][]>(
@@ -212,7 +233,11 @@ describe('attachments and links in the running app', () => {
   });
 
   it.each([
-    ['upload_presigned_post', { url: 'ftp://127.0.0.1/x', fields: {}, fileName: 'a', fileBytes: [1] }, 'Yalnızca http veya https yükleme bağlantıları desteklenir.'],
+    [
+      'upload_presigned_post',
+      { url: 'ftp://127.0.0.1/x', fields: {}, fileName: 'a', fileBytes: [1] },
+      'Yalnızca http veya https yükleme bağlantıları desteklenir.',
+    ],
     ['download_attachment_to_path', { url: 'javascript:alert(1)', fileName: 'a' }, 'Yalnızca http veya https dosyaları indirilebilir.'],
     ['open_external_url', { url: 'javascript:alert(1)' }, 'Yalnızca http veya https bağlantıları açılabilir.'],
     ['open_external_url', { url: 'not a link' }, 'Geçersiz bağlantı.'],
@@ -228,7 +253,12 @@ describe('attachments and links in the running app', () => {
       body: JSON.stringify({ uploadLimitBytes: 4 }),
     });
     try {
-      const r = await app.invoke('upload_presigned_post', { url: session.uploadUrl, fields: session.fields, fileName: 'big.bin', fileBytes: 'AAECAwQFBgc=' });
+      const r = await app.invoke('upload_presigned_post', {
+        url: session.uploadUrl,
+        fields: session.fields,
+        fileName: 'big.bin',
+        fileBytes: 'AAECAwQFBgc=',
+      });
       expect(r).toEqual({ ok: false, error: 'Dosya boyutu izin verilen sınırı aşıyor.' });
     } finally {
       await fetch(`${service.origin}/__control/config`, {
@@ -261,7 +291,9 @@ describe('the tray in the running app', () => {
 
   it('mirrors the session and sends the presence chosen in the menu', async () => {
     // The root view mirrors its own (signed-out) session once it has rendered; let that land first.
-    await waitFor('the login screen', async () => ((await app.execute<boolean>("return !!document.querySelector('.login-stage')")) ? true : undefined));
+    await waitFor('the login screen', async () =>
+      (await app.execute<boolean>("return !!document.querySelector('.login-stage')")) ? true : undefined,
+    );
     await sleep(500);
     expect(menuLines(bus, pid)).toEqual([
       "Vesmaro'i Göster on",
@@ -273,24 +305,48 @@ describe('the tray in the running app', () => {
       'Çıkış yap off',
       'Uygulamayı kapat on',
     ]);
-    expect(await app.invoke('sync_tray_menu_state', { isAuthenticated: true, presencePreference: 'idle' })).toEqual({ ok: true, value: null });
-    expect(menuLines(bus, pid).slice(1, 7)).toEqual(['Durum değiştir on', 'Çevrim içi on [ ]', 'Dışarıda on [x]', 'Meşgul on [ ]', 'Çevrim dışı on [ ]', 'Çıkış yap on']);
+    expect(await app.invoke('sync_tray_menu_state', { isAuthenticated: true, presencePreference: 'idle' })).toEqual({
+      ok: true,
+      value: null,
+    });
+    expect(menuLines(bus, pid).slice(1, 7)).toEqual([
+      'Durum değiştir on',
+      'Çevrim içi on [ ]',
+      'Dışarıda on [x]',
+      'Meşgul on [ ]',
+      'Çevrim dışı on [ ]',
+      'Çıkış yap on',
+    ]);
     expect((await app.invoke('sync_tray_menu_state', { isAuthenticated: 'yes', presencePreference: 'idle' })).ok).toBe(false);
 
-    await app.execute(`window.__trayActions = []; window.__VESMARO_BRIDGE__.listen('vesmaro://tray-action', (e) => window.__trayActions.push(e.payload));`);
+    await app.execute(
+      `window.__trayActions = []; window.__VESMARO_BRIDGE__.listen('vesmaro://tray-action', (e) => window.__trayActions.push(e.payload));`,
+    );
     await sleep(200);
     clickMenu(bus, pid, 'Meşgul');
-    await waitFor('the presence action', async () => ((await app.execute<unknown[]>('return window.__trayActions')).length >= 1 ? true : undefined));
+    await waitFor('the presence action', async () =>
+      (await app.execute<unknown[]>('return window.__trayActions')).length >= 1 ? true : undefined,
+    );
     // The page takes the choice and mirrors it (still signed out, so "Çıkış yap" is off again).
     await waitFor('the page to mirror the choice', () => (menuLines(bus, pid)[4] === 'Meşgul on [x]' ? true : undefined));
-    expect(menuLines(bus, pid).slice(1, 7)).toEqual(['Durum değiştir off', 'Çevrim içi on [ ]', 'Dışarıda on [ ]', 'Meşgul on [x]', 'Çevrim dışı on [ ]', 'Çıkış yap off']);
+    expect(menuLines(bus, pid).slice(1, 7)).toEqual([
+      'Durum değiştir off',
+      'Çevrim içi on [ ]',
+      'Dışarıda on [ ]',
+      'Meşgul on [x]',
+      'Çevrim dışı on [ ]',
+      'Çıkış yap off',
+    ]);
     await app.invoke('sync_tray_menu_state', { isAuthenticated: true, presencePreference: 'dnd' });
     clickMenu(bus, pid, 'Çıkış yap');
     const actions = await waitFor('two tray actions', async () => {
       const got = await app.execute<unknown[]>('return window.__trayActions');
       return got.length >= 2 ? got : undefined;
     });
-    expect(actions).toEqual([{ kind: 'setPresence', presence: 'dnd' }, { kind: 'logout', presence: null }]);
+    expect(actions).toEqual([
+      { kind: 'setPresence', presence: 'dnd' },
+      { kind: 'logout', presence: null },
+    ]);
   });
 
   it('toggles the window on a primary click', async () => {
@@ -304,7 +360,9 @@ describe('the tray in the running app', () => {
 
   it('quits from the menu while an upload is still running', async () => {
     const port = (stalled.address() as AddressInfo).port;
-    void app.invoke('upload_presigned_post', { url: `http://127.0.0.1:${port}/upload`, fields: {}, fileName: 'a', fileBytes: 'AAAA' }).catch(() => {});
+    void app
+      .invoke('upload_presigned_post', { url: `http://127.0.0.1:${port}/upload`, fields: {}, fileName: 'a', fileBytes: 'AAAA' })
+      .catch(() => {});
     await sleep(500);
     clickMenu(bus, pid, 'Uygulamayı kapat');
     await waitFor('the app to end', () => (isAlive(pid) ? undefined : true), 10_000);
@@ -318,7 +376,14 @@ describe('quitting from the tray', () => {
     const data = mkdtempSync(join(tmpdir(), 'vesmaro-quit-'));
     const display = await ensureDisplay();
     const child = spawn('dbus-run-session', ['--', binary, '--hidden'], {
-      env: { ...process.env, DISPLAY: display, XDG_DATA_HOME: data, XDG_CACHE_HOME: data, GDK_BACKEND: 'x11', VESMARO_SERVICE_ORIGIN: 'http://127.0.0.1:4999' },
+      env: {
+        ...process.env,
+        DISPLAY: display,
+        XDG_DATA_HOME: data,
+        XDG_CACHE_HOME: data,
+        GDK_BACKEND: 'x11',
+        VESMARO_SERVICE_ORIGIN: 'http://127.0.0.1:4999',
+      },
       stdio: 'ignore',
     });
     const exited = new Promise<number | null>((resolve) => child.on('exit', (code) => resolve(code)));

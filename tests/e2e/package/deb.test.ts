@@ -14,7 +14,9 @@ const IDENTIFIER = 'com.dorv.vesmaro.beta';
 const ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512];
 // Made by the suite runner (scripts/run-suites.sh package); by hand: scripts/package-deb.sh --out DIR.
 const out = process.env.VESMARO_PACKAGE_OUT ?? join(repoRoot, 'test-output', 'package');
-const version = process.env.VESMARO_PACKAGE_VERSION ?? readFileSync(join(repoRoot, 'CMakeLists.txt'), 'utf8').match(/project\(vesmaro VERSION (\S+?)[ )]/)![1];
+const version =
+  process.env.VESMARO_PACKAGE_VERSION ??
+  readFileSync(join(repoRoot, 'CMakeLists.txt'), 'utf8').match(/project\(vesmaro VERSION (\S+?)[ )]/)![1];
 const deb = join(out, `vesmaro_${version}_amd64.deb`);
 
 const run = (command: string, args: string[]) => spawnSync(command, args, { encoding: 'utf8' });
@@ -82,10 +84,12 @@ describe('the Debian package', () => {
     }
   });
 
-  it('runs no maintainer script and depends on its libraries, the voice engine\'s plugins, the emoji font and the keyring', () => {
+  it("runs no maintainer script and depends on its libraries, the voice engine's plugins, the emoji font and the keyring", () => {
     const control = execFileSync('sh', ['-c', `dpkg-deb --ctrl-tarfile "${deb}" | tar -t`], { encoding: 'utf8' });
     expect(control.split('\n').filter(Boolean).sort()).toEqual(['./', './control', './md5sums']);
-    const depends = field('Depends').split(/,\s*/).map((d) => d.split(' ')[0]);
+    const depends = field('Depends')
+      .split(/,\s*/)
+      .map((d) => d.split(' ')[0]);
     for (const name of ['libc6', 'libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libsecret-1-0', 'libsodium23', 'libcurl4']) {
       expect(depends).toContain(name);
     }

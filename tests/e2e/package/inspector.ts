@@ -57,7 +57,9 @@ export async function inspectPage(port: number, url: string, timeoutMs = 30_000)
   const evaluate = <T>(expression: string) => {
     const id = nextId++;
     const inner = { id, method: 'Runtime.evaluate', params: { expression, returnByValue: true } };
-    ws.send(JSON.stringify({ id: 100_000 + id, method: 'Target.sendMessageToTarget', params: { targetId, message: JSON.stringify(inner) } }));
+    ws.send(
+      JSON.stringify({ id: 100_000 + id, method: 'Target.sendMessageToTarget', params: { targetId, message: JSON.stringify(inner) } }),
+    );
     return new Promise<T>((resolve, reject) => {
       pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
       setTimeout(() => pending.delete(id) && reject(new Error(`no answer to ${expression}`)), 10_000);

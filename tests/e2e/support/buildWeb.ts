@@ -27,5 +27,9 @@ export function ensureWebBuild(): void {
   const sources = Math.max(...SOURCES.map((name) => newestMtime(join(webDir, name))));
   if (built > 0 && built >= sources) return;
   // A test runner sets NODE_ENV to "test", which would make a development build of React.
-  execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], { cwd: webDir, stdio: 'inherit', env: { ...process.env, NODE_ENV: 'production' } });
+  execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], {
+    cwd: webDir,
+    stdio: 'inherit',
+    env: { ...process.env, NODE_ENV: 'production' },
+  });
 }

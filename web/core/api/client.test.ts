@@ -124,9 +124,7 @@ describe('response step', () => {
   it('cures a 401 with one refresh and repeats the request with the new token', async () => {
     const old = tokenExpiringIn(3600);
     storeTokens(old, 'refresh-1');
-    refreshingService((r, fresh) =>
-      r.authorization === `Bearer ${fresh}` ? { body: { id: 'me' } } : { status: 401, body: {} },
-    );
+    refreshingService((r, fresh) => (r.authorization === `Bearer ${fresh}` ? { body: { id: 'me' } } : { status: 401, body: {} }));
 
     await expect(userApi.getMe()).resolves.toEqual({ id: 'me' });
 

@@ -86,9 +86,7 @@ describe('describeError', () => {
     storeTokens(tokenExpiringIn(3600), 'refresh-1');
     vi.spyOn(console, 'error').mockImplementation(() => {}); // the page reports the refused connection
     const error = await api.get('http://127.0.0.1:1/api/unreachable').catch((e: unknown) => e);
-    expect(describeError(error, 'login.error.generic')).toBe(
-      'The server could not be reached. Check your connection and try again.',
-    );
+    expect(describeError(error, 'login.error.generic')).toBe('The server could not be reached. Check your connection and try again.');
   });
 
   it('speaks Turkish when the preference asks for it', async () => {

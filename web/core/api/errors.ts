@@ -38,11 +38,7 @@ function isNetworkFailure(error: unknown): boolean {
 }
 
 /** One localised message for a failed call, for a toast or under a form. */
-export function describeError(
-  error: unknown,
-  fallbackKey = 'errors.common.unexpected',
-  fallbackParams?: MessageParams,
-): string {
+export function describeError(error: unknown, fallbackKey = 'errors.common.unexpected', fallbackParams?: MessageParams): string {
   const body = errorPayload(error);
   if (body && typeof body.code === 'string' && body.code !== '') {
     const key = `errors.api.${body.code}`;

@@ -9,7 +9,15 @@ beforeEach(() => conversations().reset());
 
 describe('conversation store', () => {
   const cmsg = (id: string, createdAt: string, extra: Record<string, unknown> = {}) =>
-    readMessage({ id, conversationId: 'k1', authorId: 'ayla', authorDisplayName: 'Ayla', content: id, createdAt, ...extra }) as ConversationMessage;
+    readMessage({
+      id,
+      conversationId: 'k1',
+      authorId: 'ayla',
+      authorDisplayName: 'Ayla',
+      content: id,
+      createdAt,
+      ...extra,
+    }) as ConversationMessage;
   const summary = (lastMessage: ConversationMessage | null): ConversationSummary => ({
     id: 'k1',
     type: 'direct',

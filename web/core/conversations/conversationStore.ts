@@ -82,11 +82,7 @@ function merged(
 }
 
 export const useConversationStore = create<ConversationStore>()((set) => {
-  const replaceMessage = (
-    conversationId: string,
-    messageId: string,
-    replace: (message: ConversationMessage) => ConversationMessage,
-  ) =>
+  const replaceMessage = (conversationId: string, messageId: string, replace: (message: ConversationMessage) => ConversationMessage) =>
     set((state) =>
       merged(
         state,

@@ -90,8 +90,18 @@ describe('dictionary texts', () => {
     ['en', 'errors.common.network', {}, 'The server could not be reached. Check your connection and try again.'],
     ['en', 'errors.api.invites.already_member', {}, 'You are already a member of this server.'],
     ['en', 'errors.api.messages.report_reason_too_long', {}, 'The report reason must be 500 characters or fewer.'],
-    ['en', 'externalLink.modal.body', {}, 'This link will take you to a site outside the app. It is a good idea to check the address before you go.'],
-    ['en', 'connection.disconnectedBody', {}, 'Messages and realtime presence are paused. Automatic retries are still running, or you can reconnect now.'],
+    [
+      'en',
+      'externalLink.modal.body',
+      {},
+      'This link will take you to a site outside the app. It is a good idea to check the address before you go.',
+    ],
+    [
+      'en',
+      'connection.disconnectedBody',
+      {},
+      'Messages and realtime presence are paused. Automatic retries are still running, or you can reconnect now.',
+    ],
     ['en', 'presence.idle', {}, 'Away'],
     ['en', 'empty.kicker', {}, 'Mission deck'],
     ['tr', 'empty.kicker', {}, 'Mission deck'],
@@ -135,13 +145,23 @@ describe('counted texts', () => {
     ['social.conversationPanel.incomingCount', '1 pending request', '2 pending requests', '0 pending requests'],
     ['social.conversationPanel.outgoingCount', '1 sent request', '2 sent requests', '0 sent requests'],
     ['social.conversationCenter.groupSubtitle', '1 member / group chat', '3 members / group chat', '0 members / group chat'],
-    ['social.inbox.subtitle', '1 conversation • 0 with active voice', '2 conversations • 0 with active voice', '0 conversations • 0 with active voice'],
+    [
+      'social.inbox.subtitle',
+      '1 conversation • 0 with active voice',
+      '2 conversations • 0 with active voice',
+      '0 conversations • 0 with active voice',
+    ],
     ['chat.pins.count', '1 pinned message', '2 pinned messages', '0 pinned messages'],
     ['chat.search.resultsCount', '1 result', '2 results', '0 results'],
     ['chat.reaction.count', '1 reaction', '2 reactions', '0 reactions'],
     ['chat.replyAttachments', '1 file', '2 files', '0 files'],
     ['inviteModal.maxUses', '1 use', '5 uses', '0 uses'],
-    ['voice.view.participantsConnected', '1 person is on the same voice line.', '2 people are on the same voice line.', '0 people are on the same voice line.'],
+    [
+      'voice.view.participantsConnected',
+      '1 person is on the same voice line.',
+      '2 people are on the same voice line.',
+      '0 people are on the same voice line.',
+    ],
   ])('%s reads "%s", "%s" and "%s"', (key, one, other, none) => {
     const counts = [1, Number(other.match(/\d+/)?.[0]), 0];
     expect(counts.map((count) => text(en, key, { count, activeCount: 0 }))).toEqual([one, other, none]);

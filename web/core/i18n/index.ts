@@ -143,9 +143,7 @@ export function numberFormat(locale: Locale, options?: Intl.NumberFormatOptions)
 }
 
 function relativeTimeFormat(locale: Locale): Intl.RelativeTimeFormat {
-  return cached(relativeTimeFormats, locale, undefined, () =>
-    new Intl.RelativeTimeFormat(dateLocaleTag(locale), { numeric: 'auto' }),
-  );
+  return cached(relativeTimeFormats, locale, undefined, () => new Intl.RelativeTimeFormat(dateLocaleTag(locale), { numeric: 'auto' }));
 }
 
 function collator(locale: Locale, options?: Intl.CollatorOptions): Intl.Collator {

@@ -59,7 +59,7 @@ function turkishTexts(fileName: string, code: string): string[] {
 describe('visible texts come from the dictionary', () => {
   it('finds Turkish strings, templates and JSX text, but not comments or logs', () => {
     const code = [
-      "// Çıkış yap, a comment",
+      '// Çıkış yap, a comment',
       "const a = 'Küçült';",
       // eslint-disable-next-line no-template-curly-in-string -- source text with a template in it
       'const b = `${n} dosya; başına ${m} MB`;',

@@ -43,7 +43,12 @@ function readProfileFriend(raw: unknown): ProfileFriend | null {
   const found = recordWithId(raw, AREA, 'profile friend', 'userId');
   if (!found) return null;
   const { fields, id } = found;
-  return { userId: id, username: textOr(fields.username), displayName: textOr(fields.displayName), avatarUrl: textOrNull(fields.avatarUrl) };
+  return {
+    userId: id,
+    username: textOr(fields.username),
+    displayName: textOr(fields.displayName),
+    avatarUrl: textOrNull(fields.avatarUrl),
+  };
 }
 
 /** The summary, or null (logged) when the answer names no user. */

@@ -32,7 +32,12 @@ export function knownAccessUrl(attachmentId: string, now = Date.now()): string |
  * A fresh access address of the attachment; the attachment's own address when the service cannot give one.
  * `reuse` false always asks (saving a file).
  */
-export async function accessUrl(channelId: string, messageId: string, attachment: Pick<Attachment, 'id' | 'url'>, reuse = true): Promise<string> {
+export async function accessUrl(
+  channelId: string,
+  messageId: string,
+  attachment: Pick<Attachment, 'id' | 'url'>,
+  reuse = true,
+): Promise<string> {
   if (reuse) {
     const known = knownAccessUrl(attachment.id);
     if (known) return known;

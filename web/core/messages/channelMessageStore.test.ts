@@ -6,7 +6,15 @@ import { readMessage, type ChannelMessage } from './records';
 const channels = () => useChannelMessageStore.getState();
 
 const message = (id: string, extra: Record<string, unknown> = {}): ChannelMessage =>
-  readMessage({ id, channelId: 'c1', authorId: 'ayla', authorDisplayName: 'Ayla', content: id, createdAt: '2026-01-01T10:00:00Z', ...extra }) as ChannelMessage;
+  readMessage({
+    id,
+    channelId: 'c1',
+    authorId: 'ayla',
+    authorDisplayName: 'Ayla',
+    content: id,
+    createdAt: '2026-01-01T10:00:00Z',
+    ...extra,
+  }) as ChannelMessage;
 
 beforeEach(() => {
   channels().reset();
@@ -22,12 +30,20 @@ describe('channel message store', () => {
 
     channels().appendMessage(message('b'));
     channels().appendMessage(message('b'));
-    expect(channels().messages.get('c1')!.map((m) => m.id)).toEqual(['a', 'b']);
+    expect(
+      channels()
+        .messages.get('c1')!
+        .map((m) => m.id),
+    ).toEqual(['a', 'b']);
     expect(channels().messages.get('c2')).toBe(other);
     expect(listener).toHaveBeenCalledTimes(1);
     // An event for a channel never loaded starts a list of one message.
     channels().appendMessage(message('n', { channelId: 'c9' }));
-    expect(channels().messages.get('c9')!.map((m) => m.id)).toEqual(['n']);
+    expect(
+      channels()
+        .messages.get('c9')!
+        .map((m) => m.id),
+    ).toEqual(['n']);
     unsubscribe();
   });
 
@@ -44,7 +60,11 @@ describe('channel message store', () => {
   it('prepends an overlapping older page without duplicates', () => {
     channels().setMessages('c1', [message('c'), message('d')], true, 'c');
     channels().prependMessages('c1', [message('a'), message('b'), message('c')], false, 'a');
-    expect(channels().messages.get('c1')!.map((m) => m.id)).toEqual(['a', 'b', 'c', 'd']);
+    expect(
+      channels()
+        .messages.get('c1')!
+        .map((m) => m.id),
+    ).toEqual(['a', 'b', 'c', 'd']);
     expect(historyOf(channels(), 'c1')).toMatchObject({ hasMore: false, oldestId: 'a' });
   });
 
@@ -63,7 +83,9 @@ describe('channel message store', () => {
     expect(channels().messages.get('c1')![1].replyTo?.content).toBe('edited');
     expect(selectMessage(channels(), 'c1', 'old')?.content).toBe('edited elsewhere');
 
-    channels().setMessageReactions('c1', 'old', [{ key: '👍', kind: 'unicode', unicodeEmoji: '👍', customEmoji: null, count: 1, reactedByCurrentUser: true }]);
+    channels().setMessageReactions('c1', 'old', [
+      { key: '👍', kind: 'unicode', unicodeEmoji: '👍', customEmoji: null, count: 1, reactedByCurrentUser: true },
+    ]);
     expect(selectMessage(channels(), 'c1', 'old')?.reactions).toHaveLength(1);
     channels().releaseMessages(['old']);
     expect(selectMessage(channels(), 'c1', 'old')).toBeUndefined();
@@ -71,7 +93,16 @@ describe('channel message store', () => {
 
   it('updates a profile in messages, reply references and reply targets, leaving other authors alone', () => {
     const byMert = message('m', { authorId: 'mert', authorDisplayName: 'Mert', authorAvatarUrl: 'mert.png' });
-    channels().setMessages('c1', [message('a', { authorAvatarUrl: 'old.png' }), message('r', { authorId: 'mert', replyTo: { authorId: 'ayla', authorDisplayName: 'Ayla', authorAvatarUrl: 'old.png' } }), byMert], false, 'a');
+    channels().setMessages(
+      'c1',
+      [
+        message('a', { authorAvatarUrl: 'old.png' }),
+        message('r', { authorId: 'mert', replyTo: { authorId: 'ayla', authorDisplayName: 'Ayla', authorAvatarUrl: 'old.png' } }),
+        byMert,
+      ],
+      false,
+      'a',
+    );
     channels().setReplyTarget('c2', message('t', { channelId: 'c2' }));
 
     channels().updateAuthorProfile('ayla', { authorDisplayName: 'Ayla K', authorAvatarUrl: null });

@@ -80,7 +80,11 @@ const initialState = (): ChannelMessageState => ({
 
 export function sameJumpTarget(a: JumpTarget | null, b: JumpTarget): boolean {
   return (
-    !!a && (a.serverId ?? null) === (b.serverId ?? null) && a.channelId === b.channelId && a.messageId === b.messageId && a.source === b.source
+    !!a &&
+    (a.serverId ?? null) === (b.serverId ?? null) &&
+    a.channelId === b.channelId &&
+    a.messageId === b.messageId &&
+    a.source === b.source
   );
 }
 
@@ -135,8 +139,7 @@ export const useChannelMessageStore = create<ChannelMessageStore>()((set) => {
     ...initialState(),
 
     setMessages: (channelId, messages, hasMore, oldestId) => set((state) => withPage(state, channelId, messages, hasMore, oldestId)),
-    prependMessages: (channelId, messages, hasMore, oldestId) =>
-      set((state) => withOlder(state, channelId, messages, hasMore, oldestId)),
+    prependMessages: (channelId, messages, hasMore, oldestId) => set((state) => withOlder(state, channelId, messages, hasMore, oldestId)),
     appendMessage: (message) => {
       if (isPlaced(message, 'channelId')) set((state) => withAppended(state, message.channelId, message) ?? state);
     },

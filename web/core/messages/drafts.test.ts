@@ -7,7 +7,14 @@ async function fresh() {
   return import('./drafts');
 }
 
-const reply = { id: 'm1', channelId: 'c1', authorId: 'u2', authorDisplayName: 'Ayla', content: 'Hi', createdAt: '2027-01-04T08:00:00Z' } as unknown as ChannelMessage;
+const reply = {
+  id: 'm1',
+  channelId: 'c1',
+  authorId: 'u2',
+  authorDisplayName: 'Ayla',
+  content: 'Hi',
+  createdAt: '2027-01-04T08:00:00Z',
+} as unknown as ChannelMessage;
 
 describe('unsent drafts', () => {
   beforeEach(() => localStorage.clear());

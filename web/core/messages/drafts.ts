@@ -35,7 +35,8 @@ function load(userId: string): Stored {
   try {
     const raw = storage()?.getItem(DRAFTS_STORAGE_KEY);
     const parsed = raw ? (JSON.parse(raw) as Partial<Stored>) : null;
-    if (parsed && parsed.userId === userId && parsed.drafts && typeof parsed.drafts === 'object') stored = { userId, drafts: parsed.drafts };
+    if (parsed && parsed.userId === userId && parsed.drafts && typeof parsed.drafts === 'object')
+      stored = { userId, drafts: parsed.drafts };
   } catch {
     // an unreadable item starts empty
   }

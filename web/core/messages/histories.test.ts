@@ -3,7 +3,12 @@ import { holdsMessage } from './histories';
 import type { Message } from './records';
 
 const at = (id: string, createdAt: string) => ({ id, createdAt }) as Message;
-const list = [at('a', '2026-01-01T00:00:01Z'), at('b', '2026-01-01T00:00:02Z'), at('c', '2026-01-01T00:00:02Z'), at('d', '2026-01-01T00:00:03Z')];
+const list = [
+  at('a', '2026-01-01T00:00:01Z'),
+  at('b', '2026-01-01T00:00:02Z'),
+  at('c', '2026-01-01T00:00:02Z'),
+  at('d', '2026-01-01T00:00:03Z'),
+];
 
 describe('whether a history holds a message', () => {
   it.each([

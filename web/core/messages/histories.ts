@@ -133,7 +133,11 @@ export function withNewest<M extends Message>(state: Histories<M>, key: string, 
   const list = current.slice(current.length - keep);
   // Live messages of a history never loaded stay that: the first view loads its page.
   if (!isLoadedHistory(state, key)) return { messages: state.messages.set(key, list) };
-  return { messages: state.messages.set(key, list), hasMore: state.hasMore.set(key, true), oldestId: state.oldestId.set(key, list[0]?.id ?? null) };
+  return {
+    messages: state.messages.set(key, list),
+    hasMore: state.hasMore.set(key, true),
+    oldestId: state.oldestId.set(key, list[0]?.id ?? null),
+  };
 }
 
 /** A history let go whole: the next view of it loads it as the first time. Null while a load runs. */

@@ -19,7 +19,14 @@ import { readMessage, type ChannelMessage, type ConversationMessage } from './re
 
 const store = () => useChannelMessageStore.getState();
 const message = (channelId: string, n: number): ChannelMessage =>
-  readMessage({ id: `${channelId}-${n}`, channelId, authorId: 'ayla', authorDisplayName: 'Ayla', content: `m${n}`, createdAt: new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString() }) as ChannelMessage;
+  readMessage({
+    id: `${channelId}-${n}`,
+    channelId,
+    authorId: 'ayla',
+    authorDisplayName: 'Ayla',
+    content: `m${n}`,
+    createdAt: new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString(),
+  }) as ChannelMessage;
 const history = (channelId: string, count: number) => Array.from({ length: count }, (_, n) => message(channelId, n));
 const ids = (channelId: string) => historyOf(store(), channelId).messages.map((m) => m.id);
 
@@ -126,7 +133,11 @@ describe('the bound of the history on screen', () => {
     store().appendMessage(message('open', 60));
     expect(boundOpenChannel('open', true, bound)).toBe(true);
     const kept = historyOf(store(), 'open');
-    expect(kept.messages.map((m) => m.id)).toEqual(history('open', 61).slice(-40).map((m) => m.id));
+    expect(kept.messages.map((m) => m.id)).toEqual(
+      history('open', 61)
+        .slice(-40)
+        .map((m) => m.id),
+    );
     expect(kept).toMatchObject({ hasMore: true, oldestId: 'open-21', loading: false });
     // Below the bound again: the next messages do not cut until it is passed once more.
     for (let n = 61; n < 81; n++) store().appendMessage(message('open', n));
@@ -155,7 +166,12 @@ describe('the bound of the history on screen', () => {
   it('bounds the conversation on screen by the same rule', () => {
     const conversations = useConversationStore.getState;
     const note = (n: number) => ({ ...message('dm', n), channelId: undefined, conversationId: 'dm' }) as unknown as ConversationMessage;
-    conversations().setMessages('dm', Array.from({ length: 61 }, (_, n) => note(n)), true, 'dm-0');
+    conversations().setMessages(
+      'dm',
+      Array.from({ length: 61 }, (_, n) => note(n)),
+      true,
+      'dm-0',
+    );
     expect(boundOpenConversation('dm', false, bound)).toBe(false);
     expect(boundOpenConversation('dm', true, bound)).toBe(true);
     expect(historyOf(conversations(), 'dm')).toMatchObject({ hasMore: true, oldestId: 'dm-21' });
@@ -164,7 +180,11 @@ describe('the bound of the history on screen', () => {
 
   it('takes a sound bound from the injected configuration (tests set a small one), else the standard one', () => {
     expect(openHistoryBound()).toEqual(OPEN_HISTORY_BOUND);
-    for (const given of [{ limit: 10, keep: 10 }, { limit: 10, keep: 0 }, { limit: 10.5, keep: 5 }]) {
+    for (const given of [
+      { limit: 10, keep: 10 },
+      { limit: 10, keep: 0 },
+      { limit: 10.5, keep: 5 },
+    ]) {
       window.__VESMARO_CONFIG__ = { openHistoryBound: given };
       expect(openHistoryBound()).toEqual(OPEN_HISTORY_BOUND);
     }

@@ -28,9 +28,21 @@ describe('a fetched record merged with what live events changed while it loaded'
 
   it.each([
     ['nothing changed live: the fetched record', before, edited, 'edited while away', []],
-    ['a live reaction keeps its reactions, the fetched record brings the missed edit', { ...before, reactions: [fire] }, edited, 'edited while away', [fire]],
+    [
+      'a live reaction keeps its reactions, the fetched record brings the missed edit',
+      { ...before, reactions: [fire] },
+      edited,
+      'edited while away',
+      [fire],
+    ],
     ['a live edit wins over a fetched record built before it', { ...before, content: 'live edit' }, before, 'live edit', []],
-    ['a live change equal to the fetched value changes nothing', { ...before, reactions: [{ ...fire }] }, { ...edited, reactions: [fire] }, 'edited while away', [fire]],
+    [
+      'a live change equal to the fetched value changes nothing',
+      { ...before, reactions: [{ ...fire }] },
+      { ...edited, reactions: [fire] },
+      'edited while away',
+      [fire],
+    ],
   ])('%s', (_case, stored, fetched, content, reactions) => {
     const merged = mergeRecord(fetched, before, stored);
     expect({ content: merged.content, reactions: merged.reactions }).toEqual({ content, reactions });

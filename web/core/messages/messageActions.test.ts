@@ -54,7 +54,10 @@ describe('pins', () => {
   it('leaves the message as it was when pinning is refused', async () => {
     const message = await post(aylaId, 'not yours to pin');
     await service.signInAs('jonas');
-    const failure = await setPinned(channelId, message.id, true).then(() => null, (err: unknown) => err);
+    const failure = await setPinned(channelId, message.id, true).then(
+      () => null,
+      (err: unknown) => err,
+    );
     expect(describeError(failure, 'chat.pinUpdateFailed')).toBe('You do not have permission for this action.');
     expect(stored(message.id)).toBe(message);
   });
@@ -84,10 +87,16 @@ describe('reports', () => {
 
   it('reports other failures as failures', async () => {
     const own = await post(await service.userId('demo'), 'my own');
-    const failure = await reportMessage({ channelId }, own.id, 'x').then(() => null, (err: unknown) => err);
+    const failure = await reportMessage({ channelId }, own.id, 'x').then(
+      () => null,
+      (err: unknown) => err,
+    );
     expect(describeError(failure, 'chat.reportFailed')).toBe('You cannot report your own message.');
     const tooLong = await post(aylaId, 'long reason');
-    const refused = await reportMessage({ channelId }, tooLong.id, 'x'.repeat(501)).then(() => null, (err: unknown) => err);
+    const refused = await reportMessage({ channelId }, tooLong.id, 'x'.repeat(501)).then(
+      () => null,
+      (err: unknown) => err,
+    );
     expect(describeError(refused, 'chat.reportFailed')).toBe('The report reason must be 500 characters or fewer.');
   });
 });

@@ -9,8 +9,20 @@ describe('search answers', () => {
     ['messages with beforeMessageId', { messages: [raw('a'), raw('b')], beforeMessageId: 'b' }, ['a', 'b'], [null, null], 'b'],
     ['a plain list has no cursor', [raw('a')], ['a'], [null], null],
     ['results with nextCursor', { results: [{ message: raw('a'), excerpt: 'found it' }], nextCursor: 'n1' }, ['a'], ['found it'], 'n1'],
-    ['items with cursor, a blank excerpt ignored', { items: [{ message: raw('a'), excerpt: '   ' }, raw('b')], cursor: 'c9' }, ['a', 'b'], [null, null], 'c9'],
-    ['items without a message id are skipped', { messages: [{ content: 'no id' }, { message: { content: 'x' } }, raw('c')] }, ['c'], [null], null],
+    [
+      'items with cursor, a blank excerpt ignored',
+      { items: [{ message: raw('a'), excerpt: '   ' }, raw('b')], cursor: 'c9' },
+      ['a', 'b'],
+      [null, null],
+      'c9',
+    ],
+    [
+      'items without a message id are skipped',
+      { messages: [{ content: 'no id' }, { message: { content: 'x' } }, raw('c')] },
+      ['c'],
+      [null],
+      null,
+    ],
     ['anything else is empty', 'nope', [], [], null],
   ])('%s', (_name, answer, ids, excerpts, cursor) => {
     const page = readSearchPage(answer, 'c1');
@@ -20,7 +32,11 @@ describe('search answers', () => {
   });
 
   it('adds only the new messages of a later page', () => {
-    const page = (...ids: string[]): SearchResult[] => readSearchPage(ids.map((id) => raw(id)), 'c1').results;
+    const page = (...ids: string[]): SearchResult[] =>
+      readSearchPage(
+        ids.map((id) => raw(id)),
+        'c1',
+      ).results;
     expect(withMoreResults(page('c', 'b'), page('b', 'a', 'a')).map((result) => result.message.id)).toEqual(['c', 'b', 'a']);
   });
 
@@ -52,7 +68,8 @@ describe('searching the demo channel', () => {
   it('pages "release" newest first to the end, with the pinned checklist among the results', async () => {
     // More hits than one page holds.
     const jonasId = await service.userId('jonas');
-    for (let i = 1; i <= 30; i++) await service.control('POST', 'messages', { channelId: generalId, authorId: jonasId, content: `Release note ${i}` });
+    for (let i = 1; i <= 30; i++)
+      await service.control('POST', 'messages', { channelId: generalId, authorId: jonasId, content: `Release note ${i}` });
     const seen: SearchResult[] = [];
     let cursor: string | null = null;
     let pages = 0;

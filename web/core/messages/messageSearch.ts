@@ -61,7 +61,12 @@ export function withMoreResults(shown: readonly SearchResult[], more: readonly S
   return out;
 }
 
-export async function searchChannel(channelId: string, q: string, authorId: string | null, beforeMessageId: string | null): Promise<SearchPage> {
+export async function searchChannel(
+  channelId: string,
+  q: string,
+  authorId: string | null,
+  beforeMessageId: string | null,
+): Promise<SearchPage> {
   const answer: unknown = await messageApi.search(channelId, { q: q.trim(), authorId, beforeMessageId });
   return readSearchPage(answer, channelId);
 }

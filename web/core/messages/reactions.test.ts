@@ -2,7 +2,16 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { describeError } from '../api/errors';
 import { useLocalService } from '../testing/localService';
 import { useChannelMessageStore } from './channelMessageStore';
-import { applyReaction, clearAllReactions, loadReactionUsers, removeUserReaction, toggleReaction, withOwnReaction, type EmojiChoice, type ReactionScope } from './reactions';
+import {
+  applyReaction,
+  clearAllReactions,
+  loadReactionUsers,
+  removeUserReaction,
+  toggleReaction,
+  withOwnReaction,
+  type EmojiChoice,
+  type ReactionScope,
+} from './reactions';
 import { readChannelMessage, type ChannelMessage, type Reaction } from './records';
 
 const unicode = (emoji: string): EmojiChoice => ({ kind: 'unicode', unicodeEmoji: emoji });
@@ -29,7 +38,16 @@ describe('the local update when the service answers without a list', () => {
       [],
       owl,
       true,
-      [{ key: 'e-1', kind: 'custom', unicodeEmoji: null, customEmoji: { id: 'e-1', name: 'owl', imageUrl: null }, count: 1, reactedByCurrentUser: true }],
+      [
+        {
+          key: 'e-1',
+          kind: 'custom',
+          unicodeEmoji: null,
+          customEmoji: { id: 'e-1', name: 'owl', imageUrl: null },
+          count: 1,
+          reactedByCurrentUser: true,
+        },
+      ],
     ],
   ])('%s', (_name, before, choice, adding, after) => {
     const frozen = Object.freeze(before.slice());
@@ -62,7 +80,10 @@ async function aylaReacts(messageId: string, emoji: string): Promise<void> {
   expect(response.status).toBe(200);
 }
 
-const reactionsOf = (messageId: string) => store().messages.get(channelId)!.find((message) => message.id === messageId)!.reactions;
+const reactionsOf = (messageId: string) =>
+  store()
+    .messages.get(channelId)!
+    .find((message) => message.id === messageId)!.reactions;
 
 beforeAll(async () => {
   [aylaId, demoId] = await Promise.all([service.userId('ayla'), service.userId('demo')]);
@@ -100,7 +121,11 @@ describe('reactions against the service', () => {
   it('updates the list itself when the answer carries none', async () => {
     const message = await postAsAyla('quiet answers');
     await applyReaction(scope, message.id, unicode('👍'), true);
-    await service.control('POST', 'faults', { path: `/api/channels/${channelId}/messages/${message.id}/reactions/me`, status: 200, body: {} });
+    await service.control('POST', 'faults', {
+      path: `/api/channels/${channelId}/messages/${message.id}/reactions/me`,
+      status: 200,
+      body: {},
+    });
     await applyReaction(scope, message.id, unicode('👍'), false);
     expect(reactionsOf(message.id)).toEqual([]);
   });
@@ -119,10 +144,16 @@ describe('reactions against the service', () => {
     const message = await postAsAyla('bad keys');
     await applyReaction(scope, message.id, unicode('👍'), true);
     const before = reactionsOf(message.id);
-    const unknown: EmojiChoice = { kind: 'custom', customEmoji: { id: '00000000-0000-0000-0000-000000000000', name: 'ghost', imageUrl: null } };
+    const unknown: EmojiChoice = {
+      kind: 'custom',
+      customEmoji: { id: '00000000-0000-0000-0000-000000000000', name: 'ghost', imageUrl: null },
+    };
     const notEmoji = unicode('lol');
     for (const choice of [unknown, notEmoji]) {
-      const failure = await applyReaction(scope, message.id, choice, true).then(() => null, (err: unknown) => err);
+      const failure = await applyReaction(scope, message.id, choice, true).then(
+        () => null,
+        (err: unknown) => err,
+      );
       expect(describeError(failure, 'chat.reactionApplyFailed')).toBe('The message request is invalid.');
     }
     expect(reactionsOf(message.id)).toBe(before);

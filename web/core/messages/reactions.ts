@@ -12,8 +12,7 @@ import { readReactions, type CustomEmojiRef, type Reaction } from './records';
 
 /** Where a message lives, for the reaction requests. */
 export type ReactionScope =
-  | { kind: 'channel'; channelId: string; serverId: string | null }
-  | { kind: 'conversation'; conversationId: string };
+  { kind: 'channel'; channelId: string; serverId: string | null } | { kind: 'conversation'; conversationId: string };
 
 /** An emoji to react with: a unicode character or a custom emoji. */
 export type EmojiChoice = { kind: 'unicode'; unicodeEmoji: string } | { kind: 'custom'; customEmoji: CustomEmojiRef };
@@ -31,7 +30,8 @@ export function reactionRequest(choice: EmojiChoice): ReactionKey {
 
 /** Whether a reaction entry is the one a choice names. */
 export function isReactionOf(reaction: Reaction, choice: EmojiChoice): boolean {
-  if (choice.kind === 'custom') return reaction.kind === 'custom' && (reaction.customEmoji?.id === choice.customEmoji.id || reaction.key === choice.customEmoji.id);
+  if (choice.kind === 'custom')
+    return reaction.kind === 'custom' && (reaction.customEmoji?.id === choice.customEmoji.id || reaction.key === choice.customEmoji.id);
   return reaction.kind === 'unicode' && (reaction.unicodeEmoji ?? reaction.key) === choice.unicodeEmoji;
 }
 
@@ -54,8 +54,22 @@ export function withOwnReaction(reactions: readonly Reaction[], choice: EmojiCho
     if (!adding) return reactions.slice();
     const entry: Reaction =
       choice.kind === 'custom'
-        ? { key: choice.customEmoji.id, kind: 'custom', unicodeEmoji: null, customEmoji: choice.customEmoji, count: 1, reactedByCurrentUser: true }
-        : { key: choice.unicodeEmoji, kind: 'unicode', unicodeEmoji: choice.unicodeEmoji, customEmoji: null, count: 1, reactedByCurrentUser: true };
+        ? {
+            key: choice.customEmoji.id,
+            kind: 'custom',
+            unicodeEmoji: null,
+            customEmoji: choice.customEmoji,
+            count: 1,
+            reactedByCurrentUser: true,
+          }
+        : {
+            key: choice.unicodeEmoji,
+            kind: 'unicode',
+            unicodeEmoji: choice.unicodeEmoji,
+            customEmoji: null,
+            count: 1,
+            reactedByCurrentUser: true,
+          };
     return [...reactions, entry];
   }
   const current = reactions[index];

@@ -1,18 +1,7 @@
 // Message, reply, attachment, reaction and link preview records (channel and conversation messages share
 // them), the page and context answers, and their readers. A message without its id or its place, or a
 // reaction of an unknown kind, is logged under "[messages]" and left out.
-import {
-  boolOr,
-  idText,
-  isFields,
-  numberOr,
-  readList,
-  recordWithId,
-  skipped,
-  textOr,
-  textOrNull,
-  type Fields,
-} from '../api/fields';
+import { boolOr, idText, isFields, numberOr, readList, recordWithId, skipped, textOr, textOrNull, type Fields } from '../api/fields';
 
 const AREA = 'messages';
 
@@ -137,9 +126,7 @@ export function readReaction(raw: unknown): Reaction | null {
   if (raw.kind !== 'unicode' && raw.kind !== 'custom') return skipped(AREA, `reaction ${key}`, `unknown kind ${JSON.stringify(raw.kind)}`);
   const emoji = raw.customEmoji;
   const customEmoji =
-    isFields(emoji) && idText(emoji.id)
-      ? { id: emoji.id as string, name: textOr(emoji.name), imageUrl: textOrNull(emoji.imageUrl) }
-      : null;
+    isFields(emoji) && idText(emoji.id) ? { id: emoji.id as string, name: textOr(emoji.name), imageUrl: textOrNull(emoji.imageUrl) } : null;
   return {
     key,
     kind: raw.kind,
@@ -227,8 +214,7 @@ function pageOf<M extends Message>(raw: unknown, read: (entry: unknown) => M | n
   };
 }
 
-export const readChannelPage = (raw: unknown, channelId: string) =>
-  pageOf(raw, (entry) => readChannelMessage(entry, channelId));
+export const readChannelPage = (raw: unknown, channelId: string) => pageOf(raw, (entry) => readChannelMessage(entry, channelId));
 export const readConversationPage = (raw: unknown, conversationId: string) =>
   pageOf(raw, (entry) => readConversationMessage(entry, conversationId));
 

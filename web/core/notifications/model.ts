@@ -3,14 +3,7 @@
 import { isCount } from '../api/fields';
 
 export type NotificationFamily =
-  | 'channelTag'
-  | 'reply'
-  | 'reaction'
-  | 'friendRequest'
-  | 'friendAccepted'
-  | 'conversation'
-  | 'conversationVoicePing'
-  | 'system';
+  'channelTag' | 'reply' | 'reaction' | 'friendRequest' | 'friendAccepted' | 'conversation' | 'conversationVoicePing' | 'system';
 
 export interface RawNotification {
   id: string;
@@ -72,9 +65,7 @@ const FAMILIES: Record<string, NotificationFamily> = {
 };
 
 export function notificationFamily(rawType: unknown): NotificationFamily {
-  return typeof rawType === 'string' && Object.prototype.hasOwnProperty.call(FAMILIES, rawType)
-    ? FAMILIES[rawType]
-    : 'system';
+  return typeof rawType === 'string' && Object.prototype.hasOwnProperty.call(FAMILIES, rawType) ? FAMILIES[rawType] : 'system';
 }
 
 const orNull = <T>(value: T | null | undefined): T | null => (value === undefined ? null : value);
@@ -124,7 +115,6 @@ export function mapNotificationList(answer: unknown): NotificationRecord[] {
       : [];
   return list.filter(isRawNotification).map(mapNotification);
 }
-
 
 export function normalizeChannelTagCounts(answer: unknown): ChannelTagCounts {
   if (Array.isArray(answer)) {

@@ -21,7 +21,12 @@ describe('notification records', () => {
   });
 
   it('normalises tag counts given as a list, an object or anything else', () => {
-    expect(normalizeChannelTagCounts([{ channelId: 'a', count: 2 }, { channelId: 'b', count: 0 }])).toEqual({ a: 2 });
+    expect(
+      normalizeChannelTagCounts([
+        { channelId: 'a', count: 2 },
+        { channelId: 'b', count: 0 },
+      ]),
+    ).toEqual({ a: 2 });
     expect(normalizeChannelTagCounts({ channelTagCounts: { a: 1, b: -1, c: 'x' } })).toEqual({ a: 1 });
     expect(normalizeChannelTagCounts('junk')).toEqual({});
   });
@@ -45,7 +50,7 @@ describe('notification store', () => {
     expect(store().notifications[0].readAt).not.toBeNull();
   });
 
-  it("reading a channel removes its tag count entirely and lowers the unread count by the entries it changed", () => {
+  it('reading a channel removes its tag count entirely and lowers the unread count by the entries it changed', () => {
     store().applyCenterSnapshot({
       notifications: [note('n1', { channelId: 'c1' }), note('n22', { channelId: 'c1' }), note('n333', { channelId: 'c2' })],
       channelTagCounts: { c1: 5 },
@@ -53,7 +58,11 @@ describe('notification store', () => {
     });
     store().markChannelNotificationsAsRead('c1');
     expect(store()).toMatchObject({ unreadCount: 5, channelTagCounts: {} });
-    expect(store().notifications.filter((n) => !n.isRead).map((n) => n.id)).toEqual(['n333']);
+    expect(
+      store()
+        .notifications.filter((n) => !n.isRead)
+        .map((n) => n.id),
+    ).toEqual(['n333']);
   });
 
   it('keeps the list newest first and the counts at or above zero', () => {

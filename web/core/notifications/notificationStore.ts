@@ -1,13 +1,7 @@
 // The notification center: the notifications newest first, the number of unread ones and the mention tags
 // per channel that the channel list shows as badges.
 import { create } from 'zustand';
-import {
-  decrementCount,
-  dropZeroCounts,
-  sortNotifications,
-  type ChannelTagCounts,
-  type NotificationRecord,
-} from './model';
+import { decrementCount, dropZeroCounts, sortNotifications, type ChannelTagCounts, type NotificationRecord } from './model';
 
 export interface NotificationState {
   notifications: NotificationRecord[];
@@ -132,8 +126,7 @@ export const useNotificationStore = create<NotificationStore>()((set) => ({
       const channelTagCounts = decrementCount(state.channelTagCounts, channelId, amount);
       return channelTagCounts === state.channelTagCounts ? state : { channelTagCounts };
     }),
-  markNotificationAsRead: (notificationId) =>
-    set((state) => markRead(state, (entry) => entry.id === notificationId, true) ?? state),
+  markNotificationAsRead: (notificationId) => set((state) => markRead(state, (entry) => entry.id === notificationId, true) ?? state),
   markChannelNotificationsAsRead: (channelId) =>
     set((state) => {
       const marked = markRead(state, (entry) => entry.channelId === channelId, false);

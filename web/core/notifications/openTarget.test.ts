@@ -42,7 +42,8 @@ beforeEach(async () => {
 afterEach(async () => {
   uninstallVoice();
   await stopHub();
-  for (const store of [useServerStore, useConversationStore, useChannelMessageStore, useReadStateStore, useWorkspaceStore]) store.getState().reset();
+  for (const store of [useServerStore, useConversationStore, useChannelMessageStore, useReadStateStore, useWorkspaceStore])
+    store.getState().reset();
   localStorage.clear();
   useAuthStore.setState({ user: null, isAuthenticated: false });
   vi.restoreAllMocks();

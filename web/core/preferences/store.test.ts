@@ -1,10 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  createPreferencesStore,
-  isMemberLocallyMuted,
-  memberVolume,
-  PREFERENCES_STORAGE_KEY,
-} from './store';
+import { createPreferencesStore, isMemberLocallyMuted, memberVolume, PREFERENCES_STORAGE_KEY } from './store';
 
 const DEFAULT_PERSISTED = {
   localePreference: 'system',

@@ -51,7 +51,9 @@ describe('setPresence', () => {
     storeTokens(tokenExpiringIn(600), 'refresh-1');
     useAuthStore.getState().initFromStorage();
     harness.server.setHandler((request) =>
-      request.path.endsWith('/users/me') ? { body: { ...TEST_USER, status: request.body && (request.body as { status: string }).status } } : undefined,
+      request.path.endsWith('/users/me')
+        ? { body: { ...TEST_USER, status: request.body && (request.body as { status: string }).status } }
+        : undefined,
     );
     setHubStatusSource(() => 'disconnected');
     try {

@@ -45,7 +45,11 @@ const initialState = (): ReadStateState => ({
  * with a non-empty value is set, any other is removed. A channel without a snapshot gets the count 0 and no
  * markers. Maps that do not change keep their identity.
  */
-function withSnapshots(state: Markers, channelIds: Iterable<string>, snapshotOf: (channelId: string) => ReadStateSnapshot | undefined): Markers {
+function withSnapshots(
+  state: Markers,
+  channelIds: Iterable<string>,
+  snapshotOf: (channelId: string) => ReadStateSnapshot | undefined,
+): Markers {
   const ids = [...channelIds];
   const out: Markers = {
     counts: state.counts.batch((draft) => {

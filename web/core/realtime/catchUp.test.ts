@@ -98,7 +98,15 @@ afterEach(async () => {
   uninstallVoice();
   await stopHub();
   await Promise.all(catchUps);
-  for (const store of [useChannelMessageStore, useConversationStore, useServerStore, useReadStateStore, useSocialStore, useNotificationStore, useConnectionStore])
+  for (const store of [
+    useChannelMessageStore,
+    useConversationStore,
+    useServerStore,
+    useReadStateStore,
+    useSocialStore,
+    useNotificationStore,
+    useConnectionStore,
+  ])
     store.getState().reset();
   localStorage.clear();
   if (window.__VESMARO_CONFIG__) delete window.__VESMARO_CONFIG__.openHistoryBound;
@@ -134,7 +142,12 @@ describe('live events', () => {
     expect(useSocialStore.getState().overviewLoaded).toBe(false);
     await svc.control('POST', 'hub/push', { event: 'UserBlockUpdated', payload: {}, username: 'demo' });
     await until(() => useSocialStore.getState().overviewLoaded);
-    expect(useSocialStore.getState().friends.map((f) => f.username).sort()).toEqual(['ayla', 'mert', 'selin']);
+    expect(
+      useSocialStore
+        .getState()
+        .friends.map((f) => f.username)
+        .sort(),
+    ).toEqual(['ayla', 'mert', 'selin']);
 
     await svc.control('POST', 'hub/push', { event: 'ConversationUpdated', payload: { conversationId: ids.dm }, username: 'demo' });
     await until(() => useConversationStore.getState().summaries[ids.dm] !== undefined);
@@ -258,7 +271,12 @@ const KINDS: Kind[] = [
 ];
 
 const time = (m: Message) => Date.parse(m.createdAt);
-const shown = (m: Message) => ({ id: m.id, content: m.content, editedAt: m.editedAt, reactions: m.reactions.map((r) => `${r.key}:${r.count}`) });
+const shown = (m: Message) => ({
+  id: m.id,
+  content: m.content,
+  editedAt: m.editedAt,
+  reactions: m.reactions.map((r) => `${r.key}:${r.count}`),
+});
 
 /** The service's messages from the oldest loaded one's time on, read page by page. */
 async function serviceCopy(kind: Kind): Promise<Message[]> {
@@ -284,12 +302,16 @@ async function expectMatchesService(kind: Kind): Promise<void> {
 /** Messages by the author, posted live and waited for until the reader holds the last. */
 async function postLive(kind: Kind, author: string, count: number, text: string): Promise<string[]> {
   const out: string[] = [];
-  for (let i = 0; i < count; i += 1) out.push((await svc.control<{ id: string }>('POST', 'messages', { ...kind.where(), authorId: ids[author], content: `${text} ${i}` })).id);
+  for (let i = 0; i < count; i += 1)
+    out.push(
+      (await svc.control<{ id: string }>('POST', 'messages', { ...kind.where(), authorId: ids[author], content: `${text} ${i}` })).id,
+    );
   await until(() => kind.history().some((m) => m.id === out[out.length - 1]));
   return out;
 }
 
-const requestsTo = async (path: string) => (await svc.control<{ path: string; query: string }[]>('GET', `requests?path=${encodeURIComponent(path)}&method=GET`)) ?? [];
+const requestsTo = async (path: string) =>
+  (await svc.control<{ path: string; query: string }[]>('GET', `requests?path=${encodeURIComponent(path)}&method=GET`)) ?? [];
 
 describe.each(KINDS)('after a reconnect, $name matches the service', (kind) => {
   beforeEach(async () => {
@@ -306,7 +328,11 @@ describe.each(KINDS)('after a reconnect, $name matches the service', (kind) => {
     await as('ayla', 'PATCH', `${kind.base()}/messages/${edited}`, { content: 'edited while away' });
     await as(kind.reactor, 'PUT', `${kind.base()}/messages/${reacted}/reactions/me`, { unicodeEmoji: '🔥' });
     await as('ayla', 'DELETE', `${kind.base()}/messages/${deleted}`);
-    const { id: fresh } = await svc.control<{ id: string }>('POST', 'messages', { ...kind.where(), authorId: ids.ayla, content: 'new while away' });
+    const { id: fresh } = await svc.control<{ id: string }>('POST', 'messages', {
+      ...kind.where(),
+      authorId: ids.ayla,
+      content: 'new while away',
+    });
 
     await backAndCaughtUp();
     const after = kind.history();
@@ -322,7 +348,8 @@ describe.each(KINDS)('after a reconnect, $name matches the service', (kind) => {
   it('a failed catch-up keeps the history behind and is tried again until it succeeds', { timeout: 30_000 }, async () => {
     await dropFor(1200);
     const missed: string[] = [];
-    for (const text of ['gap one', 'gap two', 'gap three']) missed.push((await svc.control<{ id: string }>('POST', 'messages', { ...kind.where(), authorId: ids.ayla, content: text })).id);
+    for (const text of ['gap one', 'gap two', 'gap three'])
+      missed.push((await svc.control<{ id: string }>('POST', 'messages', { ...kind.where(), authorId: ids.ayla, content: text })).id);
     await svc.control('POST', 'faults', { path: `/api${kind.base()}/messages`, method: 'GET', count: 2, status: 503 });
 
     await until(() => useConnectionStore.getState().behind.includes(kind.key()), 10_000);
@@ -330,7 +357,12 @@ describe.each(KINDS)('after a reconnect, $name matches the service', (kind) => {
     expect(kind.history().some((m) => m.id === missed[0])).toBe(false);
     await backAndCaughtUp();
     expect(useConnectionStore.getState().behind).toEqual([]);
-    expect(kind.history().slice(-3).map((m) => m.id)).toEqual(missed);
+    expect(
+      kind
+        .history()
+        .slice(-3)
+        .map((m) => m.id),
+    ).toEqual(missed);
     await expectMatchesService(kind);
   });
 
@@ -349,7 +381,10 @@ describe.each(KINDS)('after a reconnect, $name matches the service', (kind) => {
     expect(kind.history().find((m) => m.id === target)?.content).toBe('to be edited 0');
 
     await backAndCaughtUp();
-    expect(kind.history().find((m) => m.id === target)).toMatchObject({ content: 'edited while away', reactions: [{ key: '🎉', count: 1 }] });
+    expect(kind.history().find((m) => m.id === target)).toMatchObject({
+      content: 'edited while away',
+      reactions: [{ key: '🎉', count: 1 }],
+    });
     await expectMatchesService(kind);
   });
 
@@ -358,7 +393,11 @@ describe.each(KINDS)('after a reconnect, $name matches the service', (kind) => {
     // More than a page arrives while away; the newest is ayla's, and the older catch-up's second page is late.
     const author = kind.reactor === 'ayla' ? 'demo' : 'mert';
     for (let i = 0; i < 51; i += 1) await svc.control('POST', 'messages', { ...kind.where(), authorId: ids[author], content: `away ${i}` });
-    const { id: doomed } = await svc.control<{ id: string }>('POST', 'messages', { ...kind.where(), authorId: ids.ayla, content: 'soon deleted' });
+    const { id: doomed } = await svc.control<{ id: string }>('POST', 'messages', {
+      ...kind.where(),
+      authorId: ids.ayla,
+      content: 'soon deleted',
+    });
     await svc.control('DELETE', 'requests');
     await svc.control('POST', 'delays', { path: `/api${kind.base()}/messages`, method: 'GET', ms: 1, count: 1 });
     await svc.control('POST', 'delays', { path: `/api${kind.base()}/messages`, method: 'GET', ms: 3000, count: 1 });

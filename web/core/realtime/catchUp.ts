@@ -33,7 +33,13 @@ let round = 0;
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 /** Catches one open history up, again and again after failures, while this round is the newest. */
-async function keepCatchingUp(what: string, key: string, mine: number, run: () => Promise<unknown>, stillOpen: () => boolean): Promise<void> {
+async function keepCatchingUp(
+  what: string,
+  key: string,
+  mine: number,
+  run: () => Promise<unknown>,
+  stillOpen: () => boolean,
+): Promise<void> {
   const connection = useConnectionStore.getState;
   for (let attempt = 0; ; attempt++) {
     try {

@@ -74,7 +74,8 @@ export function leaveRemovedServer(serverId: string): void {
   const channelIds = new Set((servers.channels[serverId] ?? []).map((channel) => channel.id));
   const voiceChannelId = voicePresence().activeChannelId;
   if (voiceChannelId && channelIds.has(voiceChannelId)) quietly('leaving the voice room', voiceEngine().leaveVoiceChannel());
-  if (servers.activeChannelId && channelIds.has(servers.activeChannelId)) quietly('leaving the channel group', leaveChannel(servers.activeChannelId));
+  if (servers.activeChannelId && channelIds.has(servers.activeChannelId))
+    quietly('leaving the channel group', leaveChannel(servers.activeChannelId));
   quietly('leaving the server group', leaveServer(serverId));
   useServerStore.getState().removeServer(serverId);
 }

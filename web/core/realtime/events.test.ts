@@ -24,7 +24,16 @@ import { installRecordedVoice, type RecordedVoice } from '../testing/voice';
 // over REST are covered against the local service in catchUp.test.ts.
 
 const ME = 'me';
-const me = { id: ME, username: 'me', displayName: 'Me', email: 'me@example.test', avatarUrl: null, status: 'online' as const, isPlatformAdmin: false, allowDirectMessagesFromNonFriends: true };
+const me = {
+  id: ME,
+  username: 'me',
+  displayName: 'Me',
+  email: 'me@example.test',
+  avatarUrl: null,
+  status: 'online' as const,
+  isPlatformAdmin: false,
+  allowDirectMessagesFromNonFriends: true,
+};
 
 const message = (id: string, fields: Partial<ChannelMessage> = {}): ChannelMessage =>
   channelMessageRecord(id, { channelId: 'general', ...fields });
@@ -33,7 +42,16 @@ const conversationMessage = (id: string, fields: Partial<ConversationMessage> = 
 const member = (userId: string) => memberRecord(userId, { displayName: userId.toUpperCase() });
 const channel = (id: string, type: 'text' | 'voice' = 'text') => channelRecord(id, { serverId: 'deep', type });
 const server = (id: string) => serverRecord(id);
-const friend = (userId: string): Friend => ({ userId, username: userId, displayName: userId, avatarUrl: 'old.png', status: 'online', friendshipId: `f-${userId}`, since: null } as unknown as Friend);
+const friend = (userId: string): Friend =>
+  ({
+    userId,
+    username: userId,
+    displayName: userId,
+    avatarUrl: 'old.png',
+    status: 'online',
+    friendshipId: `f-${userId}`,
+    since: null,
+  }) as unknown as Friend;
 const rawNotification = (id: string, fields: Record<string, unknown> = {}) => ({
   id,
   type: 'user_tagged',
@@ -89,9 +107,23 @@ beforeEach(() => {
   servers.setMembers('deep', [member(ME), member('ada')]);
   servers.setMembers('owls', [member('ada')]);
   servers.setActiveServer('deep');
-  useChannelMessageStore.getState().setMessages('general', [message('m1'), message('m2', { replyTo: { id: 'm1', authorId: 'ada', authorDisplayName: 'Ada', authorAvatarUrl: null, content: 'text m1', isDeleted: false } })], false, 'm1');
+  useChannelMessageStore
+    .getState()
+    .setMessages(
+      'general',
+      [
+        message('m1'),
+        message('m2', {
+          replyTo: { id: 'm1', authorId: 'ada', authorDisplayName: 'Ada', authorAvatarUrl: null, content: 'text m1', isDeleted: false },
+        }),
+      ],
+      false,
+      'm1',
+    );
   useConversationStore.getState().setMessages('dm', [conversationMessage('c1')], false, 'c1');
-  useSocialStore.getState().applyOverview({ friends: [friend('ada')], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
+  useSocialStore
+    .getState()
+    .applyOverview({ friends: [friend('ada')], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
   voice = installRecordedVoice();
   ({ session, calls: voiceCalls } = voice);
   joinVoiceChannel = voice.engine.joinVoiceChannel;
@@ -163,7 +195,12 @@ describe('channel messages and unread counts', () => {
       ['c2', 'text c2'],
     ]);
     send('ConversationMessageDeleted', { conversationId: 'dm', messageId: 'c1' });
-    expect(useConversationStore.getState().messages.get('dm')!.map((m) => m.id)).toEqual(['c2']);
+    expect(
+      useConversationStore
+        .getState()
+        .messages.get('dm')!
+        .map((m) => m.id),
+    ).toEqual(['c2']);
   });
 });
 
@@ -227,7 +264,11 @@ describe('people and servers', () => {
   it.each([
     ['ServerMuteStateChanged', { serverId: 'deep', isMuted: true }, { isMuted: true }],
     ['ServerTextMuteStateChanged', { serverId: 'deep', isTextMuted: true }, { isTextMuted: true }],
-    ['ServerTimeoutStateChanged', { serverId: 'deep', userId: ME, timedOutUntil: '2026-02-01T00:00:00.000Z' }, { timedOutUntil: '2026-02-01T00:00:00.000Z' }],
+    [
+      'ServerTimeoutStateChanged',
+      { serverId: 'deep', userId: ME, timedOutUntil: '2026-02-01T00:00:00.000Z' },
+      { timedOutUntil: '2026-02-01T00:00:00.000Z' },
+    ],
   ] as const)('%s changes the own member record', (event, payload, expected) => {
     send(event, payload);
     expect(useServerStore.getState().members.deep[0]).toMatchObject(expected);
@@ -243,15 +284,18 @@ describe('people and servers', () => {
     expect(useServerStore.getState()).toBe(before);
   });
 
-  it.each(['ServerRemoved', 'ServerBanStateChanged'])('%s of the server whose voice room the user is in leaves voice and forgets the server', (event) => {
-    Object.assign(session, { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null });
-    send(event, { serverId: 'deep', userId: ME, isActive: true });
-    expect(voiceCalls).toContainEqual(['leaveVoiceChannel']);
-    const servers = useServerStore.getState();
-    expect(servers.servers.map((s) => s.id)).toEqual(['owls']);
-    expect(servers).toMatchObject({ activeServerId: null, activeChannelId: null, activeTextChannelId: null });
-    expect(servers.channels.deep).toBeUndefined();
-  });
+  it.each(['ServerRemoved', 'ServerBanStateChanged'])(
+    '%s of the server whose voice room the user is in leaves voice and forgets the server',
+    (event) => {
+      Object.assign(session, { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null });
+      send(event, { serverId: 'deep', userId: ME, isActive: true });
+      expect(voiceCalls).toContainEqual(['leaveVoiceChannel']);
+      const servers = useServerStore.getState();
+      expect(servers.servers.map((s) => s.id)).toEqual(['owls']);
+      expect(servers).toMatchObject({ activeServerId: null, activeChannelId: null, activeTextChannelId: null });
+      expect(servers.channels.deep).toBeUndefined();
+    },
+  );
 
   it('removing another server leaves voice and the active ids alone', () => {
     Object.assign(session, { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null });
@@ -283,7 +327,13 @@ describe('notifications', () => {
   });
 
   it('applies the counts the service pushes', () => {
-    send('NotificationCountsUpdated', { unreadCount: 4, channelTagCounts: [{ channelId: 'general', count: 2 }, { channelId: 'x', count: 0 }] });
+    send('NotificationCountsUpdated', {
+      unreadCount: 4,
+      channelTagCounts: [
+        { channelId: 'general', count: 2 },
+        { channelId: 'x', count: 0 },
+      ],
+    });
     expect(useNotificationStore.getState()).toMatchObject({ unreadCount: 4, channelTagCounts: { general: 2 }, hydrated: true });
     send('NotificationCountsUpdated', { unreadCount: 'many', channelTagCounts: null });
     expect(useNotificationStore.getState()).toMatchObject({ unreadCount: 0, channelTagCounts: {} });
@@ -294,11 +344,42 @@ describe('voice', () => {
   const ada: VoiceParticipant = participantFromService({ userId: 'ada', displayName: 'Ada', avatarUrl: null });
 
   it.each([
-    ['joins a channel the user is not in', 'VoiceStateChanged', { action: 'joined', channelId: 'gaming', userId: 'ada', displayName: 'Ada' }, [['upsertChannelParticipant', 'gaming', ada]]],
-    ['joins the user’s channel', 'VoiceStateChanged', { action: 'joined', channelId: 'lounge', userId: 'ada', displayName: 'Ada' }, [['upsertChannelParticipant', 'lounge', ada], ['addParticipant', ada]]],
-    ['leaves a channel the user is not in', 'VoiceStateChanged', { action: 'left', channelId: 'gaming', userId: 'ada' }, [['removeChannelParticipant', 'gaming', 'ada']]],
-    ['leaves the user’s channel', 'VoiceStateChanged', { action: 'left', channelId: 'lounge', userId: 'ada' }, [['removeChannelParticipant', 'lounge', 'ada'], ['removeParticipant', 'ada']]],
-    ['joins a call, user in a channel', 'ConversationVoiceStateChanged', { action: 'joined', conversationId: 'lounge', userId: 'ada', displayName: 'Ada' }, [['upsertConversationParticipant', 'lounge', ada]]],
+    [
+      'joins a channel the user is not in',
+      'VoiceStateChanged',
+      { action: 'joined', channelId: 'gaming', userId: 'ada', displayName: 'Ada' },
+      [['upsertChannelParticipant', 'gaming', ada]],
+    ],
+    [
+      'joins the user’s channel',
+      'VoiceStateChanged',
+      { action: 'joined', channelId: 'lounge', userId: 'ada', displayName: 'Ada' },
+      [
+        ['upsertChannelParticipant', 'lounge', ada],
+        ['addParticipant', ada],
+      ],
+    ],
+    [
+      'leaves a channel the user is not in',
+      'VoiceStateChanged',
+      { action: 'left', channelId: 'gaming', userId: 'ada' },
+      [['removeChannelParticipant', 'gaming', 'ada']],
+    ],
+    [
+      'leaves the user’s channel',
+      'VoiceStateChanged',
+      { action: 'left', channelId: 'lounge', userId: 'ada' },
+      [
+        ['removeChannelParticipant', 'lounge', 'ada'],
+        ['removeParticipant', 'ada'],
+      ],
+    ],
+    [
+      'joins a call, user in a channel',
+      'ConversationVoiceStateChanged',
+      { action: 'joined', conversationId: 'lounge', userId: 'ada', displayName: 'Ada' },
+      [['upsertConversationParticipant', 'lounge', ada]],
+    ],
   ])('somebody %s', (_case, event, payload, calls) => {
     Object.assign(session, { activeScope: 'channel', activeChannelId: 'lounge', activeConversationId: null });
     send(event, payload);

@@ -76,9 +76,7 @@ function onVoiceState(fields: Fields, scope: 'channel' | 'conversation'): void {
   const participant = voiceParticipant(fields);
   const voice = voicePresence();
   const live =
-    scope === 'channel'
-      ? voice.activeChannelId === roomId
-      : voice.activeScope === 'conversation' && voice.activeConversationId === roomId;
+    scope === 'channel' ? voice.activeChannelId === roomId : voice.activeScope === 'conversation' && voice.activeConversationId === roomId;
   if (fields.action === 'joined') {
     if (scope === 'channel') voice.upsertChannelParticipant(roomId, participant);
     else voice.upsertConversationParticipant(roomId, participant);
@@ -186,9 +184,9 @@ export const HUB_EVENT_HANDLERS = {
     void voiceEngine()
       .joinVoiceChannel(toChannelId)
       .catch((error: unknown) => {
-      warnFailure('[signalr] forced voice move failed', error);
-      toast.error(t('signalr.voiceMoveFailed'));
-    });
+        warnFailure('[signalr] forced voice move failed', error);
+        toast.error(t('signalr.voiceMoveFailed'));
+      });
   },
   ServerTextMuteStateChanged(payload) {
     const fields = record(payload);

@@ -5,7 +5,19 @@ import { storeSession } from '../session/session';
 import { useLocalService, type SessionAnswer } from '../testing/localService';
 import { until } from '../testing/until';
 import { useConnectionStore } from './connectionStore';
-import { hubConnectionState, joinChannel, joinConversation, joinServer, leaveServer, markConnectionLost, restartHub, setHubEventRegistration, setResumeStep, startHub, stopHub } from './hub';
+import {
+  hubConnectionState,
+  joinChannel,
+  joinConversation,
+  joinServer,
+  leaveServer,
+  markConnectionLost,
+  restartHub,
+  setHubEventRegistration,
+  setResumeStep,
+  startHub,
+  stopHub,
+} from './hub';
 import { hubGroups } from './hubGroups';
 import { sendTyping } from './typing';
 
@@ -229,7 +241,7 @@ describe('losing and regaining the connection', () => {
     await svc.control('POST', 'hub/drop', { username: 'demo', allowReconnect: false });
     await until(() => status() === 'disconnected');
     await leaveServer(ids.owls);
-    expect((await invocations('LeaveServer'))).toHaveLength(0);
+    expect(await invocations('LeaveServer')).toHaveLength(0);
     await startHub();
     expect(hubGroups().joinedServerIds).toEqual([ids.deep]);
     expect(await invocations('LeaveServer')).toHaveLength(0);

@@ -16,7 +16,15 @@ export {
 } from './hub';
 export { hubGroups } from './hubGroups';
 export { PING_INTERVAL_MS } from './hubLatency';
-export { createTypingSignaller, sendConversationTyping, sendTyping, showTypingIndicator, TYPING_INDICATOR_MS, TYPING_SIGNAL_INTERVAL_MS, type TypingSignaller } from './typing';
+export {
+  createTypingSignaller,
+  sendConversationTyping,
+  sendTyping,
+  showTypingIndicator,
+  TYPING_INDICATOR_MS,
+  TYPING_SIGNAL_INTERVAL_MS,
+  type TypingSignaller,
+} from './typing';
 export { dispatchHubEvent, registerHubEvents, HUB_EVENT_NAMES, type HubEventName } from './events';
 export { applyProfileUpdate, leaveRemovedServer } from './effects';
 export { reloadConversationSummary, reloadFriendsOverview } from './reloads';

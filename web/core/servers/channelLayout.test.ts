@@ -55,7 +55,12 @@ describe('moveInLayout', () => {
     ['a category to the end', cat('catA'), top(99), ['a@0 b@1 catB@2 c@3 catA@4', 'catA: x@0 y@1 z@2', 'catB: w@0']],
     ['a channel out of a category to the top level', ch('y'), top(1), ['a@0 y@1 catA@2 b@3 catB@4 c@5', 'catA: x@0 z@1', 'catB: w@0']],
     ['a top-level channel into a category', ch('a'), into('catA', 1), ['catA@0 b@1 catB@2 c@3', 'catA: x@0 a@1 y@2 z@3', 'catB: w@0']],
-    ['a channel between categories, into the body (appended)', ch('x'), into('catB', 1), ['a@0 catA@1 b@2 catB@3 c@4', 'catA: y@0 z@1', 'catB: w@0 x@1']],
+    [
+      'a channel between categories, into the body (appended)',
+      ch('x'),
+      into('catB', 1),
+      ['a@0 catA@1 b@2 catB@3 c@4', 'catA: y@0 z@1', 'catB: w@0 x@1'],
+    ],
     ['down within its category', ch('x'), into('catA', 3), ['a@0 catA@1 b@2 catB@3 c@4', 'catA: y@0 z@1 x@2', 'catB: w@0']],
     ['up within its category', ch('z'), into('catA', 0), ['a@0 catA@1 b@2 catB@3 c@4', 'catA: z@0 x@1 y@2', 'catB: w@0']],
     ['a negative index clamps to the start', ch('w'), into('catA', -3), ['a@0 catA@1 b@2 catB@3 c@4', 'catA: w@0 x@1 y@2 z@3', 'catB: ']],
@@ -92,8 +97,18 @@ describe('keyboardTarget', () => {
   };
 
   it.each<[string, LayoutItem, 'up' | 'down', string[] | null]>([
-    ['a top-level channel up into the category above (at its end)', ch('b'), 'up', ['a@0 catA@1 catB@2 c@3', 'catA: x@0 y@1 z@2 b@3', 'catB: w@0']],
-    ['a top-level channel down into the category below (at its start)', ch('b'), 'down', ['a@0 catA@1 catB@2 c@3', 'catA: x@0 y@1 z@2', 'catB: b@0 w@1']],
+    [
+      'a top-level channel up into the category above (at its end)',
+      ch('b'),
+      'up',
+      ['a@0 catA@1 catB@2 c@3', 'catA: x@0 y@1 z@2 b@3', 'catB: w@0'],
+    ],
+    [
+      'a top-level channel down into the category below (at its start)',
+      ch('b'),
+      'down',
+      ['a@0 catA@1 catB@2 c@3', 'catA: x@0 y@1 z@2', 'catB: b@0 w@1'],
+    ],
     ['the first channel of a category up out of it', ch('x'), 'up', ['a@0 x@1 catA@2 b@3 catB@4 c@5', 'catA: y@0 z@1', 'catB: w@0']],
     ['the last channel of a category down out of it', ch('z'), 'down', ['a@0 catA@1 z@2 b@3 catB@4 c@5', 'catA: x@0 y@1', 'catB: w@0']],
     ['a channel down inside its category', ch('x'), 'down', ['a@0 catA@1 b@2 catB@3 c@4', 'catA: y@0 x@1 z@2', 'catB: w@0']],

@@ -121,7 +121,9 @@ export function keyboardTarget(
   const tree = buildChannelTree(categories, channels, locale);
   const up = direction === 'up';
   const topIndex = tree.findIndex((node) =>
-    node.kind === 'category' ? item.kind === 'category' && node.category.id === item.id : item.kind === 'channel' && node.channel.id === item.id,
+    node.kind === 'category'
+      ? item.kind === 'category' && node.category.id === item.id
+      : item.kind === 'channel' && node.channel.id === item.id,
   );
   if (topIndex >= 0) {
     if (up ? topIndex === 0 : topIndex === tree.length - 1) return null;
@@ -137,7 +139,8 @@ export function keyboardTarget(
     if (node.kind !== 'category') continue;
     const index = node.channels.findIndex((channel) => channel.id === item.id);
     if (index < 0) continue;
-    if (up) return index === 0 ? { scope: 'top-level', index: position } : { scope: 'category', categoryId: node.category.id, index: index - 1 };
+    if (up)
+      return index === 0 ? { scope: 'top-level', index: position } : { scope: 'category', categoryId: node.category.id, index: index - 1 };
     return index === node.channels.length - 1
       ? { scope: 'top-level', index: position + 1 }
       : { scope: 'category', categoryId: node.category.id, index: index + 2 };

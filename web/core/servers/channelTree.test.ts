@@ -38,7 +38,11 @@ describe('buildChannelTree', () => {
   });
 
   it('flattens to the order shown, top to bottom', () => {
-    const flat = channelsInTreeOrder([category('b', 1), category('a', 0)], [channel('x', 0, 'b'), channel('top', 2), channel('y', 0, 'a')], 'en');
+    const flat = channelsInTreeOrder(
+      [category('b', 1), category('a', 0)],
+      [channel('x', 0, 'b'), channel('top', 2), channel('y', 0, 'a')],
+      'en',
+    );
     expect(flat.map((c) => c.id)).toEqual(['y', 'x', 'top']);
   });
 });

@@ -28,11 +28,13 @@ export function buildChannelTree(categories: readonly Category[], channels: read
     }
   }
   const order = (a: { id: string; position: number }, b: { id: string; position: number }) => comparePlaced(a, b, locale);
-  return top.sort(order).map((entry) =>
-    'type' in entry
-      ? { kind: 'channel', channel: entry }
-      : { kind: 'category', category: entry, channels: (byCategory.get(entry.id) ?? []).sort(order) },
-  );
+  return top
+    .sort(order)
+    .map((entry) =>
+      'type' in entry
+        ? { kind: 'channel', channel: entry }
+        : { kind: 'category', category: entry, channels: (byCategory.get(entry.id) ?? []).sort(order) },
+    );
 }
 
 /** The channels in the order the tree shows them, top to bottom (categories flattened). */

@@ -48,9 +48,7 @@ export function groupMembers(
     if (!group) roleGroups.set(role.id, (group = { key: `role:${role.id}`, role, members: [] }));
     group.members.push(member);
   }
-  const groups = [...roleGroups.values()].sort(
-    (a, b) => b.role!.position - a.role!.position || compareText(a.role!.name, b.role!.name),
-  );
+  const groups = [...roleGroups.values()].sort((a, b) => b.role!.position - a.role!.position || compareText(a.role!.name, b.role!.name));
   for (const group of groups) group.members.sort(byName);
   if (online.length) groups.push({ key: 'online', role: null, members: online.sort(byName) });
   if (offline.length) {

@@ -58,7 +58,13 @@ describe('server and channel checks', () => {
   it.each([
     { who: 'no channel', srv: server(), ch: null, user: 'owner', expected: false },
     { who: 'the owner in a channel that denies it', srv: server(), ch: channel([]), user: 'owner', expected: true },
-    { who: 'a server administrator the channel lists without it', srv: server(['Administrator']), ch: channel([]), user: 'u', expected: false },
+    {
+      who: 'a server administrator the channel lists without it',
+      srv: server(['Administrator']),
+      ch: channel([]),
+      user: 'u',
+      expected: false,
+    },
     { who: 'administrator in the channel', srv: server(), ch: channel(['Administrator']), user: 'u', expected: true },
     { who: 'allowed in the channel', srv: server(), ch: channel(['AddReactions']), user: 'u', expected: true },
     { who: 'allowed on the server only', srv: server(['AddReactions']), ch: channel([]), user: 'u', expected: false },
@@ -85,9 +91,12 @@ describe('role hierarchy', () => {
     { actor: 'modUser', perms: ['ManageRoles'], expected: true },
     { actor: 'plain', perms: ['ManageRoles'], expected: false },
     { actor: 'modUser', perms: [], expected: false },
-  ] as { actor: string; perms: Permission[]; expected: boolean }[])('$actor with $perms manages roles: $expected', ({ actor, perms, expected }) => {
-    expect(canManageRoles(as(actor, perms))).toBe(expected);
-  });
+  ] as { actor: string; perms: Permission[]; expected: boolean }[])(
+    '$actor with $perms manages roles: $expected',
+    ({ actor, perms, expected }) => {
+      expect(canManageRoles(as(actor, perms))).toBe(expected);
+    },
+  );
 
   it('edits only roles strictly below its rank; the default role needs a rank; the owner edits all', () => {
     const editable = (actor: string) => ROLES.filter((r) => canEditRole(as(actor), r)).map((r) => r.id);
@@ -101,9 +110,12 @@ describe('role hierarchy', () => {
     const roles = [everyone, role('beta', 2), role('Alpha', 2), role('low', 1)];
     const context = hierarchyOf(server(['ManageRoles']), roles, [member('me', ['beta', 'Alpha'])], 'me');
     expect(assignableRoles(context).map((r) => r.id)).toEqual(['low']);
-    expect(groupMembers([member('x', ['beta', 'Alpha'])], roles.map((r) => ({ ...r, displaySeparately: true })))[0].key).toBe(
-      'role:Alpha',
-    );
+    expect(
+      groupMembers(
+        [member('x', ['beta', 'Alpha'])],
+        roles.map((r) => ({ ...r, displaySeparately: true })),
+      )[0].key,
+    ).toBe('role:Alpha');
   });
 
   it.each([

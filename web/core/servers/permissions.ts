@@ -33,10 +33,7 @@ export function hasChannelPermission(
 }
 
 /** Pin and delete others' messages: from the channel's own list when the service sent one, and the server's. */
-export function canManageMessages(
-  server: MaybeServer,
-  channel: Pick<Channel, 'currentUserPermissions'> | null | undefined,
-): boolean {
+export function canManageMessages(server: MaybeServer, channel: Pick<Channel, 'currentUserPermissions'> | null | undefined): boolean {
   return grants(channel?.currentUserPermissions, 'ManageMessages') || grants(server?.currentUserPermissions, 'ManageMessages');
 }
 

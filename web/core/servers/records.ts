@@ -1,17 +1,6 @@
 // Server, category, channel, member, role, command and permission-rule records, and their readers for the
 // service's answers. A record without its id or with an unknown kind is logged under "[servers]" and left out.
-import {
-  boolOr,
-  idText,
-  isFields,
-  numberOr,
-  readList,
-  recordWithId,
-  skipped,
-  textList,
-  textOr,
-  textOrNull,
-} from '../api/fields';
+import { boolOr, idText, isFields, numberOr, readList, recordWithId, skipped, textList, textOr, textOrNull } from '../api/fields';
 import { normalizePresence, type Presence } from '../presence/values';
 import { isPermission, type Permission } from './permissionNames';
 

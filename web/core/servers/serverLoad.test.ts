@@ -68,7 +68,12 @@ describe('server load', () => {
     const snapshots = voice.calls.filter(([name]) => name === 'setChannelParticipantsSnapshot');
     expect(snapshots).toHaveLength(1);
     const [, voiceIds, participants] = snapshots[0] as [string, string[], Record<string, unknown>];
-    expect(voiceIds.sort()).toEqual(channels.filter((c) => c.type === 'voice').map((c) => c.id).sort());
+    expect(voiceIds.sort()).toEqual(
+      channels
+        .filter((c) => c.type === 'voice')
+        .map((c) => c.id)
+        .sort(),
+    );
     for (const id of voiceIds) expect(Array.isArray(participants[id] ?? [])).toBe(true);
   });
 

@@ -185,8 +185,7 @@ export const useServerStore = create<ServerStore>()((set) => {
     updateMemberMute: (serverId, userId, isMuted) => patchServerMember(serverId, userId, { isMuted }),
     updateMemberTextMute: (serverId, userId, isTextMuted) => patchServerMember(serverId, userId, { isTextMuted }),
     updateMemberTimeout: (serverId, userId, timedOutUntil) => patchServerMember(serverId, userId, { timedOutUntil }),
-    updateMemberMentionsEnabled: (serverId, userId, mentionsEnabled) =>
-      patchServerMember(serverId, userId, { mentionsEnabled }),
+    updateMemberMentionsEnabled: (serverId, userId, mentionsEnabled) => patchServerMember(serverId, userId, { mentionsEnabled }),
 
     setActiveChannel: (channelId) => set({ activeChannelId: channelId }),
     setActiveTextChannel: (channelId) => set({ activeTextChannelId: channelId }),

@@ -62,7 +62,10 @@ describe('a refused exchange and tabs without Web Locks', () => {
 
     const outcome = await runRefresh();
 
-    expect(outcome).toMatchObject({ kind: 'adopted', session: { accessToken: 'access-2', refreshToken: 'refresh-2', user: { id: TEST_USER.id } } });
+    expect(outcome).toMatchObject({
+      kind: 'adopted',
+      session: { accessToken: 'access-2', refreshToken: 'refresh-2', user: { id: TEST_USER.id } },
+    });
     expect(storedTokens()).toMatchObject({ accessToken: 'access-2', refreshToken: 'refresh-2' });
   });
 
@@ -136,7 +139,7 @@ describe('tabs with Web Locks', () => {
     expect(storedTokens()).toMatchObject({ accessToken: 'access-2', refreshToken: 'refresh-2' });
   });
 
-  it('adopts after a refusal too: the other tab\'s tokens may reach local storage after its lock is released', async () => {
+  it("adopts after a refusal too: the other tab's tokens may reach local storage after its lock is released", async () => {
     storeTokens(tokenExpiringIn(10), 'refresh-1');
     locksHeldByAnotherTab(() => undefined);
     harness.server.setHandler(() => {

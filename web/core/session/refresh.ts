@@ -55,7 +55,11 @@ export function runRefresh(options: RefreshOptions = {}): Promise<RefreshOutcome
   const stored = refreshTokenStore().read();
   // The desktop host's keyring answers later; local storage answers at once, and then the
   // single-flight check below runs in the same turn as the caller.
-  if (stored instanceof Promise) return stored.then((token) => refreshWith(token, options), () => ({ kind: 'none' }) as const);
+  if (stored instanceof Promise)
+    return stored.then(
+      (token) => refreshWith(token, options),
+      () => ({ kind: 'none' }) as const,
+    );
   return refreshWith(stored, options);
 }
 

@@ -221,11 +221,15 @@ describe('sign-out', () => {
   });
 
   it('ends the sign-in on the service after the hub stops and the tokens are cleared, and goes on without an answer', async () => {
-    for (const [status, delayMs] of [[204, 0], [503, 0]] as const) {
+    for (const [status, delayMs] of [
+      [204, 0],
+      [503, 0],
+    ] as const) {
       useAuthStore.getState().setAuth({ ...TEST_USER }, 'a1', `r-${status}`);
       const seen: Array<string | null> = [];
       harness.server.setHandler((r) => {
-        if (r.path === '/api/auth/revoke') seen.push(`${(r.body as { token: string }).token}, stored ${localStorage.getItem('refreshToken')}`);
+        if (r.path === '/api/auth/revoke')
+          seen.push(`${(r.body as { token: string }).token}, stored ${localStorage.getItem('refreshToken')}`);
         return { status, delayMs, body: status === 204 ? undefined : { code: 'unavailable' } };
       });
       const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -270,26 +274,37 @@ describe('desktop hand-off', () => {
   it.each([
     { choice: 'accepted', stored: { accessToken: 'a-link', refreshToken: 'r-link' }, revoked: [] },
     { choice: 'declined', stored: { accessToken: null, refreshToken: null }, revoked: [{ token: 'r-link' }] },
-  ])('signed out, a code is stored only once "Sign in as" is accepted; declined, its session is revoked ($choice)', async ({ choice, stored, revoked }) => {
-    const linked = { ...TEST_USER, id: 'user-9', username: 'mallory', displayName: 'Mallory' };
-    harness.server.setHandler((r) => (r.path === '/api/auth/revoke' ? { status: 204 } : { body: { accessToken: 'a-link', refreshToken: 'r-link', user: linked } }));
+  ])(
+    'signed out, a code is stored only once "Sign in as" is accepted; declined, its session is revoked ($choice)',
+    async ({ choice, stored, revoked }) => {
+      const linked = { ...TEST_USER, id: 'user-9', username: 'mallory', displayName: 'Mallory' };
+      harness.server.setHandler((r) =>
+        r.path === '/api/auth/revoke' ? { status: 204 } : { body: { accessToken: 'a-link', refreshToken: 'r-link', user: linked } },
+      );
 
-    await expect(exchangeHandoffCode(`link-${choice}`, 'inv2')).resolves.toEqual({ outcome: 'choiceNeeded' });
-    expect(useAuthStore.getState().isAuthenticated).toBe(false);
-    expect(storedTokens()).toEqual({ accessToken: null, refreshToken: null, user: null });
-    expect(useAccountSwitchStore.getState().pending).toMatchObject({ current: null, next: { user: { id: 'user-9' } }, inviteCode: 'inv2' });
+      await expect(exchangeHandoffCode(`link-${choice}`, 'inv2')).resolves.toEqual({ outcome: 'choiceNeeded' });
+      expect(useAuthStore.getState().isAuthenticated).toBe(false);
+      expect(storedTokens()).toEqual({ accessToken: null, refreshToken: null, user: null });
+      expect(useAccountSwitchStore.getState().pending).toMatchObject({
+        current: null,
+        next: { user: { id: 'user-9' } },
+        inviteCode: 'inv2',
+      });
 
-    const result = choice === 'accepted' ? await acceptAccountSwitch() : declineAccountSwitch();
-    expect(result).toEqual({ inviteCode: 'inv2' });
-    await vi.waitFor(() => expect(harness.server.requestsTo('/auth/revoke').map((r) => r.body)).toEqual(revoked));
-    expect(storedTokens()).toMatchObject(stored);
-    expect(useAuthStore.getState().isAuthenticated).toBe(choice === 'accepted');
-    expect(harness.stopRealtime).not.toHaveBeenCalled();
-  });
+      const result = choice === 'accepted' ? await acceptAccountSwitch() : declineAccountSwitch();
+      expect(result).toEqual({ inviteCode: 'inv2' });
+      await vi.waitFor(() => expect(harness.server.requestsTo('/auth/revoke').map((r) => r.body)).toEqual(revoked));
+      expect(storedTokens()).toMatchObject(stored);
+      expect(useAuthStore.getState().isAuthenticated).toBe(choice === 'accepted');
+      expect(harness.stopRealtime).not.toHaveBeenCalled();
+    },
+  );
 
   it('takes new tokens for the account in use silently', async () => {
     useAuthStore.getState().setAuth({ ...TEST_USER }, 'a-old', 'r-old');
-    harness.server.setHandler(() => ({ body: { accessToken: 'a-new', refreshToken: 'r-new', user: { ...TEST_USER, displayName: 'Ada L.' } } }));
+    harness.server.setHandler(() => ({
+      body: { accessToken: 'a-new', refreshToken: 'r-new', user: { ...TEST_USER, displayName: 'Ada L.' } },
+    }));
 
     await expect(exchangeHandoffCode('same-user')).resolves.toEqual({ outcome: 'signedIn' });
 
@@ -307,7 +322,9 @@ describe('desktop hand-off', () => {
 
     expect(storedTokens()).toMatchObject({ accessToken: 'a-old', refreshToken: 'r-old' });
     expect(JSON.parse(storedTokens().user!).id).toBe(TEST_USER.id);
-    const everythingStored = [localStorage, sessionStorage].flatMap((area) => Array.from({ length: area.length }, (_, i) => area.getItem(area.key(i)!)));
+    const everythingStored = [localStorage, sessionStorage].flatMap((area) =>
+      Array.from({ length: area.length }, (_, i) => area.getItem(area.key(i)!)),
+    );
     expect(everythingStored.length).toBeGreaterThan(2);
     expect(everythingStored.join(' ')).not.toMatch(/a-other|r-other/);
     expect(useAccountSwitchStore.getState().pending).toMatchObject({
@@ -366,7 +383,10 @@ describe('sign-in and registration', () => {
 
   it.each([
     { name: 'sign-in', call: () => signIn('ada', 'right') },
-    { name: 'registration', call: () => registerAccount({ username: 'ada', email: 'a@example.test', password: 'long enough', acceptedLegalDocuments: [] }) },
+    {
+      name: 'registration',
+      call: () => registerAccount({ username: 'ada', email: 'a@example.test', password: 'long enough', acceptedLegalDocuments: [] }),
+    },
   ])('$name refuses an answer without both tokens and stores nothing (the form shows the generic text)', async ({ call }) => {
     preferencesStore.getState().setLocalePreference('en');
     harness.server.setHandler(() => ({ body: { accessToken: 'a-s', user: TEST_USER } }));
@@ -379,15 +399,17 @@ describe('sign-in and registration', () => {
 
   it('registers with the trimmed display name, left out when empty, and stores the session', async () => {
     harness.server.setHandler(() => ({ body: { accessToken: 'a-r', refreshToken: 'r-r', user: TEST_USER } }));
-    const input = { username: 'ada', email: 'ada@example.test', password: 'long enough', acceptedLegalDocuments: [{ slug: 'terms', version: 'v1' }] };
+    const input = {
+      username: 'ada',
+      email: 'ada@example.test',
+      password: 'long enough',
+      acceptedLegalDocuments: [{ slug: 'terms', version: 'v1' }],
+    };
 
     await registerAccount({ ...input, displayName: '  Ada  ' });
     await registerAccount({ ...input, displayName: '   ' });
 
-    expect(harness.server.requestsTo('/auth/register').map((r) => r.body)).toEqual([
-      { ...input, displayName: 'Ada' },
-      input,
-    ]);
+    expect(harness.server.requestsTo('/auth/register').map((r) => r.body)).toEqual([{ ...input, displayName: 'Ada' }, input]);
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
     expect(storedTokens()).toMatchObject({ accessToken: 'a-r', refreshToken: 'r-r' });
   });

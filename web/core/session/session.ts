@@ -65,11 +65,7 @@ export async function authorizedFetch(
   options: AuthorizedFetchOptions = {},
 ): Promise<Response | null> {
   if (!isServiceAddress(input)) return fetch(input, init);
-  const {
-    minValiditySeconds = DEFAULT_MIN_VALIDITY_SECONDS,
-    retryUnauthorized = true,
-    restartRealtimeOnRefresh = true,
-  } = options;
+  const { minValiditySeconds = DEFAULT_MIN_VALIDITY_SECONDS, retryUnauthorized = true, restartRealtimeOnRefresh = true } = options;
   const token = await getValidAccessToken({ minValiditySeconds });
   if (!token) return null;
   const response = await fetch(input, withBearer(init, token));

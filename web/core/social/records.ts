@@ -105,8 +105,7 @@ export function readUserSearchResult(raw: unknown): UserSearchResult | null {
   };
 }
 
-export const readUserSearchResults = (raw: unknown): UserSearchResult[] =>
-  readList(raw, readUserSearchResult, AREA, 'search result');
+export const readUserSearchResults = (raw: unknown): UserSearchResult[] => readList(raw, readUserSearchResult, AREA, 'search result');
 
 /** The five lists of an overview answer; a missing list reads as empty. */
 export function readSocialOverview(raw: unknown): SocialOverview {

@@ -17,7 +17,7 @@ describe('social store', () => {
   const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
   afterEach(() => warn.mockClear());
 
-  it('clears a friend\'s avatar on a null but keeps the one shown in a request from the same user', () => {
+  it("clears a friend's avatar on a null but keeps the one shown in a request from the same user", () => {
     store().applyOverview(
       readSocialOverview({
         friends: [{ ...user('ayla'), directConversationId: 'k1', friendsSince: '2026-01-01' }],
@@ -39,9 +39,12 @@ describe('social store', () => {
     const overview = readSocialOverview({ friends: [user('ayla'), { username: 'no id' }], incomingRequests: 'nope' });
     expect(overview.friends.map((f) => f.userId)).toEqual(['ayla']);
     expect(overview.incomingRequests).toEqual([]);
-    expect(readUserSearchResults([{ ...user('x'), relationshipState: 'enemies' }, { ...user('y'), relationshipState: 'none' }])).toMatchObject([
-      { userId: 'y', relationshipState: 'none', friendshipId: null },
-    ]);
+    expect(
+      readUserSearchResults([
+        { ...user('x'), relationshipState: 'enemies' },
+        { ...user('y'), relationshipState: 'none' },
+      ]),
+    ).toMatchObject([{ userId: 'y', relationshipState: 'none', friendshipId: null }]);
     expect(warn).toHaveBeenCalledWith('[social] skipped search result x: unknown relationship "enemies"');
   });
 });

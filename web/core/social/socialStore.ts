@@ -81,7 +81,12 @@ export const useSocialStore = create<SocialStore>()((set) => ({
   setOverviewLoading: (overviewLoading) => set({ overviewLoading }),
   updateFriendStatus: (userId, status) =>
     set((state) => {
-      const friends = mapUser(state.friends, (f) => f.userId, userId, (f) => (f.status === status ? f : { ...f, status }));
+      const friends = mapUser(
+        state.friends,
+        (f) => f.userId,
+        userId,
+        (f) => (f.status === status ? f : { ...f, status }),
+      );
       return friends === state.friends ? state : { friends };
     }),
   updateUserProfile: (userId, changes) =>

@@ -146,7 +146,9 @@ export function useLocalService(options: LocalServiceOptions | 'demo' | 'empty' 
       return session.user as unknown as UserRecord;
     },
     async userId(username) {
-      users ??= new Map((await service.control<{ id: string; username: string }[]>('GET', 'users')).map((user) => [user.username, user.id]));
+      users ??= new Map(
+        (await service.control<{ id: string; username: string }[]>('GET', 'users')).map((user) => [user.username, user.id]),
+      );
       const id = users.get(username);
       if (!id) throw new Error(`no user ${username}`);
       return id;

@@ -16,9 +16,21 @@ beforeEach(() => store().reset());
 
 describe('workspace store', () => {
   it.each([
-    ['friend', () => store().setSelectedFriendId('f1'), { selectedFriendId: 'f1', selectedConversationId: null, selectedDirectContact: null }],
-    ['conversation', () => store().setSelectedConversationId('c1'), { selectedFriendId: null, selectedConversationId: 'c1', selectedDirectContact: null }],
-    ['draft contact', () => store().setSelectedDirectContact(contact), { selectedFriendId: null, selectedConversationId: null, selectedDirectContact: contact }],
+    [
+      'friend',
+      () => store().setSelectedFriendId('f1'),
+      { selectedFriendId: 'f1', selectedConversationId: null, selectedDirectContact: null },
+    ],
+    [
+      'conversation',
+      () => store().setSelectedConversationId('c1'),
+      { selectedFriendId: null, selectedConversationId: 'c1', selectedDirectContact: null },
+    ],
+    [
+      'draft contact',
+      () => store().setSelectedDirectContact(contact),
+      { selectedFriendId: null, selectedConversationId: null, selectedDirectContact: contact },
+    ],
   ])('selecting a %s clears the other two selections', (_name, select, expected) => {
     store().setSelectedFriendId('f0');
     store().setSelectedConversationId('c0');

@@ -38,12 +38,9 @@ const initial: WorkspaceFields = {
 export const useWorkspaceStore = create<WorkspaceState>()((set, get) => ({
   ...initial,
   setActiveWorkspace: (activeWorkspace) => set({ activeWorkspace }),
-  setSelectedFriendId: (id) =>
-    set({ selectedFriendId: id, selectedConversationId: null, selectedDirectContact: null }),
-  setSelectedConversationId: (id) =>
-    set({ selectedConversationId: id, selectedFriendId: null, selectedDirectContact: null }),
-  setSelectedDirectContact: (contact) =>
-    set({ selectedDirectContact: contact, selectedFriendId: null, selectedConversationId: null }),
+  setSelectedFriendId: (id) => set({ selectedFriendId: id, selectedConversationId: null, selectedDirectContact: null }),
+  setSelectedConversationId: (id) => set({ selectedConversationId: id, selectedFriendId: null, selectedDirectContact: null }),
+  setSelectedDirectContact: (contact) => set({ selectedDirectContact: contact, selectedFriendId: null, selectedConversationId: null }),
   updateSelectedDirectConversationId: (userId, conversationId) => {
     const contact = get().selectedDirectContact;
     if (!contact || contact.userId !== userId) return;

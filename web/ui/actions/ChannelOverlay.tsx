@@ -26,7 +26,13 @@ export function ChannelOverlay({ className, kicker, title, line, closeLabel, onC
             {line}
           </p>
         </div>
-        <button type="button" className="btn btn-ghost is-compact channel-overlay-close" aria-label={closeLabel} title={closeLabel} onClick={onClose}>
+        <button
+          type="button"
+          className="btn btn-ghost is-compact channel-overlay-close"
+          aria-label={closeLabel}
+          title={closeLabel}
+          onClick={onClose}
+        >
           ×
         </button>
       </header>

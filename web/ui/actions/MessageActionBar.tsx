@@ -36,7 +36,15 @@ export interface MessageActionBarProps {
   onPinChanged: () => void;
 }
 
-function ActionButton({ label, onClick, disabled, className, children, buttonRef, opens }: {
+function ActionButton({
+  label,
+  onClick,
+  disabled,
+  className,
+  children,
+  buttonRef,
+  opens,
+}: {
   label: string;
   onClick: () => void;
   disabled?: boolean;
@@ -110,14 +118,25 @@ export function MessageActionBar({ message, serverId, own, rights, emojiSource, 
         ↩
       </ActionButton>
       {rights.manageMessages ? (
-        <ActionButton label={t(pinned ? 'chat.action.unpin' : 'chat.action.pin')} className={`action-pin${pinned ? ' is-active' : ''}`} disabled={pinning} onClick={togglePin}>
+        <ActionButton
+          label={t(pinned ? 'chat.action.unpin' : 'chat.action.pin')}
+          className={`action-pin${pinned ? ' is-active' : ''}`}
+          disabled={pinning}
+          onClick={togglePin}
+        >
           <svg width="16" height="16" viewBox="0 0 16 16" aria-hidden="true">
             <path d={PIN_PATH} fill="currentColor" />
           </svg>
         </ActionButton>
       ) : null}
       {rights.addReactions && live ? (
-        <ActionButton label={t('chat.action.react')} className="action-react" buttonRef={reactButton} opens={picker} onClick={() => setPicker((open) => !open)}>
+        <ActionButton
+          label={t('chat.action.react')}
+          className="action-react"
+          buttonRef={reactButton}
+          opens={picker}
+          onClick={() => setPicker((open) => !open)}
+        >
           <SmileIcon />
         </ActionButton>
       ) : null}
@@ -134,9 +153,20 @@ export function MessageActionBar({ message, serverId, own, rights, emojiSource, 
         </ActionButton>
       ) : null}
       {live && (own || rights.manageMessages) ? (
-        <ActionButton label={t('chat.action.delete')} className="action-delete is-danger" opens={deleting} onClick={() => setDeleting(true)}>
+        <ActionButton
+          label={t('chat.action.delete')}
+          className="action-delete is-danger"
+          opens={deleting}
+          onClick={() => setDeleting(true)}
+        >
           <svg width="16" height="16" viewBox="0 0 16 16" aria-hidden="true">
-            <path d="M2.5 4h11M6 4V2.5h4V4m-6 0 .7 9.5h6.6L12 4" fill="none" stroke="currentColor" strokeWidth="1.4" strokeLinejoin="round" />
+            <path
+              d="M2.5 4h11M6 4V2.5h4V4m-6 0 .7 9.5h6.6L12 4"
+              fill="none"
+              stroke="currentColor"
+              strokeWidth="1.4"
+              strokeLinejoin="round"
+            />
           </svg>
         </ActionButton>
       ) : null}
@@ -148,7 +178,9 @@ export function MessageActionBar({ message, serverId, own, rights, emojiSource, 
           onClose={() => setPicker(false)}
         />
       ) : null}
-      {reporting ? <ReportMessageDialog place={{ channelId: message.channelId }} messageId={message.id} onClose={() => setReporting(false)} /> : null}
+      {reporting ? (
+        <ReportMessageDialog place={{ channelId: message.channelId }} messageId={message.id} onClose={() => setReporting(false)} />
+      ) : null}
       {deleting ? (
         <ConfirmDialog
           kicker={t('chat.deleteDialog.kicker')}

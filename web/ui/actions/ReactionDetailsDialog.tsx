@@ -93,7 +93,11 @@ export function ReactionDetailsDialog({ scope, messageId, choice, reaction, canM
 
   return (
     <Dialog labelledBy={titleId} onClose={onClose} className="reaction-details-dialog">
-      <DialogHead title={name || t('chat.reaction.detailsTitle')} titleId={titleId} lead={reaction ? t('chat.reaction.subtitle', { count }) : t('chat.reaction.listFallback')} />
+      <DialogHead
+        title={name || t('chat.reaction.detailsTitle')}
+        titleId={titleId}
+        lead={reaction ? t('chat.reaction.subtitle', { count }) : t('chat.reaction.listFallback')}
+      />
       <div className="dialog-body">
         <div className="card reaction-details-summary">
           <span className="reaction-details-emoji" aria-hidden="true">

@@ -84,7 +84,9 @@ export function ReactionPicker({ anchor, source, onPick, onClose, purpose = 'rea
     if (!element) return;
     const rect = anchor.getBoundingClientRect();
     const size = { width: element.offsetWidth, height: element.offsetHeight };
-    setPosition(placeMenu({ x: rect.right - size.width, y: rect.bottom + 6 }, size, { width: window.innerWidth, height: window.innerHeight }));
+    setPosition(
+      placeMenu({ x: rect.right - size.width, y: rect.bottom + 6 }, size, { width: window.innerWidth, height: window.innerHeight }),
+    );
   }, [anchor, catalogue?.state]);
 
   // Focus moves to the first emoji once the picker is placed, Tab stays inside, and Escape or closing gives it
@@ -120,7 +122,13 @@ export function ReactionPicker({ anchor, source, onPick, onClose, purpose = 'rea
           <strong className="reaction-picker-title">{t(inserting ? 'chat.emojiPicker.title' : 'chat.reactionPicker.title')}</strong>
           {inserting ? null : <p className="muted reaction-picker-subtitle">{t('chat.reactionPicker.subtitle')}</p>}
         </div>
-        <button type="button" className="btn btn-ghost is-compact reaction-picker-close" aria-label={t('common.close')} title={t('common.close')} onClick={onClose}>
+        <button
+          type="button"
+          className="btn btn-ghost is-compact reaction-picker-close"
+          aria-label={t('common.close')}
+          title={t('common.close')}
+          onClick={onClose}
+        >
           ×
         </button>
       </div>
@@ -137,7 +145,8 @@ export function ReactionPicker({ anchor, source, onPick, onClose, purpose = 'rea
           if (event.key !== 'Enter') return;
           event.preventDefault();
           if (unicode[0]) pick({ kind: 'unicode', unicodeEmoji: unicode[0].emoji });
-          else if (custom[0]) pick({ kind: 'custom', customEmoji: { id: custom[0].id, name: custom[0].name, imageUrl: custom[0].imageUrl } });
+          else if (custom[0])
+            pick({ kind: 'custom', customEmoji: { id: custom[0].id, name: custom[0].name, imageUrl: custom[0].imageUrl } });
         }}
       />
       <span className="kicker is-muted">{t('chat.reactionPicker.unicodeTitle')}</span>

@@ -5,7 +5,15 @@ import { memo, useRef, useState } from 'react';
 import { describeError } from '../../core/api/errors';
 import { warnFailure } from '../../core/diagnostics';
 import { useI18n } from '../../core/i18n';
-import { applyReaction, choiceOf, emojiName, isReactionOf, toggleReaction, type EmojiChoice, type ReactionScope } from '../../core/messages/reactions';
+import {
+  applyReaction,
+  choiceOf,
+  emojiName,
+  isReactionOf,
+  toggleReaction,
+  type EmojiChoice,
+  type ReactionScope,
+} from '../../core/messages/reactions';
 import type { Reaction } from '../../core/messages/records';
 import type { EmojiSource } from '../../core/servers/emojis';
 import { error as errorToast } from '../../core/toast/toastStore';

@@ -33,7 +33,13 @@ export function ReportDialog({ submitting, onSubmit, onClose }: ReportDialogProp
   return (
     <Dialog labelledBy={titleId} describedBy={bodyId} onClose={onClose} dismissible={!submitting} className="report-dialog">
       <form onSubmit={submit}>
-        <DialogHead kicker={t('chat.report.kicker')} title={t('chat.report.title')} titleId={titleId} lead={t('chat.report.body')} leadId={bodyId} />
+        <DialogHead
+          kicker={t('chat.report.kicker')}
+          title={t('chat.report.title')}
+          titleId={titleId}
+          lead={t('chat.report.body')}
+          leadId={bodyId}
+        />
         <div className="dialog-body">
           <Field label={t('chat.report.reasonLabel')} htmlFor={fieldId}>
             <textarea

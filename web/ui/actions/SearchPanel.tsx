@@ -82,7 +82,9 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
         (page) => {
           if (request.current !== id) return;
           setSearch((current) =>
-            current.state === 'ready' ? { state: 'ready', results: withMoreResults(current.results, page.results), cursor: page.cursor } : current,
+            current.state === 'ready'
+              ? { state: 'ready', results: withMoreResults(current.results, page.results), cursor: page.cursor }
+              : current,
           );
         },
         (err: unknown) => {
@@ -105,12 +107,19 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
       className="search-panel"
       kicker={t('chat.search.kicker')}
       title={t('chat.search.panelTitle')}
-      line={!ready ? t('chat.search.minChars') : t('chat.search.resultsCount', { count: search.state === 'ready' ? search.results.length : 0 })}
+      line={
+        !ready ? t('chat.search.minChars') : t('chat.search.resultsCount', { count: search.state === 'ready' ? search.results.length : 0 })
+      }
       closeLabel={t('chat.search.closeAria')}
       onClose={onClose}
       tools={
         <Field label={t('chat.search.authorFilter')} htmlFor={filterId} className="search-author">
-          <select id={filterId} className="input search-author-select" value={authorId ?? ''} onChange={(event) => onAuthorChange(event.target.value || null)}>
+          <select
+            id={filterId}
+            className="input search-author-select"
+            value={authorId ?? ''}
+            onChange={(event) => onAuthorChange(event.target.value || null)}
+          >
             <option value="">{t('chat.search.allUsers')}</option>
             {authors.map((member) => (
               <option key={member.userId} value={member.userId}>

@@ -39,7 +39,9 @@ describe('the reaction picker', () => {
     const onPick = vi.fn();
     const onClose = vi.fn();
     render(<ReactionPicker anchor={anchor()} source={null} onPick={onPick} onClose={onClose} />);
-    expect(screen.getByRole('group', { name: 'Unicode emoji selection' }).querySelectorAll('button')).toHaveLength(UNICODE_PICKER_SET.length);
+    expect(screen.getByRole('group', { name: 'Unicode emoji selection' }).querySelectorAll('button')).toHaveLength(
+      UNICODE_PICKER_SET.length,
+    );
     expect(screen.queryByText('Server emojis')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'React with 🫶' }));
     expect(onPick).toHaveBeenCalledWith({ kind: 'unicode', unicodeEmoji: '🫶' });
@@ -79,7 +81,9 @@ describe('the reactions tray', () => {
     const raw = await service.control('POST', 'messages', { channelId, authorId: aylaId, content: 'tray' });
     const message: ChannelMessage = readChannelMessage(raw)!;
     useChannelMessageStore.getState().setMessages(channelId, [message], false, null);
-    const reactions = [{ key: '👍', kind: 'unicode' as const, unicodeEmoji: '👍', customEmoji: null, count: 2, reactedByCurrentUser: false }];
+    const reactions = [
+      { key: '👍', kind: 'unicode' as const, unicodeEmoji: '👍', customEmoji: null, count: 2, reactedByCurrentUser: false },
+    ];
     const scope = { kind: 'channel' as const, channelId, serverId };
     const view = render(
       <ReactionTray scope={scope} messageId={message.id} reactions={reactions} canAdd canManage={false} emojiSource={null} />,
@@ -92,7 +96,9 @@ describe('the reactions tray', () => {
     // The service knew of no earlier 👍, so its answer holds demo's alone.
     const stored = useChannelMessageStore.getState().messages.get(channelId)![0].reactions;
     expect(stored).toEqual([{ ...reactions[0], count: 1, reactedByCurrentUser: true }]);
-    act(() => view.rerender(<ReactionTray scope={scope} messageId={message.id} reactions={stored} canAdd canManage={false} emojiSource={null} />));
+    act(() =>
+      view.rerender(<ReactionTray scope={scope} messageId={message.id} reactions={stored} canAdd canManage={false} emojiSource={null} />),
+    );
     expect(screen.getByRole('button', { name: '👍 ile tepki verildi, 1 kişi' }).getAttribute('aria-pressed')).toBe('true');
   });
 });

@@ -22,11 +22,19 @@ describe('emoji by name', () => {
   });
 
   it('puts begins-with before contains, and recently used first', () => {
-    expect(rankByName(['sparkling_heart', 'heart_eyes', 'broken_heart'], (name) => name, 'heart')).toEqual(['heart_eyes', 'sparkling_heart', 'broken_heart']);
+    expect(rankByName(['sparkling_heart', 'heart_eyes', 'broken_heart'], (name) => name, 'heart')).toEqual([
+      'heart_eyes',
+      'sparkling_heart',
+      'broken_heart',
+    ]);
     const all = searchUnicode('', ['🚀', '👍']).map((entry) => entry.emoji);
     expect(all.slice(0, 2)).toEqual(['🚀', '👍']);
     expect(all).toHaveLength(UNICODE_PICKER_SET.length);
     // Within the names that begin with the query, the recently used one leads.
-    expect(searchUnicode('heart', ['🫶']).map((entry) => entry.emoji).slice(0, 2)).toEqual(['🫶', '😍']);
+    expect(
+      searchUnicode('heart', ['🫶'])
+        .map((entry) => entry.emoji)
+        .slice(0, 2),
+    ).toEqual(['🫶', '😍']);
   });
 });

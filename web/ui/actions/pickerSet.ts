@@ -2,15 +2,54 @@
 // (":fire" in the composer suggests 🔥). The names are codes, the same in every language.
 
 export const UNICODE_PICKER_ENTRIES = [
-  ['😀', 'grinning'], ['😁', 'grin'], ['😂', 'joy'], ['🤣', 'rofl'], ['😅', 'sweat_smile'], ['😊', 'blush'],
-  ['😍', 'heart_eyes'], ['😘', 'kissing_heart'], ['😎', 'sunglasses'], ['🤩', 'star_struck'], ['😏', 'smirk'],
-  ['🤔', 'thinking'], ['😴', 'sleeping'], ['😭', 'sob'], ['😡', 'rage'], ['🥳', 'partying_face'], ['🎉', 'tada'],
-  ['✨', 'sparkles'], ['🔥', 'fire'], ['💯', '100'], ['👍', 'thumbsup'], ['👎', 'thumbsdown'], ['🙏', 'pray'],
-  ['👏', 'clap'], ['💖', 'sparkling_heart'], ['💙', 'blue_heart'], ['💚', 'green_heart'], ['💜', 'purple_heart'],
-  ['🤍', 'white_heart'], ['💔', 'broken_heart'], ['👀', 'eyes'], ['🫡', 'saluting_face'], ['🤝', 'handshake'],
-  ['✅', 'white_check_mark'], ['❌', 'x'], ['⚡', 'zap'], ['🌈', 'rainbow'], ['☕', 'coffee'], ['🍯', 'honey_pot'],
-  ['🎮', 'video_game'], ['🧠', 'brain'], ['🚀', 'rocket'], ['🫶', 'heart_hands'], ['🤯', 'exploding_head'],
-  ['😬', 'grimacing'], ['😄', 'smile'], ['😷', 'mask'], ['🤖', 'robot'],
+  ['😀', 'grinning'],
+  ['😁', 'grin'],
+  ['😂', 'joy'],
+  ['🤣', 'rofl'],
+  ['😅', 'sweat_smile'],
+  ['😊', 'blush'],
+  ['😍', 'heart_eyes'],
+  ['😘', 'kissing_heart'],
+  ['😎', 'sunglasses'],
+  ['🤩', 'star_struck'],
+  ['😏', 'smirk'],
+  ['🤔', 'thinking'],
+  ['😴', 'sleeping'],
+  ['😭', 'sob'],
+  ['😡', 'rage'],
+  ['🥳', 'partying_face'],
+  ['🎉', 'tada'],
+  ['✨', 'sparkles'],
+  ['🔥', 'fire'],
+  ['💯', '100'],
+  ['👍', 'thumbsup'],
+  ['👎', 'thumbsdown'],
+  ['🙏', 'pray'],
+  ['👏', 'clap'],
+  ['💖', 'sparkling_heart'],
+  ['💙', 'blue_heart'],
+  ['💚', 'green_heart'],
+  ['💜', 'purple_heart'],
+  ['🤍', 'white_heart'],
+  ['💔', 'broken_heart'],
+  ['👀', 'eyes'],
+  ['🫡', 'saluting_face'],
+  ['🤝', 'handshake'],
+  ['✅', 'white_check_mark'],
+  ['❌', 'x'],
+  ['⚡', 'zap'],
+  ['🌈', 'rainbow'],
+  ['☕', 'coffee'],
+  ['🍯', 'honey_pot'],
+  ['🎮', 'video_game'],
+  ['🧠', 'brain'],
+  ['🚀', 'rocket'],
+  ['🫶', 'heart_hands'],
+  ['🤯', 'exploding_head'],
+  ['😬', 'grimacing'],
+  ['😄', 'smile'],
+  ['😷', 'mask'],
+  ['🤖', 'robot'],
 ] as const satisfies ReadonlyArray<readonly [string, string]>;
 
 /** The unicode emoji of the picker, in their order. */
@@ -30,7 +69,10 @@ export function emojiName(emoji: string): string | null {
 
 /** A search text as names are compared: trimmed, lower case, without the colons of ":name:". */
 export function emojiQuery(text: string): string {
-  return text.trim().toLowerCase().replace(/^:+|:+$/g, '');
+  return text
+    .trim()
+    .toLowerCase()
+    .replace(/^:+|:+$/g, '');
 }
 
 /**

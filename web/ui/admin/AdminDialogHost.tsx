@@ -18,8 +18,13 @@ export function AdminDialogHost() {
       {dialog.kind === 'createOrJoin' ? <CreateOrJoinDialog onClose={close} /> : null}
       {dialog.kind === 'serverSettings' ? <ServerSettingsDialog key={dialog.serverId} serverId={dialog.serverId} onClose={close} /> : null}
       {dialog.kind === 'invite' ? <InviteDialog serverId={dialog.serverId} onClose={close} /> : null}
-      {dialog.kind === 'inviteProposal' ? <InviteProposalDialog key={dialog.code} code={dialog.code} invite={dialog.invite} onClose={close} /> : null}
-      {dialog.kind === 'createEntity' || dialog.kind === 'editEntity' || dialog.kind === 'deleteEntity' || dialog.kind === 'entityPermissions' ? (
+      {dialog.kind === 'inviteProposal' ? (
+        <InviteProposalDialog key={dialog.code} code={dialog.code} invite={dialog.invite} onClose={close} />
+      ) : null}
+      {dialog.kind === 'createEntity' ||
+      dialog.kind === 'editEntity' ||
+      dialog.kind === 'deleteEntity' ||
+      dialog.kind === 'entityPermissions' ? (
         <ChannelDialogs dialog={dialog} onClose={close} />
       ) : null}
     </Suspense>

@@ -80,7 +80,13 @@ export default function CreateOrJoinDialog({ onClose }: { onClose: () => void })
             </button>
           ))}
         </div>
-        <DialogHead kicker={t(creating ? 'createServer.modal.createKicker' : 'createServer.modal.joinKicker')} title={t(creating ? 'createServer.modal.createTitle' : 'createServer.modal.joinTitle')} titleId={titleId} lead={t(creating ? 'createServer.modal.createBody' : 'createServer.modal.joinBody')} leadId={bodyId} />
+        <DialogHead
+          kicker={t(creating ? 'createServer.modal.createKicker' : 'createServer.modal.joinKicker')}
+          title={t(creating ? 'createServer.modal.createTitle' : 'createServer.modal.joinTitle')}
+          titleId={titleId}
+          lead={t(creating ? 'createServer.modal.createBody' : 'createServer.modal.joinBody')}
+          leadId={bodyId}
+        />
         <div className="dialog-body">
           <Field label={t(creating ? 'createServer.modal.nameLabel' : 'createServer.modal.joinCodeLabel')} htmlFor={fieldId}>
             {creating ? (

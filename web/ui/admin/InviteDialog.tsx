@@ -29,17 +29,19 @@ export default function InviteDialog({ serverId, onClose }: { serverId: string; 
     setPreparing(true);
     setProblem(null);
     setInvite(null);
-    createInvite(serverId, permanent && canManage).then(
-      (created) => {
-        if (live) setInvite(created);
-      },
-      (failure: unknown) => {
-        warnFailure('[admin] invite could not be prepared', failure);
-        if (live) setProblem(describeError(failure, 'invite.error.prepareFailed'));
-      },
-    ).finally(() => {
-      if (live) setPreparing(false);
-    });
+    createInvite(serverId, permanent && canManage)
+      .then(
+        (created) => {
+          if (live) setInvite(created);
+        },
+        (failure: unknown) => {
+          warnFailure('[admin] invite could not be prepared', failure);
+          if (live) setProblem(describeError(failure, 'invite.error.prepareFailed'));
+        },
+      )
+      .finally(() => {
+        if (live) setPreparing(false);
+      });
     return () => {
       live = false;
     };

@@ -23,7 +23,15 @@ export function saveSurfaceRules(serverId: string, surface: Surface, rules: obje
 }
 
 /** The settings tab's pills: one per permission, grouped, each cycling through allow and deny. */
-export function PermissionPills({ rule, disabled, onCycle }: { rule: RuleEntry; disabled: boolean; onCycle: (permission: Permission) => void }) {
+export function PermissionPills({
+  rule,
+  disabled,
+  onCycle,
+}: {
+  rule: RuleEntry;
+  disabled: boolean;
+  onCycle: (permission: Permission) => void;
+}) {
   const { t } = useI18n();
   return (
     <div className="permission-pills">
@@ -47,7 +55,11 @@ export function PermissionPills({ rule, disabled, onCycle }: { rule: RuleEntry; 
                 >
                   <span>{t(permissionKey(permission, 'label'))}</span>
                   <span className="permission-pill-state">
-                    {state === 'allow' ? t('serverSettings.permissions.allowState') : state === 'deny' ? t('serverSettings.permissions.denyState') : '+'}
+                    {state === 'allow'
+                      ? t('serverSettings.permissions.allowState')
+                      : state === 'deny'
+                        ? t('serverSettings.permissions.denyState')
+                        : '+'}
                   </span>
                 </button>
               );
@@ -74,7 +86,12 @@ export function AllowDenyRows({
   return (
     <div className="allow-deny-rows">
       {(['allow', 'deny'] as const).map((row) => (
-        <div key={row} className={`allow-deny-row is-${row}`} role="group" aria-label={t(row === 'allow' ? 'serverSettings.permissions.allow' : 'serverSettings.permissions.deny')}>
+        <div
+          key={row}
+          className={`allow-deny-row is-${row}`}
+          role="group"
+          aria-label={t(row === 'allow' ? 'serverSettings.permissions.allow' : 'serverSettings.permissions.deny')}
+        >
           <span className="field-label">{t(row === 'allow' ? 'serverSettings.permissions.allow' : 'serverSettings.permissions.deny')}</span>
           <div className="permission-pill-row">
             {permissions.map((permission) => {

@@ -98,7 +98,19 @@ export function Switch(props: { title: string; body: string; checked: boolean; d
 }
 
 /** The kicker, title and body that open a tab or card. */
-export function SectionHead({ kicker, title, body, chip, id }: { kicker?: string; title: string; body?: string; chip?: string; id?: string }) {
+export function SectionHead({
+  kicker,
+  title,
+  body,
+  chip,
+  id,
+}: {
+  kicker?: string;
+  title: string;
+  body?: string;
+  chip?: string;
+  id?: string;
+}) {
   return (
     <div className="admin-section-head">
       {kicker ? <span className="kicker">{kicker}</span> : null}

@@ -223,11 +223,20 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   return (
     <div className={blocked ? 'composer is-blocked' : 'composer'} role="region" aria-label={t('chat.composerAria')} data-region="composer">
       {replyTarget ? (
-        <ReplyBar target={replyTarget} directory={directory} onClear={() => useChannelMessageStore.getState().clearReplyTarget(channelId)} />
+        <ReplyBar
+          target={replyTarget}
+          directory={directory}
+          onClear={() => useChannelMessageStore.getState().clearReplyTarget(channelId)}
+        />
       ) : null}
       <PendingAttachmentList attachments={attachments.list} disabled={sending} onRemove={attachments.remove} />
       {linkPreview.visible ? (
-        <LinkPreviewCard preview={linkPreview.preview} url={linkPreview.link} loading={linkPreview.loading} onDismiss={linkPreview.dismiss} />
+        <LinkPreviewCard
+          preview={linkPreview.preview}
+          url={linkPreview.link}
+          loading={linkPreview.loading}
+          onDismiss={linkPreview.dismiss}
+        />
       ) : null}
       {resolved ? <ResolvedCommandBar command={resolved} /> : null}
       <div className="composer-popups">
@@ -262,7 +271,13 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           className="composer-input"
           rows={1}
           value={text}
-          placeholder={!mayWrite ? t('chat.noSendPermission') : sendBlocked ? t('errors.api.messages.send_blocked') : t('chat.placeholder', { channel: channelName })}
+          placeholder={
+            !mayWrite
+              ? t('chat.noSendPermission')
+              : sendBlocked
+                ? t('errors.api.messages.send_blocked')
+                : t('chat.placeholder', { channel: channelName })
+          }
           aria-label={t('chat.placeholder', { channel: channelName })}
           disabled={sending || blocked}
           onChange={(event) => {

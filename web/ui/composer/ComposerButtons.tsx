@@ -44,7 +44,17 @@ export function ComposerTools({ disabled, onEmoji }: { disabled: boolean; onEmoj
   );
 }
 
-export function SendButton({ sending, disabled, onSend, className }: { sending: boolean; disabled: boolean; onSend: () => void; className?: string }) {
+export function SendButton({
+  sending,
+  disabled,
+  onSend,
+  className,
+}: {
+  sending: boolean;
+  disabled: boolean;
+  onSend: () => void;
+  className?: string;
+}) {
   const { t } = useI18n();
   const label = t(sending ? 'chat.sending' : 'chat.send');
   const classes = ['composer-send', className, sending ? 'is-busy' : null].filter(Boolean).join(' ');

@@ -2,7 +2,15 @@
 import { useI18n } from '../../core/i18n';
 import type { NamedEmoji } from '../actions/pickerSet';
 
-export function EmojiSuggestionList({ emojis, active, onPick }: { emojis: readonly NamedEmoji[]; active: number; onPick: (emoji: NamedEmoji) => void }) {
+export function EmojiSuggestionList({
+  emojis,
+  active,
+  onPick,
+}: {
+  emojis: readonly NamedEmoji[];
+  active: number;
+  onPick: (emoji: NamedEmoji) => void;
+}) {
   const { t } = useI18n();
   if (emojis.length === 0) return null;
   return (

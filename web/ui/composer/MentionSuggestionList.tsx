@@ -22,7 +22,13 @@ export function MentionSuggestionList({ editor, roles }: { editor: MentionEditor
       const label = item.choice.label;
       const color = memberColor(member, roles) ?? undefined;
       return (
-        <li key={`u:${member.userId}`} role="option" aria-selected={active} className={`suggestion${active ? ' is-active' : ''}`} onMouseDown={pick}>
+        <li
+          key={`u:${member.userId}`}
+          role="option"
+          aria-selected={active}
+          className={`suggestion${active ? ' is-active' : ''}`}
+          onMouseDown={pick}
+        >
           <span className="suggestion-avatar" aria-hidden="true">
             {serviceAddress(member.avatarUrl) ? <img src={serviceAddress(member.avatarUrl)!} alt="" /> : label.slice(0, 1).toUpperCase()}
             <span className={`presence-dot is-${memberStatus({ memberStatuses: statuses }, member)}`} />
@@ -36,7 +42,13 @@ export function MentionSuggestionList({ editor, roles }: { editor: MentionEditor
     }
     const { role } = item;
     return (
-      <li key={`r:${role.id}`} role="option" aria-selected={active} className={`suggestion${active ? ' is-active' : ''}`} onMouseDown={pick}>
+      <li
+        key={`r:${role.id}`}
+        role="option"
+        aria-selected={active}
+        className={`suggestion${active ? ' is-active' : ''}`}
+        onMouseDown={pick}
+      >
         <span className="suggestion-dot" style={{ background: role.colorHex ?? '#8e97ab' }} aria-hidden="true" />
         <span className="suggestion-label">{role.name}</span>
         <span className="suggestion-secondary">{t('mentions.roleTypeLabel')}</span>
@@ -47,14 +59,22 @@ export function MentionSuggestionList({ editor, roles }: { editor: MentionEditor
     <div className="suggestion-list" role="listbox" aria-label={t('mentions.listAria')}>
       {editor.users.length > 0 ? (
         <>
-          <div className="suggestion-section" aria-hidden="true">{t('mentions.section.users')}</div>
-          <ul role="group" aria-label={t('mentions.section.users')}>{editor.users.map((item, index) => row(item, index))}</ul>
+          <div className="suggestion-section" aria-hidden="true">
+            {t('mentions.section.users')}
+          </div>
+          <ul role="group" aria-label={t('mentions.section.users')}>
+            {editor.users.map((item, index) => row(item, index))}
+          </ul>
         </>
       ) : null}
       {editor.roles.length > 0 ? (
         <>
-          <div className="suggestion-section" aria-hidden="true">{t('mentions.section.roles')}</div>
-          <ul role="group" aria-label={t('mentions.section.roles')}>{editor.roles.map((item, index) => row(item, editor.users.length + index))}</ul>
+          <div className="suggestion-section" aria-hidden="true">
+            {t('mentions.section.roles')}
+          </div>
+          <ul role="group" aria-label={t('mentions.section.roles')}>
+            {editor.roles.map((item, index) => row(item, editor.users.length + index))}
+          </ul>
         </>
       ) : null}
     </div>

@@ -2,7 +2,15 @@ import { useI18n } from '../../core/i18n';
 import { formatByteSize } from '../../desktop/formatByteSize';
 import { attachmentStatusText, type PendingAttachment } from './pendingAttachments';
 
-export function PendingAttachmentList({ attachments, disabled, onRemove }: { attachments: readonly PendingAttachment[]; disabled: boolean; onRemove: (id: string) => void }) {
+export function PendingAttachmentList({
+  attachments,
+  disabled,
+  onRemove,
+}: {
+  attachments: readonly PendingAttachment[];
+  disabled: boolean;
+  onRemove: (id: string) => void;
+}) {
   const { t } = useI18n();
   if (attachments.length === 0) return null;
   return (
@@ -21,7 +29,13 @@ export function PendingAttachmentList({ attachments, disabled, onRemove }: { att
                 {status ? ` - ${status}` : ''}
               </span>
             </span>
-            <button type="button" className="btn btn-ghost is-compact" aria-label={t('chat.removeAttachment')} disabled={disabled} onClick={() => onRemove(attachment.id)}>
+            <button
+              type="button"
+              className="btn btn-ghost is-compact"
+              aria-label={t('chat.removeAttachment')}
+              disabled={disabled}
+              onClick={() => onRemove(attachment.id)}
+            >
               ×
             </button>
           </li>

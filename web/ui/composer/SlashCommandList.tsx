@@ -3,7 +3,15 @@ import { serviceAddress } from '../../core/urls';
 import type { Command } from '../../core/servers/records';
 import { commandSyntax } from './slashCommands';
 
-export function SlashCommandList({ commands, active, onPick }: { commands: readonly Command[]; active: number; onPick: (command: Command) => void }) {
+export function SlashCommandList({
+  commands,
+  active,
+  onPick,
+}: {
+  commands: readonly Command[];
+  active: number;
+  onPick: (command: Command) => void;
+}) {
   const { t } = useI18n();
   if (commands.length === 0) return null;
   return (
@@ -22,7 +30,11 @@ export function SlashCommandList({ commands, active, onPick }: { commands: reado
             }}
           >
             <span className="suggestion-avatar" aria-hidden="true">
-              {serviceAddress(command.botAvatarUrl) ? <img src={serviceAddress(command.botAvatarUrl)!} alt="" /> : command.name.slice(0, 1).toUpperCase()}
+              {serviceAddress(command.botAvatarUrl) ? (
+                <img src={serviceAddress(command.botAvatarUrl)!} alt="" />
+              ) : (
+                command.name.slice(0, 1).toUpperCase()
+              )}
             </span>
             <span className="suggestion-label">/{command.name}</span>
             <span className="suggestion-secondary">{command.botDisplayName}</span>

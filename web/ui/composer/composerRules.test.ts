@@ -65,9 +65,15 @@ describe('slash commands', () => {
   });
 
   it('writes the syntax with required and optional options', () => {
-    expect(commandSyntax({ name: 'poll', options: [{ name: 'question', required: true }, { name: 'when', required: false }] })).toBe(
-      '/poll <question> [when]',
-    );
+    expect(
+      commandSyntax({
+        name: 'poll',
+        options: [
+          { name: 'question', required: true },
+          { name: 'when', required: false },
+        ],
+      }),
+    ).toBe('/poll <question> [when]');
   });
 
   it('applies a command with one space after its name', () => {
@@ -100,7 +106,10 @@ describe('acceptFiles', () => {
   });
 
   it('takes five of seven files and reports two', () => {
-    const { accepted, refused } = acceptFiles(0, Array.from({ length: 7 }, (_, i) => file(`f${i}`, 1)));
+    const { accepted, refused } = acceptFiles(
+      0,
+      Array.from({ length: 7 }, (_, i) => file(`f${i}`, 1)),
+    );
     expect(accepted).toHaveLength(5);
     expect(refused).toBe(2);
     expect(acceptFiles(4, [file('a', 1), file('b', 1)]).accepted).toHaveLength(1);

@@ -102,7 +102,10 @@ describe('sendDraft', () => {
     const withFile = input({ text: '/roll 20', mentions: [] }, { attachments: [attachment('a.txt')] }).send;
     expect(await sendDraft(withFile)).toMatchObject({ kind: 'refused', message: expect.stringContaining('attachments or replies') });
     expect(await sendDraft(input({ text: '/roll', mentions: [] }, { replyTo: { id: 'x' } }).send)).toMatchObject({ kind: 'refused' });
-    const twins = [{ ...roll, id: 'one', name: 'ping' }, { ...roll, id: 'two', name: 'ping', botDisplayName: 'Other' }];
+    const twins = [
+      { ...roll, id: 'one', name: 'ping' },
+      { ...roll, id: 'two', name: 'ping', botDisplayName: 'Other' },
+    ];
     expect(await sendDraft(input({ text: '/ping', mentions: [] }, { commands: twins }).send)).toMatchObject({
       kind: 'refused',
       message: expect.stringContaining('more than one bot'),
@@ -126,7 +129,9 @@ describe('sendDraft', () => {
       roleFallback: 'role',
     });
     // The first file was stored by an earlier try; the storage service is away for the second.
-    const stored = await uploadThroughSession(attachment('first.txt').file, (info) => messageApi.createAttachmentUploadSession(channelId, info));
+    const stored = await uploadThroughSession(attachment('first.txt').file, (info) =>
+      messageApi.createAttachmentUploadSession(channelId, info),
+    );
     const first = { ...attachment('first.txt'), status: 'uploaded' as const, ...stored };
     const second = attachment('second.txt');
     const { send, state } = input(draft, { attachments: [first, second] });

@@ -4,7 +4,16 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import { useI18n } from '../../core/i18n';
 import { useAuthStore } from '../../core/session';
 import type { MentionDirectory } from '../timeline/mentionTokens';
-import { applyMention, carryMentions, decodeContent, EMPTY_DRAFT, encodeDraft, mentionQueryAt, type Draft, type MentionChoice } from './mentionDraft';
+import {
+  applyMention,
+  carryMentions,
+  decodeContent,
+  EMPTY_DRAFT,
+  encodeDraft,
+  mentionQueryAt,
+  type Draft,
+  type MentionChoice,
+} from './mentionDraft';
 import { mentionSuggestions } from './mentionSuggestions';
 import type { Member, Role } from '../../core/servers/records';
 

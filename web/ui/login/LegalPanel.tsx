@@ -55,9 +55,7 @@ export function LegalPanel({
                   <p className="legal-item-summary" id={`${checkboxId}-summary`}>
                     {doc.summary}
                   </p>
-                  <p className="legal-version">
-                    {t('login.legal.version', { value: formatDate(doc.updatedAt, undefined, locale) })}
-                  </p>
+                  <p className="legal-version">{t('login.legal.version', { value: formatDate(doc.updatedAt, undefined, locale) })}</p>
                 </div>
                 <button type="button" className="btn btn-ghost is-compact legal-open" onClick={() => onOpen(doc.slug)}>
                   {t('login.legal.open')}

@@ -16,7 +16,9 @@ export function LegalReader({ document: doc, onClose }: { document: LegalDocumen
         {(Array.isArray(doc.sections) ? doc.sections : []).map((section, index) => (
           <section key={index} className="card legal-section">
             <h3>{section.title}</h3>
-            {section.paragraphs?.map((paragraph, i) => <p key={i}>{paragraph}</p>)}
+            {section.paragraphs?.map((paragraph, i) => (
+              <p key={i}>{paragraph}</p>
+            ))}
             {section.bullets && section.bullets.length > 0 ? (
               <ul>
                 {section.bullets.map((bullet, i) => (

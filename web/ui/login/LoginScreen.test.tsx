@@ -63,7 +63,8 @@ async function openRegister(documents: LegalDocument[]) {
   render(<LoginScreen />);
   switchMode();
   await screen.findByText('Create your Vesmaro account');
-  if (documents.some((d) => d.requiredForRegistration)) await screen.findByText(`${documents.find((d) => d.requiredForRegistration)!.slug} title`);
+  if (documents.some((d) => d.requiredForRegistration))
+    await screen.findByText(`${documents.find((d) => d.requiredForRegistration)!.slug} title`);
   type('username', 'Alex.New');
   type('email', 'alex@example.com');
   type('password', 'long enough');
@@ -118,7 +119,11 @@ describe('sign-in', () => {
     fireEvent.click(submitButton());
     expect((await screen.findByRole('alert')).textContent).toBe('Something went wrong.');
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
-    expect([localStorage.getItem('accessToken'), localStorage.getItem('refreshToken'), localStorage.getItem('user')]).toEqual([null, null, null]);
+    expect([localStorage.getItem('accessToken'), localStorage.getItem('refreshToken'), localStorage.getItem('user')]).toEqual([
+      null,
+      null,
+      null,
+    ]);
   });
 
   it('sends nothing while a field breaks its rule', () => {
@@ -142,9 +147,7 @@ describe('registration', () => {
     expect(screen.queryByText('news title')).toBeNull();
     fireEvent.click(screen.getByLabelText('terms title'));
     fireEvent.click(submitButton());
-    expect(screen.getByRole('alert').textContent).toBe(
-      'You must accept every current agreement to complete registration.',
-    );
+    expect(screen.getByRole('alert').textContent).toBe('You must accept every current agreement to complete registration.');
     expect(api.register).not.toHaveBeenCalled();
     fireEvent.click(screen.getByLabelText('privacy title'));
     type('displayName', '  Alex  ');

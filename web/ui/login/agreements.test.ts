@@ -1,11 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  catalogDocuments,
-  isAccepted,
-  registrationGate,
-  requiredDocuments,
-  setAccepted,
-} from './agreements';
+import { catalogDocuments, isAccepted, registrationGate, requiredDocuments, setAccepted } from './agreements';
 import type { LegalDocument } from '../../core/api';
 import { initialLoginForm, loginFormReducer, needsCatalog, type LoginFormAction, type LoginFormState } from './loginForm';
 
@@ -62,7 +56,12 @@ describe('agreements', () => {
 
   it('sends one entry per required document at its current version', () => {
     const unflagged = { ...doc('cookies', 'v1'), requiredForRegistration: undefined as unknown as boolean };
-    const gate = registrationGate([terms, newsletter, privacy, unflagged], false, { terms: 'v1', privacy: 'v3', newsletter: 'v1', cookies: 'v1' });
+    const gate = registrationGate([terms, newsletter, privacy, unflagged], false, {
+      terms: 'v1',
+      privacy: 'v3',
+      newsletter: 'v1',
+      cookies: 'v1',
+    });
     expect(gate).toEqual({
       kind: 'ready',
       acceptedLegalDocuments: [

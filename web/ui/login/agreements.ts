@@ -20,9 +20,7 @@ export function setAccepted(accepted: AcceptedVersions, doc: LegalDocument, tick
 }
 
 export type RegistrationGate =
-  | { kind: 'loading' }
-  | { kind: 'missingAcceptance' }
-  | { kind: 'ready'; acceptedLegalDocuments: LegalDocumentRef[] };
+  { kind: 'loading' } | { kind: 'missingAcceptance' } | { kind: 'ready'; acceptedLegalDocuments: LegalDocumentRef[] };
 
 /** Whether registration may be sent with the agreements as they stand. */
 export function registrationGate(

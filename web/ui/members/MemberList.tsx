@@ -49,7 +49,12 @@ function fetchNextPage(serverId: string): void {
 const remainingBelow = (element: HTMLElement) => element.scrollHeight - element.scrollTop - element.clientHeight;
 
 /** Opens the member menu at the pointer when the user may do anything to the member. */
-export function openMemberMenu(serverId: string, userId: string, at: { x: number; y: number }, variant: 'member-list' | 'message-author'): boolean {
+export function openMemberMenu(
+  serverId: string,
+  userId: string,
+  at: { x: number; y: number },
+  variant: 'member-list' | 'message-author',
+): boolean {
   const state = useServerStore.getState();
   const target = findMember(state, serverId, userId);
   const me = useAuthStore.getState().user?.id ?? null;
@@ -160,7 +165,12 @@ export function MemberList({ serverId }: { serverId: string }) {
         <div className="member-list-rows" style={{ height: layout.height }}>
           {layout.rows.slice(start, end).map((row) =>
             row.kind === 'group' ? (
-              <h3 key={row.key} className="member-group-title kicker" style={{ top: row.top, height: GROUP_ROW_PX }} data-group={row.group.key}>
+              <h3
+                key={row.key}
+                className="member-group-title kicker"
+                style={{ top: row.top, height: GROUP_ROW_PX }}
+                data-group={row.group.key}
+              >
                 {titleOf(row.group)}
               </h3>
             ) : (
@@ -201,7 +211,11 @@ const MemberRow = memo(function MemberRow({ serverId, member, top, roles, presen
   const { t } = useI18n();
   const name = memberName(member);
   const color = memberColor(member, roles);
-  const status = serverMuted ? t('members.status.serverMuted') : localMuted ? t('members.status.localMuted') : t(presenceAppearance(presence).labelKey);
+  const status = serverMuted
+    ? t('members.status.serverMuted')
+    : localMuted
+      ? t('members.status.localMuted')
+      : t(presenceAppearance(presence).labelKey);
   const openPopout = (element: HTMLElement) =>
     useMemberCardsStore.getState().openPopout({ serverId, userId: member.userId, anchorRect: anchorOf(element), source: 'member-list' });
   const onContextMenu = (event: MouseEvent<HTMLElement>) => {

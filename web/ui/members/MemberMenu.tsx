@@ -17,7 +17,15 @@ import { MenuItem, MenuPanel, menuItemsOf, submenuPosition, useMenuDismiss } fro
 import type { Point } from '../../widgets/menuPosition';
 import { useFocusScope } from '../../widgets/useFocusScope';
 import { useMounted } from '../../widgets/useMounted';
-import { changeBlockInPlace, liftTimeout, sendInviteInPlace, toggleLocalMute, toggleLocalMuteFromVoice, toggleMemberRole, toggleServerMute } from './memberActions';
+import {
+  changeBlockInPlace,
+  liftTimeout,
+  sendInviteInPlace,
+  toggleLocalMute,
+  toggleLocalMuteFromVoice,
+  toggleMemberRole,
+  toggleServerMute,
+} from './memberActions';
 import { findMember, inviteTargets, memberRights, serverHierarchy, type MemberRights } from './memberRights';
 import { MENU_SIZE, placeMemberMenu } from './placement';
 import { isTimedOut } from './timeout';
@@ -64,7 +72,13 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   useFocusScope(layer, { onEscape: onClose, trapTab: false, initialFocus: 'none' });
 
   const name = memberName(member);
-  const person = { userId: member.userId, displayName: name, username: member.username, avatarUrl: member.avatarUrl, status: member.status };
+  const person = {
+    userId: member.userId,
+    displayName: name,
+    username: member.username,
+    avatarUrl: member.avatarUrl,
+    status: member.status,
+  };
   const timedOut = isTimedOut(member.timedOutUntil);
 
   useLayoutEffect(() => {
@@ -112,11 +126,7 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
     }
   };
   const block = () =>
-    run(
-      'block',
-      () => (authorVariant ? changeBlockInPlace(person, !blocked) : blocked ? unblockUser(person) : blockUser(person)),
-      true,
-    );
+    run('block', () => (authorVariant ? changeBlockInPlace(person, !blocked) : blocked ? unblockUser(person) : blockUser(person)), true);
   const invite = (targetServerId: string) => {
     if (invitingServer) return;
     setInvitingServer(targetServerId);
@@ -148,7 +158,12 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   };
 
   const entries: ReactNode[] = [];
-  const item = (key: string, label: string, onSelect: () => void, extra: { danger?: boolean; checked?: boolean; submenu?: Submenu; disabled?: boolean } = {}) =>
+  const item = (
+    key: string,
+    label: string,
+    onSelect: () => void,
+    extra: { danger?: boolean; checked?: boolean; submenu?: Submenu; disabled?: boolean } = {},
+  ) =>
     entries.push(
       <MenuItem
         key={key}
@@ -180,11 +195,18 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   if (rights.manageRoles && !voiceVariant) item('roles', t('moderation.menu.manageRoles'), () => undefined, { submenu: 'roles' });
   const inviteLabel = t(voiceVariant ? 'channelSidebar.voice.inviteToServer' : 'moderation.menu.inviteToServer');
   if (rights.inviteToServer) item('invite', inviteLabel, () => undefined, { submenu: 'invite' });
-  if (rights.message) item('message', busy === 'message' ? t('moderation.menu.messageOpening') : t('moderation.menu.message'), message, { disabled: busy !== null });
+  if (rights.message)
+    item('message', busy === 'message' ? t('moderation.menu.messageOpening') : t('moderation.menu.message'), message, {
+      disabled: busy !== null,
+    });
   if (rights.block) {
     const label = blocked
-      ? busy === 'block' ? t('moderation.menu.unblocking') : t('moderation.menu.unblock')
-      : busy === 'block' ? t('moderation.menu.blocking') : t('moderation.menu.block');
+      ? busy === 'block'
+        ? t('moderation.menu.unblocking')
+        : t('moderation.menu.unblock')
+      : busy === 'block'
+        ? t('moderation.menu.blocking')
+        : t('moderation.menu.block');
     item('block', label, block, { disabled: busy !== null });
   }
   if (rights.muteLocally) {
@@ -208,10 +230,14 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
     const moderation = rights.timeout || rights.mute || rights.move || rights.ban || rights.kick;
     if (moderation && entries.length) separator('moderation');
     if (rights.timeout) {
-      if (timedOut) item('timeout', t('moderation.menu.timeoutClear'), () => void liftTimeout(serverId, member).then(onClose, () => undefined), { checked: true });
+      if (timedOut)
+        item('timeout', t('moderation.menu.timeoutClear'), () => void liftTimeout(serverId, member).then(onClose, () => undefined), {
+          checked: true,
+        });
       else item('timeout', t('moderation.menu.timeoutApply'), () => dialog('timeout'));
     }
-    if (rights.mute) item('server-mute', t('moderation.menu.serverMute'), () => void toggleServerMute(serverId, member), { checked: member.isMuted });
+    if (rights.mute)
+      item('server-mute', t('moderation.menu.serverMute'), () => void toggleServerMute(serverId, member), { checked: member.isMuted });
     if (rights.move) item('move', t('channelSidebar.preview.voiceDrop'), () => dialog('move'));
     if (rights.ban) item('ban', t('moderation.menu.ban'), () => dialog('ban'), { danger: true });
     if (rights.kick) item('kick', t('moderation.menu.kick'), () => dialog('kick'), { danger: true });
@@ -245,10 +271,20 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
               {assignableRoles(serverHierarchy(servers, serverId, userId)).map((role) => {
                 const has = member.roleIds.includes(role.id);
                 return (
-                  <MenuItem key={role.id} checked={has} disabled={savingRole !== null} data-role-id={role.id} onSelect={() => toggleRole(role.id)}>
+                  <MenuItem
+                    key={role.id}
+                    checked={has}
+                    disabled={savingRole !== null}
+                    data-role-id={role.id}
+                    onSelect={() => toggleRole(role.id)}
+                  >
                     <span className="role-chip-dot" style={{ background: role.colorHex ?? '#5c6578' }} aria-hidden="true" />
                     <span>{role.name}</span>
-                    {savingRole === role.id ? <span className="muted">{t('moderation.menu.roleSaving')}</span> : has ? <span className="muted">{t('moderation.menu.roleEnabled')}</span> : null}
+                    {savingRole === role.id ? (
+                      <span className="muted">{t('moderation.menu.roleSaving')}</span>
+                    ) : has ? (
+                      <span className="muted">{t('moderation.menu.roleEnabled')}</span>
+                    ) : null}
                   </MenuItem>
                 );
               })}
@@ -256,12 +292,16 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
           ) : (
             <>
               {voiceVariant ? <p className="member-submenu-help">{name}</p> : null}
-              <p className="member-submenu-help">{voiceVariant ? t('channelSidebar.voice.inviteHint', { name }) : t('moderation.menu.inviteHelp')}</p>
+              <p className="member-submenu-help">
+                {voiceVariant ? t('channelSidebar.voice.inviteHint', { name }) : t('moderation.menu.inviteHelp')}
+              </p>
               {inviteTargets(servers, userId, member.userId).map((server) => (
                 <MenuItem key={server.id} disabled={invitingServer !== null} onSelect={() => invite(server.id)}>
                   <span>{server.name}</span>
                   <span className="muted">
-                    {invitingServer === server.id ? t('moderation.menu.inviteSending') : t('common.membersCount', { count: server.memberCount })}
+                    {invitingServer === server.id
+                      ? t('moderation.menu.inviteSending')
+                      : t('common.membersCount', { count: server.memberCount })}
                   </span>
                 </MenuItem>
               ))}

@@ -110,7 +110,13 @@ function PopoutCard({ request, member }: { request: PopoutRequest; member: Membe
       style={{ left: position.x, top: position.y }}
     >
       <div className="member-card-hero" style={{ background: `linear-gradient(135deg, ${color ?? '#5865f2'}55, transparent)` }}>
-        <button type="button" className="member-card-avatar" aria-label={t('members.popout.fullProfile')} title={t('members.popout.fullProfile')} onClick={openProfile}>
+        <button
+          type="button"
+          className="member-card-avatar"
+          aria-label={t('members.popout.fullProfile')}
+          title={t('members.popout.fullProfile')}
+          onClick={openProfile}
+        >
           <Avatar id={member.userId} name={name} imageUrl={member.avatarUrl} presence={status} size={64} />
         </button>
         <div className="member-card-names">

@@ -107,11 +107,31 @@ function ModerationForm({ present, onClose, title, body, name, submitLabel, busy
 
 /** A labelled field of a dialog; `children` draws the control with the id the label points at. */
 /** An optional reason, at most 512 characters (sent trimmed). */
-function ReasonField({ label, placeholder, value, onChange, autoFocus }: { label: string; placeholder: string; value: string; onChange: (value: string) => void; autoFocus?: boolean }) {
+function ReasonField({
+  label,
+  placeholder,
+  value,
+  onChange,
+  autoFocus,
+}: {
+  label: string;
+  placeholder: string;
+  value: string;
+  onChange: (value: string) => void;
+  autoFocus?: boolean;
+}) {
   return (
     <Field label={label}>
       {(id) => (
-        <input id={id} className="input" value={value} maxLength={512} data-autofocus={autoFocus || undefined} placeholder={placeholder} onChange={(event) => onChange(event.target.value)} />
+        <input
+          id={id}
+          className="input"
+          value={value}
+          maxLength={512}
+          data-autofocus={autoFocus || undefined}
+          placeholder={placeholder}
+          onChange={(event) => onChange(event.target.value)}
+        />
       )}
     </Field>
   );
@@ -169,10 +189,23 @@ function TimeoutDialog({ serverId, member, present, onClose }: DialogProps) {
       </Field>
       {preset === 'custom' ? (
         <Field label={t('moderation.dialog.timeoutCustomEnd')}>
-          {(id) => <input id={id} className="input" type="datetime-local" value={customEnd} onChange={(event) => setCustomEnd(event.target.value)} />}
+          {(id) => (
+            <input
+              id={id}
+              className="input"
+              type="datetime-local"
+              value={customEnd}
+              onChange={(event) => setCustomEnd(event.target.value)}
+            />
+          )}
         </Field>
       ) : null}
-      <ReasonField label={t('moderation.dialog.reason')} placeholder={t('moderation.dialog.timeoutReasonPlaceholder')} value={reason} onChange={setReason} />
+      <ReasonField
+        label={t('moderation.dialog.reason')}
+        placeholder={t('moderation.dialog.timeoutReasonPlaceholder')}
+        value={reason}
+        onChange={setReason}
+      />
     </ModerationForm>
   );
 }
@@ -192,7 +225,13 @@ function BanDialog({ serverId, member, present, onClose }: DialogProps) {
       danger
       prepare={() => () => banMember(serverId, member, reason)}
     >
-      <ReasonField label={t('moderation.dialog.banReason')} placeholder={t('moderation.dialog.banReasonPlaceholder')} value={reason} onChange={setReason} autoFocus />
+      <ReasonField
+        label={t('moderation.dialog.banReason')}
+        placeholder={t('moderation.dialog.banReasonPlaceholder')}
+        value={reason}
+        onChange={setReason}
+        autoFocus
+      />
     </ModerationForm>
   );
 }

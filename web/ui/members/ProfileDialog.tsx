@@ -33,7 +33,9 @@ type Tab = 'info' | 'servers' | 'friends';
 /** The colour the hero starts from: the member's first coloured role by position, else the brand blue. */
 export function heroColor(roleIds: readonly string[] | null, roles: readonly Role[]): string {
   if (!roleIds) return '#5865f2';
-  return sortRolesDescending(roles).find((role) => !role.isSystemDefault && role.colorHex && roleIds.includes(role.id))?.colorHex ?? '#5865f2';
+  return (
+    sortRolesDescending(roles).find((role) => !role.isSystemDefault && role.colorHex && roleIds.includes(role.id))?.colorHex ?? '#5865f2'
+  );
 }
 
 export default function ProfileDialog({ request }: { request: ProfileRequest }) {
@@ -48,7 +50,7 @@ function ProfileBody({ request }: { request: ProfileRequest }) {
   const me = useAuthStore((state) => state.user?.id ?? null);
   const self = userId === me;
   const member = useServerStore((state) => (serverId ? findMember(state, serverId, userId) : null));
-  const roles = useServerStore((state) => (serverId ? state.roles[serverId] ?? NO_ROLES : NO_ROLES));
+  const roles = useServerStore((state) => (serverId ? (state.roles[serverId] ?? NO_ROLES) : NO_ROLES));
   const friend = useSocialStore((state) => state.friends.find((entry) => entry.userId === userId) ?? null);
   const profile = useProfileSummary(userId, () => useMemberCardsStore.getState().closeProfile());
   const [tab, setTab] = useState<Tab>('info');
@@ -115,7 +117,15 @@ function ProfileBody({ request }: { request: ProfileRequest }) {
         </button>
       </div>
       <div className="profile-badges">
-        {profile ? badges.map((badge) => <span key={badge} className="profile-badge">{badge}</span>) : <span className="profile-badge">{t('profile.modal.loadingBadges')}</span>}
+        {profile ? (
+          badges.map((badge) => (
+            <span key={badge} className="profile-badge">
+              {badge}
+            </span>
+          ))
+        ) : (
+          <span className="profile-badge">{t('profile.modal.loadingBadges')}</span>
+        )}
       </div>
       {profile && !self && !profile.isBot ? (
         <div className="profile-actions">
@@ -126,7 +136,14 @@ function ProfileBody({ request }: { request: ProfileRequest }) {
       ) : null}
       <div className="profile-tabs" role="tablist">
         {tabs.map((entry) => (
-          <button key={entry.id} type="button" role="tab" className="profile-tab" aria-selected={tab === entry.id} onClick={() => setTab(entry.id)}>
+          <button
+            key={entry.id}
+            type="button"
+            role="tab"
+            className="profile-tab"
+            aria-selected={tab === entry.id}
+            onClick={() => setTab(entry.id)}
+          >
             {entry.label}
           </button>
         ))}

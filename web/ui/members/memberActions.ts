@@ -35,7 +35,9 @@ export async function toggleMemberRole(serverId: string, member: Member, roleId:
   const after = before.includes(roleId) ? before.filter((id) => id !== roleId) : [...before, roleId];
   useServerStore.getState().updateMemberRoles(serverId, member.userId, after);
   try {
-    await request('changing member roles', 'moderation.memberRolesUpdateFailed', () => serverApi.updateMemberRoles(serverId, member.userId, after));
+    await request('changing member roles', 'moderation.memberRolesUpdateFailed', () =>
+      serverApi.updateMemberRoles(serverId, member.userId, after),
+    );
   } catch {
     useServerStore.getState().updateMemberRoles(serverId, member.userId, before);
     reload(serverId);
@@ -47,7 +49,9 @@ export async function toggleServerMute(serverId: string, member: Member): Promis
   const next = !member.isMuted;
   useServerStore.getState().updateMemberMute(serverId, member.userId, next);
   try {
-    await request('changing the server mute', 'moderation.memberMuteUpdateFailed', () => serverApi.updateMemberMute(serverId, member.userId, next));
+    await request('changing the server mute', 'moderation.memberMuteUpdateFailed', () =>
+      serverApi.updateMemberMute(serverId, member.userId, next),
+    );
   } catch {
     useServerStore.getState().updateMemberMute(serverId, member.userId, !next);
     reload(serverId);
@@ -88,16 +92,36 @@ async function moderate(serverId: string, what: string, failedKey: string, send:
 }
 
 export const kickMember = (serverId: string, member: Target) =>
-  moderate(serverId, 'removing a member', 'moderation.memberKickFailed', () => serverApi.kickMember(serverId, member.userId), t('moderation.toast.kickSuccess', { name: memberName(member) }));
+  moderate(
+    serverId,
+    'removing a member',
+    'moderation.memberKickFailed',
+    () => serverApi.kickMember(serverId, member.userId),
+    t('moderation.toast.kickSuccess', { name: memberName(member) }),
+  );
 
 export const applyTimeout = (serverId: string, member: Target, input: MemberTimeoutInput) =>
-  moderate(serverId, 'applying a timeout', 'moderation.timeoutApplyFailed', () => serverApi.applyMemberTimeout(serverId, member.userId, input), t('moderation.toast.timeoutApplied', { name: memberName(member) }));
+  moderate(
+    serverId,
+    'applying a timeout',
+    'moderation.timeoutApplyFailed',
+    () => serverApi.applyMemberTimeout(serverId, member.userId, input),
+    t('moderation.toast.timeoutApplied', { name: memberName(member) }),
+  );
 
 export const banMember = (serverId: string, member: Target, reason: string) =>
-  moderate(serverId, 'banning a member', 'moderation.banApplyFailed', () => serverApi.applyMemberBan(serverId, member.userId, reason.trim() || null), t('moderation.toast.banApplied', { name: memberName(member) }));
+  moderate(
+    serverId,
+    'banning a member',
+    'moderation.banApplyFailed',
+    () => serverApi.applyMemberBan(serverId, member.userId, reason.trim() || null),
+    t('moderation.toast.banApplied', { name: memberName(member) }),
+  );
 
 export async function moveMember(serverId: string, member: Target, channelId: string): Promise<void> {
-  await request('moving a member', 'moderation.moveMemberFailed', () => serverApi.moveMemberVoiceChannel(serverId, member.userId, channelId));
+  await request('moving a member', 'moderation.moveMemberFailed', () =>
+    serverApi.moveMemberVoiceChannel(serverId, member.userId, channelId),
+  );
 }
 
 // ---- the message author variant ------------------------------------------------------------------
@@ -129,7 +153,9 @@ export async function sendInviteInPlace(serverId: string, person: PersonName): P
       return false;
     }
     const sent = await serverApi.sendDirectInvite(serverId, person.userId);
-    await reloadConversationSummary(sent.conversationId).catch((error: unknown) => warnFailure('[members] loading the invite conversation failed', error));
+    await reloadConversationSummary(sent.conversationId).catch((error: unknown) =>
+      warnFailure('[members] loading the invite conversation failed', error),
+    );
     showSuccess(t('moderation.toast.inviteSent', names));
     return true;
   } catch (error) {

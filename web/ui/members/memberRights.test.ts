@@ -40,17 +40,36 @@ describe('member rights', () => {
   it('gives the owner every moderation entry for everyone else, and only role changes for the owner', () => {
     const state = stateFor('demo', []);
     for (const userId of ['ayla', 'mert', 'jonas', 'bot']) {
-      expect(moderation(memberRights(state, {}, 'deep', 'demo', target(userId)))).toEqual({ kick: true, mute: true, timeout: true, ban: true });
+      expect(moderation(memberRights(state, {}, 'deep', 'demo', target(userId)))).toEqual({
+        kick: true,
+        mute: true,
+        timeout: true,
+        ban: true,
+      });
     }
     const self = memberRights(state, {}, 'deep', 'demo', target('demo'));
-    expect(Object.entries(self).filter(([, held]) => held).map(([right]) => right)).toEqual(['manageRoles']);
+    expect(
+      Object.entries(self)
+        .filter(([, held]) => held)
+        .map(([right]) => right),
+    ).toEqual(['manageRoles']);
   });
 
   it('lets a moderator act on lower ranks only: Crew yes, an equal Moderator, the Admin and the owner not', () => {
     const state = stateFor('mert', MOD_PERMISSIONS);
-    expect(moderation(memberRights(state, {}, 'deep', 'mert', target('jonas')))).toEqual({ kick: true, mute: true, timeout: true, ban: true });
+    expect(moderation(memberRights(state, {}, 'deep', 'mert', target('jonas')))).toEqual({
+      kick: true,
+      mute: true,
+      timeout: true,
+      ban: true,
+    });
     for (const userId of ['mert2', 'ayla', 'demo']) {
-      expect(moderation(memberRights(state, {}, 'deep', 'mert', target(userId)))).toEqual({ kick: false, mute: false, timeout: false, ban: false });
+      expect(moderation(memberRights(state, {}, 'deep', 'mert', target(userId)))).toEqual({
+        kick: false,
+        mute: false,
+        timeout: false,
+        ban: false,
+      });
     }
     expect(memberRights(state, {}, 'deep', 'mert', target('jonas')).manageRoles).toBe(true);
     expect(memberRights(state, {}, 'deep', 'mert', target('ayla')).manageRoles).toBe(false);
@@ -58,7 +77,18 @@ describe('member rights', () => {
 
   it('offers nothing but the personal entries without the permissions', () => {
     const rights = memberRights(stateFor('jonas', []), {}, 'deep', 'jonas', target('mert'));
-    expect(rights).toEqual({ message: true, inviteToServer: false, block: true, manageRoles: false, muteLocally: true, kick: false, mute: false, timeout: false, ban: false, move: false });
+    expect(rights).toEqual({
+      message: true,
+      inviteToServer: false,
+      block: true,
+      manageRoles: false,
+      muteLocally: true,
+      kick: false,
+      mute: false,
+      timeout: false,
+      ban: false,
+      move: false,
+    });
     // Bots get no message or block entry, but can be muted locally.
     const bot = memberRights(stateFor('jonas', []), {}, 'deep', 'jonas', target('bot'));
     expect([bot.message, bot.block, bot.muteLocally]).toEqual([false, false, true]);
@@ -67,7 +97,19 @@ describe('member rights', () => {
   it('offers a voice move only while the member sits in one of the server voice rooms', () => {
     const state = stateFor('mert', MOD_PERMISSIONS);
     expect(memberRights(state, {}, 'deep', 'mert', target('jonas')).move).toBe(false);
-    const rooms = { lounge: [{ userId: 'jonas', displayName: 'Jonas', avatarUrl: null, isMuted: false, isSpeaking: false, isScreenSharing: false, screenShareLabel: null }] };
+    const rooms = {
+      lounge: [
+        {
+          userId: 'jonas',
+          displayName: 'Jonas',
+          avatarUrl: null,
+          isMuted: false,
+          isSpeaking: false,
+          isScreenSharing: false,
+          screenShareLabel: null,
+        },
+      ],
+    };
     expect(memberRights(state, rooms, 'deep', 'mert', target('jonas')).move).toBe(true);
   });
 

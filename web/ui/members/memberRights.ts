@@ -56,7 +56,9 @@ export function voiceChannelOf(
   participants: Record<string, VoiceParticipant[]>,
   userId: string,
 ): Channel | null {
-  return channels?.find((channel) => channel.type === 'voice' && participants[channel.id]?.some((entry) => entry.userId === userId)) ?? null;
+  return (
+    channels?.find((channel) => channel.type === 'voice' && participants[channel.id]?.some((entry) => entry.userId === userId)) ?? null
+  );
 }
 
 export function memberRights(

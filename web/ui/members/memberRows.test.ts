@@ -1,11 +1,22 @@
 import { describe, expect, it } from 'vitest';
 import { groupMembers } from '../../core/servers/memberGroups';
 import { memberRecord, roleRecord } from '../../core/testing/serverRecords';
-import { firstRowLimit, GROUP_ROW_PX, layOutMembers, limitForLoaded, MEMBER_ROW_PX, nextStep, raisedRowLimit, visibleRows } from './memberRows';
+import {
+  firstRowLimit,
+  GROUP_ROW_PX,
+  layOutMembers,
+  limitForLoaded,
+  MEMBER_ROW_PX,
+  nextStep,
+  raisedRowLimit,
+  visibleRows,
+} from './memberRows';
 
 const crew = roleRecord('crew', 1, { name: 'Crew', displaySeparately: true });
 const people = (count: number) =>
-  Array.from({ length: count }, (_, i) => memberRecord(`u${String(i).padStart(4, '0')}`, { roleIds: i % 3 === 0 ? ['crew'] : [], status: i % 4 === 3 ? 'offline' : 'online' }));
+  Array.from({ length: count }, (_, i) =>
+    memberRecord(`u${String(i).padStart(4, '0')}`, { roleIds: i % 3 === 0 ? ['crew'] : [], status: i % 4 === 3 ? 'offline' : 'online' }),
+  );
 
 describe('member rows', () => {
   it('draws 120 of 300 loaded members first and 80 more each time the end comes near', () => {

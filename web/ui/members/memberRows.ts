@@ -15,8 +15,7 @@ export const MORE_BELOW_PX = 240;
 export const FILL_SLACK_PX = 48;
 
 export type MemberListRow =
-  | { kind: 'group'; key: string; group: MemberGroup; top: number }
-  | { kind: 'member'; key: string; member: Member; top: number };
+  { kind: 'group'; key: string; group: MemberGroup; top: number } | { kind: 'member'; key: string; member: Member; top: number };
 
 export interface MemberListLayout {
   rows: MemberListRow[];

@@ -47,7 +47,9 @@ beforeEach(async () => {
 
 async function noteOf(username: string): Promise<string | null> {
   const session = await service.session('demo');
-  const answer = await fetch(`${service.origin}/api/users/${ids[username]}/note`, { headers: { Authorization: `Bearer ${session.accessToken}` } });
+  const answer = await fetch(`${service.origin}/api/users/${ids[username]}/note`, {
+    headers: { Authorization: `Bearer ${session.accessToken}` },
+  });
   return ((await answer.json()) as { content: string | null }).content;
 }
 
@@ -87,7 +89,9 @@ describe('member cards', () => {
   it('the voice member menu: profile, message, block, the audio controls with their own toast, and a move for the keyboard', async () => {
     // Jonas sits in Deep Circuit's Lounge (the demo data); demo owns the server.
     render(<MemberCardsHost />);
-    act(() => useMemberCardsStore.getState().openMenu({ serverId: deep, userId: ids.jonas, at: { x: 40, y: 40 }, variant: 'voice-channel' }));
+    act(() =>
+      useMemberCardsStore.getState().openMenu({ serverId: deep, userId: ids.jonas, at: { x: 40, y: 40 }, variant: 'voice-channel' }),
+    );
     const menu = await screen.findByRole('menu', { name: 'Member actions' });
     const entries = [...menu.querySelectorAll('[data-entry]')].map((entry) => entry.getAttribute('data-entry'));
     expect(entries).toEqual(['profile', 'invite', 'message', 'block', 'local-mute', 'move'].filter((entry) => entries.includes(entry)));

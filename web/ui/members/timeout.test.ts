@@ -12,7 +12,11 @@ describe('time-out requests', () => {
 
   it('sends a custom end as the local time in ISO 8601', () => {
     const end = localDateTimeValue(NOW + 90 * 60_000);
-    expect(timeoutRequest('custom', end, '', NOW)).toEqual({ durationMinutes: null, untilUtc: new Date(NOW + 90 * 60_000).toISOString(), reason: null });
+    expect(timeoutRequest('custom', end, '', NOW)).toEqual({
+      durationMinutes: null,
+      untilUtc: new Date(NOW + 90 * 60_000).toISOString(),
+      reason: null,
+    });
   });
 
   it.each([

@@ -35,10 +35,12 @@ afterEach(cleanup);
 
 describe('notification center', { timeout: 20_000 }, () => {
   it('counts unread ones on the launcher and lists every entry with its headline', async () => {
-    useNotificationStore.getState().setNotifications([
-      note('n1', { actorDisplayName: 'Ayla', body: 'hey <@me>', serverName: 'Deep Sea', channelName: 'general' }),
-      note('n2', { type: 'reaction', actorDisplayName: 'Deniz', isRead: true }),
-    ]);
+    useNotificationStore
+      .getState()
+      .setNotifications([
+        note('n1', { actorDisplayName: 'Ayla', body: 'hey <@me>', serverName: 'Deep Sea', channelName: 'general' }),
+        note('n2', { type: 'reaction', actorDisplayName: 'Deniz', isRead: true }),
+      ]);
     render(<NotificationLauncher />);
     expect(launcher().getAttribute('aria-expanded')).toBe('false');
     // The name holds the count the button shows.
@@ -85,4 +87,3 @@ describe('notification center', { timeout: 20_000 }, () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 });
-

@@ -8,13 +8,7 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { Avatar } from '../../widgets/Avatar';
 import { Dialog } from '../../widgets/Dialog';
 import { BellIcon } from './BellIcon';
-import {
-  fallbackInitialName,
-  kindLabelKey,
-  notificationContext,
-  notificationHeadline,
-  notificationPreview,
-} from './notificationLook';
+import { fallbackInitialName, kindLabelKey, notificationContext, notificationHeadline, notificationPreview } from './notificationLook';
 import './notifications.css';
 
 /** Opens one entry: the center closes, an unread entry is read at once, then its target opens. */
@@ -101,11 +95,7 @@ function NotificationEntry({ notification, onOpen }: { notification: Notificatio
   const channels = useServerStore((state) => state.channels);
   const headline = notificationHeadline(notification, t);
   return (
-    <button
-      type="button"
-      className={notification.isRead ? 'notification-entry' : 'notification-entry is-unread'}
-      onClick={onOpen}
-    >
+    <button type="button" className={notification.isRead ? 'notification-entry' : 'notification-entry is-unread'} onClick={onOpen}>
       <Avatar
         id={notification.actorId ?? notification.serverId ?? notification.id}
         name={fallbackInitialName(notification)}

@@ -19,7 +19,11 @@ export function NotificationLauncher() {
       <button
         type="button"
         className="notification-launcher"
-        aria-label={badge ? `${t('notifications.launcherAria')} — ${t('notifications.center.title')}, ${badge}` : `${t('notifications.launcherAria')} — ${t('notifications.center.title')}`}
+        aria-label={
+          badge
+            ? `${t('notifications.launcherAria')} — ${t('notifications.center.title')}, ${badge}`
+            : `${t('notifications.launcherAria')} — ${t('notifications.center.title')}`
+        }
         aria-expanded={open}
         aria-haspopup="dialog"
         onClick={() => setOpen((value) => !value)}
@@ -29,8 +33,7 @@ export function NotificationLauncher() {
         </span>
         <span className="notification-launcher-text" aria-hidden="true">
           <span className="notification-launcher-title">{t('notifications.center.title')}</span>
-        </span>
-        {' '}
+        </span>{' '}
         <CountBadge count={unread} tone="mention" className="notification-launcher-badge" />
       </button>
       {open ? (

@@ -2,13 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { translate } from '../../core/i18n';
 import { mapNotification, type NotificationRecord } from '../../core/notifications/model';
 import type { Channel, Server } from '../../core/servers/records';
-import {
-  fallbackInitialName,
-  kindLabelKey,
-  notificationContext,
-  notificationHeadline,
-  notificationPreview,
-} from './notificationLook';
+import { fallbackInitialName, kindLabelKey, notificationContext, notificationHeadline, notificationPreview } from './notificationLook';
 
 const en = (key: string, params?: Record<string, string | number | null | undefined>) => translate('en', key, params);
 

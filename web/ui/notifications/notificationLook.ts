@@ -83,10 +83,5 @@ export function notificationContext(notification: NotificationRecord, known: Kno
 
 /** The name whose first letter stands in for the actor's avatar. */
 export function fallbackInitialName(notification: NotificationRecord): string {
-  return (
-    filled(notification.actorDisplayName) ??
-    filled(notification.serverName) ??
-    filled(notification.channelName) ??
-    PRODUCT_NAME
-  );
+  return filled(notification.actorDisplayName) ?? filled(notification.serverName) ?? filled(notification.channelName) ?? PRODUCT_NAME;
 }

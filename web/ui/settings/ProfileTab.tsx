@@ -166,7 +166,12 @@ function BlockedRow({ person, blockedAt }: { person: BlockedUser; blockedAt: str
         <span className="mono muted">@{person.username}</span>
         <span className="muted settings-blocked-at">{t('settings.profile.blockedAt', { value: blockedAt })}</span>
       </span>
-      <button type="button" className="btn btn-secondary is-compact" disabled={busy !== null} onClick={() => start('unblock', () => unblockFromSettings(person.userId))}>
+      <button
+        type="button"
+        className="btn btn-secondary is-compact"
+        disabled={busy !== null}
+        onClick={() => start('unblock', () => unblockFromSettings(person.userId))}
+      >
         {busy === 'unblock' ? t('settings.profile.unblocking') : t('settings.profile.unblock')}
       </button>
     </li>

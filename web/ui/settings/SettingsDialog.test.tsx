@@ -14,7 +14,16 @@ import { SettingsHost } from './SettingsHost';
 
 const harness = useServiceHarness();
 
-const server = { id: 's1', name: 'Deep Sea', ownerId: 'x', iconUrl: null, backgroundUrl: null, memberCount: 2, createdAt: '', currentUserPermissions: [] } as Server;
+const server = {
+  id: 's1',
+  name: 'Deep Sea',
+  ownerId: 'x',
+  iconUrl: null,
+  backgroundUrl: null,
+  memberCount: 2,
+  createdAt: '',
+  currentUserPermissions: [],
+} as Server;
 const me = { userId: TEST_USER.id, username: 'ada', displayName: 'Ada', mentionsEnabled: true, roleIds: [] } as unknown as Member;
 
 const toasts = () => useToastStore.getState().toasts.map(({ type, message }) => ({ type, message }));

@@ -40,7 +40,8 @@ export default function SettingsDialog() {
 
   const tabs = NAV.filter((entry) => entry.tab !== 'server' || server !== null);
   const onTabKey = (event: KeyboardEvent, index: number) => {
-    const step = event.key === 'ArrowDown' || event.key === 'ArrowRight' ? 1 : event.key === 'ArrowUp' || event.key === 'ArrowLeft' ? -1 : 0;
+    const step =
+      event.key === 'ArrowDown' || event.key === 'ArrowRight' ? 1 : event.key === 'ArrowUp' || event.key === 'ArrowLeft' ? -1 : 0;
     if (step === 0) return;
     event.preventDefault();
     const next = tabs[(index + step + tabs.length) % tabs.length];

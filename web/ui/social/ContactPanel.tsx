@@ -48,10 +48,20 @@ function ActionButton({ action, userId, friendshipId, busy, run, tone = 'seconda
   );
 }
 
-function PersonLine({ person }: { person: { userId: string; username: string; displayName: string; avatarUrl: string | null; status?: string | null } }) {
+function PersonLine({
+  person,
+}: {
+  person: { userId: string; username: string; displayName: string; avatarUrl: string | null; status?: string | null };
+}) {
   return (
     <span className="social-person">
-      <Avatar id={person.userId} name={person.displayName || person.username} imageUrl={person.avatarUrl} presence={normalizePresence(person.status)} size={32} />
+      <Avatar
+        id={person.userId}
+        name={person.displayName || person.username}
+        imageUrl={person.avatarUrl}
+        presence={normalizePresence(person.status)}
+        size={32}
+      />
       <span className="social-person-text">
         <span className="social-person-name">{person.displayName || person.username}</span>
         <span className="social-person-handle">@{person.username}</span>
@@ -62,7 +72,9 @@ function PersonLine({ person }: { person: { userId: string; username: string; di
 
 function SearchResultRow({ result, busy, run }: { result: UserSearchResult; busy: Busy; run: ActionButtonProps['run'] }) {
   const { t } = useI18n();
-  const friendConversation = useSocialStore((state) => state.friends.find((friend) => friend.userId === result.userId)?.directConversationId ?? null);
+  const friendConversation = useSocialStore(
+    (state) => state.friends.find((friend) => friend.userId === result.userId)?.directConversationId ?? null,
+  );
   // The answer tells how things stood when it came; friendship events since then decide the actions.
   const relationshipState = useSocialStore((state) => liveRelationship(result, state).relationshipState);
   const friendshipId = useSocialStore((state) => liveRelationship(result, state).friendshipId);
@@ -104,7 +116,17 @@ function SearchResultRow({ result, busy, run }: { result: UserSearchResult; busy
   );
 }
 
-function RequestRow({ request, incoming, busy, run }: { request: FriendRequest; incoming: boolean; busy: Busy; run: ActionButtonProps['run'] }) {
+function RequestRow({
+  request,
+  incoming,
+  busy,
+  run,
+}: {
+  request: FriendRequest;
+  incoming: boolean;
+  busy: Busy;
+  run: ActionButtonProps['run'];
+}) {
   const { t, locale } = useI18n();
   const date = request.createdAt ? formatDate(request.createdAt, undefined, locale) : '';
   return (
@@ -114,7 +136,14 @@ function RequestRow({ request, incoming, busy, run }: { request: FriendRequest; 
       <span className="social-result-actions" role="group" aria-label={t('social.conversationPanel.requestActionsAria')}>
         {incoming ? (
           <>
-            <ActionButton action="accept" userId={request.user.userId} friendshipId={request.friendshipId} busy={busy} run={run} tone="primary" />
+            <ActionButton
+              action="accept"
+              userId={request.user.userId}
+              friendshipId={request.friendshipId}
+              busy={busy}
+              run={run}
+              tone="primary"
+            />
             <ActionButton action="reject" userId={request.user.userId} friendshipId={request.friendshipId} busy={busy} run={run} />
           </>
         ) : (
@@ -128,7 +157,17 @@ function RequestRow({ request, incoming, busy, run }: { request: FriendRequest; 
   );
 }
 
-function RequestGroup({ requests, incoming, busy, run }: { requests: FriendRequest[]; incoming: boolean; busy: Busy; run: ActionButtonProps['run'] }) {
+function RequestGroup({
+  requests,
+  incoming,
+  busy,
+  run,
+}: {
+  requests: FriendRequest[];
+  incoming: boolean;
+  busy: Busy;
+  run: ActionButtonProps['run'];
+}) {
   const { t } = useI18n();
   const way = incoming ? 'incoming' : 'outgoing';
   return (
@@ -227,7 +266,9 @@ function SelectedPerson({ contact, busy, run }: { contact: Contact; busy: Busy; 
         <PersonLine person={contact} />
       </div>
       {contact.friendsSince ? (
-        <p className="muted social-friends-since">{t('social.conversationPanel.friendsSince', { value: formatDate(contact.friendsSince, undefined, locale) })}</p>
+        <p className="muted social-friends-since">
+          {t('social.conversationPanel.friendsSince', { value: formatDate(contact.friendsSince, undefined, locale) })}
+        </p>
       ) : null}
       {contact.isFriend ? <ActionButton action="remove" userId={contact.userId} busy={busy} run={run} tone="danger" /> : null}
       <h4>{t('social.conversationPanel.sharedServersTitle')}</h4>
@@ -239,10 +280,17 @@ function SelectedPerson({ contact, busy, run }: { contact: Contact; busy: Busy; 
         <ul className="social-shared-servers">
           {contact.sharedServers.map((server) => (
             <li key={server.id}>
-              <button type="button" className="social-shared-server" title={t('social.conversationPanel.sharedServerOpenTitle')} onClick={() => void openServerFromView(server.id)}>
+              <button
+                type="button"
+                className="social-shared-server"
+                title={t('social.conversationPanel.sharedServerOpenTitle')}
+                onClick={() => void openServerFromView(server.id)}
+              >
                 <ServerIcon server={server} />
                 <span className="social-shared-server-name">{server.name}</span>
-                <span className="social-shared-server-count">{t('social.conversationPanel.sharedServerMembers', { count: server.memberCount })}</span>
+                <span className="social-shared-server-count">
+                  {t('social.conversationPanel.sharedServerMembers', { count: server.memberCount })}
+                </span>
               </button>
             </li>
           ))}

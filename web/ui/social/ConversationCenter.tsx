@@ -62,7 +62,8 @@ export function ConversationCenter({ conversationId, summary, person, isDraft, a
     void openConversation(conversationId);
     return () => {
       void leaveConversation(conversationId).catch(warn('leaving the conversation group failed'));
-      if (useConversationStore.getState().activeConversationId === conversationId) useConversationStore.getState().setActiveConversation(null);
+      if (useConversationStore.getState().activeConversationId === conversationId)
+        useConversationStore.getState().setActiveConversation(null);
       // Once out of view, its history is bounded like a channel's.
       conversationLeft(conversationId);
     };
@@ -78,9 +79,7 @@ export function ConversationCenter({ conversationId, summary, person, isDraft, a
 
   if (!conversationId && !(isDraft && person)) return <NothingSelected />;
 
-  const title = summary
-    ? conversationTitle(summary, userId, t)
-    : person?.displayName || t('social.conversationCenter.newConversation');
+  const title = summary ? conversationTitle(summary, userId, t) : person?.displayName || t('social.conversationCenter.newConversation');
   let placeholder: string;
   if (summary?.type === 'group') placeholder = t('social.conversationCenter.composer.group', { title });
   else if (summary && person) placeholder = t('social.conversationCenter.composer.direct', { username: person.username });
@@ -102,7 +101,14 @@ export function ConversationCenter({ conversationId, summary, person, isDraft, a
         onAddPeople={() => setDialog('add')}
         onRename={() => setDialog('rename')}
       />
-      <ConversationMessages conversationId={conversationId} summary={summary} title={title} person={person} userId={userId} onJoinInvite={joinInvite} />
+      <ConversationMessages
+        conversationId={conversationId}
+        summary={summary}
+        title={title}
+        person={person}
+        userId={userId}
+        onJoinInvite={joinInvite}
+      />
       <ConversationComposer
         key={composerKey}
         conversationId={conversationId}
@@ -113,15 +119,25 @@ export function ConversationCenter({ conversationId, summary, person, isDraft, a
       {dialog === 'add' && summary ? (
         <GroupPickerDialog
           title={t(direct ? 'social.conversationCenter.modal.directToGroupTitle' : 'social.conversationCenter.modal.groupAddMembersTitle')}
-          description={t(direct ? 'social.conversationCenter.modal.directToGroupDescription' : 'social.conversationCenter.modal.groupAddMembersDescription')}
-          confirmLabel={t(direct ? 'social.conversationCenter.modal.directToGroupConfirm' : 'social.conversationCenter.modal.groupAddMembersConfirm')}
+          description={t(
+            direct
+              ? 'social.conversationCenter.modal.directToGroupDescription'
+              : 'social.conversationCenter.modal.groupAddMembersDescription',
+          )}
+          confirmLabel={t(
+            direct ? 'social.conversationCenter.modal.directToGroupConfirm' : 'social.conversationCenter.modal.groupAddMembersConfirm',
+          )}
           contacts={addable}
           onSubmit={(ids, name) => addConversationMembers(summary, ids, name)}
           onClose={() => setDialog(null)}
         />
       ) : null}
       {dialog === 'rename' && summary ? (
-        <RenameGroupDialog currentName={summary.name ?? ''} onSubmit={(name) => renameGroup(summary.id, name)} onClose={() => setDialog(null)} />
+        <RenameGroupDialog
+          currentName={summary.name ?? ''}
+          onSubmit={(name) => renameGroup(summary.id, name)}
+          onClose={() => setDialog(null)}
+        />
       ) : null}
     </div>
   );

@@ -136,7 +136,12 @@ export function ConversationComposer({ conversationId, contactUserId, placeholde
             });
           }}
         />
-        <SendButton sending={sending} disabled={blocked || sending || text.trim() === ''} onSend={() => void send()} className="conversation-send" />
+        <SendButton
+          sending={sending}
+          disabled={blocked || sending || text.trim() === ''}
+          onSend={() => void send()}
+          className="conversation-send"
+        />
       </div>
       <ContentLimitNote content={text} />
     </div>

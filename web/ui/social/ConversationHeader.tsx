@@ -94,7 +94,12 @@ function BlockButton({ person }: { person: Contact }) {
   }
   return (
     <>
-      <button type="button" className="btn btn-danger is-compact conversation-block" title={t('social.conversationCenter.blockTitle')} onClick={() => setConfirming(true)}>
+      <button
+        type="button"
+        className="btn btn-danger is-compact conversation-block"
+        title={t('social.conversationCenter.blockTitle')}
+        onClick={() => setConfirming(true)}
+      >
         {t('social.actions.block')}
       </button>
       {confirming ? (
@@ -137,14 +142,26 @@ export function ConversationHeader({ summary, title, userId, person, addable, on
     actions.push(<CallButtons key="call" summary={summary} />);
     if ((summary.type === 'direct' || ownsGroup) && addable.length > 0) {
       actions.push(
-        <button key="add" type="button" className="btn btn-secondary is-compact conversation-add-people" title={t('social.conversationCenter.addPeopleTitle')} onClick={onAddPeople}>
+        <button
+          key="add"
+          type="button"
+          className="btn btn-secondary is-compact conversation-add-people"
+          title={t('social.conversationCenter.addPeopleTitle')}
+          onClick={onAddPeople}
+        >
           {t('social.actions.addPeople')}
         </button>,
       );
     }
     if (ownsGroup) {
       actions.push(
-        <button key="rename" type="button" className="btn btn-secondary is-compact conversation-rename" title={t('social.conversationCenter.renameTitle')} onClick={onRename}>
+        <button
+          key="rename"
+          type="button"
+          className="btn btn-secondary is-compact conversation-rename"
+          title={t('social.conversationCenter.renameTitle')}
+          onClick={onRename}
+        >
           {t('social.actions.renameGroup')}
         </button>,
       );
@@ -156,7 +173,9 @@ export function ConversationHeader({ summary, title, userId, person, addable, on
     <header className="conversation-header">
       <div className="conversation-header-top">
         <div className="conversation-header-titles">
-          <span className="kicker">{t(group ? 'social.conversationCenter.groupConversation' : 'social.conversationCenter.directMessage')}</span>
+          <span className="kicker">
+            {t(group ? 'social.conversationCenter.groupConversation' : 'social.conversationCenter.directMessage')}
+          </span>
           <h2 className="conversation-title">{title}</h2>
           <p className="muted conversation-subtitle">{subtitle}</p>
         </div>
@@ -169,7 +188,11 @@ export function ConversationHeader({ summary, title, userId, person, addable, on
       <div className="conversation-chips">
         <span className="pill">{t(group ? 'social.conversationCenter.groupTypeChip' : 'social.conversationCenter.directTypeChip')}</span>
         {voice.length > 0 ? <span className="pill">{t('social.inbox.inVoiceCount', { count: voice.length })}</span> : null}
-        {lastAt ? <span className="pill is-quiet">{t('social.friendsCenter.lastMessageAt', { value: formatTime(lastAt, MESSAGE_TIME, locale) })}</span> : null}
+        {lastAt ? (
+          <span className="pill is-quiet">
+            {t('social.friendsCenter.lastMessageAt', { value: formatTime(lastAt, MESSAGE_TIME, locale) })}
+          </span>
+        ) : null}
       </div>
       <p className="conversation-summary">{t(`social.conversationCenter.summary.${summaryKey}`)}</p>
       <p className="conversation-safety">

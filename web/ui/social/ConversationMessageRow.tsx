@@ -33,7 +33,11 @@ function ReportButton({ message }: { message: ConversationMessage }) {
         </button>
       </Tooltip>
       {reporting ? (
-        <ReportMessageDialog place={{ conversationId: message.conversationId }} messageId={message.id} onClose={() => setReporting(false)} />
+        <ReportMessageDialog
+          place={{ conversationId: message.conversationId }}
+          messageId={message.id}
+          onClose={() => setReporting(false)}
+        />
       ) : null}
     </>
   );
@@ -44,7 +48,12 @@ function ConversationMessageRowView({ message, own, onJoinInvite }: Conversation
   const code = inviteCodeOf(message.content);
   const reply = message.replyTo;
   let replyText: string | null = null;
-  if (reply) replyText = reply.isDeleted ? t('chat.deletedMessage') : inviteCodeOf(reply.content) ? t('social.conversationCenter.inviteReply') : previewText(reply.content, REPLY_PREVIEW_LENGTH);
+  if (reply)
+    replyText = reply.isDeleted
+      ? t('chat.deletedMessage')
+      : inviteCodeOf(reply.content)
+        ? t('social.conversationCenter.inviteReply')
+        : previewText(reply.content, REPLY_PREVIEW_LENGTH);
   const content = message.content.trim() ? message.content : '';
   const author = message.authorDisplayName || message.authorUsername;
 

@@ -74,7 +74,8 @@ export function ConversationMessages({ conversationId, summary, title, person, u
     const previous = before.current;
     const firstId = messages[0]?.id ?? null;
     const sameConversation = previous.conversationId === conversationId;
-    const prepended = sameConversation && previous.firstId !== null && firstId !== previous.firstId && messages.some((m) => m.id === previous.firstId);
+    const prepended =
+      sameConversation && previous.firstId !== null && firstId !== previous.firstId && messages.some((m) => m.id === previous.firstId);
     let frame = 0;
     if (element && (!sameConversation || messages.length !== previous.count)) {
       if (prepended) element.scrollTop = previous.top + (element.scrollHeight - previous.height);
@@ -127,7 +128,12 @@ export function ConversationMessages({ conversationId, summary, title, person, u
             {loading ? (
               <span className="pill">{t('common.loading')}</span>
             ) : (
-              <button type="button" className="btn btn-ghost is-compact conversation-load-more" aria-label={t('social.conversationCenter.loadOlderAria')} onClick={loadOlder}>
+              <button
+                type="button"
+                className="btn btn-ghost is-compact conversation-load-more"
+                aria-label={t('social.conversationCenter.loadOlderAria')}
+                onClick={loadOlder}
+              >
                 {t('common.loadMore')}
               </button>
             )}

@@ -30,8 +30,7 @@ export function GroupPickerDialog({ title, description, confirmLabel, contacts, 
   const tooLong = groupNameTooLong(name);
   const allowed = !submitting && chosen.length > 0 && !tooLong;
 
-  const toggle = (userId: string) =>
-    setChosen((list) => (list.includes(userId) ? list.filter((id) => id !== userId) : [...list, userId]));
+  const toggle = (userId: string) => setChosen((list) => (list.includes(userId) ? list.filter((id) => id !== userId) : [...list, userId]));
 
   const submit = (event: FormEvent) => {
     event.preventDefault();

@@ -81,7 +81,8 @@ export function InviteCard({ code, onJoin }: InviteCardProps) {
           <div className="invite-card-text">
             <span className="invite-card-name">{invite.serverName}</span>
             <span className="invite-card-meta">
-              {t('common.membersCount', { count: invite.memberCount })} · <span className="invite-card-state">{t(INVITE_STATE_KEYS[state!])}</span>
+              {t('common.membersCount', { count: invite.memberCount })} ·{' '}
+              <span className="invite-card-state">{t(INVITE_STATE_KEYS[state!])}</span>
             </span>
           </div>
         </div>

@@ -30,7 +30,13 @@ export function RenameGroupDialog({ currentName, onSubmit, onClose }: RenameGrou
   return (
     <Dialog labelledBy={titleId} describedBy={bodyId} onClose={onClose} dismissible={!submitting} className="rename-group">
       <form onSubmit={submit}>
-        <DialogHead kicker={t('social.rename.kicker')} title={t('social.rename.title')} titleId={titleId} lead={t('social.rename.body')} leadId={bodyId} />
+        <DialogHead
+          kicker={t('social.rename.kicker')}
+          title={t('social.rename.title')}
+          titleId={titleId}
+          lead={t('social.rename.body')}
+          leadId={bodyId}
+        />
         <div className="dialog-body">
           <div className="field">
             <span className="kicker">{t('social.rename.headingKicker')}</span>

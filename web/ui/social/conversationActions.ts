@@ -96,12 +96,18 @@ export async function sendConversationMessage(outgoing: OutgoingMessage): Promis
  * Adds friends to a conversation; a direct conversation answers with a new group. The answer is stored and
  * selected. A failure is shown and passed on, so the dialog stays open.
  */
-export async function addConversationMembers(conversation: Pick<ConversationSummary, 'id' | 'type'>, userIds: string[], name: string): Promise<void> {
+export async function addConversationMembers(
+  conversation: Pick<ConversationSummary, 'id' | 'type'>,
+  userIds: string[],
+  name: string,
+): Promise<void> {
   try {
     const summary = storedSummary(await conversationApi.addMembers<unknown>(conversation.id, userIds, name || undefined));
     useWorkspaceStore.getState().setSelectedConversationId(summary.id);
     void loadConversationVoiceParticipants([summary.id]).catch(warn('loading the call of a group failed'));
-    showSuccess(t(conversation.type === 'direct' ? 'social.conversationCenter.directUpgradedToGroup' : 'social.conversationCenter.membersAdded'));
+    showSuccess(
+      t(conversation.type === 'direct' ? 'social.conversationCenter.directUpgradedToGroup' : 'social.conversationCenter.membersAdded'),
+    );
   } catch (error) {
     showError(describeError(error, 'social.addMembersFailed'));
     throw error;

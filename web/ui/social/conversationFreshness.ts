@@ -15,7 +15,11 @@ const conversationsOf = (notifications: readonly NotificationRecord[], skip: Rea
 export function watchConversationNotifications(): () => void {
   const initial = useNotificationStore.getState().notifications;
   const seen = new Set(initial.map((entry) => entry.id));
-  for (const id of conversationsOf(initial.filter((entry) => !entry.isRead), new Set())) void reloadConversationSummary(id);
+  for (const id of conversationsOf(
+    initial.filter((entry) => !entry.isRead),
+    new Set(),
+  ))
+    void reloadConversationSummary(id);
   return useNotificationStore.subscribe((state, previous) => {
     if (state.notifications === previous.notifications) return;
     const fresh = conversationsOf(state.notifications, seen);

@@ -21,14 +21,25 @@ const contact = (userId: string, displayName: string): Contact => ({
 
 function renderPicker(onSubmit = vi.fn(async () => {}), contacts = [contact('m', 'Mert'), contact('a', 'Ayla'), contact('s', 'Selin')]) {
   const onClose = vi.fn();
-  render(<GroupPickerDialog title="Create a new group" description="d" confirmLabel="Create group" contacts={contacts} onSubmit={onSubmit} onClose={onClose} />);
+  render(
+    <GroupPickerDialog
+      title="Create a new group"
+      description="d"
+      confirmLabel="Create group"
+      contacts={contacts}
+      onSubmit={onSubmit}
+      onClose={onClose}
+    />,
+  );
   return { onSubmit, onClose, confirm: screen.getByRole('button', { name: 'Create group' }) };
 }
 
 describe('group picker', () => {
   it('lists people by name and gives back the ids in the order they were ticked, with the trimmed name', async () => {
     const { onSubmit, onClose, confirm } = renderPicker();
-    const names = screen.getAllByRole('checkbox').map((box) => box.closest('label')!.querySelector('.group-picker-person-name')!.textContent);
+    const names = screen
+      .getAllByRole('checkbox')
+      .map((box) => box.closest('label')!.querySelector('.group-picker-person-name')!.textContent);
     expect(names).toEqual(['Ayla', 'Mert', 'Selin']);
     expect(confirm).toHaveProperty('disabled', true);
     fireEvent.click(screen.getByLabelText(/Selin/));

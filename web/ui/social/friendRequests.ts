@@ -28,11 +28,36 @@ const requestId = (target: FriendActionTarget) => {
 };
 
 const RULES: Record<FriendAction, ActionRule> = {
-  send: { request: (target) => friendsApi.sendRequest(target.userId), success: 'social.toast.friendRequestSent', tone: 'success', failure: 'social.friendRequestSendFailed' },
-  accept: { request: (target) => friendsApi.acceptRequest(requestId(target)), success: 'social.toast.friendRequestAccepted', tone: 'success', failure: 'social.friendRequestAcceptFailed' },
-  reject: { request: (target) => friendsApi.rejectRequest(requestId(target)), success: 'social.toast.friendRequestRejected', tone: 'info', failure: 'social.friendRequestRejectFailed' },
-  cancel: { request: (target) => friendsApi.cancelRequest(requestId(target)), success: 'social.toast.friendRequestCancelled', tone: 'info', failure: 'social.friendRequestCancelFailed' },
-  remove: { request: (target) => friendsApi.removeFriend(target.userId), success: 'social.toast.friendRemoved', tone: 'info', failure: 'social.friendRemoveFailed' },
+  send: {
+    request: (target) => friendsApi.sendRequest(target.userId),
+    success: 'social.toast.friendRequestSent',
+    tone: 'success',
+    failure: 'social.friendRequestSendFailed',
+  },
+  accept: {
+    request: (target) => friendsApi.acceptRequest(requestId(target)),
+    success: 'social.toast.friendRequestAccepted',
+    tone: 'success',
+    failure: 'social.friendRequestAcceptFailed',
+  },
+  reject: {
+    request: (target) => friendsApi.rejectRequest(requestId(target)),
+    success: 'social.toast.friendRequestRejected',
+    tone: 'info',
+    failure: 'social.friendRequestRejectFailed',
+  },
+  cancel: {
+    request: (target) => friendsApi.cancelRequest(requestId(target)),
+    success: 'social.toast.friendRequestCancelled',
+    tone: 'info',
+    failure: 'social.friendRequestCancelFailed',
+  },
+  remove: {
+    request: (target) => friendsApi.removeFriend(target.userId),
+    success: 'social.toast.friendRemoved',
+    tone: 'info',
+    failure: 'social.friendRemoveFailed',
+  },
 };
 
 /** The label of an action's button, at rest and while it runs. */

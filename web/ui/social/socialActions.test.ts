@@ -82,27 +82,59 @@ describe('friendship actions', () => {
 describe('conversations', () => {
   it('creates the direct conversation with the first message to a draft contact and selects it', async () => {
     const jonas = await service.userId('jonas');
-    useWorkspaceStore.getState().setSelectedDirectContact({ userId: jonas, username: 'jonas', displayName: 'Jonas Berg', avatarUrl: null, status: 'online', directConversationId: null });
+    useWorkspaceStore
+      .getState()
+      .setSelectedDirectContact({
+        userId: jonas,
+        username: 'jonas',
+        displayName: 'Jonas Berg',
+        avatarUrl: null,
+        status: 'online',
+        directConversationId: null,
+      });
 
-    const outcome = await sendConversationMessage({ conversationId: null, contactUserId: jonas, text: '  hello jonas  ', linkPreview: null, previewDismissed: false });
+    const outcome = await sendConversationMessage({
+      conversationId: null,
+      contactUserId: jonas,
+      text: '  hello jonas  ',
+      linkPreview: null,
+      previewDismissed: false,
+    });
     expect(outcome.kind).toBe('sent');
     const id = (outcome as { conversationId: string }).conversationId;
     expect(useWorkspaceStore.getState()).toMatchObject({ selectedConversationId: id, selectedDirectContact: null });
     const summary = useConversationStore.getState().summaries[id];
     expect(summary.members.map((member) => member.username).sort()).toEqual(['demo', 'jonas']);
-    expect(useConversationStore.getState().messages.get(id)!.map((message) => message.content)).toEqual(['hello jonas']);
+    expect(
+      useConversationStore
+        .getState()
+        .messages.get(id)!
+        .map((message) => message.content),
+    ).toEqual(['hello jonas']);
   });
 
   it('after a block, the blocked person gets the service refusal as text and the overview is fetched again', async () => {
     const jonas = await service.userId('jonas');
-    const { conversationId } = (await sendConversationMessage({ conversationId: null, contactUserId: jonas, text: 'before', linkPreview: null, previewDismissed: false })) as {
+    const { conversationId } = (await sendConversationMessage({
+      conversationId: null,
+      contactUserId: jonas,
+      text: 'before',
+      linkPreview: null,
+      previewDismissed: false,
+    })) as {
       conversationId: string;
     };
     await friendsApi.blockUser(jonas);
 
     await service.signInAs('jonas');
     social().reset();
-    const outcome = await sendConversationMessage({ conversationId, contactUserId: null, text: 'are you there?', linkPreview: null, previewDismissed: false });
+    const outcome = await sendConversationMessage({
+      conversationId,
+      contactUserId: null,
+      text: 'are you there?',
+      linkPreview: null,
+      previewDismissed: false,
+    });
     expect(outcome).toEqual({ kind: 'failed', message: 'This user is not accepting messages from you.' });
     await until(() => social().overviewLoaded && social().blockedByUsers.some((entry) => entry.username === 'demo'));
   });

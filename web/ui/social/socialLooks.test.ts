@@ -16,7 +16,13 @@ import {
 } from './socialLooks';
 
 const t = (key: string) => `<${key}>`;
-const member = (userId: string, displayName: string) => ({ userId, username: userId, displayName, avatarUrl: null, status: 'online' as const });
+const member = (userId: string, displayName: string) => ({
+  userId,
+  username: userId,
+  displayName,
+  avatarUrl: null,
+  status: 'online' as const,
+});
 const summary = (fields: Partial<ConversationSummary>): ConversationSummary => ({
   id: 'c1',
   type: 'direct',
@@ -97,9 +103,7 @@ describe('inbox previews and search', () => {
 
 describe('contacts', () => {
   const servers = [server('s1', 'Studio Nine'), server('s2', 'Deep Circuit'), server('s3', 'Night Owls'), server('s4', 'Alone')];
-  const members: Record<string, Member[]> = Object.fromEntries(
-    ['s1', 's2', 's3'].map((id) => [id, [{ userId: 'ay' } as Member]]),
-  );
+  const members: Record<string, Member[]> = Object.fromEntries(['s1', 's2', 's3'].map((id) => [id, [{ userId: 'ay' } as Member]]));
 
   it.each([
     [[], 'Ortak sunucu yok', 'Ortak sunucu yok'],
@@ -107,8 +111,18 @@ describe('contacts', () => {
     [['A', 'B'], 'A ve B', 'A ve B'],
     [['A', 'B', 'C', 'D'], 'A, B +2', 'A, B +2'],
   ])('labels %j as %j (Turkish %j)', (names, english, turkish) => {
-    expect(sharedServerLabel(names.map((name) => ({ name })), 'en')).toBe(english);
-    expect(sharedServerLabel(names.map((name) => ({ name })), 'tr')).toBe(turkish);
+    expect(
+      sharedServerLabel(
+        names.map((name) => ({ name })),
+        'en',
+      ),
+    ).toBe(english);
+    expect(
+      sharedServerLabel(
+        names.map((name) => ({ name })),
+        'tr',
+      ),
+    ).toBe(turkish);
   });
 
   it('lists the servers whose member lists hold the person by name, three as two names and "+1"', () => {
@@ -122,11 +136,19 @@ describe('contacts', () => {
     const entry = { ...friend('ay', 'Ayla', 'online'), directConversationId: 'dm1' };
     const contact = contactOf({ ...member('ay', 'Ayla'), status: 'busy' }, { friends: [entry], servers: [], members: {}, locale: 'en' });
     expect(contact).toMatchObject({ isFriend: true, directConversationId: 'dm1', friendsSince: entry.friendsSince, status: 'online' });
-    expect(contactOf({ ...member('jo', 'Jonas'), status: 'busy' }, { friends: [], servers: [], members: {}, locale: 'en' }).status).toBe('offline');
+    expect(contactOf({ ...member('jo', 'Jonas'), status: 'busy' }, { friends: [], servers: [], members: {}, locale: 'en' }).status).toBe(
+      'offline',
+    );
   });
 
   it('orders the available friends by presence and then by name', () => {
-    const friends = [friend('a', 'Zed', 'offline'), friend('b', 'Mert', 'idle'), friend('c', 'ayla', 'online'), friend('d', 'Bora', 'online'), friend('e', 'Selin', 'dnd')];
+    const friends = [
+      friend('a', 'Zed', 'offline'),
+      friend('b', 'Mert', 'idle'),
+      friend('c', 'ayla', 'online'),
+      friend('d', 'Bora', 'online'),
+      friend('e', 'Selin', 'dnd'),
+    ];
     expect(availableFriends({ friends, servers: [], members: {}, locale: 'en' }).map((entry) => entry.displayName)).toEqual([
       'ayla',
       'Bora',

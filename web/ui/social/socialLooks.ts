@@ -27,7 +27,11 @@ export function groupOwnerId(summary: Pick<ConversationSummary, 'type' | 'member
 }
 
 /** A conversation's title: its name, the other person of a direct line, or the first three members of a group. */
-export function conversationTitle(summary: Pick<ConversationSummary, 'type' | 'name' | 'members'>, userId: string | null, t: Translate): string {
+export function conversationTitle(
+  summary: Pick<ConversationSummary, 'type' | 'name' | 'members'>,
+  userId: string | null,
+  t: Translate,
+): string {
   const name = summary.name?.trim();
   if (name) return name;
   if (summary.type === 'direct') return otherMember(summary, userId)?.displayName || t('social.inbox.directFallback');
@@ -58,13 +62,7 @@ export function lastMessagePreview(message: Pick<ConversationMessage, 'authorDis
 }
 
 /** Whether the inbox lists a conversation under the filter and the search text. */
-export function inboxMatches(
-  summary: ConversationSummary,
-  title: string,
-  filter: InboxFilter,
-  search: string,
-  locale: Locale,
-): boolean {
+export function inboxMatches(summary: ConversationSummary, title: string, filter: InboxFilter, search: string, locale: Locale): boolean {
   if (filter !== 'all' && summary.type !== filter) return false;
   const wanted = lowerCase(search.trim(), locale);
   if (!wanted) return true;
@@ -142,7 +140,9 @@ const STATUS_ORDER: Record<Presence, number> = { online: 0, idle: 1, dnd: 2, off
 export function availableFriends(context: ContactContext): Contact[] {
   return context.friends
     .map((friend) => contactOf(friend, context))
-    .sort((a, b) => STATUS_ORDER[a.status] - STATUS_ORDER[b.status] || compareText(a.displayName, b.displayName, undefined, context.locale));
+    .sort(
+      (a, b) => STATUS_ORDER[a.status] - STATUS_ORDER[b.status] || compareText(a.displayName, b.displayName, undefined, context.locale),
+    );
 }
 
 /** Contacts by display name, as the group picker lists them. */

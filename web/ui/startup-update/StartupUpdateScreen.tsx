@@ -59,10 +59,7 @@ export function StartupUpdateScreen() {
           aria-valuemax={100}
           aria-valuenow={indeterminate ? undefined : Math.round(progress * 100)}
         >
-          <div
-            className="startup-update-bar-fill"
-            style={indeterminate ? undefined : { width: `${progressBarWidth(progress)}%` }}
-          />
+          <div className="startup-update-bar-fill" style={indeterminate ? undefined : { width: `${progressBarWidth(progress)}%` }} />
         </div>
         <p className="startup-update-meta" role="status">
           {meta}

@@ -24,7 +24,15 @@ export function useSaveLabel(saving: boolean): string {
 }
 
 /** A save button with its busy state; used by file rows and the image preview. */
-export function SaveAttachmentButton({ channelId, messageId, attachment }: { channelId: string; messageId: string; attachment: Attachment }) {
+export function SaveAttachmentButton({
+  channelId,
+  messageId,
+  attachment,
+}: {
+  channelId: string;
+  messageId: string;
+  attachment: Attachment;
+}) {
   const [saving, setSaving] = useState(false);
   const label = useSaveLabel(saving);
   return (
@@ -42,7 +50,17 @@ export function SaveAttachmentButton({ channelId, messageId, attachment }: { cha
   );
 }
 
-function ImageAttachment({ channelId, messageId, attachment, onOpen }: { channelId: string; messageId: string; attachment: Attachment; onOpen: () => void }) {
+function ImageAttachment({
+  channelId,
+  messageId,
+  attachment,
+  onOpen,
+}: {
+  channelId: string;
+  messageId: string;
+  attachment: Attachment;
+  onOpen: () => void;
+}) {
   const { t } = useI18n();
   const { url } = useAttachmentUrl(channelId, messageId, attachment);
   return (
@@ -85,7 +103,13 @@ export function AttachmentList({ channelId, messageId, attachments, onOpenImage 
     <ul className="attachment-list" aria-label={t('chat.attachmentsAria')}>
       {attachments.map((attachment) =>
         attachment.isImage ? (
-          <ImageAttachment key={attachment.id} channelId={channelId} messageId={messageId} attachment={attachment} onOpen={() => onOpenImage(attachment)} />
+          <ImageAttachment
+            key={attachment.id}
+            channelId={channelId}
+            messageId={messageId}
+            attachment={attachment}
+            onOpen={() => onOpenImage(attachment)}
+          />
         ) : (
           <FileAttachment key={attachment.id} channelId={channelId} messageId={messageId} attachment={attachment} />
         ),

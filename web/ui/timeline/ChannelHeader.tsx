@@ -12,7 +12,16 @@ export interface ChannelHeaderProps {
   onTogglePins: () => void;
 }
 
-export function ChannelHeader({ name, description, memberCount, search, onSearchChange, onSearchClear, pinsOpen, onTogglePins }: ChannelHeaderProps) {
+export function ChannelHeader({
+  name,
+  description,
+  memberCount,
+  search,
+  onSearchChange,
+  onSearchClear,
+  pinsOpen,
+  onTogglePins,
+}: ChannelHeaderProps) {
   const { t } = useI18n();
   return (
     <header className="channel-header">
@@ -35,7 +44,12 @@ export function ChannelHeader({ name, description, memberCount, search, onSearch
             onChange={(event) => onSearchChange(event.target.value)}
           />
           {search ? (
-            <button type="button" className="btn btn-ghost is-compact channel-search-clear" aria-label={t('chat.search.clear')} onClick={onSearchClear}>
+            <button
+              type="button"
+              className="btn btn-ghost is-compact channel-search-clear"
+              aria-label={t('chat.search.clear')}
+              onClick={onSearchClear}
+            >
               ×
             </button>
           ) : null}
@@ -49,7 +63,10 @@ export function ChannelHeader({ name, description, memberCount, search, onSearch
           onClick={onTogglePins}
         >
           <svg width="16" height="16" viewBox="0 0 16 16" aria-hidden="true">
-            <path d="M10.5 1.5 14.5 5.5 12 6.5 9.5 9 10 12.5 8.5 14 6 11.5 2.5 15 1 15 1 13.5 4.5 10 2 7.5 3.5 6 7 6.5 9.5 4z" fill="currentColor" />
+            <path
+              d="M10.5 1.5 14.5 5.5 12 6.5 9.5 9 10 12.5 8.5 14 6 11.5 2.5 15 1 15 1 13.5 4.5 10 2 7.5 3.5 6 7 6.5 9.5 4z"
+              fill="currentColor"
+            />
           </svg>
         </button>
         <span className="pill channel-member-count">{t('common.membersCount', { count: memberCount })}</span>

@@ -94,7 +94,8 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember, onMemberMen
   }, [channelId, userId]);
 
   const renderEditor = useCallback(
-    (message: ChannelMessage) => (message.id === editingId ? <MessageEditor message={message} directory={directory} onDone={endEdit} /> : null),
+    (message: ChannelMessage) =>
+      message.id === editingId ? <MessageEditor message={message} directory={directory} onDone={endEdit} /> : null,
     [editingId, directory, endEdit],
   );
   const manageMessages = canManageMessages(server, channel);
@@ -196,14 +197,27 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember, onMemberMen
           renderReactions={renderReactions}
         />
         {searchOpen ? (
-          <SearchPanel serverId={serverId} channelId={channelId} query={search} authorId={authorId} onAuthorChange={setAuthorId} onClose={closeSearch} />
+          <SearchPanel
+            serverId={serverId}
+            channelId={channelId}
+            query={search}
+            authorId={authorId}
+            onAuthorChange={setAuthorId}
+            onClose={closeSearch}
+          />
         ) : (
           <PinsPanel serverId={serverId} channelId={channelId} open={pinsOpen} refresh={pinsRefresh} onClose={() => setPinsOpen(false)} />
         )}
       </div>
       <TypingLine scopeId={channelId} />
       <div ref={composerArea}>
-        <Composer serverId={serverId} channelId={channelId} channelName={channel?.name ?? ''} attachments={attachments} onEditLast={editLast} />
+        <Composer
+          serverId={serverId}
+          channelId={channelId}
+          channelName={channel?.name ?? ''}
+          attachments={attachments}
+          onEditLast={editLast}
+        />
       </div>
       {dragDepth > 0 ? (
         <div className="drop-overlay" aria-hidden="true">
@@ -212,7 +226,12 @@ export function ChannelViewBody({ serverId, channelId, onOpenMember, onMemberMen
         </div>
       ) : null}
       {image ? (
-        <ImagePreviewDialog channelId={channelId} messageId={image.message.id} attachment={image.attachment} onClose={() => setImage(null)} />
+        <ImagePreviewDialog
+          channelId={channelId}
+          messageId={image.message.id}
+          attachment={image.attachment}
+          onClose={() => setImage(null)}
+        />
       ) : null}
     </section>
   );

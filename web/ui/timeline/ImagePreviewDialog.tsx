@@ -38,7 +38,12 @@ export function ImagePreviewDialog({ channelId, messageId, attachment, onClose }
         <span className="image-preview-name">{attachment.fileName}</span>
         <span className="image-preview-size">{formatByteSize(attachment.sizeBytes)}</span>
         <SaveAttachmentButton channelId={channelId} messageId={messageId} attachment={attachment} />
-        <button type="button" className="btn btn-ghost is-compact image-preview-close" aria-label={t('chat.imagePreviewClose')} onClick={onClose}>
+        <button
+          type="button"
+          className="btn btn-ghost is-compact image-preview-close"
+          aria-label={t('chat.imagePreviewClose')}
+          onClick={onClose}
+        >
           ×
         </button>
       </div>

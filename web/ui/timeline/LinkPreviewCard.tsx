@@ -42,7 +42,13 @@ export function LinkPreviewCard({ preview, url, loading = false, onDismiss }: Li
         </span>
       </button>
       {onDismiss ? (
-        <button type="button" className="link-preview-dismiss" aria-label={t('chat.linkPreview.dismiss')} title={t('chat.linkPreview.dismiss')} onClick={onDismiss}>
+        <button
+          type="button"
+          className="link-preview-dismiss"
+          aria-label={t('chat.linkPreview.dismiss')}
+          title={t('chat.linkPreview.dismiss')}
+          onClick={onDismiss}
+        >
           ×
         </button>
       ) : null}

@@ -46,7 +46,15 @@ function Avatar({ message }: { message: ChannelMessage }) {
   );
 }
 
-function ReplyPreview({ message, mentions, onJump }: { message: ChannelMessage; mentions: MentionDirectory; onJump?: (messageId: string) => void }) {
+function ReplyPreview({
+  message,
+  mentions,
+  onJump,
+}: {
+  message: ChannelMessage;
+  mentions: MentionDirectory;
+  onJump?: (messageId: string) => void;
+}) {
   const { t } = useI18n();
   const reply = message.replyTo;
   if (!reply) return null;
@@ -78,7 +86,21 @@ export function MessageTime({ className, value, short, full }: { className: stri
   );
 }
 
-function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, mentions, onOpenMember, onMemberMenu, onOpenImage, onJumpToMessage, renderEditor, renderActions, renderReactions }: MessageRowProps) {
+function MessageRowView({
+  message,
+  showHeader,
+  highlighted,
+  unreadRecent,
+  own,
+  mentions,
+  onOpenMember,
+  onMemberMenu,
+  onOpenImage,
+  onJumpToMessage,
+  renderEditor,
+  renderActions,
+  renderReactions,
+}: MessageRowProps) {
   const { t, locale } = useI18n();
   const editor = renderEditor?.(message) ?? null;
   const actions = editor ? null : renderActions?.(message);
@@ -102,7 +124,13 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
       <div className="message-gutter">
         {showHeader ? (
           openAuthor ? (
-            <button type="button" className="message-avatar" aria-label={message.authorDisplayName} onClick={(event) => openAuthor(event.currentTarget)} onContextMenu={authorMenu}>
+            <button
+              type="button"
+              className="message-avatar"
+              aria-label={message.authorDisplayName}
+              onClick={(event) => openAuthor(event.currentTarget)}
+              onContextMenu={authorMenu}
+            >
               <Avatar message={message} />
             </button>
           ) : (
@@ -118,7 +146,12 @@ function MessageRowView({ message, showHeader, highlighted, unreadRecent, own, m
         {showHeader ? (
           <div className="message-header">
             {openAuthor ? (
-              <button type="button" className="message-author" onClick={(event) => openAuthor(event.currentTarget)} onContextMenu={authorMenu}>
+              <button
+                type="button"
+                className="message-author"
+                onClick={(event) => openAuthor(event.currentTarget)}
+                onContextMenu={authorMenu}
+              >
                 {revealHiddenCharacters(message.authorDisplayName)}
               </button>
             ) : (

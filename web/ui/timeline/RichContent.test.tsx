@@ -30,7 +30,9 @@ describe('RichContent', () => {
   });
 
   it('shows mentions by name in the member and role colours, and unknown ones by the fallback', () => {
-    const { container } = render(<RichContent content={`hi <@${id(1)}>, <@&${id(2)}>, <@${id(7)}> and <@&${id(8)}>`} mentions={directory} />);
+    const { container } = render(
+      <RichContent content={`hi <@${id(1)}>, <@&${id(2)}>, <@${id(7)}> and <@&${id(8)}>`} mentions={directory} />,
+    );
     expect(container.textContent).toBe('hi @Selo, @Crew, @mention and @role');
     const pills = [...container.querySelectorAll<HTMLElement>('.mention-pill')];
     expect(pills.map((pill) => pill.style.color)).toEqual(['rgb(46, 204, 113)', 'rgb(46, 204, 113)', '', '']);
@@ -57,7 +59,13 @@ describe('RichContent', () => {
 
 describe('LinkPreviewCard', () => {
   it('falls back from the site name to the host to the fixed text, and shows no image from other schemes', () => {
-    const preview = { url: 'https://www.example.test/x', siteName: null, title: null, description: '<i>desc</i>', imageUrl: 'javascript:alert(1)' };
+    const preview = {
+      url: 'https://www.example.test/x',
+      siteName: null,
+      title: null,
+      description: '<i>desc</i>',
+      imageUrl: 'javascript:alert(1)',
+    };
     const { container, rerender } = render(<LinkPreviewCard preview={preview} />);
     expect(container.querySelector('.link-preview-site')!.textContent).toBe('example.test');
     expect(container.querySelector('.link-preview-title')!.textContent).toBe('example.test');

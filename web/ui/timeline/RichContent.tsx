@@ -62,7 +62,13 @@ export function RichContent({ content, mentions, onOpenMember }: RichContentProp
         if (segment.kind === 'user' && look.member && onOpenMember) {
           const userId = segment.id;
           return (
-            <button key={index} type="button" className={className} style={style} onClick={(event) => onOpenMember(userId, event.currentTarget, 'message-mention')}>
+            <button
+              key={index}
+              type="button"
+              className={className}
+              style={style}
+              onClick={(event) => onOpenMember(userId, event.currentTarget, 'message-mention')}
+            >
               @{look.label}
             </button>
           );

@@ -95,7 +95,9 @@ const ListScroller = forwardRef<HTMLDivElement, React.HTMLAttributes<HTMLDivElem
   { context, ...props },
   ref,
 ) {
-  return <div {...props} ref={ref} className="timeline-scroller" tabIndex={0} role="region" aria-label={context?.label} data-region="messages" />;
+  return (
+    <div {...props} ref={ref} className="timeline-scroller" tabIndex={0} role="region" aria-label={context?.label} data-region="messages" />
+  );
 });
 
 const LIST_COMPONENTS = { Header: ListHeader, Scroller: ListScroller, Footer: () => <div className="timeline-bottom" /> };
@@ -122,7 +124,16 @@ function topmostRow(scroller: HTMLElement): string | null {
   return null;
 }
 
-export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOpenImage, renderEditor, renderActions, renderReactions }: TimelineProps) {
+export function Timeline({
+  serverId,
+  channelId,
+  onOpenMember,
+  onMemberMenu,
+  onOpenImage,
+  renderEditor,
+  renderActions,
+  renderReactions,
+}: TimelineProps) {
   const { messages, hasMore, loading, loadOlder, jumpTarget: jumpHere } = useChannelTimeline(channelId);
   const highlightedId = useChannelMessageStore((state) => state.highlightedMessageId);
   const { firstUnreadMessageId, firstUnreadAt } = useHeldUnreadMarkers(channelId);
@@ -136,7 +147,10 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   const [settled, setSettled] = useState(false);
 
   // Rows: each message with whether it opens a group.
-  const rows = useMemo<Row[]>(() => messages.map((message, index) => ({ message, header: showsHeader(messages[index - 1], message) })), [messages]);
+  const rows = useMemo<Row[]>(
+    () => messages.map((message, index) => ({ message, header: showsHeader(messages[index - 1], message) })),
+    [messages],
+  );
   const ids = useMemo(() => messages.map((message) => message.id), [messages]);
   const positionRef = useRef<ListPosition>(initialPosition(ids));
   // A jump window arrives together with its mark: it is drawn afresh, placed around the target from the first
@@ -164,7 +178,9 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
     returnTo.current = null;
     // The rows above it are measured by now: the message is brought back to the top once more, unless the
     // reader already moved on from there.
-    const index = target ? (useChannelMessageStore.getState().messages.get(channelId) ?? NO_MESSAGES).findIndex((message) => message.id === target) : -1;
+    const index = target
+      ? (useChannelMessageStore.getState().messages.get(channelId) ?? NO_MESSAGES).findIndex((message) => message.id === target)
+      : -1;
     if (index >= 0 && !readerMoved.current && !useChannelMessageStore.getState().highlightedMessageId) {
       virtuoso.current?.scrollToIndex({ index, align: 'start', behavior: 'auto' });
     }
@@ -229,23 +245,27 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
    * Writes whether the end is in view and reports the newest message to the read marks; gives the distance.
    * Runs after the rows are drawn (and on scrolling), the moment for the history's bound.
    */
-  const report = useCallback((after: 'change' | 'scroll' = 'change') => {
-    if (placingNow.current) return;
-    const state = useChannelMessageStore.getState();
-    const list = state.messages.get(channelId) ?? NO_MESSAGES;
-    const element = scroller.current;
-    if (element) distance.current = distanceToEnd(element);
-    let atEnd: boolean;
-    if (list.length === 0) atEnd = !state.loading.get(channelId);
-    else atEnd = !!element && distance.current < AT_END_PX;
-    if (list.length > 0 && element) follower.measured({ distance: distance.current, top: element.scrollTop, height: element.scrollHeight }, after);
-    useReadStateStore.getState().setViewportState(channelId, atEnd);
-    const newest = list[list.length - 1];
-    if (atEnd) seenAtEnd.current = newest?.id ?? null;
-    showNewBelow.current(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
-    readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
-    if (boundOpenChannel(channelId, atEnd)) cutBack.current = true;
-  }, [channelId, readMarker, userId, follower]);
+  const report = useCallback(
+    (after: 'change' | 'scroll' = 'change') => {
+      if (placingNow.current) return;
+      const state = useChannelMessageStore.getState();
+      const list = state.messages.get(channelId) ?? NO_MESSAGES;
+      const element = scroller.current;
+      if (element) distance.current = distanceToEnd(element);
+      let atEnd: boolean;
+      if (list.length === 0) atEnd = !state.loading.get(channelId);
+      else atEnd = !!element && distance.current < AT_END_PX;
+      if (list.length > 0 && element)
+        follower.measured({ distance: distance.current, top: element.scrollTop, height: element.scrollHeight }, after);
+      useReadStateStore.getState().setViewportState(channelId, atEnd);
+      const newest = list[list.length - 1];
+      if (atEnd) seenAtEnd.current = newest?.id ?? null;
+      showNewBelow.current(atEnd ? 0 : countNewBelow(list, seenAtEnd.current, userId));
+      readMarker.report(atEnd, newest ? { id: newest.id, createdAt: newest.createdAt } : null);
+      if (boundOpenChannel(channelId, atEnd)) cutBack.current = true;
+    },
+    [channelId, readMarker, userId, follower],
+  );
 
   useEffect(
     () => () => {
@@ -417,7 +437,21 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
         renderReactions={renderReactions}
       />
     ),
-    [highlightedId, userId, joinedAt, firstUnreadMessageId, firstUnreadAt, mentions, onOpenMember, onMemberMenu, onOpenImage, jumpTo, renderEditor, renderActions, renderReactions],
+    [
+      highlightedId,
+      userId,
+      joinedAt,
+      firstUnreadMessageId,
+      firstUnreadAt,
+      mentions,
+      onOpenMember,
+      onMemberMenu,
+      onOpenImage,
+      jumpTo,
+      renderEditor,
+      renderActions,
+      renderReactions,
+    ],
   );
 
   if (messages.length === 0) {
@@ -425,7 +459,11 @@ export function Timeline({ serverId, channelId, onOpenMember, onMemberMenu, onOp
   }
 
   return (
-    <div className={placing ? 'timeline is-placing' : placedList === listKey ? 'timeline is-placed' : 'timeline'} onKeyDown={onListKeyDown} onFocus={onListFocus}>
+    <div
+      className={placing ? 'timeline is-placing' : placedList === listKey ? 'timeline is-placed' : 'timeline'}
+      onKeyDown={onListKeyDown}
+      onFocus={onListFocus}
+    >
       <Virtuoso
         key={`${channelId}:${position.generation}`}
         ref={virtuoso}

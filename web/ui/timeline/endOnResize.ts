@@ -7,7 +7,11 @@
  * change) says the reader was there, then calls `measured` so the view reads its position afresh. Gives the
  * function that stops watching.
  */
-export function keepEndOnResize(element: HTMLElement, wasAtEnd: (heightBefore: number) => boolean, measured: () => void = () => {}): () => void {
+export function keepEndOnResize(
+  element: HTMLElement,
+  wasAtEnd: (heightBefore: number) => boolean,
+  measured: () => void = () => {},
+): () => void {
   if (typeof ResizeObserver === 'undefined') return () => {};
   let height = element.clientHeight;
   const observer = new ResizeObserver(() => {

@@ -24,7 +24,12 @@ const READER_INPUT = ['wheel', 'touchstart', 'keydown', 'pointerdown'] as const;
  * Watches the scroller every frame until `placedAtEnd` holds, the reader touched the list or `PLACE_WAIT_MS`
  * passed, then calls `placed` once. Answers the cancel.
  */
-export function placeAtEnd(scroller: () => HTMLElement | null, newestId: () => string | null, placed: () => void, now = () => performance.now()): () => void {
+export function placeAtEnd(
+  scroller: () => HTMLElement | null,
+  newestId: () => string | null,
+  placed: () => void,
+  now = () => performance.now(),
+): () => void {
   const since = now();
   let frame = 0;
   let watched: HTMLElement | null = null;

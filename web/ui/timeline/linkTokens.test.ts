@@ -1,7 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { firstLink, tokenizeLinks } from './linkTokens';
 
-const links = (text: string) => tokenizeLinks(text).filter((token) => token.kind === 'link').map((token) => token.text);
+const links = (text: string) =>
+  tokenizeLinks(text)
+    .filter((token) => token.kind === 'link')
+    .map((token) => token.text);
 
 describe('tokenizeLinks', () => {
   it.each([
@@ -40,7 +43,11 @@ describe('tokenizeLinks', () => {
 
   it.each([
     ['closing parentheses', `https://x.test/a${')'.repeat(200_000)}`, 'https://x.test/a'],
-    ['parentheses in pairs, then unbalanced ones', `https://x.test/${'()'.repeat(10_000)}${')'.repeat(20_000)}`, `https://x.test/${'()'.repeat(10_000)}`],
+    [
+      'parentheses in pairs, then unbalanced ones',
+      `https://x.test/${'()'.repeat(10_000)}${')'.repeat(20_000)}`,
+      `https://x.test/${'()'.repeat(10_000)}`,
+    ],
     ['sentence punctuation', `https://x.test/a${'.!?'.repeat(70_000)}`, 'https://x.test/a'],
     ['punctuation inside the address', `https://x.test/${'.'.repeat(200_000)}b`, `https://x.test/${'.'.repeat(200_000)}b`],
   ])('trims a link of 200k characters of %s in linear time', (_, text, link) => {

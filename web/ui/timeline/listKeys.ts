@@ -4,7 +4,8 @@
 // composer lands on the list, not on the last control of the last message.
 import type { FocusEvent, KeyboardEvent } from 'react';
 
-const FOCUSABLE = 'a[href], button:not([disabled]), input:not([disabled]), textarea:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
+const FOCUSABLE =
+  'a[href], button:not([disabled]), input:not([disabled]), textarea:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
 const visible = (element: HTMLElement) => element.getClientRects().length > 0;
 
@@ -26,7 +27,8 @@ function focusRow(row: HTMLElement | undefined): void {
 function focusAfterList(list: HTMLElement): boolean {
   const view = list.closest('.channel-view');
   const area = view?.querySelector<HTMLElement>('.composer-input:not([disabled])');
-  const next = area ?? [...(view?.querySelectorAll<HTMLElement>(`.composer ${FOCUSABLE.split(', ').join(', .composer ')}`) ?? [])].find(visible);
+  const next =
+    area ?? [...(view?.querySelectorAll<HTMLElement>(`.composer ${FOCUSABLE.split(', ').join(', .composer ')}`) ?? [])].find(visible);
   if (!next) return false;
   next.focus();
   return true;

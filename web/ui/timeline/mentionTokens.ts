@@ -4,9 +4,7 @@ import { memberColor, memberName } from '../../core/servers/memberGroups';
 import type { Member, Role } from '../../core/servers/records';
 
 export type ContentSegment =
-  | { kind: 'text'; text: string }
-  | { kind: 'user'; id: string; raw: string }
-  | { kind: 'role'; id: string; raw: string };
+  { kind: 'text'; text: string } | { kind: 'user'; id: string; raw: string } | { kind: 'role'; id: string; raw: string };
 
 const MENTION_PATTERN = /<@(&?)([0-9a-fA-F-]{36})>/g;
 

@@ -12,7 +12,10 @@ const timeOf = (iso: string) => {
 };
 
 /** Whether the message opens a new group (shows avatar, author and time) after `previous`. */
-export function showsHeader(previous: Pick<Message, 'authorId' | 'createdAt'> | undefined, message: Pick<Message, 'authorId' | 'createdAt'>): boolean {
+export function showsHeader(
+  previous: Pick<Message, 'authorId' | 'createdAt'> | undefined,
+  message: Pick<Message, 'authorId' | 'createdAt'>,
+): boolean {
   if (!previous || previous.authorId !== message.authorId) return true;
   const before = timeOf(previous.createdAt);
   const now = timeOf(message.createdAt);

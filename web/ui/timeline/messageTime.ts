@@ -20,7 +20,12 @@ const dayStart = (date: Date) => new Date(date.getFullYear(), date.getMonth(), d
  * "Today at 08:12", "Yesterday at 17:03" or "Monday, January 4, 2027 at 08:12" (by the locale and the
  * dictionary's `chat.time.full`); an unreadable time is given back as it is.
  */
-export function fullMessageTime(value: string, locale: Locale, t: (key: string, params?: Record<string, string>) => string, now = new Date()): string {
+export function fullMessageTime(
+  value: string,
+  locale: Locale,
+  t: (key: string, params?: Record<string, string>) => string,
+  now = new Date(),
+): string {
   const date = new Date(value);
   if (Number.isNaN(date.getTime())) return value;
   const days = Math.round((dayStart(date) - dayStart(now)) / 86_400_000);

@@ -9,7 +9,11 @@ import { saveAttachment } from '../../desktop/transfer';
  * Saves an attachment with a fresh address: the save dialog in the desktop app (a cancelled dialog says
  * nothing), the browser's download elsewhere; the outcome is told in a toast.
  */
-export async function saveAttachmentFile(channelId: string, messageId: string, attachment: Pick<Attachment, 'id' | 'url' | 'fileName'>): Promise<void> {
+export async function saveAttachmentFile(
+  channelId: string,
+  messageId: string,
+  attachment: Pick<Attachment, 'id' | 'url' | 'fileName'>,
+): Promise<void> {
   try {
     const url = await accessUrl(channelId, messageId, attachment, false);
     const result = await saveAttachment(url, attachment.fileName);

@@ -8,12 +8,7 @@ export function ToastStack() {
   return (
     <div className="toast-stack">
       {toasts.map((toast) => (
-        <div
-          key={toast.id}
-          role="status"
-          className={`toast toast-${toast.type}`}
-          onClick={() => remove(toast.id)}
-        >
+        <div key={toast.id} role="status" className={`toast toast-${toast.type}`} onClick={() => remove(toast.id)}>
           <span className="toast-icon" aria-hidden="true">
             {ICON_TEXT[toast.type]}
           </span>

@@ -36,7 +36,8 @@ export function ChannelContent({ serverId }: { serverId: string }) {
   }, [serverId]);
   if (streamHere) return <ScreenShareSlot serverId={serverId} />;
   if (active?.type === 'voice') return <VoiceStageSlot key={active.id} serverId={serverId} channelId={active.id} />;
-  if (text) return <ChannelView key={text.id} serverId={serverId} channelId={text.id} onOpenMember={openers.member} onMemberMenu={openers.menu} />;
+  if (text)
+    return <ChannelView key={text.id} serverId={serverId} channelId={text.id} onOpenMember={openers.member} onMemberMenu={openers.menu} />;
   return <WaitingPanel channels={channels} />;
 }
 

@@ -177,7 +177,9 @@ function ChannelTree({ serverId, labelledBy, can }: TreeProps) {
     const inCategory = topIndex === undefined ? channel.categoryId : null;
     const mark = dropMark(target, inCategory, index, list.length);
     const dragged = arrange.drag?.item.id === channel.id ? 'is-dragged' : '';
-    const classes = ['channel-row', `is-${channel.type}`, active ? 'is-active' : '', unread ? 'is-unread' : '', mark, dragged].filter(Boolean).join(' ');
+    const classes = ['channel-row', `is-${channel.type}`, active ? 'is-active' : '', unread ? 'is-unread' : '', mark, dragged]
+      .filter(Boolean)
+      .join(' ');
     const button = (extra: { className?: string; badges?: ReactNode } = {}) => (
       <button
         type="button"
@@ -222,44 +224,62 @@ function ChannelTree({ serverId, labelledBy, can }: TreeProps) {
 
   return (
     <>
-    <ul ref={arrange.treeRef} className="channel-tree" aria-labelledby={labelledBy} onContextMenu={arrange.onTreeContextMenu}>
-      {tree.map((node, topIndex) =>
-        node.kind === 'channel' ? (
-          row(node.channel, topIndex, tree, topIndex)
-        ) : (
-          <li
-            key={node.category.id}
-            className="channel-category"
-            data-top-index={topIndex}
-            data-category-body={node.category.id}
-            data-channel-count={node.channels.length}
-          >
-            <button
-              type="button"
-              className={['category-row', dropMark(target, null, topIndex, tree.length), target?.scope === 'category' && target.categoryId === node.category.id && target.index === node.channels.length && node.channels.length === 0 ? 'is-drop-into' : '', arrange.drag?.item.id === node.category.id ? 'is-dragged' : ''].filter(Boolean).join(' ')}
-              aria-expanded={!closed.has(node.category.id)}
-              data-row-kind="category"
-              data-category-id={node.category.id}
+      <ul ref={arrange.treeRef} className="channel-tree" aria-labelledby={labelledBy} onContextMenu={arrange.onTreeContextMenu}>
+        {tree.map((node, topIndex) =>
+          node.kind === 'channel' ? (
+            row(node.channel, topIndex, tree, topIndex)
+          ) : (
+            <li
+              key={node.category.id}
+              className="channel-category"
+              data-top-index={topIndex}
+              data-category-body={node.category.id}
               data-channel-count={node.channels.length}
-              {...arrange.rowHandlers({ kind: 'category', id: node.category.id })}
-              onClick={() => toggle(node.category.id)}
             >
-              <span className="category-caret" aria-hidden="true">
-                ▾
-              </span>
-              <span className="category-name">{node.category.name}</span>
-            </button>
-            {closed.has(node.category.id) ? null : (
-              <ul className="channel-tree-group">{node.channels.map((channel, index, list) => row(channel, index, list))}</ul>
-            )}
-          </li>
-        ),
-      )}
-    </ul>
-    {arrange.preview}
-    {arrange.menu ? (
-      <Menu label={t('channelSidebar.toolbar.channels')} entries={arrange.menu.entries} at={arrange.menu.at} closeOnScroll onClose={arrange.closeMenu} />
-    ) : null}
+              <button
+                type="button"
+                className={[
+                  'category-row',
+                  dropMark(target, null, topIndex, tree.length),
+                  target?.scope === 'category' &&
+                  target.categoryId === node.category.id &&
+                  target.index === node.channels.length &&
+                  node.channels.length === 0
+                    ? 'is-drop-into'
+                    : '',
+                  arrange.drag?.item.id === node.category.id ? 'is-dragged' : '',
+                ]
+                  .filter(Boolean)
+                  .join(' ')}
+                aria-expanded={!closed.has(node.category.id)}
+                data-row-kind="category"
+                data-category-id={node.category.id}
+                data-channel-count={node.channels.length}
+                {...arrange.rowHandlers({ kind: 'category', id: node.category.id })}
+                onClick={() => toggle(node.category.id)}
+              >
+                <span className="category-caret" aria-hidden="true">
+                  ▾
+                </span>
+                <span className="category-name">{node.category.name}</span>
+              </button>
+              {closed.has(node.category.id) ? null : (
+                <ul className="channel-tree-group">{node.channels.map((channel, index, list) => row(channel, index, list))}</ul>
+              )}
+            </li>
+          ),
+        )}
+      </ul>
+      {arrange.preview}
+      {arrange.menu ? (
+        <Menu
+          label={t('channelSidebar.toolbar.channels')}
+          entries={arrange.menu.entries}
+          at={arrange.menu.at}
+          closeOnScroll
+          onClose={arrange.closeMenu}
+        />
+      ) : null}
     </>
   );
 }

@@ -28,7 +28,13 @@ export function InviteProposalDialog({ code, invite, onClose }: InviteProposalDi
   };
 
   return (
-    <Dialog labelledBy="invite-proposal-title" describedBy="invite-proposal-body" onClose={onClose} dismissible={!joining} className="invite-proposal-dialog">
+    <Dialog
+      labelledBy="invite-proposal-title"
+      describedBy="invite-proposal-body"
+      onClose={onClose}
+      dismissible={!joining}
+      className="invite-proposal-dialog"
+    >
       <div className="dialog-head">
         <span className="kicker">{t('social.inviteCard.kicker')}</span>
         <h2 id="invite-proposal-title" className="dialog-title">
@@ -45,7 +51,8 @@ export function InviteProposalDialog({ code, invite, onClose }: InviteProposalDi
             <div className="invite-card-text">
               <span className="invite-card-name">{invite.serverName}</span>
               <span className="invite-card-meta">
-                {t('common.membersCount', { count: invite.memberCount })} · <span className="invite-card-state">{t(INVITE_STATE_KEYS[state])}</span>
+                {t('common.membersCount', { count: invite.memberCount })} ·{' '}
+                <span className="invite-card-state">{t(INVITE_STATE_KEYS[state])}</span>
               </span>
             </div>
           </div>

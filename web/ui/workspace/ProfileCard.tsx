@@ -42,7 +42,13 @@ export function ProfileCard() {
   return (
     <section className="profile-card" aria-label={name}>
       <div className="profile-card-identity">
-        <button type="button" className="profile-card-avatar" aria-label={t('app.profileCard.openProfile')} title={t('app.profileCard.openProfile')} onClick={openOwnProfile}>
+        <button
+          type="button"
+          className="profile-card-avatar"
+          aria-label={t('app.profileCard.openProfile')}
+          title={t('app.profileCard.openProfile')}
+          onClick={openOwnProfile}
+        >
           <Avatar id={user.id} name={name} imageUrl={user.avatarUrl} presence={presence} size={38} />
         </button>
         <button type="button" className="profile-card-names" onClick={() => openSettings('profile')}>

@@ -13,7 +13,9 @@ const GOOD = 'https://cdn.service.test/pic.png';
 const views = {
   'server icon': (url: string) => <ServerIcon server={{ name: 'Night Owls', iconUrl: url }} />,
   avatar: (url: string) => <Avatar id="u1" name="Ayla" imageUrl={url} />,
-  'custom emoji': (url: string) => <EmojiGlyph emoji={{ customEmoji: { id: 'e1', name: 'owl', imageUrl: url }, count: 1, reactedByMe: false } as never} />,
+  'custom emoji': (url: string) => (
+    <EmojiGlyph emoji={{ customEmoji: { id: 'e1', name: 'owl', imageUrl: url }, count: 1, reactedByMe: false } as never} />
+  ),
 };
 
 describe('pictures from service addresses', () => {

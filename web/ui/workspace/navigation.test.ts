@@ -89,7 +89,12 @@ describe('boot', { timeout: 30_000 }, () => {
     expect(servers().activeTextChannelId).toBe(servers().activeChannelId);
     expect(useNotificationStore.getState()).toMatchObject({ hydrated: true });
     expect(useNotificationStore.getState().unreadCount).toBeGreaterThan(0);
-    expect(useSocialStore.getState().friends.map((friend) => friend.username).sort()).toEqual(['ayla', 'mert', 'selin']);
+    expect(
+      useSocialStore
+        .getState()
+        .friends.map((friend) => friend.username)
+        .sort(),
+    ).toEqual(['ayla', 'mert', 'selin']);
     expect(Object.keys(useConversationStore.getState().summaries)).toHaveLength(3);
     await vi.waitFor(() => expect(useConnectionStore.getState().status).toBe('connected'));
     await vi.waitFor(() => expect(hubGroups().joinedServerIds).toEqual([servers().activeServerId]));
@@ -126,7 +131,10 @@ describe('boot', { timeout: 30_000 }, () => {
   });
 
   it('with no servers at all still starts the hub and opens nothing', async () => {
-    const created = await service.control<{ user: { username: string } }>('POST', 'users', { username: 'newcomer', password: 'long-enough-1' });
+    const created = await service.control<{ user: { username: string } }>('POST', 'users', {
+      username: 'newcomer',
+      password: 'long-enough-1',
+    });
     worldChanged = true;
     await service.signInAs(created.user.username);
     await expect(bootWorkspace()).resolves.toEqual({ serversLoaded: true });
@@ -170,7 +178,10 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     // Without WebRTC (as in the desktop app's web view) the engine says voice needs the browser mode.
     await vi.waitFor(() =>
       expect(toasts()).toEqual([
-        { type: 'error', message: 'Voice needs the browser mode on this platform: run ./run --browser --open and join from the browser window.' },
+        {
+          type: 'error',
+          message: 'Voice needs the browser mode on this platform: run ./run --browser --open and join from the browser window.',
+        },
       ]),
     );
   });
@@ -184,7 +195,10 @@ describe('servers and channels', { timeout: 30_000 }, () => {
     const owls = all.find((server) => server.name === 'Night Owls')!;
     const channels = (await serverApi.getChannels<{ id: string; name: string; type: string }>(owls.id)) ?? [];
     const voiceChannel = channels.find((channel) => channel.type === 'voice')!;
-    sessionStorage.setItem('vesmaro.voice.resume', JSON.stringify({ scope: 'channel', roomId: channelExists ? voiceChannel.id : 'gone', serverId: owls.id }));
+    sessionStorage.setItem(
+      'vesmaro.voice.resume',
+      JSON.stringify({ scope: 'channel', roomId: channelExists ? voiceChannel.id : 'gone', serverId: owls.id }),
+    );
     try {
       await bootWorkspace();
       expect(servers().activeServerId).toBe(owls.id);
@@ -304,7 +318,12 @@ describe('people and conversations', { timeout: 30_000 }, () => {
     await inviteUserToServer(serverNamed('Night Owls')!.id, selin);
     expect(workspace().activeWorkspace).toBe('friends');
     const opened = workspace().selectedConversationId!;
-    expect(useConversationStore.getState().summaries[opened]?.members.map((m) => m.username).sort()).toEqual(['demo', 'selin']);
+    expect(
+      useConversationStore
+        .getState()
+        .summaries[opened]?.members.map((m) => m.username)
+        .sort(),
+    ).toEqual(['demo', 'selin']);
     expect(toasts()).toContainEqual({ type: 'success', message: 'Night Owls invite was sent to Selin Aydın' });
   });
 
@@ -313,7 +332,11 @@ describe('people and conversations', { timeout: 30_000 }, () => {
     await bootWorkspace();
     const ayla = useSocialStore.getState().friends.find((friend) => friend.username === 'ayla')!;
     openDirectMessage({ ...ayla, directConversationId: null });
-    expect(workspace()).toMatchObject({ activeWorkspace: 'friends', selectedConversationId: ayla.directConversationId, selectedDirectContact: null });
+    expect(workspace()).toMatchObject({
+      activeWorkspace: 'friends',
+      selectedConversationId: ayla.directConversationId,
+      selectedDirectContact: null,
+    });
 
     const jonas = person('jonas', 'Jonas Berg', await service.userId('jonas'));
     openDirectMessage(jonas);

@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { desiredMicrophoneEnabled, grantCapabilities, grantProblem, mapConnectionQuality, playbackVolume, type MicrophoneInputs } from './rules';
+import {
+  desiredMicrophoneEnabled,
+  grantCapabilities,
+  grantProblem,
+  mapConnectionQuality,
+  playbackVolume,
+  type MicrophoneInputs,
+} from './rules';
 import { rootMeanSquare } from './speakingMonitor';
 import { inputGainFactor } from './inputGain';
 

@@ -21,11 +21,7 @@ export function rootMeanSquare(samples: Float32Array): number {
  * speaking whatever the level). Returns the function that stops it (which writes false once), or null when
  * the platform has no audio context.
  */
-export function startSpeakingMonitor(
-  stream: MediaStream,
-  muted: () => boolean,
-  write: (speaking: boolean) => void,
-): (() => void) | null {
+export function startSpeakingMonitor(stream: MediaStream, muted: () => boolean, write: (speaking: boolean) => void): (() => void) | null {
   if (typeof AudioContext !== 'function') return null;
   let context: AudioContext;
   let source: MediaStreamAudioSourceNode;

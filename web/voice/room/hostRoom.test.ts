@@ -5,11 +5,23 @@ import { hostMedia, VOICE_EVENT, type HostParticipant, type HostVoiceEvent } fro
 import type { RoomEvents, VoiceRoom } from './room';
 
 const me = (tracks: HostParticipant['tracks'] = []): HostParticipant => ({
-  sid: 'PA_me', identity: 'u-me', name: 'Me', isLocal: true, tracks, connectionQuality: 'unknown', isSpeaking: false,
+  sid: 'PA_me',
+  identity: 'u-me',
+  name: 'Me',
+  isLocal: true,
+  tracks,
+  connectionQuality: 'unknown',
+  isSpeaking: false,
 });
 const mic = (sid: string, muted = false) => ({ sid, kind: 'audio' as const, source: 'microphone' as const, muted });
 const person = (identity: string, tracks: HostParticipant['tracks']): HostParticipant => ({
-  sid: `PA_${identity}`, identity, name: identity.toUpperCase(), isLocal: false, tracks, connectionQuality: 'good', isSpeaking: false,
+  sid: `PA_${identity}`,
+  identity,
+  name: identity.toUpperCase(),
+  isLocal: false,
+  tracks,
+  connectionQuality: 'good',
+  isSpeaking: false,
 });
 
 let bridge: FakeBridge;
@@ -21,8 +33,17 @@ const settle = () => new Promise((r) => setTimeout(r, 0));
 function record(room: VoiceRoom): [string, unknown][] {
   const seen: [string, unknown][] = [];
   const names: (keyof RoomEvents)[] = [
-    'participantConnected', 'participantDisconnected', 'activeSpeakersChanged', 'trackMuted', 'trackUnmuted',
-    'trackPublished', 'trackUnpublished', 'trackSubscribed', 'trackUnsubscribed', 'connectionQualityChanged', 'disconnected',
+    'participantConnected',
+    'participantDisconnected',
+    'activeSpeakersChanged',
+    'trackMuted',
+    'trackUnmuted',
+    'trackPublished',
+    'trackUnpublished',
+    'trackSubscribed',
+    'trackUnsubscribed',
+    'connectionQualityChanged',
+    'disconnected',
   ];
   for (const name of names) {
     room.on(name, ((...args: any[]) => {
@@ -46,7 +67,16 @@ async function connectedRoom(snapshot = { local: me(), participants: [person('ay
 
 beforeEach(() => {
   bridge = installFakeBridge();
-  for (const name of ['attach', 'detach', 'set_volume', 'set_noise_suppression', 'set_microphone_enabled', 'unpublish_microphone', 'disconnect', 'set_output_device']) {
+  for (const name of [
+    'attach',
+    'detach',
+    'set_volume',
+    'set_noise_suppression',
+    'set_microphone_enabled',
+    'unpublish_microphone',
+    'disconnect',
+    'set_output_device',
+  ]) {
     bridge.handle(`plugin:voice|${name}`, () => null);
   }
   bridge.handle('plugin:voice|publish_microphone', () => ({ trackSid: 'TR_me' }));
@@ -159,7 +189,13 @@ describe('the desktop host room', () => {
     const room = await connectedRoom();
     const events = record(room);
     const track = await hostMedia.createLocalAudioTrack({
-      deviceId: 'alsa_input.usb', autoGainControl: false, echoCancellation: true, noiseSuppression: false, voiceIsolation: false, sampleRate: 48000, channelCount: 1,
+      deviceId: 'alsa_input.usb',
+      autoGainControl: false,
+      echoCancellation: true,
+      noiseSuppression: false,
+      voiceIsolation: false,
+      sampleRate: 48000,
+      channelCount: 1,
     });
     expect(track.mediaStreamTrack).toBeNull();
     const publication = await room.localParticipant.publishTrack(track, { source: 'microphone', dtx: true, name: 'microphone' });
@@ -172,10 +208,17 @@ describe('the desktop host room', () => {
     send({ type: 'participant', participant: me([mic('TR_me', true)]) });
     expect(room.localParticipant.isMicrophoneEnabled).toBe(false);
     send({ type: 'participant', participant: me([mic('TR_me', false)]) });
-    expect(events).toEqual([['trackMuted', 'u-me'], ['trackUnmuted', 'u-me']]);
+    expect(events).toEqual([
+      ['trackMuted', 'u-me'],
+      ['trackUnmuted', 'u-me'],
+    ]);
     await room.localParticipant.unpublishTrack(track, true);
     expect(room.localParticipant.getTrackPublication('microphone')).toBeNull();
-    expect(voiceCalls().slice(1).map(([name, args]) => [name, args])).toEqual([
+    expect(
+      voiceCalls()
+        .slice(1)
+        .map(([name, args]) => [name, args]),
+    ).toEqual([
       ['publish_microphone', { deviceId: 'alsa_input.usb', muted: false, noiseSuppression: true }],
       ['set_microphone_enabled', { enabled: false }],
       ['set_noise_suppression', { enabled: false }],
@@ -187,7 +230,13 @@ describe('the desktop host room', () => {
   it('a lost microphone shows as muted; the server ending the room says disconnected once and drops handlers', async () => {
     const room = await connectedRoom();
     const track = await hostMedia.createLocalAudioTrack({
-      deviceId: null, autoGainControl: false, echoCancellation: true, noiseSuppression: false, voiceIsolation: false, sampleRate: 48000, channelCount: 1,
+      deviceId: null,
+      autoGainControl: false,
+      echoCancellation: true,
+      noiseSuppression: false,
+      voiceIsolation: false,
+      sampleRate: 48000,
+      channelCount: 1,
     });
     await room.localParticipant.publishTrack(track, { source: 'microphone' });
     const events = record(room);
@@ -196,7 +245,10 @@ describe('the desktop host room', () => {
     send({ type: 'disconnected', reason: 'again' });
     send({ type: 'participant', participant: person('late', []) });
     await room.disconnect();
-    expect(events).toEqual([['trackMuted', 'u-me'], ['disconnected', 'participant_removed']]);
+    expect(events).toEqual([
+      ['trackMuted', 'u-me'],
+      ['disconnected', 'participant_removed'],
+    ]);
     expect(bridge.listenerCount(VOICE_EVENT)).toBe(0);
     expect(voiceCalls().map(([name]) => name)).not.toContain('disconnect');
   });

@@ -278,14 +278,24 @@ function participantWrapper(participant: Participant, wrappers: Wrappers): RoomP
 
 type Listener = (...args: any[]) => void;
 
-function participantListener<E extends keyof ParticipantEvents>(event: E, handler: ParticipantEvents[E], wrappers: Wrappers): [ParticipantEvent, Listener] {
+function participantListener<E extends keyof ParticipantEvents>(
+  event: E,
+  handler: ParticipantEvents[E],
+  wrappers: Wrappers,
+): [ParticipantEvent, Listener] {
   switch (event) {
     case 'speakingChanged':
       return [ParticipantEvent.IsSpeakingChanged, (speaking: boolean) => (handler as ParticipantEvents['speakingChanged'])(speaking)];
     case 'trackMuted':
-      return [ParticipantEvent.TrackMuted, (publication: TrackPublication) => (handler as ParticipantEvents['trackMuted'])(wrappers.publication(publication))];
+      return [
+        ParticipantEvent.TrackMuted,
+        (publication: TrackPublication) => (handler as ParticipantEvents['trackMuted'])(wrappers.publication(publication)),
+      ];
     default:
-      return [ParticipantEvent.TrackUnmuted, (publication: TrackPublication) => (handler as ParticipantEvents['trackUnmuted'])(wrappers.publication(publication))];
+      return [
+        ParticipantEvent.TrackUnmuted,
+        (publication: TrackPublication) => (handler as ParticipantEvents['trackUnmuted'])(wrappers.publication(publication)),
+      ];
   }
 }
 
@@ -305,7 +315,10 @@ function roomListener<E extends keyof RoomEvents>(event: E, handler: RoomEvents[
     case 'localTrackPublished':
       return [RoomEvent.LocalTrackPublished, (pub: LocalTrackPublication, p: LocalParticipant) => h(w.publication(pub), w.participant(p))];
     case 'localTrackUnpublished':
-      return [RoomEvent.LocalTrackUnpublished, (pub: LocalTrackPublication, p: LocalParticipant) => h(w.publication(pub), w.participant(p))];
+      return [
+        RoomEvent.LocalTrackUnpublished,
+        (pub: LocalTrackPublication, p: LocalParticipant) => h(w.publication(pub), w.participant(p)),
+      ];
     case 'trackPublished':
       return [RoomEvent.TrackPublished, (pub: RemoteTrackPublication, p: RemoteParticipant) => h(w.publication(pub), w.participant(p))];
     case 'trackUnpublished':

@@ -52,7 +52,10 @@ export class FakeMediaTrack {
   readonly id = `media-${++nextId}`;
   readonly kind: TrackKind;
   readyState: 'live' | 'ended' = 'live';
-  constructor(kind: TrackKind = 'audio', readonly label = '') {
+  constructor(
+    kind: TrackKind = 'audio',
+    readonly label = '',
+  ) {
     this.kind = kind;
   }
   stop(): void {
@@ -304,7 +307,12 @@ export class MemoryRoom implements VoiceRoom {
     return remote;
   }
 
-  publishRemote(identity: string, source: TrackSource, announce = true, displaySurface: string | null = null): MemoryPublication<MemoryRemoteTrack> {
+  publishRemote(
+    identity: string,
+    source: TrackSource,
+    announce = true,
+    displaySurface: string | null = null,
+  ): MemoryPublication<MemoryRemoteTrack> {
     const remote = this.remotes.get(identity)!;
     const kind: TrackKind = source === 'screen_share' || source === 'camera' ? 'video' : 'audio';
     const track = new MemoryRemoteTrack(kind, source, displaySurface);

@@ -204,13 +204,34 @@ function DeviceField({ id, label, value, devices, nameOf, onChange }: DeviceFiel
 }
 
 /** A percentage slider from 0 to `max`, in whole steps. */
-function PercentField({ id, label, value, max, onChange }: { id: string; label: string; value: number; max: number; onChange: (value: number) => void }) {
+function PercentField({
+  id,
+  label,
+  value,
+  max,
+  onChange,
+}: {
+  id: string;
+  label: string;
+  value: number;
+  max: number;
+  onChange: (value: number) => void;
+}) {
   return (
     <div className="field">
       <label className="field-label" htmlFor={id}>
         {label}
       </label>
-      <input id={id} type="range" min={0} max={max} step={1} value={value} aria-valuetext={`${value}%`} onChange={(event) => onChange(bounded(event.target.value, max))} />
+      <input
+        id={id}
+        type="range"
+        min={0}
+        max={max}
+        step={1}
+        value={value}
+        aria-valuetext={`${value}%`}
+        onChange={(event) => onChange(bounded(event.target.value, max))}
+      />
     </div>
   );
 }

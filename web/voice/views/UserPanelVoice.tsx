@@ -29,7 +29,9 @@ export function VoiceConnectionBadge() {
         {VOICE_BAR_HEIGHTS.map((height, index) => (
           <span
             key={height}
-            className={['profile-ping-bar', index < look.bars ? 'is-active' : '', look.variant === 'offline' ? 'is-offline' : ''].filter(Boolean).join(' ')}
+            className={['profile-ping-bar', index < look.bars ? 'is-active' : '', look.variant === 'offline' ? 'is-offline' : '']
+              .filter(Boolean)
+              .join(' ')}
             style={{ height }}
           />
         ))}
@@ -96,7 +98,11 @@ export function UserPanelVoiceControls() {
             {t('voice.panel.share')}
           </button>
           {me ? (
-            <button type="button" className="profile-share-stop-button" onClick={() => run('stopping the stream', () => engine.stopScreenShare())}>
+            <button
+              type="button"
+              className="profile-share-stop-button"
+              onClick={() => run('stopping the stream', () => engine.stopScreenShare())}
+            >
               {t('voice.panel.shareStop')}
             </button>
           ) : null}

@@ -59,7 +59,9 @@ export function VoiceChannelPeople({ serverId, channelId, reordering = false }: 
   const { t } = useI18n();
   const connected = useVoiceStore((state) => state.activeChannelId === channelId);
   const muted = usePreferencesStore((state) => state.localMutedUsersByServer[serverId] ?? NO_ONE);
-  const ordered = useVoiceStore(useShallow((state) => orderedPeopleIds(channelPeople(state, channelId), state.activeChannelId === channelId, muted)));
+  const ordered = useVoiceStore(
+    useShallow((state) => orderedPeopleIds(channelPeople(state, channelId), state.activeChannelId === channelId, muted)),
+  );
   const dragging = useVoiceMoveStore((state) => (state.drag?.sourceChannelId === channelId ? state.drag : null));
   // While somebody of this channel is dragged the order holds still, so nobody moves under the pointer; people
   // who left meanwhile go, newcomers come last.
@@ -144,7 +146,17 @@ interface PersonProps {
   onMenu: (userId: string, at: { x: number; y: number }) => boolean;
 }
 
-const VoicePerson = memo(function VoicePerson({ serverId, channelId, userId, connected, reordering, dragged, press, onOpen, onMenu }: PersonProps) {
+const VoicePerson = memo(function VoicePerson({
+  serverId,
+  channelId,
+  userId,
+  connected,
+  reordering,
+  dragged,
+  press,
+  onOpen,
+  onMenu,
+}: PersonProps) {
   noteRender(`person:${userId}`);
   const { t } = useI18n();
   const participant = useVoiceStore((state) => channelPeople(state, channelId).find((entry) => entry.userId === userId) ?? null);
@@ -165,7 +177,13 @@ const VoicePerson = memo(function VoicePerson({ serverId, channelId, userId, con
   const speaking = connected && shownSpeaking(participant, locallyMuted && userId !== me);
   const canOpen = member !== null;
   const canDrag = draggable && !reordering && !anyPending;
-  const classes = ['voice-mini-user', 'is-openable', draggable ? 'is-draggable' : '', dragged ? 'is-dragging' : '', pending ? 'is-pending' : '']
+  const classes = [
+    'voice-mini-user',
+    'is-openable',
+    draggable ? 'is-draggable' : '',
+    dragged ? 'is-dragging' : '',
+    pending ? 'is-pending' : '',
+  ]
     .filter(Boolean)
     .join(' ');
 
@@ -201,7 +219,11 @@ const VoicePerson = memo(function VoicePerson({ serverId, channelId, userId, con
         onKeyDown={onKeyDown}
         onContextMenu={onContextMenu}
       >
-        <span className={speaking ? 'voice-mini-avatar is-speaking' : 'voice-mini-avatar'} style={{ background: voiceAvatarColor(userId) }} aria-hidden="true">
+        <span
+          className={speaking ? 'voice-mini-avatar is-speaking' : 'voice-mini-avatar'}
+          style={{ background: voiceAvatarColor(userId) }}
+          aria-hidden="true"
+        >
           {avatar ? <img src={avatar} alt="" draggable={false} /> : initialOf(participant.displayName)}
         </span>
         <span className={speaking ? 'voice-mini-name is-speaking' : 'voice-mini-name'}>{name}</span>

@@ -50,7 +50,9 @@ export function leaveFromStage(serverId: string): void {
 }
 
 export function VoiceStageView({ serverId, channelId, screenShareArea }: VoiceStageViewProps) {
-  const channel = useServerStore((state) => state.channels[serverId]?.find((entry) => entry.id === channelId && entry.type === 'voice') ?? null);
+  const channel = useServerStore(
+    (state) => state.channels[serverId]?.find((entry) => entry.id === channelId && entry.type === 'voice') ?? null,
+  );
   if (!channel) return null;
   return <Stage serverId={serverId} channel={channel} screenShareArea={screenShareArea} />;
 }
@@ -80,7 +82,9 @@ function Stage({ serverId, channel, screenShareArea }: { serverId: string; chann
           <p className="muted voice-stage-subtitle">{subtitle}</p>
         </div>
         <div className="voice-stage-header-side">
-          <span className={connected ? 'voice-chip is-live' : 'voice-chip'}>{t(connected ? 'voice.view.liveChip' : 'voice.view.idleChip')}</span>
+          <span className={connected ? 'voice-chip is-live' : 'voice-chip'}>
+            {t(connected ? 'voice.view.liveChip' : 'voice.view.idleChip')}
+          </span>
           {connected ? (
             <button type="button" className="btn btn-danger is-compact voice-stage-leave" onClick={onLeave}>
               {t('voice.view.leave')}

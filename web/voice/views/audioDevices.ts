@@ -58,10 +58,17 @@ export async function readAudioDevices(media: MediaDevices, onPending: (pending:
     if (prefs.micDeviceId !== null && known(lists.inputs) && !lists.inputs.some((device) => device.deviceId === prefs.micDeviceId)) {
       prefs.setMicDeviceId(null);
     }
-    if (prefs.outputDeviceId !== null && known(lists.outputs) && !lists.outputs.some((device) => device.deviceId === prefs.outputDeviceId)) {
+    if (
+      prefs.outputDeviceId !== null &&
+      known(lists.outputs) &&
+      !lists.outputs.some((device) => device.deviceId === prefs.outputDeviceId)
+    ) {
       prefs.setOutputDeviceId(null);
     }
-    return { inputs: lists.inputs.filter((device) => device.deviceId !== ''), outputs: lists.outputs.filter((device) => device.deviceId !== '') };
+    return {
+      inputs: lists.inputs.filter((device) => device.deviceId !== ''),
+      outputs: lists.outputs.filter((device) => device.deviceId !== ''),
+    };
   } finally {
     onPending(false);
   }

@@ -5,7 +5,10 @@ import type { ConversationSummary } from '../../core/conversations/records';
 import type { Channel, Server } from '../../core/servers/records';
 import { channelPeople, orderedPeopleIds, stageCardLook, voiceAvatarColor, voiceBadgeLook, voiceLocationLabel } from './voiceLooks';
 
-const person = (userId: string, flags: Partial<VoiceParticipant> = {}): VoiceParticipant => ({ ...participantFromService({ userId }), ...flags });
+const person = (userId: string, flags: Partial<VoiceParticipant> = {}): VoiceParticipant => ({
+  ...participantFromService({ userId }),
+  ...flags,
+});
 
 describe('voiceAvatarColor', () => {
   // Worked out by hand from the rule: h = c + (h << 5) − h over the UTF-16 code units, entry |h| mod 6.
@@ -21,7 +24,12 @@ describe('voiceAvatarColor', () => {
 });
 
 describe('people under a voice channel', () => {
-  const people = [person('a'), person('b', { isSpeaking: true }), person('c', { isSpeaking: true, isMuted: true }), person('d', { isSpeaking: true })];
+  const people = [
+    person('a'),
+    person('b', { isSpeaking: true }),
+    person('c', { isSpeaking: true, isMuted: true }),
+    person('d', { isSpeaking: true }),
+  ];
 
   it('speaking people come first, the store order kept otherwise', () => {
     expect(orderedPeopleIds(people, true, [])).toEqual(['b', 'd', 'a', 'c']);
@@ -47,11 +55,43 @@ describe('people under a voice channel', () => {
 describe('stage cards', () => {
   it.each([
     ['speaking', person('x', { isSpeaking: true }), false, false, true, 'voice.view.stateSpeaking', 'voice.view.noteLineOpen'],
-    ['speaking but muted', person('x', { isSpeaking: true, isMuted: true }), false, false, false, 'voice.view.stateMicOff', 'voice.view.noteMicOff'],
-    ['speaking but locally muted', person('x', { isSpeaking: true }), true, false, false, 'voice.view.stateLocallyMuted', 'voice.view.noteOnlyYouMuted'],
-    ['muted and locally muted', person('x', { isMuted: true }), true, false, false, 'voice.view.stateLocallyMuted', 'voice.view.noteOnlyYouMuted'],
+    [
+      'speaking but muted',
+      person('x', { isSpeaking: true, isMuted: true }),
+      false,
+      false,
+      false,
+      'voice.view.stateMicOff',
+      'voice.view.noteMicOff',
+    ],
+    [
+      'speaking but locally muted',
+      person('x', { isSpeaking: true }),
+      true,
+      false,
+      false,
+      'voice.view.stateLocallyMuted',
+      'voice.view.noteOnlyYouMuted',
+    ],
+    [
+      'muted and locally muted',
+      person('x', { isMuted: true }),
+      true,
+      false,
+      false,
+      'voice.view.stateLocallyMuted',
+      'voice.view.noteOnlyYouMuted',
+    ],
     ['ready', person('x'), false, false, false, 'voice.view.stateReady', 'voice.view.noteLineOpen'],
-    ['the user cannot be locally muted', person('x', { isSpeaking: true }), true, true, true, 'voice.view.stateSpeaking', 'voice.view.noteLineOpen'],
+    [
+      'the user cannot be locally muted',
+      person('x', { isSpeaking: true }),
+      true,
+      true,
+      true,
+      'voice.view.stateSpeaking',
+      'voice.view.noteLineOpen',
+    ],
   ])('%s', (_, participant, localMute, self, speaking, state, note) => {
     expect(stageCardLook(participant, localMute, self)).toEqual({ speaking, state, note });
   });
@@ -70,7 +110,11 @@ describe('voice connection badge', () => {
     [{ activeScope: 'conversation', connecting: false, connectionQuality: 'good' }, 3, 'online', 'Sesli sohbet • iyi'],
   ] as const)('%j', (state, bars, variant, tooltip) => {
     const look = voiceBadgeLook(state);
-    expect({ bars: look.bars, variant: look.variant, tooltip: t(look.tooltip.key, look.tooltip.params) }).toEqual({ bars, variant, tooltip });
+    expect({ bars: look.bars, variant: look.variant, tooltip: t(look.tooltip.key, look.tooltip.params) }).toEqual({
+      bars,
+      variant,
+      tooltip,
+    });
   });
 });
 
@@ -78,7 +122,12 @@ describe('voiceLocationLabel', () => {
   const server = (id: string, name: string) => ({ id, name }) as Server;
   const voiceChannel = (id: string, name: string, type: 'voice' | 'text' = 'voice') => ({ id, name, type }) as Channel;
   const summary = (id: string, name: string | null, members: string[]) =>
-    ({ id, name, type: 'group', members: members.map((displayName, i) => ({ userId: `u${i}`, displayName })) }) as unknown as ConversationSummary;
+    ({
+      id,
+      name,
+      type: 'group',
+      members: members.map((displayName, i) => ({ userId: `u${i}`, displayName })),
+    }) as unknown as ConversationSummary;
   const servers = [server('s1', 'Harbour'), server('s2', 'Reef')];
   const channels = { s1: [voiceChannel('t', 'general', 'text')], s2: [voiceChannel('v', 'Lounge')] };
   const summaries = {

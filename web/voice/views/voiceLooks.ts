@@ -24,7 +24,10 @@ export function shownSpeaking(participant: Pick<VoiceParticipant, 'isSpeaking' |
 const NOBODY: VoiceParticipant[] = [];
 
 /** Who is in a voice channel: the live list in the user's own channel, else what the presence lists know. */
-export function channelPeople(state: Pick<VoiceState, 'activeChannelId' | 'participants' | 'channelParticipants'>, channelId: string): VoiceParticipant[] {
+export function channelPeople(
+  state: Pick<VoiceState, 'activeChannelId' | 'participants' | 'channelParticipants'>,
+  channelId: string,
+): VoiceParticipant[] {
   if (state.activeChannelId === channelId) return state.participants;
   return state.channelParticipants[channelId] ?? NOBODY;
 }
@@ -41,7 +44,8 @@ export function orderedPeopleIds(people: readonly VoiceParticipant[], connected:
   return speaking.concat(rest);
 }
 
-export type StageStateKey = 'voice.view.stateSpeaking' | 'voice.view.stateLocallyMuted' | 'voice.view.stateMicOff' | 'voice.view.stateReady';
+export type StageStateKey =
+  'voice.view.stateSpeaking' | 'voice.view.stateLocallyMuted' | 'voice.view.stateMicOff' | 'voice.view.stateReady';
 export type StageNoteKey = 'voice.view.noteOnlyYouMuted' | 'voice.view.noteMicOff' | 'voice.view.noteLineOpen';
 
 export interface StageCardLook {
@@ -51,7 +55,11 @@ export interface StageCardLook {
 }
 
 /** A stage card's state and note; only somebody else can be muted for the user alone. */
-export function stageCardLook(participant: Pick<VoiceParticipant, 'isSpeaking' | 'isMuted'>, locallyMuted: boolean, isSelf: boolean): StageCardLook {
+export function stageCardLook(
+  participant: Pick<VoiceParticipant, 'isSpeaking' | 'isMuted'>,
+  locallyMuted: boolean,
+  isSelf: boolean,
+): StageCardLook {
   const localMute = locallyMuted && !isSelf;
   const speaking = shownSpeaking(participant, localMute);
   const state: StageStateKey = speaking
@@ -61,7 +69,11 @@ export function stageCardLook(participant: Pick<VoiceParticipant, 'isSpeaking' |
       : participant.isMuted
         ? 'voice.view.stateMicOff'
         : 'voice.view.stateReady';
-  const note: StageNoteKey = localMute ? 'voice.view.noteOnlyYouMuted' : participant.isMuted ? 'voice.view.noteMicOff' : 'voice.view.noteLineOpen';
+  const note: StageNoteKey = localMute
+    ? 'voice.view.noteOnlyYouMuted'
+    : participant.isMuted
+      ? 'voice.view.noteMicOff'
+      : 'voice.view.noteLineOpen';
   return { speaking, state, note };
 }
 

@@ -49,7 +49,9 @@ export const useVoiceMoveStore = create<VoiceMoveState>()((set) => ({
   pending: [],
   setDrag: (drag) => set({ drag }),
   setPending: (userId, pending) =>
-    set((state) => ({ pending: pending ? [...state.pending.filter((id) => id !== userId), userId] : state.pending.filter((id) => id !== userId) })),
+    set((state) => ({
+      pending: pending ? [...state.pending.filter((id) => id !== userId), userId] : state.pending.filter((id) => id !== userId),
+    })),
 }));
 
 /** The voice channel row at a point of the window (its channel id), if any. */

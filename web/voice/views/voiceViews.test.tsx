@@ -32,7 +32,10 @@ function seedServer() {
     channelRecord('v1', { name: 'Lounge', type: 'voice' }),
     channelRecord('v2', { name: 'Deck', type: 'voice' }),
   ]);
-  servers.setMembers('s1', ids25.map((id) => memberRecord(id, { displayName: `Person ${id}` })));
+  servers.setMembers(
+    's1',
+    ids25.map((id) => memberRecord(id, { displayName: `Person ${id}` })),
+  );
 }
 
 /** The user in voice channel v1 with 25 people. */
@@ -89,7 +92,10 @@ describe('a person talking in a room of 25', () => {
     renderProbe.counts.clear();
     act(() => voice().updateParticipant('u3', { isSpeaking: true }));
     expect([...renderProbe.counts.keys()].sort()).toEqual(['card:u3', 'people:v1', 'person:u3']);
-    expect([...document.querySelectorAll('.voice-mini-item')].slice(0, 2).map((li) => li.getAttribute('data-user-id'))).toEqual(['u3', 'u7']);
+    expect([...document.querySelectorAll('.voice-mini-item')].slice(0, 2).map((li) => li.getAttribute('data-user-id'))).toEqual([
+      'u3',
+      'u7',
+    ]);
 
     // The local speaking detector writes the same value every frame: nothing redraws.
     renderProbe.counts.clear();
@@ -123,7 +129,11 @@ describe('the people of a voice channel', () => {
     joinWith25();
     render(<VoiceChannelPeople serverId="s1" channelId="v1" />);
     const order = () => [...document.querySelectorAll('.voice-mini-item')].map((li) => li.getAttribute('data-user-id'));
-    act(() => useVoiceMoveStore.getState().setDrag({ userId: 'u2', serverId: 's1', sourceChannelId: 'v1', name: 'u2', at: { x: 0, y: 0 }, targetChannelId: null }));
+    act(() =>
+      useVoiceMoveStore
+        .getState()
+        .setDrag({ userId: 'u2', serverId: 's1', sourceChannelId: 'v1', name: 'u2', at: { x: 0, y: 0 }, targetChannelId: null }),
+    );
     act(() => voice().updateParticipant('u9', { isSpeaking: true }));
     expect(order()).toEqual(ids25);
     act(() => voice().removeParticipant('u1'));
@@ -133,10 +143,11 @@ describe('the people of a voice channel', () => {
     expect(order()[0]).toBe('u9');
   });
 
-
   it('a channel the user is not in lists its people without speaking, mute or stream marks', () => {
     voice().setChannelParticipantsSnapshot(['v2'], { v2: [person('u1', { isSpeaking: true, isMuted: true })] });
-    voice().setScreenShares([{ userId: 'u1', displayName: 'u1', label: '', surfaceLabel: '', isLocal: false, videoTrack: null, audioTrack: null }]);
+    voice().setScreenShares([
+      { userId: 'u1', displayName: 'u1', label: '', surfaceLabel: '', isLocal: false, videoTrack: null, audioTrack: null },
+    ]);
     render(<VoiceChannelPeople serverId="s1" channelId="v2" />);
     const row = document.querySelector('.voice-mini-item[data-user-id="u1"]') as HTMLElement;
     expect(row.querySelector('.is-speaking')).toBeNull();
@@ -149,7 +160,9 @@ describe('the people of a voice channel', () => {
     useServerStore.getState().updateMemberMute('s1', 'u2', true);
     voice().updateParticipant('u1', { isMuted: true });
     voice().setDeafened(true);
-    voice().setScreenShares([{ userId: 'u4', displayName: 'u4', label: '', surfaceLabel: '', isLocal: false, videoTrack: null, audioTrack: null }]);
+    voice().setScreenShares([
+      { userId: 'u4', displayName: 'u4', label: '', surfaceLabel: '', isLocal: false, videoTrack: null, audioTrack: null },
+    ]);
     render(<VoiceChannelPeople serverId="s1" channelId="v1" />);
     const row = (id: string) => document.querySelector(`.voice-mini-item[data-user-id="${id}"]`) as HTMLElement;
     expect(within(row('u1')).getByRole('img', { name: 'Microphone off' })).toBeTruthy();
@@ -158,7 +171,11 @@ describe('the people of a voice channel', () => {
     const live = within(row('u4')).getByRole('button', { name: /View stream/ });
     fireEvent.click(live);
     expect(voice().activeScreenShareUserId).toBe('u4');
-    expect(within(row('u4')).getByRole('button', { name: /Hide stream/ }).classList.contains('is-active')).toBe(true);
+    expect(
+      within(row('u4'))
+        .getByRole('button', { name: /Hide stream/ })
+        .classList.contains('is-active'),
+    ).toBe(true);
   });
 });
 
@@ -167,13 +184,15 @@ describe('who may be dragged to another voice channel', () => {
   const withMe = (permissions: string[], myRole = 10) => {
     useServerStore.getState().setServers([serverRecord('s1', { ownerId: 'owner', currentUserPermissions: permissions as never })]);
     useServerStore.getState().setRoles('s1', [roleRecord('high', 10), roleRecord('low', 5), roleRecord('top', 20)]);
-    useServerStore.getState().setMembers('s1', [
-      memberRecord(ME, { roleIds: myRole === 10 ? ['high'] : ['low'] }),
-      memberRecord('lower', { roleIds: ['low'] }),
-      memberRecord('higher', { roleIds: ['top'] }),
-      memberRecord('owner'),
-      memberRecord('bot', { isBot: true }),
-    ]);
+    useServerStore
+      .getState()
+      .setMembers('s1', [
+        memberRecord(ME, { roleIds: myRole === 10 ? ['high'] : ['low'] }),
+        memberRecord('lower', { roleIds: ['low'] }),
+        memberRecord('higher', { roleIds: ['top'] }),
+        memberRecord('owner'),
+        memberRecord('bot', { isBot: true }),
+      ]);
   };
 
   it.each([
@@ -233,7 +252,17 @@ describe('the stage and the user panel', () => {
   it('a stream chosen from the list shows in the stream view, waiting for its picture, until the user goes back', () => {
     voice().setActiveChannel('v1');
     voice().setParticipants([person(ME), person('u4')]);
-    voice().setScreenShares([{ userId: 'u4', displayName: 'Person u4', label: 'Window share', surfaceLabel: 'Window', isLocal: false, videoTrack: { mediaStreamTrack: null }, audioTrack: null }]);
+    voice().setScreenShares([
+      {
+        userId: 'u4',
+        displayName: 'Person u4',
+        label: 'Window share',
+        surfaceLabel: 'Window',
+        isLocal: false,
+        videoTrack: { mediaStreamTrack: null },
+        audioTrack: null,
+      },
+    ]);
     render(<ShownScreenShare serverId="s1" />);
     expect(screen.queryByText('Person u4 is live')).toBeNull();
     act(() => voice().setActiveScreenShare('u4'));

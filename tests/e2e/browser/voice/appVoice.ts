@@ -109,7 +109,6 @@ export const played = (page: Page) =>
     return loudest;
   });
 
-
 /**
  * Runs before the app: counts what media a page holds, for leak checks. Audio contexts that are not closed,
  * media tracks that are live (captured, made by Web Audio, received), and audio elements that still play a

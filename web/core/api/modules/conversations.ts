@@ -50,9 +50,7 @@ export const conversationApi = {
     before: number = CONTEXT_BEFORE,
     after: number = CONTEXT_AFTER,
   ): Promise<Context> {
-    return answer(
-      api.get(path`/conversations/${conversationId}/messages/${messageId}/context`, { params: query({ before, after }) }),
-    );
+    return answer(api.get(path`/conversations/${conversationId}/messages/${messageId}/context`, { params: query({ before, after }) }));
   },
   sendMessage<Message = JsonRecord, Preview = JsonRecord>(
     conversationId: string,
@@ -100,9 +98,7 @@ export const conversationApi = {
     return answer(api.put(path`/conversations/${conversationId}/messages/${messageId}/reactions/me`, reactionKey(key)));
   },
   removeReaction<Reactions = JsonRecord>(conversationId: string, messageId: string, key: ReactionKey): Promise<Reactions> {
-    return answer(
-      api.delete(path`/conversations/${conversationId}/messages/${messageId}/reactions/me`, { data: reactionKey(key) }),
-    );
+    return answer(api.delete(path`/conversations/${conversationId}/messages/${messageId}/reactions/me`, { data: reactionKey(key) }));
   },
 
   joinVoice(conversationId: string): Promise<VoiceJoinGrant> {

@@ -1,12 +1,5 @@
 import { api } from '../client';
-import type {
-  JsonRecord,
-  MessageAttachmentRef,
-  MessagePage,
-  ReactionKey,
-  UploadFileInfo,
-  UploadSession,
-} from '../records';
+import type { JsonRecord, MessageAttachmentRef, MessagePage, ReactionKey, UploadFileInfo, UploadSession } from '../records';
 import { answer, done, path, query } from '../request';
 import { CONTEXT_AFTER, CONTEXT_BEFORE, MESSAGE_PAGE_SIZE } from './conversations';
 import { linkPreviewFields, reactionKey } from './reactions';
@@ -112,17 +105,13 @@ export const messageApi = {
   },
   search<Page = JsonRecord>(channelId: string, input: MessageSearchInput): Promise<Page> {
     const { q, authorId, beforeMessageId, limit } = input;
-    return answer(
-      api.get(path`/channels/${channelId}/messages/search`, { params: query({ q, authorId, beforeMessageId, limit }) }),
-    );
+    return answer(api.get(path`/channels/${channelId}/messages/search`, { params: query({ q, authorId, beforeMessageId, limit }) }));
   },
   clearAllReactions(channelId: string, messageId: string): Promise<void> {
     return done(api.delete(path`/channels/${channelId}/messages/${messageId}/reactions`));
   },
   getReactionDetails<Details = JsonRecord>(channelId: string, messageId: string, key: ReactionKey): Promise<Details> {
-    return answer(
-      api.get(path`/channels/${channelId}/messages/${messageId}/reactions/details`, { params: query(reactionKey(key)) }),
-    );
+    return answer(api.get(path`/channels/${channelId}/messages/${messageId}/reactions/details`, { params: query(reactionKey(key)) }));
   },
   addReaction<Reactions = JsonRecord>(channelId: string, messageId: string, key: ReactionKey): Promise<Reactions> {
     return answer(api.put(path`/channels/${channelId}/messages/${messageId}/reactions/me`, reactionKey(key)));
@@ -130,15 +119,8 @@ export const messageApi = {
   removeReaction<Reactions = JsonRecord>(channelId: string, messageId: string, key: ReactionKey): Promise<Reactions> {
     return answer(api.delete(path`/channels/${channelId}/messages/${messageId}/reactions/me`, { data: reactionKey(key) }));
   },
-  removeUserReaction<Reactions = JsonRecord>(
-    channelId: string,
-    messageId: string,
-    userId: string,
-    key: ReactionKey,
-  ): Promise<Reactions> {
-    return answer(
-      api.delete(path`/channels/${channelId}/messages/${messageId}/reactions/users/${userId}`, { data: reactionKey(key) }),
-    );
+  removeUserReaction<Reactions = JsonRecord>(channelId: string, messageId: string, userId: string, key: ReactionKey): Promise<Reactions> {
+    return answer(api.delete(path`/channels/${channelId}/messages/${messageId}/reactions/users/${userId}`, { data: reactionKey(key) }));
   },
   getReadState<ReadState = JsonRecord>(channelId: string): Promise<ReadState> {
     return answer(api.get(path`/channels/${channelId}/read-state`));

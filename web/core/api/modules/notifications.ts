@@ -1,17 +1,8 @@
 import { api } from '../client';
 import { answer, done } from '../request';
-import {
-  mapNotificationList,
-  normalizeChannelTagCounts,
-  type ChannelTagCounts,
-  type NotificationRecord,
-} from '../../notifications/model';
+import { mapNotificationList, normalizeChannelTagCounts, type ChannelTagCounts, type NotificationRecord } from '../../notifications/model';
 
-export type MarkReadBody =
-  | { notificationIds: string[] }
-  | { channelId: string }
-  | { conversationId: string }
-  | { markAll: true };
+export type MarkReadBody = { notificationIds: string[] } | { channelId: string } | { conversationId: string } | { markAll: true };
 
 export interface NotificationCenter {
   notifications: NotificationRecord[];

@@ -183,10 +183,7 @@ export const serverApi = {
   moveMemberVoiceChannel(serverId: string, userId: string, channelId: string): Promise<void> {
     return done(api.put(path`/servers/${serverId}/members/${userId}/voice-channel`, { channelId }));
   },
-  updateOwnMentionPreference(
-    serverId: string,
-    mentionsEnabled: boolean,
-  ): Promise<{ userId: string; mentionsEnabled: boolean }> {
+  updateOwnMentionPreference(serverId: string, mentionsEnabled: boolean): Promise<{ userId: string; mentionsEnabled: boolean }> {
     return answer(api.put(path`/servers/${serverId}/membership/mentions`, { mentionsEnabled }));
   },
   getBans(serverId: string): Promise<BanEntry[]> {

@@ -12,7 +12,15 @@ import { reloadStructure } from '../adminActions';
 import type { AdminDialog } from '../../../core/workspace/adminDialogStore';
 import '../admin.css';
 import { AllowDenyRows, loadSurfaceRules, saveSurfaceRules } from '../RuleEditorParts';
-import { addTargetRule, columnRuleEntries, ruleMemberOptions, ruleRoleOptions, rulesToSave, toggleRule, type RuleEntry } from '../settings/roleRules';
+import {
+  addTargetRule,
+  columnRuleEntries,
+  ruleMemberOptions,
+  ruleRoleOptions,
+  rulesToSave,
+  toggleRule,
+  type RuleEntry,
+} from '../settings/roleRules';
 import { applyLayout } from './applyLayout';
 import { moveInLayout, PROVISIONAL_POSITION, type LayoutItem } from '../../../core/servers/channelLayout';
 import { warnFailure } from '../../../core/diagnostics';
@@ -59,7 +67,9 @@ function CreateDialog({ dialog, onClose }: { dialog: Extract<ChannelDialog, { ki
   const { t, locale } = useI18n();
   const mounted = useMounted();
   const { serverId, entity, categoryId, target } = dialog;
-  const category = useServerStore((state) => (categoryId ? (state.categories[serverId] ?? NO_CATEGORIES).find((entry) => entry.id === categoryId) : null));
+  const category = useServerStore((state) =>
+    categoryId ? (state.categories[serverId] ?? NO_CATEGORIES).find((entry) => entry.id === categoryId) : null,
+  );
   const [name, setName] = useState('');
   const [type, setType] = useState<'text' | 'voice'>('text');
   const [topic, setTopic] = useState('');
@@ -92,9 +102,7 @@ function CreateDialog({ dialog, onClose }: { dialog: Extract<ChannelDialog, { ki
       }
       onClose();
       const now = useServerStore.getState();
-      const layout = target
-        ? moveInLayout(now.categories[serverId] ?? [], now.channels[serverId] ?? [], item, target, locale)
-        : null;
+      const layout = target ? moveInLayout(now.categories[serverId] ?? [], now.channels[serverId] ?? [], item, target, locale) : null;
       if (layout) await applyLayout(serverId, layout);
       else await reloadStructure(serverId);
     } catch (failure) {
@@ -193,7 +201,21 @@ interface EntityFormProps {
 }
 
 /** The form of a channel or category: its name, and for a channel its kind (when created) and topic. */
-function EntityFormDialog({ isChannel, title, body, namePlaceholder, name, onName, topic, onTopic, type, busy, submitLabel, onSubmit, onClose }: EntityFormProps) {
+function EntityFormDialog({
+  isChannel,
+  title,
+  body,
+  namePlaceholder,
+  name,
+  onName,
+  topic,
+  onTopic,
+  type,
+  busy,
+  submitLabel,
+  onSubmit,
+  onClose,
+}: EntityFormProps) {
   const { t } = useI18n();
   const titleId = useId();
   const nameId = useId();
@@ -202,7 +224,12 @@ function EntityFormDialog({ isChannel, title, body, namePlaceholder, name, onNam
   return (
     <Dialog labelledBy={titleId} onClose={onClose} dismissible={!busy} className="admin-dialog channel-dialog">
       <form onSubmit={onSubmit}>
-        <DialogHead kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')} title={title} titleId={titleId} lead={body} />
+        <DialogHead
+          kicker={t(isChannel ? 'channelSidebar.modal.channelKicker' : 'channelSidebar.modal.categoryKicker')}
+          title={title}
+          titleId={titleId}
+          lead={body}
+        />
         <div className="dialog-body">
           <Field label={t('channelSidebar.modal.nameLabel')} htmlFor={nameId}>
             <input
@@ -219,7 +246,13 @@ function EntityFormDialog({ isChannel, title, body, namePlaceholder, name, onNam
           </Field>
           {isChannel && type ? (
             <Field label={t('channelSidebar.modal.typeLabel')} htmlFor={typeId}>
-              <select id={typeId} className="input" value={type.value} disabled={busy} onChange={(e) => type.onChange(e.target.value === 'voice' ? 'voice' : 'text')}>
+              <select
+                id={typeId}
+                className="input"
+                value={type.value}
+                disabled={busy}
+                onChange={(e) => type.onChange(e.target.value === 'voice' ? 'voice' : 'text')}
+              >
                 <option value="text">{t('channelSidebar.modal.typeText')}</option>
                 <option value="voice">{t('channelSidebar.modal.typeVoice')}</option>
               </select>
@@ -322,7 +355,8 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
 
   const title = (rule: RuleEntry) => {
     if (rule.targetType === 'Everyone') return '@everyone';
-    if (rule.targetType === 'Role') return roles.find((role) => role.id === rule.targetRoleId)?.name ?? t('serverSettings.permissions.roleLabel');
+    if (rule.targetType === 'Role')
+      return roles.find((role) => role.id === rule.targetRoleId)?.name ?? t('serverSettings.permissions.roleLabel');
     const member = members.find((entry) => entry.userId === rule.targetUserId);
     return member ? (member.nickname ?? member.displayName) : t('serverSettings.permissions.memberLabel');
   };
@@ -428,7 +462,13 @@ function PermissionsDialog({ serverId, item, onClose }: { serverId: string; item
 }
 
 /** A role or member to add a rule for: a choice and its Add button. */
-function RuleTargetPicker({ label, placeholder, options, busy, onAdd }: {
+function RuleTargetPicker({
+  label,
+  placeholder,
+  options,
+  busy,
+  onAdd,
+}: {
   label: string;
   placeholder: string;
   options: { id: string; label: string }[];

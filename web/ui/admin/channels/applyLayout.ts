@@ -16,13 +16,16 @@ export async function applyLayout(serverId: string, layout: ChannelLayoutState):
   store.setChannels(serverId, layout.channels);
   reorder.setReordering(true);
   try {
-    const done = await attempt(() => serverApi.reorderChannelLayout(serverId, layoutRequest(layout)), 'channelSidebar.reorderFailed', 'channels');
+    const done = await attempt(
+      () => serverApi.reorderChannelLayout(serverId, layoutRequest(layout)),
+      'channelSidebar.reorderFailed',
+      'channels',
+    );
     if (!done) await reloadStructure(serverId);
   } finally {
     useChannelReorderStore.getState().setReordering(false);
   }
 }
-
 
 /**
  * Waits until no layout save runs, then applies what `next` makes of the layout shown at that moment (a step

@@ -185,10 +185,26 @@ export function useChannelArrange(serverId: string, can: (permission: Permission
       });
     }
     entries.push(
-      { key: 'settings', label: t('common.settings'), disabled: !edit, onSelect: () => openAdminDialog({ kind: 'editEntity', serverId, item }) },
-      { key: 'permissions', label: t('common.permissions'), disabled: !edit, onSelect: () => openAdminDialog({ kind: 'entityPermissions', serverId, item }) },
+      {
+        key: 'settings',
+        label: t('common.settings'),
+        disabled: !edit,
+        onSelect: () => openAdminDialog({ kind: 'editEntity', serverId, item }),
+      },
+      {
+        key: 'permissions',
+        label: t('common.permissions'),
+        disabled: !edit,
+        onSelect: () => openAdminDialog({ kind: 'entityPermissions', serverId, item }),
+      },
     );
-    if (remove) entries.push({ key: 'delete', label: t('common.delete'), danger: true, onSelect: () => openAdminDialog({ kind: 'deleteEntity', serverId, item }) });
+    if (remove)
+      entries.push({
+        key: 'delete',
+        label: t('common.delete'),
+        danger: true,
+        onSelect: () => openAdminDialog({ kind: 'deleteEntity', serverId, item }),
+      });
     return entries;
   };
 
@@ -199,7 +215,10 @@ export function useChannelArrange(serverId: string, can: (permission: Permission
     const tree = treeRef.current;
     const state = useServerStore.getState();
     const end = buildChannelTree(state.categories[serverId] ?? [], state.channels[serverId] ?? []).length;
-    const target = (tree && targetAt(tree, e.clientX, e.clientY, { kind: 'channel', id: '' })) ?? { scope: 'top-level' as const, index: end };
+    const target = (tree && targetAt(tree, e.clientX, e.clientY, { kind: 'channel', id: '' })) ?? {
+      scope: 'top-level' as const,
+      index: end,
+    };
     const categoryId = target.scope === 'category' ? target.categoryId : null;
     setMenu({
       at: { x: e.clientX, y: e.clientY },

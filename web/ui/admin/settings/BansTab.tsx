@@ -32,7 +32,11 @@ export function BansTab({ serverId }: { serverId: string }) {
   return (
     <div className="settings-tab bans-tab">
       <div className="card admin-card">
-        <SectionHead title={t('serverSettings.bans.title')} body={t('serverSettings.bans.body')} chip={t('serverSettings.bans.activeCount', { count: active })} />
+        <SectionHead
+          title={t('serverSettings.bans.title')}
+          body={t('serverSettings.bans.body')}
+          chip={t('serverSettings.bans.activeCount', { count: active })}
+        />
         {bans === null ? (
           <p className="muted">{t(list.failed ? 'serverSettings.bansLoadFailed' : 'serverSettings.bans.loading')}</p>
         ) : bans.length === 0 ? (
@@ -40,16 +44,24 @@ export function BansTab({ serverId }: { serverId: string }) {
         ) : (
           <ul className="admin-list">
             {bans.map((ban) => (
-              <li key={ban.id} className={ban.isActive ? 'admin-list-item ban-entry' : 'admin-list-item ban-entry is-lifted'} data-username={ban.username}>
+              <li
+                key={ban.id}
+                className={ban.isActive ? 'admin-list-item ban-entry' : 'admin-list-item ban-entry is-lifted'}
+                data-username={ban.username}
+              >
                 <div className="admin-list-main">
                   <strong>{ban.displayName}</strong>
                   <span className="muted">@{ban.username}</span>
                   <span className="muted">{t('serverSettings.bans.createdBy', { value: ban.actorDisplayName })}</span>
                   <span className="muted">
-                    {t('serverSettings.bans.status', { value: t(ban.isActive ? 'serverSettings.bans.statusActive' : 'serverSettings.bans.statusLifted') })}
+                    {t('serverSettings.bans.status', {
+                      value: t(ban.isActive ? 'serverSettings.bans.statusActive' : 'serverSettings.bans.statusLifted'),
+                    })}
                   </span>
                   <span className="muted">{t('serverSettings.bans.createdAt', { value: formatListTime(ban.createdAt) })}</span>
-                  {!ban.isActive && ban.liftedAt ? <span className="muted">{t('serverSettings.bans.liftedAt', { value: formatListTime(ban.liftedAt) })}</span> : null}
+                  {!ban.isActive && ban.liftedAt ? (
+                    <span className="muted">{t('serverSettings.bans.liftedAt', { value: formatListTime(ban.liftedAt) })}</span>
+                  ) : null}
                   {ban.reason ? <span className="muted">{t('serverSettings.bans.reason', { value: ban.reason })}</span> : null}
                 </div>
                 {ban.isActive ? (

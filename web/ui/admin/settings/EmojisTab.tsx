@@ -8,7 +8,14 @@ import { uploadThroughSession } from '../../../desktop/storageUpload';
 import { attempt, reloadStructure } from '../adminActions';
 import { SectionHead } from '../adminParts';
 import { useServerEmojis } from './useServerLists';
-import { EMOJI_IMAGE_TYPES, EMOJI_NAME_MAX, emojiNameProblem, imageFileProblem, isAnimatedEmojiFile, normalizeEmojiName } from './settingsRules';
+import {
+  EMOJI_IMAGE_TYPES,
+  EMOJI_NAME_MAX,
+  emojiNameProblem,
+  imageFileProblem,
+  isAnimatedEmojiFile,
+  normalizeEmojiName,
+} from './settingsRules';
 import { Field } from '../../../widgets/Field';
 
 /** Upload, rename and delete the server's emojis; external ones are listed for reference. */
@@ -21,7 +28,6 @@ export function EmojisTab({ serverId }: { serverId: string }) {
   const [name, setName] = useState('');
   const [file, setFile] = useState<File | null>(null);
   const [creating, setCreating] = useState(false);
-
 
   const clear = () => {
     setName('');
@@ -51,7 +57,11 @@ export function EmojisTab({ serverId }: { serverId: string }) {
   return (
     <div className="settings-tab emojis-tab">
       <div className="card admin-card">
-        <SectionHead title={t('serverSettings.emojis.createTitle')} body={t('serverSettings.emojis.createBody')} chip={t('serverSettings.emojis.createChip')} />
+        <SectionHead
+          title={t('serverSettings.emojis.createTitle')}
+          body={t('serverSettings.emojis.createBody')}
+          chip={t('serverSettings.emojis.createChip')}
+        />
         <Field label={t('serverSettings.emojis.nameLabel')} htmlFor={nameId}>
           <input
             id={nameId}
@@ -108,7 +118,11 @@ export function EmojisTab({ serverId }: { serverId: string }) {
 
       {external.length > 0 ? (
         <div className="card admin-card">
-          <SectionHead title={t('serverSettings.emojis.externalTitle')} body={t('serverSettings.emojis.externalBody')} chip={t('serverSettings.emojis.externalChip')} />
+          <SectionHead
+            title={t('serverSettings.emojis.externalTitle')}
+            body={t('serverSettings.emojis.externalBody')}
+            chip={t('serverSettings.emojis.externalChip')}
+          />
           <ul className="admin-list">
             {external.map((emoji) => (
               <li key={emoji.id} className="admin-list-item emoji-entry is-external">

@@ -111,7 +111,11 @@ export function GeneralTab({ server, onClose }: { server: Server; onClose: () =>
   return (
     <div className="settings-tab general-tab">
       <div className="card admin-card">
-        <SectionHead kicker={t('serverSettings.general.bannerKicker')} title={t('serverSettings.general.appearanceTitle')} body={t('serverSettings.general.bannerBody')} />
+        <SectionHead
+          kicker={t('serverSettings.general.bannerKicker')}
+          title={t('serverSettings.general.appearanceTitle')}
+          body={t('serverSettings.general.bannerBody')}
+        />
         <div className="general-banner">
           {background ? <img src={background} alt="" draggable={false} /> : <span className="general-banner-plain" aria-hidden="true" />}
         </div>
@@ -121,9 +125,22 @@ export function GeneralTab({ server, onClose }: { server: Server; onClose: () =>
             {icon ? <img src={icon} alt="" draggable={false} /> : <span aria-hidden="true">{server.name.slice(0, 1).toUpperCase()}</span>}
           </div>
           <div className="admin-actions">
-            <input ref={iconPicker} type="file" hidden accept={SERVER_IMAGE_TYPES.join(',')} data-picker="icon" onChange={(e) => void upload(ICON, 'icon', e)} />
+            <input
+              ref={iconPicker}
+              type="file"
+              hidden
+              accept={SERVER_IMAGE_TYPES.join(',')}
+              data-picker="icon"
+              onChange={(e) => void upload(ICON, 'icon', e)}
+            />
             <button type="button" className="btn btn-secondary" disabled={locked} onClick={() => iconPicker.current?.click()}>
-              {t(busy === 'icon' ? 'serverSettings.general.iconUploading' : !!icon ? 'serverSettings.general.iconChange' : 'serverSettings.general.iconAdd')}
+              {t(
+                busy === 'icon'
+                  ? 'serverSettings.general.iconUploading'
+                  : !!icon
+                    ? 'serverSettings.general.iconChange'
+                    : 'serverSettings.general.iconAdd',
+              )}
             </button>
             <button type="button" className="btn btn-ghost" disabled={locked || !!!icon} onClick={() => void remove(ICON, 'removeIcon')}>
               {t('serverSettings.general.removeIcon')}
@@ -145,7 +162,12 @@ export function GeneralTab({ server, onClose }: { server: Server; onClose: () =>
                     : 'serverSettings.general.backgroundAdd',
               )}
             </button>
-            <button type="button" className="btn btn-ghost" disabled={locked || !!!background} onClick={() => void remove(BACKGROUND, 'removeBackground')}>
+            <button
+              type="button"
+              className="btn btn-ghost"
+              disabled={locked || !!!background}
+              onClick={() => void remove(BACKGROUND, 'removeBackground')}
+            >
               {t('serverSettings.general.removeBackground')}
             </button>
           </div>
@@ -159,7 +181,14 @@ export function GeneralTab({ server, onClose }: { server: Server; onClose: () =>
           chip={t(server.ownerId === userId ? 'serverSettings.general.ownerChip' : 'serverSettings.general.adminChip')}
         />
         <Field label={t('serverSettings.general.nameLabel')} htmlFor={nameId}>
-          <input id={nameId} className="input" maxLength={100} value={name} disabled={!editable} onChange={(e) => setName(e.target.value)} />
+          <input
+            id={nameId}
+            className="input"
+            maxLength={100}
+            value={name}
+            disabled={!editable}
+            onChange={(e) => setName(e.target.value)}
+          />
         </Field>
       </div>
 

@@ -54,7 +54,12 @@ export function InvitesTab({ serverId }: { serverId: string }) {
 
   const shown = latest ?? history?.[0] ?? null;
   const access = canCreate && canManage ? 'createManage' : canCreate ? 'createOnly' : 'manageOnly';
-  const body = canCreate && canManage ? 'serverSettings.invites.createManageBody' : canCreate ? 'serverSettings.invites.createOnlyBody' : 'serverSettings.invites.createNoPermission';
+  const body =
+    canCreate && canManage
+      ? 'serverSettings.invites.createManageBody'
+      : canCreate
+        ? 'serverSettings.invites.createOnlyBody'
+        : 'serverSettings.invites.createNoPermission';
   return (
     <div className="settings-tab invites-tab">
       <div className="card admin-card">
@@ -81,7 +86,13 @@ export function InvitesTab({ serverId }: { serverId: string }) {
         ) : null}
         <div className="admin-actions">
           <button type="button" className="btn btn-primary" disabled={!canCreate || creating} onClick={() => void create()}>
-            {t(creating ? 'serverSettings.invites.createBusy' : permanent && canManage ? 'serverSettings.invites.createUnlimited' : 'serverSettings.invites.create24h')}
+            {t(
+              creating
+                ? 'serverSettings.invites.createBusy'
+                : permanent && canManage
+                  ? 'serverSettings.invites.createUnlimited'
+                  : 'serverSettings.invites.create24h',
+            )}
           </button>
         </div>
         {shown ? (
@@ -113,12 +124,19 @@ export function InvitesTab({ serverId }: { serverId: string }) {
                     <span className="muted">{t('serverSettings.invites.createdBy', { value: invite.creatorDisplayName })}</span>
                     <span className="muted">{t('serverSettings.invites.status', { value: inviteLifetimeText(invite.expiresAt) })}</span>
                     <span className="muted">
-                      {t('serverSettings.invites.uses', { used: invite.useCount, ...(invite.maxUses ? { max: formatNumber(invite.maxUses) } : {}) })}
+                      {t('serverSettings.invites.uses', {
+                        used: invite.useCount,
+                        ...(invite.maxUses ? { max: formatNumber(invite.maxUses) } : {}),
+                      })}
                     </span>
                     <span className="muted">{t('serverSettings.invites.createdAt', { value: formatListTime(invite.createdAt) })}</span>
                   </div>
                   <div className="admin-actions">
-                    <CopyButton className="btn btn-ghost" text={inviteLink(invite.code, locale)} label={t('serverSettings.invites.linkShort')} />
+                    <CopyButton
+                      className="btn btn-ghost"
+                      text={inviteLink(invite.code, locale)}
+                      label={t('serverSettings.invites.linkShort')}
+                    />
                     <CopyButton className="btn btn-ghost" text={invite.code} label={t('serverSettings.invites.codeShort')} />
                     <button type="button" className="btn btn-danger" disabled={deleting.has(invite.id)} onClick={() => void remove(invite)}>
                       {t(deleting.has(invite.id) ? 'serverSettings.invites.deleteBusy' : 'serverSettings.invites.delete')}

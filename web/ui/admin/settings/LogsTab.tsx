@@ -26,7 +26,6 @@ export function LogsTab({ serverId }: { serverId: string }) {
   const logs = log.items;
   const [clearing, setClearing] = useState<Set<string>>(new Set());
 
-
   const clear = async (member: Member) => {
     setClearing((all) => new Set(all).add(member.userId));
     const done = await attempt(() => serverApi.clearMemberTimeout(serverId, member.userId), 'moderation.timeoutLiftFailed');
@@ -63,9 +62,16 @@ export function LogsTab({ serverId }: { serverId: string }) {
                 <div className="admin-list-main">
                   <strong>{member.nickname ?? member.displayName}</strong>
                   <span className="muted">@{member.username}</span>
-                  <span className="muted">{t('serverSettings.moderation.expiresAt', { value: formatListTime(member.timedOutUntil!) })}</span>
+                  <span className="muted">
+                    {t('serverSettings.moderation.expiresAt', { value: formatListTime(member.timedOutUntil!) })}
+                  </span>
                 </div>
-                <button type="button" className="btn btn-secondary" disabled={clearing.has(member.userId)} onClick={() => void clear(member)}>
+                <button
+                  type="button"
+                  className="btn btn-secondary"
+                  disabled={clearing.has(member.userId)}
+                  onClick={() => void clear(member)}
+                >
                   {t(clearing.has(member.userId) ? 'serverSettings.moderation.clearing' : 'serverSettings.moderation.clearTimeout')}
                 </button>
               </li>

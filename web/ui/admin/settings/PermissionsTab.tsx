@@ -86,7 +86,10 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
   const save = async () => {
     if (!surface || !rules) return;
     setSaving(true);
-    const done = await attempt(() => saveSurfaceRules(serverId, surface, rulesToSave(rules, false)), 'serverSettings.permissionsUpdateFailed');
+    const done = await attempt(
+      () => saveSurfaceRules(serverId, surface, rulesToSave(rules, false)),
+      'serverSettings.permissionsUpdateFailed',
+    );
     setSaving(false);
     if (!done) return;
     success(t('serverSettings.permissions.updateSuccess'));
@@ -115,8 +118,17 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
             </button>
           ))}
         </div>
-        <Field label={t(scope === 'category' ? 'serverSettings.permissions.selectCategory' : 'serverSettings.permissions.selectChannel')} htmlFor={selectId}>
-          <select id={selectId} className="input" value={current?.id ?? ''} disabled={options.length === 0} onChange={(e) => setSelectedId(e.target.value)}>
+        <Field
+          label={t(scope === 'category' ? 'serverSettings.permissions.selectCategory' : 'serverSettings.permissions.selectChannel')}
+          htmlFor={selectId}
+        >
+          <select
+            id={selectId}
+            className="input"
+            value={current?.id ?? ''}
+            disabled={options.length === 0}
+            onChange={(e) => setSelectedId(e.target.value)}
+          >
             {options.length === 0 ? <option value="">{t('serverSettings.permissions.noResource')}</option> : null}
             {options.map((option) => (
               <option key={option.id} value={option.id}>
@@ -133,7 +145,9 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
           {t('serverSettings.permissions.selectedSurfaceLabel')}:{' '}
           <strong>
             {current
-              ? t(scope === 'category' ? 'serverSettings.permissions.resourceCategory' : 'serverSettings.permissions.resourceChannel', { value: current.label })
+              ? t(scope === 'category' ? 'serverSettings.permissions.resourceCategory' : 'serverSettings.permissions.resourceChannel', {
+                  value: current.label,
+                })
               : t('serverSettings.permissions.resourceNone')}
           </strong>
         </p>
@@ -211,14 +225,23 @@ export function PermissionsTab({ serverId }: { serverId: string }) {
                 {t('serverSettings.permissions.remove')}
               </button>
             </div>
-            <PermissionPills rule={rule} disabled={!editable} onCycle={(permission) => change(rule.key, (entry) => cyclePill(entry, permission))} />
+            <PermissionPills
+              rule={rule}
+              disabled={!editable}
+              onCycle={(permission) => change(rule.key, (entry) => cyclePill(entry, permission))}
+            />
           </div>
         ))}
         <div className="settings-foot">
           <button type="button" className="btn btn-secondary" disabled={!editable || loading || !surface} onClick={addRule}>
             {t('serverSettings.permissions.newRule')}
           </button>
-          <button type="button" className="btn btn-primary" disabled={!editable || loading || !surface || saving} onClick={() => void save()}>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={!editable || loading || !surface || saving}
+            onClick={() => void save()}
+          >
             {t(saving ? 'serverSettings.permissions.saveBusy' : 'serverSettings.permissions.save')}
           </button>
         </div>

@@ -53,7 +53,12 @@ export function RolesTab({ serverId }: { serverId: string }) {
 
   const dropAt = (from: number, slot: number | null) => {
     if (slot === null || reordering) return;
-    const next = moveRole(custom.map((role) => role.id), from, slot, lowest);
+    const next = moveRole(
+      custom.map((role) => role.id),
+      from,
+      slot,
+      lowest,
+    );
     if (next) void reorder(next);
   };
 
@@ -146,7 +151,11 @@ export function RolesTab({ serverId }: { serverId: string }) {
           })}
         </ul>
       </aside>
-      {selected ? <RoleEditor key={selected.id} serverId={serverId} role={selected} /> : <p className="muted">{t('serverSettings.roles.empty')}</p>}
+      {selected ? (
+        <RoleEditor key={selected.id} serverId={serverId} role={selected} />
+      ) : (
+        <p className="muted">{t('serverSettings.roles.empty')}</p>
+      )}
     </div>
   );
 }
@@ -165,18 +174,26 @@ function RoleEditor({ serverId, role }: { serverId: string; role: Role }) {
   const [busy, setBusy] = useState<'save' | 'delete' | null>(null);
 
   const toggle = (permission: Permission, on: boolean) =>
-    setPermissions((list) => (on ? [...list.filter((entry) => entry !== permission), permission] : list.filter((entry) => entry !== permission)));
+    setPermissions((list) =>
+      on ? [...list.filter((entry) => entry !== permission), permission] : list.filter((entry) => entry !== permission),
+    );
 
   const save = async () => {
     setBusy('save');
     const changes = role.isSystemDefault
       ? { permissions }
       : { name: name.trim() || role.name, colorHex: color, permissions, displaySeparately, mentionable };
-    const done = await attempt(async () => readRole(await serverApi.updateRole<unknown>(serverId, role.id, changes)), 'serverSettings.roleUpdateFailed');
+    const done = await attempt(
+      async () => readRole(await serverApi.updateRole<unknown>(serverId, role.id, changes)),
+      'serverSettings.roleUpdateFailed',
+    );
     if (done?.value) {
       const store = useServerStore.getState();
       const updated = done.value;
-      store.setRoles(serverId, (store.roles[serverId] ?? []).map((entry) => (entry.id === updated.id ? updated : entry)));
+      store.setRoles(
+        serverId,
+        (store.roles[serverId] ?? []).map((entry) => (entry.id === updated.id ? updated : entry)),
+      );
     }
     setBusy(null);
     if (!done) return;

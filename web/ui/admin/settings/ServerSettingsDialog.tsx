@@ -24,7 +24,11 @@ const NAV_KEYS: Record<SettingsTab, string> = {
 
 const HEADERS: Record<SettingsTab, [string, string, string]> = {
   general: ['serverSettings.general.headerKicker', 'serverSettings.general.title', 'serverSettings.general.body'],
-  permissions: ['serverSettings.header.permissionsKicker', 'serverSettings.header.permissionsTitle', 'serverSettings.header.permissionsBody'],
+  permissions: [
+    'serverSettings.header.permissionsKicker',
+    'serverSettings.header.permissionsTitle',
+    'serverSettings.header.permissionsBody',
+  ],
   roles: ['serverSettings.header.rolesKicker', 'serverSettings.header.rolesTitle', 'serverSettings.header.rolesBody'],
   emojis: ['serverSettings.header.emojisKicker', 'serverSettings.header.emojisTitle', 'serverSettings.header.emojisBody'],
   moderation: ['serverSettings.header.moderationKicker', 'serverSettings.header.moderationTitle', 'serverSettings.header.moderationBody'],
@@ -79,7 +83,12 @@ export default function ServerSettingsDialog({ serverId, onClose }: { serverId: 
             ))}
           </div>
         </aside>
-        <section className="settings-main" id="settings-tab-panel" role="tabpanel" aria-labelledby={current ? `settings-tab-${current}` : titleId}>
+        <section
+          className="settings-main"
+          id="settings-tab-panel"
+          role="tabpanel"
+          aria-labelledby={current ? `settings-tab-${current}` : titleId}
+        >
           <button type="button" className="icon-button settings-close" aria-label={t('serverSettings.modal.closeAria')} onClick={onClose}>
             <span aria-hidden="true">×</span>
           </button>

@@ -70,8 +70,8 @@ const byId = (id: string) => roles.find((entry) => entry.id === id)!;
 
 describe('role hierarchy in the roles editor', () => {
   it.each<[string, string, Permission[], string, { any: boolean; identity: boolean; deletable: boolean }]>([
-    ['a role above one\'s own', 'mod', ['ManageRoles'], 'Admin', { any: false, identity: false, deletable: false }],
-    ['one\'s own role', 'mod', ['ManageRoles'], 'Moderator', { any: false, identity: false, deletable: false }],
+    ["a role above one's own", 'mod', ['ManageRoles'], 'Admin', { any: false, identity: false, deletable: false }],
+    ["one's own role", 'mod', ['ManageRoles'], 'Moderator', { any: false, identity: false, deletable: false }],
     ['a role of equal position', 'mod', ['ManageRoles'], 'Helper', { any: false, identity: false, deletable: false }],
     ['a role below', 'mod', ['ManageRoles'], 'Crew', { any: true, identity: true, deletable: true }],
     ['the default role: permissions only', 'mod', ['ManageRoles'], 'everyone', { any: true, identity: false, deletable: false }],
@@ -109,7 +109,7 @@ describe('role order by dragging', () => {
   it.each<[string, number, number, number, string[] | null]>([
     ['down past one (slot minus one)', 3, 5, 3, ['Admin', 'Helper', 'Moderator', 'Guest', 'Crew']],
     ['up to the lowest open slot', 4, 3, 3, ['Admin', 'Helper', 'Moderator', 'Guest', 'Crew']],
-    ['into a closed slot above one\'s own role', 4, 2, 3, null],
+    ["into a closed slot above one's own role", 4, 2, 3, null],
     ['onto its own place', 3, 3, 3, null],
     ['onto the slot just after itself', 3, 4, 0, null],
     ['the owner to the top', 4, 0, 0, ['Guest', 'Admin', 'Helper', 'Moderator', 'Crew']],
@@ -119,7 +119,14 @@ describe('role order by dragging', () => {
 });
 
 describe('permission rules', () => {
-  const blank: RuleEntry = { key: 'r', targetType: 'Role', targetRoleId: 'Crew', targetUserId: null, allowPermissions: [], denyPermissions: [] };
+  const blank: RuleEntry = {
+    key: 'r',
+    targetType: 'Role',
+    targetRoleId: 'Crew',
+    targetUserId: null,
+    allowPermissions: [],
+    denyPermissions: [],
+  };
 
   it('a pill once set moves only between allow and deny', () => {
     const allowed = cyclePill(blank, 'SendMessages');

@@ -18,7 +18,15 @@ export interface PermissionGroup {
 export const PERMISSION_GROUPS: readonly PermissionGroup[] = [
   {
     key: 'server',
-    permissions: ['Administrator', 'ManageServerSettings', 'CreateChannels', 'EditChannels', 'DeleteChannels', 'ManageChannelOrder', 'ManageRoles'],
+    permissions: [
+      'Administrator',
+      'ManageServerSettings',
+      'CreateChannels',
+      'EditChannels',
+      'DeleteChannels',
+      'ManageChannelOrder',
+      'ManageRoles',
+    ],
   },
   { key: 'invites', permissions: ['CreateInvites', 'ManageInvites'] },
   { key: 'moderation', permissions: ['KickMembers', 'MuteMembers', 'BanMembers', 'TimeoutMembers', 'ManageMessages', 'MoveMembers'] },
@@ -144,7 +152,9 @@ export function columnRuleEntries(stored: readonly PermissionOverride[]): RuleEn
 /** Adds a rule for a role or member at the end; a target that already has a rule changes nothing. */
 export function addTargetRule(entries: readonly RuleEntry[], target: { type: 'Role' | 'Member'; id: string }): RuleEntry[] {
   const taken = entries.some((entry) =>
-    target.type === 'Role' ? entry.targetType === 'Role' && entry.targetRoleId === target.id : entry.targetType === 'Member' && entry.targetUserId === target.id,
+    target.type === 'Role'
+      ? entry.targetType === 'Role' && entry.targetRoleId === target.id
+      : entry.targetType === 'Member' && entry.targetUserId === target.id,
   );
   if (taken) return [...entries];
   return [

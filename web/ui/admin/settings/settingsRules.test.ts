@@ -18,7 +18,13 @@ describe('settings tabs by permission', () => {
   it.each<[string, Permission[], string, string[], string]>([
     ['only CreateInvites', ['CreateInvites'], 'me', ['invites'], 'invites'],
     ['the owner', [], 'owner', ['general', 'permissions', 'roles', 'emojis', 'moderation', 'bans', 'invites'], 'general'],
-    ['an administrator', ['Administrator'], 'me', ['general', 'permissions', 'roles', 'emojis', 'moderation', 'bans', 'invites'], 'general'],
+    [
+      'an administrator',
+      ['Administrator'],
+      'me',
+      ['general', 'permissions', 'roles', 'emojis', 'moderation', 'bans', 'invites'],
+      'general',
+    ],
     ['a moderator', ['KickMembers', 'CreateInvites'], 'me', ['moderation', 'bans', 'invites'], 'moderation'],
     ['roles and emojis', ['ManageRoles', 'ManageCustomEmoji'], 'me', ['roles', 'emojis', 'moderation', 'bans'], 'roles'],
     ['nothing', ['SendMessages'], 'me', [], 'general'],
@@ -47,10 +53,20 @@ describe('invite lifetime', () => {
 describe('files and emoji names', () => {
   it.each<[string, { name: string; type: string; size: number }, readonly string[], string | null]>([
     ['a PNG icon', { name: 'a.png', type: 'image/png', size: 10 }, SERVER_IMAGE_TYPES, null],
-    ['a text file as icon', { name: 'notes.txt', type: 'text/plain', size: 10 }, SERVER_IMAGE_TYPES, 'This file is not an image of an accepted type.'],
+    [
+      'a text file as icon',
+      { name: 'notes.txt', type: 'text/plain', size: 10 },
+      SERVER_IMAGE_TYPES,
+      'This file is not an image of an accepted type.',
+    ],
     ['a GIF as icon', { name: 'a.gif', type: 'image/gif', size: 10 }, SERVER_IMAGE_TYPES, 'This file is not an image of an accepted type.'],
     ['no type, image extension', { name: 'A.JPG', type: '', size: 10 }, SERVER_IMAGE_TYPES, null],
-    ['a 30 MB banner', { name: 'big.png', type: 'image/png', size: 30 * 1024 * 1024 }, SERVER_IMAGE_TYPES, 'The file is larger than 25 MB.'],
+    [
+      'a 30 MB banner',
+      { name: 'big.png', type: 'image/png', size: 30 * 1024 * 1024 },
+      SERVER_IMAGE_TYPES,
+      'The file is larger than 25 MB.',
+    ],
     ['a GIF emoji', { name: 'a.gif', type: 'image/gif', size: 10 }, EMOJI_IMAGE_TYPES, null],
   ])('%s', (_name, file, types, problem) => {
     expect(imageFileProblem(file, types)).toBe(problem);

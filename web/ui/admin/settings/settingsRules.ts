@@ -56,7 +56,13 @@ export const EMOJI_IMAGE_TYPES = ['image/png', 'image/gif', 'image/webp'] as con
 /** The largest file the storage service takes: 25 MiB. */
 export const MAX_UPLOAD_BYTES = 26_214_400;
 
-const EXTENSION_TYPES: Record<string, string> = { png: 'image/png', jpg: 'image/jpeg', jpeg: 'image/jpeg', webp: 'image/webp', gif: 'image/gif' };
+const EXTENSION_TYPES: Record<string, string> = {
+  png: 'image/png',
+  jpg: 'image/jpeg',
+  jpeg: 'image/jpeg',
+  webp: 'image/webp',
+  gif: 'image/gif',
+};
 
 function imageTypeOf(file: Pick<File, 'name' | 'type'>): string {
   if (file.type) return file.type.toLowerCase();

@@ -46,7 +46,8 @@ export function useFetchedList<T>(fetch: () => Promise<T[]>, fallbackKey: string
 export const useServerInvites = (serverId: string, enabled: boolean) =>
   useFetchedList(() => serverApi.getInvites(serverId), 'serverSettings.invitesLoadFailed', serverId, enabled);
 
-export const useServerBans = (serverId: string) => useFetchedList(() => serverApi.getBans(serverId), 'serverSettings.bansLoadFailed', serverId);
+export const useServerBans = (serverId: string) =>
+  useFetchedList(() => serverApi.getBans(serverId), 'serverSettings.bansLoadFailed', serverId);
 
 export const useModerationLogs = (serverId: string) =>
   useFetchedList(() => serverApi.getModerationLogs(serverId), 'serverSettings.auditLogLoadFailed', serverId);

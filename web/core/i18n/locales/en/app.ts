@@ -12,12 +12,10 @@ export default {
   'app.page.memberPlaceholder.body': 'Team view opens here when an active server is selected.',
   'app.page.channelPlaceholder.kicker': 'Navigation',
   'app.page.channelPlaceholder.title': 'Channel area is waiting',
-  'app.page.channelPlaceholder.body':
-    'The right panel opens with the same deep-water language when you select text or voice channels.',
+  'app.page.channelPlaceholder.body': 'The right panel opens with the same deep-water language when you select text or voice channels.',
   'app.page.channelContent.readyKicker': 'Ready stage',
   'app.page.channelContent.waitingTitle': 'Waiting for channel selection',
-  'app.page.channelContent.waitingBody':
-    'Select a text or voice channel from the right panel to open the center surface.',
+  'app.page.channelContent.waitingBody': 'Select a text or voice channel from the right panel to open the center surface.',
   'app.page.channelContent.focusKicker': 'Focus',
   'app.page.channelContent.noActiveChannel': 'There is no active channel yet',
   'app.page.serverFocusDefault': 'A quiet, glassy operations surface is ready.',
@@ -27,8 +25,7 @@ export default {
   'app.page.blocked': (p) => `${s(p.name)} blocked`,
   'app.page.unblocked': (p) => `${s(p.name)} unblocked`,
   'app.page.groupModal.title': 'Create a new group',
-  'app.page.groupModal.description':
-    'Group chats open only with accepted friends. You can leave the name empty if you want.',
+  'app.page.groupModal.description': 'Group chats open only with accepted friends. You can leave the name empty if you want.',
   'app.page.groupModal.confirm': 'Create group',
   'app.page.groupCreated': 'Group created',
 
@@ -53,8 +50,7 @@ export default {
   'app.accountSwitch.confirm': 'Switch account',
   'app.accountSwitch.decline': 'Keep this account',
   'app.signInConfirm.title': (p) => `Sign in as ${s(p.name)}?`,
-  'app.signInConfirm.body':
-    'A link is signing this app in to the account below. Continue only if you opened the link yourself to sign in.',
+  'app.signInConfirm.body': 'A link is signing this app in to the account below. Continue only if you opened the link yourself to sign in.',
   'app.signInConfirm.account': 'Account in the link',
   'app.signInConfirm.confirm': 'Sign in',
   'app.signInConfirm.decline': 'Cancel',

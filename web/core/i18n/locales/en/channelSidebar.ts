@@ -60,17 +60,14 @@ export default {
   'channelSidebar.updateChannelFailed': 'The channel could not be updated.',
   'channelSidebar.updateCategoryFailed': 'The category could not be updated.',
   'channelSidebar.modal.deleteTitle': 'Delete confirmation',
-  'channelSidebar.modal.deleteBodyCategory':
-    'When the category is deleted, its channels are kept and moved to the main list.',
+  'channelSidebar.modal.deleteBodyCategory': 'When the category is deleted, its channels are kept and moved to the main list.',
   'channelSidebar.modal.deleteBodyChannel': 'If the channel is deleted, its place in the list is removed permanently.',
   'channelSidebar.modal.noUndo': 'You cannot undo this action.',
   'channelSidebar.deleteChannelFailed': 'The channel could not be deleted.',
   'channelSidebar.deleteCategoryFailed': 'The category could not be deleted.',
 
-  'channelSidebar.modal.permissionsBodyChannel':
-    'Adjust channel visibility and text or voice access with custom permission rules.',
-  'channelSidebar.modal.permissionsBodyCategory':
-    'Adjust category visibility and text or voice access with custom permission rules.',
+  'channelSidebar.modal.permissionsBodyChannel': 'Adjust channel visibility and text or voice access with custom permission rules.',
+  'channelSidebar.modal.permissionsBodyCategory': 'Adjust category visibility and text or voice access with custom permission rules.',
   'channelSidebar.permissions.loadingTitle': 'Loading permissions...',
   'channelSidebar.permissions.loadingBody': 'Permission rules are being fetched.',
   'channelSidebar.permissions.addRoleRule': 'Add rule for role',

@@ -27,10 +27,8 @@ export default {
   // Composer
   'chat.slashSuggestions.title': 'Commands',
   'chat.slashSuggestions.aria': 'Slash command suggestions',
-  'chat.command.ambiguous':
-    'This command is registered by more than one bot. Pick a bot from the list and try again.',
-  'chat.command.attachmentsUnsupported':
-    'Slash commands cannot currently be used together with attachments or replies.',
+  'chat.command.ambiguous': 'This command is registered by more than one bot. Pick a bot from the list and try again.',
+  'chat.command.attachmentsUnsupported': 'Slash commands cannot currently be used together with attachments or replies.',
   'chat.uploadFailed': 'The file could not be uploaded',
   'chat.sendFailed': 'The message could not be sent',
   'chat.sending': 'Sending message',

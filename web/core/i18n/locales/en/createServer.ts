@@ -5,8 +5,7 @@ export default {
   'createServer.modal.tabJoin': 'Join',
   'createServer.modal.createKicker': 'New space',
   'createServer.modal.createTitle': 'Create a server',
-  'createServer.modal.createBody':
-    'Start your community from scratch and shape its channels later in a calm structure.',
+  'createServer.modal.createBody': 'Start your community from scratch and shape its channels later in a calm structure.',
   'createServer.modal.joinKicker': 'Join panel',
   'createServer.modal.joinTitle': 'Join a server',
   'createServer.modal.joinBody': 'Connect to an existing community with a single invite code.',

@@ -17,8 +17,7 @@ export default {
   'inviteModal.maxUses': (p) => counted(p.count, 'use', 'uses'),
   'inviteModal.unlimitedUses': 'Unlimited uses',
   'inviteModal.toggleTitle': 'Permanent invite',
-  'inviteModal.toggleBody':
-    'When enabled, the invite link does not expire. If you turn it off, the new link is created for 24 hours.',
+  'inviteModal.toggleBody': 'When enabled, the invite link does not expire. If you turn it off, the new link is created for 24 hours.',
   'inviteModal.linkLabel': 'Shareable link',
   'inviteModal.preparingLink': 'Preparing link...',
   'inviteModal.closeWindow': 'Close window',

@@ -11,8 +11,7 @@ export default {
   'login.hero.feature.chat.title': 'Live chat',
   'login.hero.feature.chat.body': 'Messages, notifications, and server activity stay active on one screen.',
   'login.hero.feature.voice.title': 'Ready-to-go voice',
-  'login.hero.feature.voice.body':
-    'Join voice channels, tune your devices, and start talking with your team right away.',
+  'login.hero.feature.voice.body': 'Join voice channels, tune your devices, and start talking with your team right away.',
 
   'login.mode.register': 'Create account',
   'login.mode.welcomeBack': 'Welcome back',

@@ -8,8 +8,7 @@ export default {
   'moderation.menu.roleEnabled': 'Enabled',
   'moderation.menu.roleSaving': 'Saving...',
   'moderation.menu.inviteToServer': 'Invite to server',
-  'moderation.menu.inviteHelp':
-    'Pick one of the servers you can invite them to. The invite is sent to their DM inbox for 24 hours.',
+  'moderation.menu.inviteHelp': 'Pick one of the servers you can invite them to. The invite is sent to their DM inbox for 24 hours.',
   'moderation.menu.inviteSending': 'Sending...',
   'moderation.menu.message': 'Send message',
   'moderation.menu.messageOpening': 'Opening...',

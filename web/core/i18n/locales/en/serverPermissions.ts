@@ -8,7 +8,8 @@ export default {
   'serverPermissions.createInvites.label': 'Create invites',
   'serverPermissions.createInvites.description': 'Creates standard invite links for the server.',
   'serverPermissions.manageInvites.label': 'Manage invites',
-  'serverPermissions.manageInvites.description': 'Views and deletes past invites, and unlocks permanent invite options. It does not grant invite creation on its own.',
+  'serverPermissions.manageInvites.description':
+    'Views and deletes past invites, and unlocks permanent invite options. It does not grant invite creation on its own.',
   'serverPermissions.createChannels.label': 'Create channels',
   'serverPermissions.createChannels.description': 'Creates text channels, voice channels, and categories.',
   'serverPermissions.editChannels.label': 'Edit channels',
@@ -36,7 +37,8 @@ export default {
   'serverPermissions.useExternalEmoji.label': 'Use external emojis',
   'serverPermissions.useExternalEmoji.description': 'Lets members use custom emojis coming from other servers.',
   'serverPermissions.banMembers.label': 'Ban members',
-  'serverPermissions.banMembers.description': 'Blocks members from joining the server when role hierarchy allows it, and can also lift bans.',
+  'serverPermissions.banMembers.description':
+    'Blocks members from joining the server when role hierarchy allows it, and can also lift bans.',
   'serverPermissions.timeoutMembers.label': 'Apply timeout',
   'serverPermissions.timeoutMembers.description': 'Temporarily blocks members from message and voice actions.',
   'serverPermissions.viewChannel.label': 'View channel',

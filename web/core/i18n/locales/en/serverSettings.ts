@@ -176,8 +176,7 @@ export default {
     'Invite creation is disabled for this role. You can still review and remove existing invites.',
   'serverSettings.invites.permissionHint': 'This role needs the `Create invites` permission to generate a new link.',
   'serverSettings.invites.unlimitedTitle': 'Permanent invite',
-  'serverSettings.invites.unlimitedBody':
-    'When enabled, the link does not expire. When disabled, the invite expires after 24 hours.',
+  'serverSettings.invites.unlimitedBody': 'When enabled, the link does not expire. When disabled, the invite expires after 24 hours.',
   'serverSettings.invites.create24h': 'Create 24-hour invite',
   'serverSettings.invites.createUnlimited': 'Create permanent invite',
   'serverSettings.invites.createBusy': 'Creating...',
@@ -197,8 +196,7 @@ export default {
   'serverSettings.invitesLoadFailed': 'The invites could not be loaded.',
   'serverSettings.invites.createdBy': (p) => `Created by: ${s(p.value)}`,
   'serverSettings.invites.status': (p) => `Status: ${s(p.value)}`,
-  'serverSettings.invites.uses': (p) =>
-    given(p.max) ? `Uses: ${n(p.used)} / ${s(p.max)}` : `Uses: ${n(p.used)} / unlimited`,
+  'serverSettings.invites.uses': (p) => (given(p.max) ? `Uses: ${n(p.used)} / ${s(p.max)}` : `Uses: ${n(p.used)} / unlimited`),
   'serverSettings.invites.createdAt': (p) => `Created at: ${s(p.value)}`,
   'serverSettings.invites.linkShort': 'Link',
   'serverSettings.invites.codeShort': 'Code',
@@ -232,8 +230,7 @@ export default {
   'serverSettings.permissions.resourceCategory': (p) => `Category · ${s(p.value)}`,
   'serverSettings.permissions.resourceChannel': (p) => `Channel · ${s(p.value)}`,
   'serverSettings.permissions.resourceNone': 'Nothing selected yet',
-  'serverSettings.permissions.empty':
-    'There are no custom permission rules yet. Add one to start shaping this surface.',
+  'serverSettings.permissions.empty': 'There are no custom permission rules yet. Add one to start shaping this surface.',
   'serverSettings.permissions.newRule': 'New rule',
   'serverSettings.permissions.targetType': 'Target type',
   'serverSettings.permissions.targetTypeEveryone': 'Everyone',
@@ -279,11 +276,9 @@ export default {
   'serverSettings.roles.settingsTitle': 'Role settings',
   'serverSettings.roles.settingsBody': 'Control member list grouping and mention behavior.',
   'serverSettings.roles.displaySeparatelyTitle': 'Display members separately',
-  'serverSettings.roles.displaySeparatelyBody':
-    'Members with this role appear under a separate heading in the online list.',
+  'serverSettings.roles.displaySeparatelyBody': 'Members with this role appear under a separate heading in the online list.',
   'serverSettings.roles.mentionableTitle': 'Role mentions',
-  'serverSettings.roles.mentionableBody':
-    'When this is on, anyone can mention this role with @ in messages.',
+  'serverSettings.roles.mentionableBody': 'When this is on, anyone can mention this role with @ in messages.',
   'serverSettings.roles.permissionsTitle': 'General permissions',
   'serverSettings.roles.permissionsBody': 'These are the server-wide permissions for users assigned this role.',
   'serverSettings.roles.save': 'Save role',

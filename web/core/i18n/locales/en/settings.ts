@@ -26,13 +26,11 @@ export default {
   'settings.profile.blockedAt': (p = {}) => `Blocked: ${text(p.value)}`,
   'settings.profile.unblock': 'Remove block',
   'settings.profile.unblocking': 'Removing...',
-  'settings.profile.blockedEmpty':
-    'You have not blocked anyone yet. When you block someone from a DM screen, they will appear here.',
+  'settings.profile.blockedEmpty': 'You have not blocked anyone yet. When you block someone from a DM screen, they will appear here.',
   'settings.profile.updatesTitle': 'App updates',
   'settings.profile.currentVersion': (p = {}) => `Current version v${text(p.version)}.`,
   'settings.profile.updatesConfigured': 'You can check for and install new releases from here.',
-  'settings.profile.updatesNotConfigured':
-    'Automatic updates are not offered for this build of the app.',
+  'settings.profile.updatesNotConfigured': 'Automatic updates are not offered for this build of the app.',
   'settings.profile.updatesFromPackageManager':
     "This installation is updated by your system's package manager, together with your other software.",
   'settings.profile.checkUpdates': 'Check for updates',
@@ -52,8 +50,7 @@ export default {
   'settings.audio.title': 'Voice & video',
   'settings.audio.subtitle': 'Manage your input, output, RNNoise, and push-to-talk flow here.',
   'settings.audio.localeTitle': 'Language & formatting',
-  'settings.audio.localeSubtitle':
-    'Interface text plus date and number formatting update instantly based on the language you choose.',
+  'settings.audio.localeSubtitle': 'Interface text plus date and number formatting update instantly based on the language you choose.',
   'settings.audio.localeLabel': 'App language',
   'settings.audio.locale.system': 'System default',
   'settings.audio.locale.tr': 'Turkish',
@@ -89,8 +86,7 @@ export default {
   'settings.app.title': 'Application preferences',
   'settings.app.subtitle': 'Manage autostart and version updates from one place.',
   'settings.app.autostartTitle': 'Launch on system startup',
-  'settings.app.autostartSubtitle':
-    'When enabled, Vesmaro starts automatically after you log in and waits in the system tray.',
+  'settings.app.autostartSubtitle': 'When enabled, Vesmaro starts automatically after you log in and waits in the system tray.',
   'settings.app.autostartUnavailable': 'Autostart is only available in the desktop application.',
 
   'settings.toast.avatarUpdated': 'Avatar updated',
@@ -113,7 +109,6 @@ export default {
   'settings.toast.updateAlreadyCurrent': 'You are already using the latest version.',
   'settings.toast.updateReady': (p = {}) => `v${text(p.version)} is ready. You can download and install it now.`,
   'settings.toast.updateCheckFailed': 'Update check failed',
-  'settings.toast.updateInstallStarting': (p = {}) =>
-    `Downloading v${text(p.version)}. The app will restart after installation.`,
+  'settings.toast.updateInstallStarting': (p = {}) => `Downloading v${text(p.version)}. The app will restart after installation.`,
   'settings.toast.updateInstallFailed': 'Update installation failed',
 } satisfies Messages;

@@ -61,13 +61,10 @@ export default {
 
   'social.conversationCenter.kicker': 'Conversations',
   'social.conversationCenter.title': 'Choose a conversation',
-  'social.conversationCenter.subtitle':
-    'When you select a direct message or group from the list, the center stream opens here.',
+  'social.conversationCenter.subtitle': 'When you select a direct message or group from the list, the center stream opens here.',
   'social.conversationCenter.emptyKicker': 'Ready',
-  'social.conversationCenter.emptyTitle':
-    'No conversation is open',
-  'social.conversationCenter.emptyBody':
-    'Pick a conversation from the list, or find someone on the right and start a direct message.',
+  'social.conversationCenter.emptyTitle': 'No conversation is open',
+  'social.conversationCenter.emptyBody': 'Pick a conversation from the list, or find someone on the right and start a direct message.',
   'social.conversationCenter.loading': 'Loading conversation...',
   'social.conversationCenter.loadingOlder': 'Loading older messages...',
   'social.conversationCenter.loadOlderAria': 'Load older messages',
@@ -76,12 +73,10 @@ export default {
   'social.conversationCenter.olderMessagesLoadFailed': 'Older messages could not be loaded.',
   'social.conversationCenter.directLeadLabel': 'Direct conversation',
   'social.conversationCenter.newLeadLabel': 'New conversation',
-  'social.conversationCenter.lead.group':
-    'New messages, member additions, and voice calls stay together in the same group context.',
+  'social.conversationCenter.lead.group': 'New messages, member additions, and voice calls stay together in the same group context.',
   'social.conversationCenter.lead.direct':
     'The full history of this direct line stays here. You can also send a call notification from here.',
-  'social.conversationCenter.lead.new':
-    'There is no open conversation with this person yet. Your first message will create a new DM line.',
+  'social.conversationCenter.lead.new': 'There is no open conversation with this person yet. Your first message will create a new DM line.',
   'social.conversationCenter.replyTo': (p = {}) => `Reply to ${text(p.name)}`,
   'social.conversationCenter.openProfile': 'Open profile',
   'social.conversationCenter.unknownUser': 'Unknown user',
@@ -94,8 +89,7 @@ export default {
   'social.conversationCenter.defaultSubtitle': 'Conversation details',
   'social.conversationCenter.groupTypeChip': 'Group',
   'social.conversationCenter.directTypeChip': 'Direct',
-  'social.conversationCenter.summary.group':
-    'Group messages, typing state, and voice chat actions work together inside this center panel.',
+  'social.conversationCenter.summary.group': 'Group messages, typing state, and voice chat actions work together inside this center panel.',
   'social.conversationCenter.summary.direct':
     'Direct messages flow here in realtime. When you send a call notification, the other member can join this chat.',
   'social.conversationCenter.summary.new':
@@ -139,8 +133,7 @@ export default {
     'When new members are added, the current DM history is preserved and the conversation becomes a group.',
   'social.conversationCenter.modal.directToGroupConfirm': 'Create group',
   'social.conversationCenter.modal.groupAddMembersTitle': 'Add people to the group',
-  'social.conversationCenter.modal.groupAddMembersDescription':
-    'Only friends who are not already in this group are listed here.',
+  'social.conversationCenter.modal.groupAddMembersDescription': 'Only friends who are not already in this group are listed here.',
   'social.conversationCenter.modal.groupAddMembersConfirm': 'Add members',
   'social.conversationCenter.directUpgradedToGroup': 'The direct conversation was converted into a group',
   'social.conversationCenter.membersAdded': 'Members added',
@@ -196,8 +189,7 @@ export default {
   'social.conversationPanel.requestActionsAria': 'Request actions',
   'social.conversationPanel.selectedKicker': 'Selected person',
   'social.conversationPanel.noSelectionTitle': 'No one selected yet',
-  'social.conversationPanel.noSelectionBody':
-    'Open a direct conversation or pick someone from the search to see the servers you share.',
+  'social.conversationPanel.noSelectionBody': 'Open a direct conversation or pick someone from the search to see the servers you share.',
   'social.conversationPanel.friendsSince': (p = {}) => `Friends since ${text(p.value)}`,
   'social.conversationPanel.sharedServersTitle': 'Shared servers',
   'social.conversationPanel.sharedServerMembers': (p = {}) => counted(p.count, 'person', 'people'),

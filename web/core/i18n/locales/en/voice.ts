@@ -23,8 +23,7 @@ export default {
   'voice.screenShareView.localTitle': 'You are live',
   'voice.screenShareView.peopleChip': (p = {}) => `Voice channel: ${counted(p.count, 'person', 'people')}`,
   'voice.screenShareView.remoteAudioMuted': 'The stream audio is muted only for you.',
-  'voice.screenShareView.remoteAudioPlaying':
-    'The stream audio keeps playing in the voice channel even without this view open.',
+  'voice.screenShareView.remoteAudioPlaying': 'The stream audio keeps playing in the voice channel even without this view open.',
   'voice.screenShareView.remoteTitle': (p = {}) => `${text(p.name)} is live`,
   'voice.screenShareView.returnChat': 'Back to chat',
   'voice.screenShareView.settings': 'Stream settings',
@@ -36,13 +35,10 @@ export default {
     'Voice needs the browser mode on this platform: run ./run --browser --open and join from the browser window.',
   'voice.service.channelJoinFailed': 'The voice channel could not be joined.',
   'voice.service.conversationJoinFailed': 'The voice chat could not be joined.',
-  'voice.service.joinMicFailed':
-    'You joined the voice channel, but the microphone could not be enabled. Check browser permission.',
+  'voice.service.joinMicFailed': 'You joined the voice channel, but the microphone could not be enabled. Check browser permission.',
   'voice.service.joinNoSpeak': 'You joined the voice channel. You do not have permission to speak in this channel.',
-  'voice.service.noSpeakPermission':
-    'You do not have permission to speak in this channel. You can remain in listen-only mode.',
-  'voice.service.serverMutedBlocked':
-    'You are server-muted in this server. You can listen, but you cannot turn on the microphone.',
+  'voice.service.noSpeakPermission': 'You do not have permission to speak in this channel. You can remain in listen-only mode.',
+  'voice.service.serverMutedBlocked': 'You are server-muted in this server. You can listen, but you cannot turn on the microphone.',
   'voice.service.serverMutedStillListening': 'You are server-muted in this server. You can keep listening.',
   'voice.view.chipConnected': 'Connected',
   'voice.view.chipConnecting': 'Connecting',
@@ -64,7 +60,8 @@ export default {
   'voice.view.noteLineOpen': 'Voice line is open',
   'voice.view.noteMicOff': 'Microphone off',
   'voice.view.noteOnlyYouMuted': 'Only you cannot hear their audio',
-  'voice.view.participantsConnected': (p = {}) => Number(n(p.count)) === 1 ? '1 person is on the same voice line.' : `${n(p.count)} people are on the same voice line.`,
+  'voice.view.participantsConnected': (p = {}) =>
+    Number(n(p.count)) === 1 ? '1 person is on the same voice line.' : `${n(p.count)} people are on the same voice line.`,
   'voice.view.participantsPending': 'When you connect, participants will appear here as cards.',
   'voice.view.participantsTitle': 'Participants',
   'voice.view.stateLocallyMuted': 'Locally muted',

@@ -12,12 +12,10 @@ export default {
   'app.page.memberPlaceholder.body': 'Etkin bir sunucu seçildiğinde ekip görünümü burada açılır.',
   'app.page.channelPlaceholder.kicker': 'Gezinme',
   'app.page.channelPlaceholder.title': 'Kanal alanı bekliyor',
-  'app.page.channelPlaceholder.body':
-    'Metin veya ses kanalı seçtiğinde sağ panel aynı derin su diliyle açılır.',
+  'app.page.channelPlaceholder.body': 'Metin veya ses kanalı seçtiğinde sağ panel aynı derin su diliyle açılır.',
   'app.page.channelContent.readyKicker': 'Hazır sahne',
   'app.page.channelContent.waitingTitle': 'Kanal seçimi bekleniyor',
-  'app.page.channelContent.waitingBody':
-    'Orta yüzeyi açmak için sağ panelden bir metin veya ses kanalı seç.',
+  'app.page.channelContent.waitingBody': 'Orta yüzeyi açmak için sağ panelden bir metin veya ses kanalı seç.',
   'app.page.channelContent.focusKicker': 'Odak',
   'app.page.channelContent.noActiveChannel': 'Henüz etkin bir kanal yok',
   'app.page.serverFocusDefault': 'Sakin, cam gibi bir operasyon yüzeyi hazır.',
@@ -27,8 +25,7 @@ export default {
   'app.page.blocked': (p) => `${s(p.name)} engellendi`,
   'app.page.unblocked': (p) => `${s(p.name)} engeli kaldırıldı`,
   'app.page.groupModal.title': 'Yeni grup oluştur',
-  'app.page.groupModal.description':
-    'Grup sohbetleri yalnızca kabul edilmiş arkadaşlarla açılır. İstersen adı boş bırakabilirsin.',
+  'app.page.groupModal.description': 'Grup sohbetleri yalnızca kabul edilmiş arkadaşlarla açılır. İstersen adı boş bırakabilirsin.',
   'app.page.groupModal.confirm': 'Grup oluştur',
   'app.page.groupCreated': 'Grup oluşturuldu',
 

@@ -60,17 +60,14 @@ export default {
   'channelSidebar.updateChannelFailed': 'Kanal güncellenemedi.',
   'channelSidebar.updateCategoryFailed': 'Kategori güncellenemedi.',
   'channelSidebar.modal.deleteTitle': 'Silme onayı',
-  'channelSidebar.modal.deleteBodyCategory':
-    'Kategori silindiğinde kanalları korunur ve ana listeye taşınır.',
+  'channelSidebar.modal.deleteBodyCategory': 'Kategori silindiğinde kanalları korunur ve ana listeye taşınır.',
   'channelSidebar.modal.deleteBodyChannel': 'Kanal silinirse listedeki yeri kalıcı olarak kaldırılır.',
   'channelSidebar.modal.noUndo': 'Bu işlemi geri alamazsın.',
   'channelSidebar.deleteChannelFailed': 'Kanal silinemedi.',
   'channelSidebar.deleteCategoryFailed': 'Kategori silinemedi.',
 
-  'channelSidebar.modal.permissionsBodyChannel':
-    'Özel izin kurallarıyla kanalın görünürlüğünü ve metin ya da ses erişimini ayarla.',
-  'channelSidebar.modal.permissionsBodyCategory':
-    'Özel izin kurallarıyla kategorinin görünürlüğünü ve metin ya da ses erişimini ayarla.',
+  'channelSidebar.modal.permissionsBodyChannel': 'Özel izin kurallarıyla kanalın görünürlüğünü ve metin ya da ses erişimini ayarla.',
+  'channelSidebar.modal.permissionsBodyCategory': 'Özel izin kurallarıyla kategorinin görünürlüğünü ve metin ya da ses erişimini ayarla.',
   'channelSidebar.permissions.loadingTitle': 'İzinler yükleniyor...',
   'channelSidebar.permissions.loadingBody': 'İzin kuralları getiriliyor.',
   'channelSidebar.permissions.addRoleRule': 'Rol için kural ekle',

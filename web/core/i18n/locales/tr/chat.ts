@@ -27,10 +27,8 @@ export default {
   // Composer
   'chat.slashSuggestions.title': 'Komutlar',
   'chat.slashSuggestions.aria': 'Eğik çizgi komutu önerileri',
-  'chat.command.ambiguous':
-    'Bu komut birden fazla bot tarafından kaydedilmiş. Listeden bir bot seç ve tekrar dene.',
-  'chat.command.attachmentsUnsupported':
-    'Eğik çizgi komutları şu anda eklerle veya yanıtlarla birlikte kullanılamaz.',
+  'chat.command.ambiguous': 'Bu komut birden fazla bot tarafından kaydedilmiş. Listeden bir bot seç ve tekrar dene.',
+  'chat.command.attachmentsUnsupported': 'Eğik çizgi komutları şu anda eklerle veya yanıtlarla birlikte kullanılamaz.',
   'chat.uploadFailed': 'Dosya yüklenemedi',
   'chat.sendFailed': 'Mesaj gönderilemedi',
   'chat.sending': 'Mesaj gönderiliyor',

@@ -5,8 +5,7 @@ export default {
   'createServer.modal.tabJoin': 'Katıl',
   'createServer.modal.createKicker': 'Yeni alan',
   'createServer.modal.createTitle': 'Sunucu oluştur',
-  'createServer.modal.createBody':
-    'Topluluğunu sıfırdan başlat, kanallarını daha sonra sakin bir yapı içinde şekillendir.',
+  'createServer.modal.createBody': 'Topluluğunu sıfırdan başlat, kanallarını daha sonra sakin bir yapı içinde şekillendir.',
   'createServer.modal.joinKicker': 'Katılım paneli',
   'createServer.modal.joinTitle': 'Bir sunucuya katıl',
   'createServer.modal.joinBody': 'Tek bir davet koduyla mevcut bir topluluğa bağlan.',

@@ -74,7 +74,8 @@ export default {
   'errors.api.voice.user_unavailable': 'Kullanıcı bilgileri yüklenemedi.',
 
   'errors.api.moderation.ban_not_found': 'Bu kullanıcı sunucudan yasaklı değil.',
-  'errors.api.moderation.emoji_name_invalid': 'Emoji adı 2 ile 32 karakter arasında olmalı ve yalnızca küçük harf, rakam ve alt çizgi içermeli.',
+  'errors.api.moderation.emoji_name_invalid':
+    'Emoji adı 2 ile 32 karakter arasında olmalı ve yalnızca küçük harf, rakam ve alt çizgi içermeli.',
   'errors.api.moderation.emoji_name_taken': 'Bu sunucuda bu adda bir emoji zaten var.',
   'errors.api.moderation.member_list_cursor_invalid': 'Üye listesi sayfalama imleci geçersiz.',
   'errors.api.moderation.member_not_found': 'Sunucu üyesi bulunamadı.',

@@ -3,8 +3,7 @@ import type { Messages } from '../../types';
 export default {
   'externalLink.modal.kicker': 'Dış bağlantı',
   'externalLink.modal.title': "Vesmaro'dan ayrılıyorsun",
-  'externalLink.modal.body':
-    'Bu bağlantı seni uygulamanın dışındaki bir siteye götürecek. Gitmeden önce adresi kontrol etmen iyi olur.',
+  'externalLink.modal.body': 'Bu bağlantı seni uygulamanın dışındaki bir siteye götürecek. Gitmeden önce adresi kontrol etmen iyi olur.',
   'externalLink.modal.defaultTitle': 'Dış bağlantı',
   'externalLink.modal.open': 'Bağlantıyı aç',
   'externalLink.modal.opening': 'Açılıyor...',

@@ -17,8 +17,7 @@ export default {
   'inviteModal.maxUses': (p) => `${n(p.count)} kullanım`,
   'inviteModal.unlimitedUses': 'Sınırsız kullanım',
   'inviteModal.toggleTitle': 'Kalıcı davet',
-  'inviteModal.toggleBody':
-    'Açıkken davet bağlantısının süresi dolmaz. Kapatırsan yeni bağlantı 24 saatlik oluşturulur.',
+  'inviteModal.toggleBody': 'Açıkken davet bağlantısının süresi dolmaz. Kapatırsan yeni bağlantı 24 saatlik oluşturulur.',
   'inviteModal.linkLabel': 'Paylaşılabilir bağlantı',
   'inviteModal.preparingLink': 'Bağlantı hazırlanıyor...',
   'inviteModal.closeWindow': 'Pencereyi kapat',

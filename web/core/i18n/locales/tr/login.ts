@@ -4,15 +4,13 @@ import { s } from '../params';
 export default {
   'login.hero.product': 'Topluluk ve ses platformu',
   'login.hero.title': 'Sunucularını, arkadaşlarını ve ses odalarını tek bir masaüstü uygulamasında topla.',
-  'login.hero.body':
-    'Vesmaro ile topluluğuna hızla yeniden bağlan, sohbetleri takip et ve kaldığın yerden ses kanallarına geri dön.',
+  'login.hero.body': 'Vesmaro ile topluluğuna hızla yeniden bağlan, sohbetleri takip et ve kaldığın yerden ses kanallarına geri dön.',
   'login.hero.feature.security.title': 'Güvenli giriş',
   'login.hero.feature.security.body': 'Hesabın korunur, oturumun kesintisiz devam eder.',
   'login.hero.feature.chat.title': 'Canlı sohbet',
   'login.hero.feature.chat.body': 'Mesajlar, bildirimler ve sunucu hareketleri tek ekranda canlı kalır.',
   'login.hero.feature.voice.title': 'Kullanıma hazır ses',
-  'login.hero.feature.voice.body':
-    'Ses kanallarına katıl, cihazlarını ayarla ve ekibinle hemen konuşmaya başla.',
+  'login.hero.feature.voice.body': 'Ses kanallarına katıl, cihazlarını ayarla ve ekibinle hemen konuşmaya başla.',
 
   'login.mode.register': 'Hesap oluştur',
   'login.mode.welcomeBack': 'Tekrar hoş geldin',

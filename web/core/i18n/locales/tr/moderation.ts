@@ -8,8 +8,7 @@ export default {
   'moderation.menu.roleEnabled': 'Etkin',
   'moderation.menu.roleSaving': 'Kaydediliyor...',
   'moderation.menu.inviteToServer': 'Sunucuya davet et',
-  'moderation.menu.inviteHelp':
-    'Davet edebileceğin sunuculardan birini seç. Davet, 24 saat geçerli olmak üzere DM kutusuna gönderilir.',
+  'moderation.menu.inviteHelp': 'Davet edebileceğin sunuculardan birini seç. Davet, 24 saat geçerli olmak üzere DM kutusuna gönderilir.',
   'moderation.menu.inviteSending': 'Gönderiliyor...',
   'moderation.menu.message': 'Mesaj gönder',
   'moderation.menu.messageOpening': 'Açılıyor...',

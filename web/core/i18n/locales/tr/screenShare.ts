@@ -16,8 +16,7 @@ export default {
   'screenShare.modal.frameRate.60.note': 'Daha akıcı hareket',
   'screenShare.modal.kicker': 'Yayın merkezi',
   'screenShare.modal.noChannel': 'Yayın başlatmak için önce bir ses kanalında olman gerekiyor.',
-  'screenShare.modal.noPermission':
-    'Bu kanalda ekran paylaşımı başlatma iznin yok, ancak mevcut ayarları yine de inceleyebilirsin.',
+  'screenShare.modal.noPermission': 'Bu kanalda ekran paylaşımı başlatma iznin yok, ancak mevcut ayarları yine de inceleyebilirsin.',
   'screenShare.modal.resolution.1080.note': 'Daha net yayın',
   'screenShare.modal.resolution.720.note': 'Daha hafif ve kararlı',
   'screenShare.modal.resolution.900.note': 'Günlük kullanım için dengeli',
@@ -35,7 +34,6 @@ export default {
     'Her zaman desteklenmeyebilir. Yayındayken değiştirirsen kaynak seçimi yeniden açılır; genellikle en iyi sonucu bir Chrome sekmesi verir.',
   'screenShare.modal.systemAudioTitle': 'Sistem sesi',
   'screenShare.modal.title': 'Ekran paylaşımı',
-  'screenShare.modal.videoBody':
-    'Çözünürlüğü ve FPS değerini seç; yayın türüne en uygun içerik modunu uygulama kendisi seçsin.',
+  'screenShare.modal.videoBody': 'Çözünürlüğü ve FPS değerini seç; yayın türüne en uygun içerik modunu uygulama kendisi seçsin.',
   'screenShare.modal.videoTitle': 'Görüntü ayarları',
 } satisfies Messages;

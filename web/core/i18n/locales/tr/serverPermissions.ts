@@ -8,7 +8,8 @@ export default {
   'serverPermissions.createInvites.label': 'Davet oluştur',
   'serverPermissions.createInvites.description': 'Sunucu için standart davet bağlantıları oluşturur.',
   'serverPermissions.manageInvites.label': 'Davetleri yönet',
-  'serverPermissions.manageInvites.description': 'Geçmiş davetleri görüntüler ve siler, kalıcı davet seçeneklerinin kilidini açar. Tek başına davet oluşturma yetkisi vermez.',
+  'serverPermissions.manageInvites.description':
+    'Geçmiş davetleri görüntüler ve siler, kalıcı davet seçeneklerinin kilidini açar. Tek başına davet oluşturma yetkisi vermez.',
   'serverPermissions.createChannels.label': 'Kanal oluştur',
   'serverPermissions.createChannels.description': 'Metin kanalları, ses kanalları ve kategoriler oluşturur.',
   'serverPermissions.editChannels.label': 'Kanalları düzenle',
@@ -36,7 +37,8 @@ export default {
   'serverPermissions.useExternalEmoji.label': 'Harici emoji kullan',
   'serverPermissions.useExternalEmoji.description': 'Üyelerin başka sunuculardan gelen özel emojileri kullanmasını sağlar.',
   'serverPermissions.banMembers.label': 'Üyeleri yasakla',
-  'serverPermissions.banMembers.description': 'Rol hiyerarşisi izin verdiğinde üyelerin sunucuya katılmasını engeller ve yasakları kaldırabilir.',
+  'serverPermissions.banMembers.description':
+    'Rol hiyerarşisi izin verdiğinde üyelerin sunucuya katılmasını engeller ve yasakları kaldırabilir.',
   'serverPermissions.timeoutMembers.label': 'Zaman aşımı uygula',
   'serverPermissions.timeoutMembers.description': 'Üyelerin mesaj ve ses işlemlerini geçici olarak engeller.',
   'serverPermissions.viewChannel.label': 'Kanalı görüntüle',

@@ -102,8 +102,7 @@ export default {
   'serverSettings.emojis.createSuccess': 'Emoji oluşturuldu',
   'serverSettings.emojiCreateFailed': 'Emoji oluşturulamadı.',
   'serverSettings.emojis.catalogTitle': 'Emoji kataloğu',
-  'serverSettings.emojis.catalogBody':
-    'Yerel emojileri buradan yeniden adlandır veya sil. Harici emojiler salt okunur gösterilir.',
+  'serverSettings.emojis.catalogBody': 'Yerel emojileri buradan yeniden adlandır veya sil. Harici emojiler salt okunur gösterilir.',
   'serverSettings.emojis.empty': 'Bu sunucuda henüz emoji yok.',
   'serverSettings.emojis.animated': 'Hareketli',
   'serverSettings.emojis.static': 'Sabit',
@@ -173,12 +172,10 @@ export default {
     'Standart davet oluşturma yeni bir bağlantı üretir. Davetleri yönetme izni ayrıca kalıcı davetlerin, geçmiş listesinin ve silme araçlarının kilidini açar.',
   'serverSettings.invites.createOnlyBody':
     'Bu rol standart 24 saatlik davetler oluşturabilir. Kalıcı davetler ve davet geçmişi yönetimi için davetleri yönetme izni de gerekir.',
-  'serverSettings.invites.createNoPermission':
-    'Bu rol için davet oluşturma kapalı. Mevcut davetleri yine de inceleyip kaldırabilirsin.',
+  'serverSettings.invites.createNoPermission': 'Bu rol için davet oluşturma kapalı. Mevcut davetleri yine de inceleyip kaldırabilirsin.',
   'serverSettings.invites.permissionHint': 'Yeni bir bağlantı oluşturmak için bu rolün `Davet oluştur` iznine ihtiyacı var.',
   'serverSettings.invites.unlimitedTitle': 'Kalıcı davet',
-  'serverSettings.invites.unlimitedBody':
-    'Açıkken bağlantının süresi dolmaz. Kapalıyken davetin süresi 24 saat sonra dolar.',
+  'serverSettings.invites.unlimitedBody': 'Açıkken bağlantının süresi dolmaz. Kapalıyken davetin süresi 24 saat sonra dolar.',
   'serverSettings.invites.create24h': '24 saatlik davet oluştur',
   'serverSettings.invites.createUnlimited': 'Kalıcı davet oluştur',
   'serverSettings.invites.createBusy': 'Oluşturuluyor...',
@@ -198,8 +195,7 @@ export default {
   'serverSettings.invitesLoadFailed': 'Davetler yüklenemedi.',
   'serverSettings.invites.createdBy': (p) => `Oluşturan: ${s(p.value)}`,
   'serverSettings.invites.status': (p) => `Durum: ${s(p.value)}`,
-  'serverSettings.invites.uses': (p) =>
-    given(p.max) ? `Kullanım: ${n(p.used)} / ${s(p.max)}` : `Kullanım: ${n(p.used)} / sınırsız`,
+  'serverSettings.invites.uses': (p) => (given(p.max) ? `Kullanım: ${n(p.used)} / ${s(p.max)}` : `Kullanım: ${n(p.used)} / sınırsız`),
   'serverSettings.invites.createdAt': (p) => `Oluşturulma: ${s(p.value)}`,
   'serverSettings.invites.linkShort': 'Bağlantı',
   'serverSettings.invites.codeShort': 'Kod',
@@ -233,8 +229,7 @@ export default {
   'serverSettings.permissions.resourceCategory': (p) => `Kategori · ${s(p.value)}`,
   'serverSettings.permissions.resourceChannel': (p) => `Kanal · ${s(p.value)}`,
   'serverSettings.permissions.resourceNone': 'Henüz bir şey seçilmedi',
-  'serverSettings.permissions.empty':
-    'Henüz özel izin kuralı yok. Bu yüzeyi şekillendirmeye başlamak için bir kural ekle.',
+  'serverSettings.permissions.empty': 'Henüz özel izin kuralı yok. Bu yüzeyi şekillendirmeye başlamak için bir kural ekle.',
   'serverSettings.permissions.newRule': 'Yeni kural',
   'serverSettings.permissions.targetType': 'Hedef türü',
   'serverSettings.permissions.targetTypeEveryone': 'Herkes',
@@ -280,11 +275,9 @@ export default {
   'serverSettings.roles.settingsTitle': 'Rol ayarları',
   'serverSettings.roles.settingsBody': 'Üye listesi gruplamasını ve bahsetme davranışını denetle.',
   'serverSettings.roles.displaySeparatelyTitle': 'Üyeleri ayrı göster',
-  'serverSettings.roles.displaySeparatelyBody':
-    'Bu role sahip üyeler çevrim içi listesinde ayrı bir başlık altında görünür.',
+  'serverSettings.roles.displaySeparatelyBody': 'Bu role sahip üyeler çevrim içi listesinde ayrı bir başlık altında görünür.',
   'serverSettings.roles.mentionableTitle': 'Rol bahsetmeleri',
-  'serverSettings.roles.mentionableBody':
-    'Açık olduğunda herkes bu rolü mesajlarda @ ile etiketleyebilir.',
+  'serverSettings.roles.mentionableBody': 'Açık olduğunda herkes bu rolü mesajlarda @ ile etiketleyebilir.',
   'serverSettings.roles.permissionsTitle': 'Genel izinler',
   'serverSettings.roles.permissionsBody': 'Bunlar, bu role atanan kullanıcıların sunucu genelindeki izinleridir.',
   'serverSettings.roles.save': 'Rolü kaydet',

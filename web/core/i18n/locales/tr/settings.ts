@@ -26,15 +26,12 @@ export default {
   'settings.profile.blockedAt': (p = {}) => `Engellenme tarihi: ${text(p.value)}`,
   'settings.profile.unblock': 'Engeli kaldır',
   'settings.profile.unblocking': 'Kaldırılıyor...',
-  'settings.profile.blockedEmpty':
-    'Henüz kimseyi engellemedin. Bir DM ekranından birini engellediğinde burada görünür.',
+  'settings.profile.blockedEmpty': 'Henüz kimseyi engellemedin. Bir DM ekranından birini engellediğinde burada görünür.',
   'settings.profile.updatesTitle': 'Uygulama güncellemeleri',
   'settings.profile.currentVersion': (p = {}) => `Geçerli sürüm v${text(p.version)}.`,
   'settings.profile.updatesConfigured': 'Yeni sürümleri buradan denetleyip yükleyebilirsin.',
-  'settings.profile.updatesNotConfigured':
-    'Uygulamanın bu sürümü için otomatik güncelleme sunulmuyor.',
-  'settings.profile.updatesFromPackageManager':
-    'Bu kurulum, diğer yazılımlarınla birlikte sisteminin paket yöneticisiyle güncellenir.',
+  'settings.profile.updatesNotConfigured': 'Uygulamanın bu sürümü için otomatik güncelleme sunulmuyor.',
+  'settings.profile.updatesFromPackageManager': 'Bu kurulum, diğer yazılımlarınla birlikte sisteminin paket yöneticisiyle güncellenir.',
   'settings.profile.checkUpdates': 'Güncellemeleri denetle',
   'settings.profile.checkingUpdates': 'Denetleniyor...',
   'settings.profile.availableUpdate': (p = {}) => `Güncelleme mevcut: v${text(p.version)}`,
@@ -45,15 +42,13 @@ export default {
 
   'settings.server.kicker': 'Sunucu tercihleri',
   'settings.server.mentionsTitle': 'Bu sunucuda bahsetme bildirimlerini al',
-  'settings.server.mentionsSubtitle':
-    'Kapalıyken bu sunucudaki doğrudan bahsetmeler ve rol bahsetmeleri sana bildirim oluşturmaz.',
+  'settings.server.mentionsSubtitle': 'Kapalıyken bu sunucudaki doğrudan bahsetmeler ve rol bahsetmeleri sana bildirim oluşturmaz.',
 
   'settings.audio.kicker': 'Ses altyapısı',
   'settings.audio.title': 'Ses ve görüntü',
   'settings.audio.subtitle': 'Giriş, çıkış, RNNoise ve bas-konuş akışını buradan yönet.',
   'settings.audio.localeTitle': 'Dil ve biçimlendirme',
-  'settings.audio.localeSubtitle':
-    'Arayüz metinleri ile tarih ve sayı biçimleri seçtiğin dile göre anında güncellenir.',
+  'settings.audio.localeSubtitle': 'Arayüz metinleri ile tarih ve sayı biçimleri seçtiğin dile göre anında güncellenir.',
   'settings.audio.localeLabel': 'Uygulama dili',
   'settings.audio.locale.system': 'Sistem varsayılanı',
   'settings.audio.locale.tr': 'Türkçe',
@@ -89,8 +84,7 @@ export default {
   'settings.app.title': 'Uygulama tercihleri',
   'settings.app.subtitle': 'Otomatik başlatmayı ve sürüm güncellemelerini tek bir yerden yönet.',
   'settings.app.autostartTitle': 'Sistem açılışında başlat',
-  'settings.app.autostartSubtitle':
-    'Açıkken Vesmaro, oturum açtıktan sonra otomatik olarak başlar ve sistem tepsisinde bekler.',
+  'settings.app.autostartSubtitle': 'Açıkken Vesmaro, oturum açtıktan sonra otomatik olarak başlar ve sistem tepsisinde bekler.',
   'settings.app.autostartUnavailable': 'Otomatik başlatma yalnızca masaüstü uygulamasında kullanılabilir.',
 
   'settings.toast.avatarUpdated': 'Avatar güncellendi',
@@ -113,7 +107,6 @@ export default {
   'settings.toast.updateAlreadyCurrent': 'Zaten en son sürümü kullanıyorsun.',
   'settings.toast.updateReady': (p = {}) => `v${text(p.version)} hazır. Şimdi indirip yükleyebilirsin.`,
   'settings.toast.updateCheckFailed': 'Güncelleme denetimi başarısız oldu',
-  'settings.toast.updateInstallStarting': (p = {}) =>
-    `v${text(p.version)} indiriliyor. Uygulama kurulumdan sonra yeniden başlayacak.`,
+  'settings.toast.updateInstallStarting': (p = {}) => `v${text(p.version)} indiriliyor. Uygulama kurulumdan sonra yeniden başlayacak.`,
   'settings.toast.updateInstallFailed': 'Güncelleme kurulamadı',
 } satisfies Messages;

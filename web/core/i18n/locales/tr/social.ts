@@ -63,10 +63,8 @@ export default {
   'social.conversationCenter.title': 'Bir sohbet seç',
   'social.conversationCenter.subtitle': 'Listeden bir doğrudan mesaj veya grup seçtiğinde orta akış burada açılır.',
   'social.conversationCenter.emptyKicker': 'Hazır',
-  'social.conversationCenter.emptyTitle':
-    'Açık bir sohbet yok',
-  'social.conversationCenter.emptyBody':
-    'Listeden bir sohbet seç ya da sağdan birini bulup doğrudan mesaj başlat.',
+  'social.conversationCenter.emptyTitle': 'Açık bir sohbet yok',
+  'social.conversationCenter.emptyBody': 'Listeden bir sohbet seç ya da sağdan birini bulup doğrudan mesaj başlat.',
   'social.conversationCenter.loading': 'Sohbet yükleniyor...',
   'social.conversationCenter.loadingOlder': 'Eski mesajlar yükleniyor...',
   'social.conversationCenter.loadOlderAria': 'Eski mesajları yükle',
@@ -91,10 +89,13 @@ export default {
   'social.conversationCenter.groupTypeChip': 'Grup',
   'social.conversationCenter.directTypeChip': 'Doğrudan',
   'social.conversationCenter.summary.group': 'Grup mesajları, yazma durumu ve sesli sohbet işlemleri bu orta panelde birlikte çalışır.',
-  'social.conversationCenter.summary.direct': 'Doğrudan mesajlar burada gerçek zamanlı akar. Bir arama bildirimi gönderdiğinde diğer üye bu sohbete katılabilir.',
-  'social.conversationCenter.summary.new': 'İlk mesajın doğrudan sohbeti oluşturur, ardından bu hat sohbet listesine otomatik olarak eklenir.',
+  'social.conversationCenter.summary.direct':
+    'Doğrudan mesajlar burada gerçek zamanlı akar. Bir arama bildirimi gönderdiğinde diğer üye bu sohbete katılabilir.',
+  'social.conversationCenter.summary.new':
+    'İlk mesajın doğrudan sohbeti oluşturur, ardından bu hat sohbet listesine otomatik olarak eklenir.',
   'social.conversationCenter.safeChatLabel': 'Güvenli sohbet',
-  'social.conversationCenter.safeChatBody': 'Kişisel bilgilerini paylaşmadan önce karşındaki kişiyi doğrula. Müstehcen veya rahatsız edici içerikle karşılaşırsan kullanıcıyı engelle ve bildir.',
+  'social.conversationCenter.safeChatBody':
+    'Kişisel bilgilerini paylaşmadan önce karşındaki kişiyi doğrula. Müstehcen veya rahatsız edici içerikle karşılaşırsan kullanıcıyı engelle ve bildir.',
   'social.conversationCenter.membersTitle': 'Üyeler',
   'social.conversationCenter.voiceTitle': 'Seste',
   'social.conversationCenter.ownerSuffix': ' / sahip',
@@ -127,7 +128,8 @@ export default {
   'social.conversationCenter.composer.blocked': 'Bu sohbette mesaj gönderemezsin.',
   'social.conversationCenter.composer.unavailableTitle': 'Sohbetlerde henüz kullanılamıyor',
   'social.conversationCenter.modal.directToGroupTitle': 'Doğrudan sohbeti gruba dönüştür',
-  'social.conversationCenter.modal.directToGroupDescription': 'Yeni üyeler eklendiğinde mevcut DM geçmişi korunur ve sohbet bir gruba dönüşür.',
+  'social.conversationCenter.modal.directToGroupDescription':
+    'Yeni üyeler eklendiğinde mevcut DM geçmişi korunur ve sohbet bir gruba dönüşür.',
   'social.conversationCenter.modal.directToGroupConfirm': 'Grup oluştur',
   'social.conversationCenter.modal.groupAddMembersTitle': 'Gruba kişi ekle',
   'social.conversationCenter.modal.groupAddMembersDescription': 'Burada yalnızca bu grupta olmayan arkadaşlar listelenir.',
@@ -159,13 +161,16 @@ export default {
   'social.conversationPanel.subtitle': 'Kullanıcı arama, bekleyen istekler ve yeni grup akışı burada buluşur.',
   'social.conversationPanel.quickActionKicker': 'Hızlı işlem',
   'social.conversationPanel.newGroupTitle': 'Yeni grup',
-  'social.conversationPanel.newGroupBody': 'Grupları yalnızca arkadaşlarınla açabilir, kabul edilen kişilerle DM başlatabilir ve yeni istekleri buradan yönetebilirsin.',
+  'social.conversationPanel.newGroupBody':
+    'Grupları yalnızca arkadaşlarınla açabilir, kabul edilen kişilerle DM başlatabilir ve yeni istekleri buradan yönetebilirsin.',
   'social.conversationPanel.safetyKicker': 'Güvenli iletişim',
   'social.conversationPanel.safetyTitle': 'Kendini ve topluluğu koru',
   'social.conversationPanel.safetyPrivacyLabel': 'Kişisel veri uyarısı',
-  'social.conversationPanel.safetyPrivacyBody': 'Telefon numaranı, e-posta adresini, ev adresini, kimlik bilgilerini, doğrulama kodlarını veya şifreni tanımadığın kişilerle paylaşma.',
+  'social.conversationPanel.safetyPrivacyBody':
+    'Telefon numaranı, e-posta adresini, ev adresini, kimlik bilgilerini, doğrulama kodlarını veya şifreni tanımadığın kişilerle paylaşma.',
   'social.conversationPanel.safetyModerationLabel': 'Topluluk uyarısı',
-  'social.conversationPanel.safetyModerationBody': 'Müstehcen, taciz edici, tehdit içeren veya yasa dışı içerik moderasyon işlemine yol açabilir. Rahatsız edici içeriği engelle ve bildir; önce kendi güvenliğini düşün.',
+  'social.conversationPanel.safetyModerationBody':
+    'Müstehcen, taciz edici, tehdit içeren veya yasa dışı içerik moderasyon işlemine yol açabilir. Rahatsız edici içeriği engelle ve bildir; önce kendi güvenliğini düşün.',
   'social.conversationPanel.friendsKicker': (p = {}) => `Arkadaşlar — ${count(p.count)}`,
   'social.conversationPanel.friendsEmpty': 'Henüz arkadaşın yok. Yukarıdan birini bul ve istek gönder.',
   'social.conversationPanel.findUserKicker': 'Kullanıcı bul',
