@@ -186,16 +186,14 @@ const readResults = {
   'unread count +1 (5,000 channels known)': (() => {
     for (const s of serverList)
       for (let c = 0; c < CHANNELS_PER_SERVER; c++)
-        useReadStateStore
-          .getState()
-          .applySnapshot({
-            channelId: `${s.id}-c${c}`,
-            unreadCount: 1,
-            firstUnreadAt: null,
-            firstUnreadMessageId: null,
-            lastReadAt: null,
-            lastReadMessageId: null,
-          });
+        useReadStateStore.getState().applySnapshot({
+          channelId: `${s.id}-c${c}`,
+          unreadCount: 1,
+          firstUnreadAt: null,
+          firstUnreadMessageId: null,
+          lastReadAt: null,
+          lastReadMessageId: null,
+        });
     return time((i) => useReadStateStore.getState().incrementFromMessage(`s${Math.abs(i) % SERVERS}-c1`, `m${i}`, '2026-01-01T00:00:00Z'));
   })(),
   'presence change of a member of 100 servers': time((i) => servers().updateMemberStatus('u3', i % 2 ? 'idle' : 'online')),

@@ -99,15 +99,13 @@ describe('accounts and tokens', () => {
     const accepted = catalog.data.documents
       .filter((d: { requiredForRegistration: boolean }) => d.requiredForRegistration)
       .map((d: { slug: string; version: string }) => ({ slug: d.slug, version: d.version }));
-    const res = await svc
-      .client()
-      .post('/auth/register', {
-        username: 'new.user',
-        displayName: ' New ',
-        email: 'new@user.test',
-        password: 'longenough',
-        acceptedLegalDocuments: accepted,
-      });
+    const res = await svc.client().post('/auth/register', {
+      username: 'new.user',
+      displayName: ' New ',
+      email: 'new@user.test',
+      password: 'longenough',
+      acceptedLegalDocuments: accepted,
+    });
     expect(res.status).toBe(200);
     expect(res.data.user).toMatchObject({ username: 'new.user', displayName: 'New', email: 'new@user.test' });
     expect((await svc.client(res.data.accessToken).get('/users/me')).data.username).toBe('new.user');

@@ -107,19 +107,17 @@ beforeEach(() => {
   servers.setMembers('deep', [member(ME), member('ada')]);
   servers.setMembers('owls', [member('ada')]);
   servers.setActiveServer('deep');
-  useChannelMessageStore
-    .getState()
-    .setMessages(
-      'general',
-      [
-        message('m1'),
-        message('m2', {
-          replyTo: { id: 'm1', authorId: 'ada', authorDisplayName: 'Ada', authorAvatarUrl: null, content: 'text m1', isDeleted: false },
-        }),
-      ],
-      false,
-      'm1',
-    );
+  useChannelMessageStore.getState().setMessages(
+    'general',
+    [
+      message('m1'),
+      message('m2', {
+        replyTo: { id: 'm1', authorId: 'ada', authorDisplayName: 'Ada', authorAvatarUrl: null, content: 'text m1', isDeleted: false },
+      }),
+    ],
+    false,
+    'm1',
+  );
   useConversationStore.getState().setMessages('dm', [conversationMessage('c1')], false, 'c1');
   useSocialStore
     .getState()

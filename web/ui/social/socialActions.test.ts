@@ -82,16 +82,14 @@ describe('friendship actions', () => {
 describe('conversations', () => {
   it('creates the direct conversation with the first message to a draft contact and selects it', async () => {
     const jonas = await service.userId('jonas');
-    useWorkspaceStore
-      .getState()
-      .setSelectedDirectContact({
-        userId: jonas,
-        username: 'jonas',
-        displayName: 'Jonas Berg',
-        avatarUrl: null,
-        status: 'online',
-        directConversationId: null,
-      });
+    useWorkspaceStore.getState().setSelectedDirectContact({
+      userId: jonas,
+      username: 'jonas',
+      displayName: 'Jonas Berg',
+      avatarUrl: null,
+      status: 'online',
+      directConversationId: null,
+    });
 
     const outcome = await sendConversationMessage({
       conversationId: null,
