@@ -14,7 +14,7 @@ import { setSignOutSteps } from '../core/session/signOut';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { fakeKeyringHost } from '../desktop/testing/fakeKeyringHost';
 import { installFakeBridge } from '../desktop/testing/fakeBridge';
-import { voiceEngine, voicePresence } from '../core/voice/voiceEngine';
+import { voiceEngine, voicePresence } from '../core/calls/voiceEngine';
 import { useVoiceStore } from '../voice/voiceStore';
 import { useToastStore } from '../core/toast/toastStore';
 import { startApp } from './start';

@@ -43,7 +43,7 @@ import { lazyLivekitMedia } from '../voice/room/lazyLivekitMedia';
 import { exposeVoiceForTests } from '../voice/exposeVoice';
 import { installVoice } from '../voice/voiceEngine';
 import { useVoiceStore } from '../voice/voiceStore';
-import { voiceEngine } from '../core/voice/voiceEngine';
+import { voiceEngine } from '../core/calls/voiceEngine';
 import { useAdminDialogStore } from '../core/workspace/adminDialogStore';
 import { useMemberCardsStore } from '../core/members/memberCards';
 import { installInputGuards } from './shell/inputGuards';

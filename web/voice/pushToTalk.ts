@@ -6,7 +6,7 @@
 // empty shortcut, a refusal, a replaced shortcut, sign-out) releases the held state first.
 import { t } from '../core/i18n';
 import { usePreferencesStore, type PreferencesStore } from '../core/preferences/store';
-import { voiceEngine } from '../core/voice/voiceEngine';
+import { voiceEngine } from '../core/calls/voiceEngine';
 import { createChannel, invoke, isDesktopHost } from '../desktop/bridge';
 import { DEFAULT_PUSH_TO_TALK_SHORTCUT } from './shortcut';
 

@@ -1,7 +1,7 @@
 // The voice engine: joins and leaves voice sessions (a server's voice channel or a conversation's call),
 // captures and publishes the microphone, plays the other people's audio, and keeps the voice store in step
 // with the room. It reaches the media server only through the room interface (room/room.ts). Callers reach
-// it as the `VoiceEngine` of core/voice (`voiceEngineOperations`); start-up installs it there and gives it
+// it as the `VoiceEngine` of core/calls (`voiceEngineOperations`); start-up installs it there and gives it
 // its media backend (`startVoiceEngine`).
 //
 // Microphone pipeline: raw capture → noise suppression graph (when the preference is on) → input gain stage
@@ -31,7 +31,7 @@ import {
 } from './engine/rules';
 import { startSpeakingMonitor } from './engine/speakingMonitor';
 import { voiceEngineState as state } from './engine/state';
-import { installVoiceEngine, type VoiceEngine } from '../core/voice/voiceEngine';
+import { installVoiceEngine, type VoiceEngine } from '../core/calls/voiceEngine';
 import { refreshConversationVoiceParticipants } from './conversationVoice';
 import { createNoiseSuppressedStream, teardownNoiseSuppression } from './noiseSuppression';
 import type {
@@ -858,7 +858,7 @@ export function pingConversationVoice(conversationId: string): Promise<void> {
 
 // ---- installation ----------------------------------------------------------------------------------
 
-/** The engine as callers see it (core/voice's `VoiceEngine`). */
+/** The engine as callers see it (core/calls's `VoiceEngine`). */
 export const voiceEngineOperations: VoiceEngine<VoiceRoom> = {
   joinVoiceChannel,
   joinConversationVoice,

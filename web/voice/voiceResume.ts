@@ -1,7 +1,7 @@
 // The voice session recorded in the window's session storage, so that a reload of the same window rejoins
 // it. Reading is strict: anything but a well-formed record reads as nothing. Writing and removing ignore
 // storage errors (a full or disabled storage only loses the resume).
-import type { VoiceResume } from '../core/voice/voiceEngine';
+import type { VoiceResume } from '../core/calls/voiceEngine';
 
 export const VOICE_RESUME_KEY = 'vesmaro.voice.resume';
 

@@ -10,7 +10,7 @@ import type { UserProfileChanges } from '../social/socialStore';
 import { useSocialStore } from '../social/socialStore';
 import { leaveChannel, leaveServer } from './hub';
 import { realtimeLinks } from './links';
-import { voiceEngine, voicePresence } from '../voice/voiceEngine';
+import { voiceEngine, voicePresence } from '../calls/voiceEngine';
 import { reloadFriendsOverview } from './reloads';
 import { warnFailure } from '../diagnostics';
 

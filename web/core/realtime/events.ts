@@ -15,7 +15,7 @@ import { useSocialStore } from '../social/socialStore';
 import { toast } from '../toast/toastStore';
 import { participantFromService } from '../calls/participant';
 import { applyProfileUpdate, leaveRemovedServer, receiveNotification } from './effects';
-import { voiceEngine, voicePresence } from '../voice/voiceEngine';
+import { voiceEngine, voicePresence } from '../calls/voiceEngine';
 import { reloadConversationSummary, reloadFriendsOverview } from './reloads';
 import { hideTypingIndicator, showTypingIndicator } from './typing';
 import { warnFailure } from '../diagnostics';

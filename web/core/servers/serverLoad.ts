@@ -8,7 +8,7 @@ import { readReadStates } from '../readState/records';
 import { channelsInTreeOrder } from './channelTree';
 import { participantFromService, type VoiceParticipant } from '../calls/participant';
 import { useReadStateStore } from '../readState/readStateStore';
-import { voicePresence } from '../voice/voiceEngine';
+import { voicePresence } from '../calls/voiceEngine';
 import {
   readCategories,
   readChannels,

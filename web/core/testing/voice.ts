@@ -1,7 +1,7 @@
 // A voice engine and voice store stand-in for core tests: it records every call by its operation's name and
 // serves a session the test sets. Joins and the rest resolve unless the test replaces them.
 import { vi } from 'vitest';
-import { installVoiceEngine, type VoiceEngine, type VoicePresence } from '../voice/voiceEngine';
+import { installVoiceEngine, type VoiceEngine, type VoicePresence } from '../calls/voiceEngine';
 
 export interface RecordedVoice {
   /** Every call as [name, ...arguments], engine and presence alike, in order. */

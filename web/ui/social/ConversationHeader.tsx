@@ -5,7 +5,7 @@ import type { ConversationSummary } from '../../core/conversations/records';
 import { formatTime, useI18n } from '../../core/i18n';
 import { useSocialStore } from '../../core/social/socialStore';
 import { error as showError, success as showSuccess } from '../../core/toast/toastStore';
-import { describeVoiceFailure, voiceEngine } from '../../core/voice/voiceEngine';
+import { describeVoiceFailure, voiceEngine } from '../../core/calls/voiceEngine';
 import { useVoiceStore } from '../../voice/voiceStore';
 import { ConfirmDialog } from '../../widgets/ConfirmDialog';
 import { blockUser, unblockUser } from '../workspace/navigation';

@@ -17,7 +17,7 @@ import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
 import { openServer, selectChannel } from './navigation';
 import { clearShownScreenShare } from './workspaceVoice';
-import { voiceEngine } from '../../core/voice/voiceEngine';
+import { voiceEngine } from '../../core/calls/voiceEngine';
 import { warnFailure } from '../../core/diagnostics';
 
 export interface BootOutcome {

@@ -26,7 +26,7 @@ import { lookUpInvite } from '../../core/social/inviteLookup';
 import { useWorkspaceStore, type DirectContact } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
 import { clearShownScreenShare } from './workspaceVoice';
-import { describeVoiceFailure, voiceEngine } from '../../core/voice/voiceEngine';
+import { describeVoiceFailure, voiceEngine } from '../../core/calls/voiceEngine';
 import { warnFailure } from '../../core/diagnostics';
 import { lastTextChannel, rememberTextChannel } from '../../core/workspace/returnPlaces';
 

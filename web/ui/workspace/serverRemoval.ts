@@ -9,7 +9,7 @@ import { error as showError, success as showSuccess } from '../../core/toast/toa
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { openServerFromView } from './navigation';
 import { inVoiceChannelAmong } from './workspaceVoice';
-import { voiceEngine } from '../../core/voice/voiceEngine';
+import { voiceEngine } from '../../core/calls/voiceEngine';
 import { warnFailure } from '../../core/diagnostics';
 
 export type RemovalKind = 'delete' | 'leave';

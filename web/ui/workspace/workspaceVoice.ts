@@ -1,5 +1,5 @@
 // What the workspace reads of the voice session: the shown screen share and whether the user is in one of
-// a server's voice channels. The engine's operations are `voiceEngine()` (core/voice/voiceEngine.ts).
+// a server's voice channels. The engine's operations are `voiceEngine()` (core/calls/voiceEngine.ts).
 import { useVoiceStore } from '../../voice/voiceStore';
 
 /** Stops showing a screen share in the centre (navigating away from a room's stream). */

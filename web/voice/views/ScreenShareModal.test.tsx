@@ -4,7 +4,7 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { channelRecord, serverRecord } from '../../core/testing/serverRecords';
 import { TEST_USER } from '../../core/testing/harness';
-import { installVoiceEngine, voiceEngine } from '../../core/voice/voiceEngine';
+import { installVoiceEngine, voiceEngine } from '../../core/calls/voiceEngine';
 import { useVoiceStore, type VoiceScreenShare } from '../voiceStore';
 import { ScreenShareModal } from './ScreenShareModal';
 import { installAppVoice } from '../testing/installVoice';

@@ -5,7 +5,7 @@ import { useId } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
-import { voiceEngine } from '../../core/voice/voiceEngine';
+import { voiceEngine } from '../../core/calls/voiceEngine';
 import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { canCaptureDisplay, screenShareContentHint } from '../screenShare';
 import { useVoiceStore, type ScreenSharePreferences } from '../voiceStore';

@@ -6,7 +6,7 @@ import { useI18n } from '../../core/i18n';
 import { isMemberLocallyMuted, usePreferencesStore } from '../../core/preferences/store';
 import type { Channel } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
-import { voiceEngine } from '../../core/voice/voiceEngine';
+import { voiceEngine } from '../../core/calls/voiceEngine';
 import type { RoomTrack } from '../room/room';
 import { useVoiceStore, type VoiceScreenShare } from '../voiceStore';
 import { useScreenShareDialogStore } from './screenShareDialog';

@@ -2,7 +2,7 @@
 // microphone, sound, leave and screen share buttons. Their labels are fixed texts, the same in every language.
 import { useI18n } from '../../core/i18n';
 import { useVoiceStore } from '../voiceStore';
-import { voiceEngine } from '../../core/voice/voiceEngine';
+import { voiceEngine } from '../../core/calls/voiceEngine';
 import { useScreenShareDialogStore } from './screenShareDialog';
 import { useVoiceLocationLabel } from './useVoiceLocation';
 import { VoiceIcon } from './VoiceIcon';

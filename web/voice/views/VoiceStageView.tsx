@@ -12,7 +12,7 @@ import { firstTextChannelId, useServerStore } from '../../core/servers/serverSto
 import { useAuthStore } from '../../core/session';
 import { isHttpUrl } from '../../core/urls';
 import { initialOf } from '../../widgets/avatarLook';
-import { describeVoiceFailure, voiceEngine } from '../../core/voice/voiceEngine';
+import { describeVoiceFailure, voiceEngine } from '../../core/calls/voiceEngine';
 import { error as showError } from '../../core/toast/toastStore';
 import { useVoiceStore } from '../voiceStore';
 import { stageCardLook, voiceAvatarColor } from './voiceLooks';

@@ -6,7 +6,7 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { channelRecord, memberRecord, roleRecord, serverRecord } from '../../core/testing/serverRecords';
 import { TEST_USER } from '../../core/testing/harness';
-import { installVoiceEngine, voiceEngine } from '../../core/voice/voiceEngine';
+import { installVoiceEngine, voiceEngine } from '../../core/calls/voiceEngine';
 import { useVoiceStore } from '../voiceStore';
 import { canDragVoiceMember, useVoiceMoveStore } from './voiceMove';
 import { renderProbe } from './renderProbe';
