@@ -270,7 +270,7 @@ describe('leaving and losing the room', () => {
     const r = room();
     await engine.leaveVoiceChannel();
     expect(r.connected).toBe(false);
-    expect(r.localParticipant.publications).toEqual([]);
+    expect(r.localParticipant.trackPublications).toEqual([]);
     expect(sessionStorage.getItem(VOICE_RESUME_KEY)).toBeNull();
     expectNothingLeft(r);
     expect(store().channelParticipants[lounge]).toBeDefined();
@@ -393,7 +393,7 @@ describe('the microphone', () => {
         (published.mediaStreamTrack as never as FakeMediaTrack).label === 'processed',
     );
     expect(room().publishOptions).toHaveLength(1);
-    expect(room().localParticipant.publications.filter((p) => p.source === 'microphone')).toHaveLength(1);
+    expect(room().localParticipant.trackPublications.filter((p) => p.source === 'microphone')).toHaveLength(1);
     expect(raw.readyState).toBe('live');
   });
 
@@ -479,7 +479,7 @@ describe('the other people', () => {
     await engine.joinVoiceChannel(lounge);
     room().addRemote(ids.ayla, 'Ayla Kaya');
     room().publishRemote(ids.ayla, 'screen_share_audio');
-    const micTrack = room().remotes.get(ids.ayla)!.publications[0].track!;
+    const micTrack = room().remotes.get(ids.ayla)!.trackPublications[0].track!;
     expect(micTrack.elements.size).toBe(1);
     await engine.toggleDeafen();
     expect(micTrack.elements.size).toBe(0);
