@@ -20,7 +20,7 @@ import { Dialog } from '../../widgets/Dialog';
 import { useMounted } from '../../widgets/useMounted';
 import { clearShownScreenShare } from '../workspace/workspaceVoice';
 import { findMember } from './memberRights';
-import { memberRoles, RoleChips } from './MemberPopout';
+import { HERO_FALLBACK_COLOR, memberRoles, RoleChips } from './MemberPopout';
 import { NoteField } from './NoteField';
 import { useMemberNote } from './useMemberNote';
 import { directConversationWith, useProfileSummary } from './useProfileSummary';
@@ -32,9 +32,10 @@ type Tab = 'info' | 'servers' | 'friends';
 
 /** The colour the hero starts from: the member's first coloured role by position, else the brand blue. */
 export function heroColor(roleIds: readonly string[] | null, roles: readonly Role[]): string {
-  if (!roleIds) return '#5865f2';
+  if (!roleIds) return HERO_FALLBACK_COLOR;
   return (
-    sortRolesDescending(roles).find((role) => !role.isSystemDefault && role.colorHex && roleIds.includes(role.id))?.colorHex ?? '#5865f2'
+    sortRolesDescending(roles).find((role) => !role.isSystemDefault && role.colorHex && roleIds.includes(role.id))?.colorHex ??
+    HERO_FALLBACK_COLOR
   );
 }
 
