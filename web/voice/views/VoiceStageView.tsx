@@ -10,12 +10,11 @@ import { findMember } from '../../core/servers/memberLookup';
 import type { Channel } from '../../core/servers/records';
 import { firstTextChannelId, useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
-import { isHttpUrl } from '../../core/urls';
 import { initialOf } from '../../widgets/avatarLook';
 import { describeVoiceFailure, voiceEngine } from '../../core/calls/voiceEngine';
 import { error as showError } from '../../core/toast/toastStore';
 import { useVoiceStore } from '../voiceStore';
-import { stageCardLook, voiceAvatarColor } from './voiceLooks';
+import { stageCardLook, voiceAvatarAddress, voiceAvatarColor, voiceName } from './voiceLooks';
 import { noteRender } from './renderProbe';
 import './voice.css';
 import { warnFailure } from '../../core/diagnostics';
@@ -151,14 +150,15 @@ const VoiceCard = memo(function VoiceCard({ serverId, userId }: { serverId: stri
   const locallyMuted = usePreferencesStore((state) => isMemberLocallyMuted(state, serverId, userId));
   if (!participant) return null;
   const look = stageCardLook(participant, locallyMuted, isSelf);
-  const avatar = [participant.avatarUrl, memberAvatar, ownAvatar].find(isHttpUrl) ?? null;
+  const avatar = voiceAvatarAddress(participant.avatarUrl, memberAvatar, ownAvatar);
+  const name = voiceName(null, participant);
   return (
     <li className={look.speaking ? 'voice-card is-speaking' : 'voice-card'} data-user-id={userId}>
       <span className="voice-card-avatar" style={{ background: voiceAvatarColor(userId) }} aria-hidden="true">
-        {avatar ? <img src={avatar} alt="" draggable={false} /> : initialOf(participant.displayName)}
+        {avatar ? <img src={avatar} alt="" draggable={false} /> : initialOf(name)}
       </span>
       <span className="voice-card-text">
-        <strong className="voice-card-name">{participant.displayName}</strong>
+        <strong className="voice-card-name">{name}</strong>
         <span className={look.speaking ? 'voice-state is-live' : 'voice-state is-idle'}>{t(look.state)}</span>
         <span className="muted voice-card-note">{t(look.note)}</span>
       </span>
