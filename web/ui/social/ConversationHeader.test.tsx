@@ -31,11 +31,9 @@ const group = readConversationSummary({
 
 describe('the conversation head', () => {
   it("shows members' and callers' names with hidden characters written out, apart from the owner and mute suffixes", () => {
-    useVoiceStore
-      .getState()
-      .setConversationParticipantsSnapshot(['g1'], {
-        g1: [{ ...participantFromService({ userId: 'u1', displayName: SPOOF }), isMuted: true }],
-      });
+    useVoiceStore.getState().setConversationParticipantsSnapshot(['g1'], {
+      g1: [{ ...participantFromService({ userId: 'u1', displayName: SPOOF }), isMuted: true }],
+    });
     render(
       <ConversationHeader summary={group} title="Crew" userId="u2" person={null} addable={[]} onAddPeople={() => {}} onRename={() => {}} />,
     );
