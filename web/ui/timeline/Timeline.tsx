@@ -152,20 +152,21 @@ export function Timeline({
   const distance = useRef(0);
   const [settled, setSettled] = useState(false);
 
-  // Rows: each message with whether it opens a group. A message whose record and grouping stayed keeps its
-  // row, so what the list draws for it (below) is found again.
-  const rowOf = useRef(new WeakMap<ChannelMessage, Row>());
+  // Rows: each message with whether it opens a group. A message whose record and predecessor stayed keeps its
+  // row (its grouping is not worked out again), so what the list draws for it (below) is found again.
+  const [rowOf] = useState(() => new WeakMap<ChannelMessage, { row: Row; after: ChannelMessage | undefined }>());
   const rows = useMemo<Row[]>(
     () =>
       messages.map((message, index) => {
-        const header = showsHeader(messages[index - 1], message);
-        const known = rowOf.current.get(message);
-        if (known && known.header === header) return known;
-        const row = { message, header };
-        rowOf.current.set(message, row);
+        const after = messages[index - 1];
+        const known = rowOf.get(message);
+        if (known && known.after === after) return known.row;
+        const header = showsHeader(after, message);
+        const row = known && known.row.header === header ? known.row : { message, header };
+        rowOf.set(message, { row, after });
         return row;
       }),
-    [messages],
+    [messages, rowOf],
   );
   const ids = useMemo(() => messages.map((message) => message.id), [messages]);
   const positionRef = useRef<ListPosition>(initialPosition(ids));
@@ -466,11 +467,11 @@ export function Timeline({
   // The virtual list asks for every row it shows whenever it draws (a new message, each step of a scroll):
   // the element drawn last for a row is given again while its row, the shared inputs and its highlight are
   // the same, and React passes over it without comparing its properties or drawing it.
-  const drawn = useRef(new WeakMap<Row, DrawnRow>());
+  const [drawn] = useState(() => new WeakMap<Row, DrawnRow>());
   const itemContent = useCallback(
     (_index: number, row: Row) => {
       const highlighted = row.message.id === highlightedId;
-      const last = drawn.current.get(row);
+      const last = drawn.get(row);
       if (last && last.shared === shared && last.highlighted === highlighted) return last.element;
       const element = (
         <MessageRow
@@ -489,10 +490,10 @@ export function Timeline({
           renderReactions={shared.renderReactions}
         />
       );
-      drawn.current.set(row, { shared, highlighted, element });
+      drawn.set(row, { shared, highlighted, element });
       return element;
     },
-    [highlightedId, shared],
+    [highlightedId, shared, drawn],
   );
 
   if (messages.length === 0) {
