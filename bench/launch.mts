@@ -48,9 +48,15 @@ export function engines(fallback = 'both'): EngineName[] {
   throw new Error(`--engine: chromium, desktop or both, not ${value}`);
 }
 
+/** The local service's port: --service-port or VESMARO_BENCH_SERVICE_PORT, else 0 (a free one). */
+export const servicePort = (): number => portArg('service-port', 'VESMARO_BENCH_SERVICE_PORT');
+
+/** The front end's port: --site-port or VESMARO_BENCH_SITE_PORT, else 0 (a free one). */
+export const sitePort = (): number => portArg('site-port', 'VESMARO_BENCH_SITE_PORT');
+
 /** A fresh local service with the demo world, on the port asked for or a free one. */
 export function startBenchService(): Promise<RunningService> {
-  return startTestService({ port: portArg('service-port', 'VESMARO_BENCH_SERVICE_PORT') });
+  return startTestService({ port: servicePort() });
 }
 
 /**
@@ -67,7 +73,7 @@ export function frontEnd(): string {
 
 /** The front end served on loopback, as `./run --browser` serves it. */
 export function serveFrontEnd(): Promise<StaticSite> {
-  return serveStatic(frontEnd(), undefined, portArg('site-port', 'VESMARO_BENCH_SITE_PORT'));
+  return serveStatic(frontEnd(), undefined, sitePort());
 }
 
 /** The X display of this run: the one asked for, or an Xvfb of its own (also what the desktop app uses). */
