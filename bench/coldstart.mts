@@ -167,7 +167,8 @@ function phases(report: ProbeReport, processStart: number | null): Phases {
     .filter((entry) => entry.type !== 'navigation')
     .sort((a, b) => a.start - b.start)
     .map((entry) => `${at(entry.start).toFixed(0).padStart(5)} -> ${at(entry.end).toFixed(0).padStart(5)}  ${short(entry.name)}`);
-  for (const [from, to] of report.busy) requests.push(`${at(from).toFixed(0).padStart(5)} -> ${at(to).toFixed(0).padStart(5)}  (main thread busy)`);
+  for (const [from, to] of report.busy)
+    requests.push(`${at(from).toFixed(0).padStart(5)} -> ${at(to).toFixed(0).padStart(5)}  (main thread busy)`);
   return { figures, requests };
 }
 
@@ -208,7 +209,11 @@ const work = mkdtempSync(join(tmpdir(), 'vesmaro-coldstart-'));
 const results: Record<string, Phases[]> = {};
 
 /** Signs demo in through the form and waits for the landing channel; answers what it shows. */
-async function signInThrough(execute: <T>(script: string) => Promise<T>, type: (selector: string, text: string) => Promise<void>, click: (selector: string) => Promise<void>): Promise<Expected> {
+async function signInThrough(
+  execute: <T>(script: string) => Promise<T>,
+  type: (selector: string, text: string) => Promise<void>,
+  click: (selector: string) => Promise<void>,
+): Promise<Expected> {
   const until = Date.now() + 30_000;
   while (!(await execute<boolean>('return !!document.querySelector(\'input[name="identifier"]\')').catch(() => false))) {
     if (Date.now() > until) throw new Error('no login form');
@@ -248,7 +253,8 @@ if (engines.includes('desktop')) {
   const env = { VESMARO_PAGE_PROBE: probeFile, LANG: 'en_US.UTF-8', LANGUAGE: 'en_US:en' };
   writeFileSync(probeFile, probeScript({ channel: '', messageId: '' }));
   let app = await DesktopApp.launch({ serviceOrigin: service.origin, dataDir, env });
-  const element = async (selector: string) => Object.values((await app.session.findAll(selector))[0] as unknown as Record<string, string>)[0];
+  const element = async (selector: string) =>
+    Object.values((await app.session.findAll(selector))[0] as unknown as Record<string, string>)[0];
   const expected = await signInThrough(
     (script) => app.execute(script),
     async (selector, text) => {
@@ -274,15 +280,30 @@ if (engines.includes('desktop')) {
     const report = await collect(() => app.execute(COLLECT));
     if (recording) {
       await new Promise((resolve) => recording.on('exit', resolve));
-      console.log(`perf samples in ${options.perf}: the app is process ${app.appPid()}, its processes ${processTree(app.appPid()!).join(',')}`);
+      console.log(
+        `perf samples in ${options.perf}: the app is process ${app.appPid()}, its processes ${processTree(app.appPid()!).join(',')}`,
+      );
     }
     const start = Number(readFileSync(stamp, 'utf8').trim()) * 1000;
     const result = phases(report, start);
     // The first start after the sign-in warms the system's caches: left out.
     if (run > 1) results.desktop.push(result);
-    console.log(`desktop run ${run}${run === 1 ? ' (warm-up, left out)' : ''}: newest visible ${result.figures['newest-visible'].toFixed(0)} ms`);
+    console.log(
+      `desktop run ${run}${run === 1 ? ' (warm-up, left out)' : ''}: newest visible ${result.figures['newest-visible'].toFixed(0)} ms`,
+    );
     if (options.verbose) console.log(result.requests.join('\n'));
-    if (process.env.VESMARO_TMP_TRACE) console.log(app.driverLog().split('\n').filter((l) => l.includes('[trace]')).map((l) => { const [, w, t] = /\[trace\] (\S+) ([\d.]+)/.exec(l)!; return `${w} ${(Number(t) - start).toFixed(1)}`; }).join('\n'));
+    if (process.env.VESMARO_TMP_TRACE)
+      console.log(
+        app
+          .driverLog()
+          .split('\n')
+          .filter((l) => l.includes('[trace]'))
+          .map((l) => {
+            const [, w, t] = /\[trace\] (\S+) ([\d.]+)/.exec(l)!;
+            return `${w} ${(Number(t) - start).toFixed(1)}`;
+          })
+          .join('\n'),
+      );
   }
   await app.close();
   stopDisplay();
@@ -312,7 +333,9 @@ if (engines.includes('chromium')) {
     const report = await collect(() => next.evaluate(`(() => { ${COLLECT} })()`));
     const result = phases(report, null);
     if (run > 1) results.chromium.push(result);
-    console.log(`chromium run ${run}${run === 1 ? ' (warm-up, left out)' : ''}: newest visible ${result.figures['newest-visible'].toFixed(0)} ms`);
+    console.log(
+      `chromium run ${run}${run === 1 ? ' (warm-up, left out)' : ''}: newest visible ${result.figures['newest-visible'].toFixed(0)} ms`,
+    );
     if (options.verbose) console.log(result.requests.join('\n'));
     await next.close();
   }
@@ -329,10 +352,14 @@ for (const [engine, list] of Object.entries(results)) {
   const rows = names
     .map((name) => ({ name, value: median(list.map((entry) => entry.figures[name]).filter((value) => !Number.isNaN(value))) }))
     .sort((a, b) => (a.name.startsWith('main thread') ? 1 : b.name.startsWith('main thread') ? -1 : a.value - b.value));
-  console.log(`${engine}: medians over ${list.length} cold starts (ms from ${engine === 'desktop' ? 'the process start' : 'the navigation start'})`);
+  console.log(
+    `${engine}: medians over ${list.length} cold starts (ms from ${engine === 'desktop' ? 'the process start' : 'the navigation start'})`,
+  );
   for (const row of rows) console.log(`  ${row.name.padEnd(44)} ${row.value.toFixed(0).padStart(6)}`);
   const visible = median(list.map((entry) => entry.figures['newest-visible']));
   if (engine === 'desktop')
-    console.log(`  start -> landing channel's newest message visible: ${visible.toFixed(0)} ms (goal <= ${GOAL_MS} ms: ${visible <= GOAL_MS ? 'meets' : 'MISSES'})`);
+    console.log(
+      `  start -> landing channel's newest message visible: ${visible.toFixed(0)} ms (goal <= ${GOAL_MS} ms: ${visible <= GOAL_MS ? 'meets' : 'MISSES'})`,
+    );
   console.log();
 }
