@@ -1,8 +1,7 @@
 // The full profile of a user: the hero in the colour of the member's first coloured role, the badges, the
 // message button, and the tabs with the info (roles, note), the (mutual) servers and the (mutual) friends.
-import { useId, useMemo, useState } from 'react';
+import { useId, useState } from 'react';
 import { describeError } from '../../core/api/errors';
-import { userApi } from '../../core/api/modules/users';
 import { warnFailure } from '../../core/diagnostics';
 import { compareText, formatDate, formatRelativeTime, useI18n } from '../../core/i18n';
 import { useMemberCardsStore, type ProfileRequest } from '../../core/members/memberCards';
@@ -56,9 +55,8 @@ function ProfileBody({ request }: { request: ProfileRequest }) {
   const profile = useProfileSummary(userId, () => useMemberCardsStore.getState().closeProfile());
   const [tab, setTab] = useState<Tab>('info');
   const [opening, setOpening] = useState(false);
-  // The summary and the note are asked for together.
-  const notePromise = useMemo(() => userApi.getNote(userId), [userId]);
-  const note = useMemberNote(userId, 'profile.toast.noteSaveFailed', notePromise);
+  // The note is asked for beside the summary, in the same commit (each hook's effect).
+  const note = useMemberNote(userId, 'profile.toast.noteSaveFailed');
   const close = () => {
     void note.save();
     useMemberCardsStore.getState().closeProfile();
