@@ -7,6 +7,7 @@ import type {
   LocalRoomParticipant,
   LocalRoomTrack,
   ParticipantEvents,
+  PushToTalkKey,
   RemoteRoomParticipant,
   RemoteRoomTrack,
   RoomConnectionQuality,
@@ -181,6 +182,8 @@ export class MemoryLocalParticipant extends MemoryParticipant<LocalRoomTrack> im
   readonly isLocal = true as const;
   /** Every microphone on/off the engine applied, in order. */
   readonly microphoneCalls: boolean[] = [];
+  /** Each change of the push-to-talk key the engine handed over (a backend that keys the microphone itself). */
+  readonly pushToTalkKeys: (PushToTalkKey | null)[] = [];
   /** Faults a test sets for the next call. */
   failPublish: Error | null = null;
   failScreenShare: Error | null = null;
@@ -211,6 +214,9 @@ export class MemoryLocalParticipant extends MemoryParticipant<LocalRoomTrack> im
     const [publication] = this.publications.splice(index, 1);
     if (stopOnUnpublish) track.stop();
     this.room.events.emit('localTrackUnpublished', publication, this);
+  }
+  setPushToTalk(key: PushToTalkKey | null): void {
+    if (JSON.stringify(key) !== JSON.stringify(this.pushToTalkKeys.at(-1) ?? null)) this.pushToTalkKeys.push(key);
   }
   async setMicrophoneEnabled(enabled: boolean): Promise<void> {
     this.microphoneCalls.push(enabled);
