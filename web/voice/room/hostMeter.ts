@@ -1,6 +1,7 @@
 // The microphone level the desktop host measures, for the settings' meter. In the desktop app the host owns the
 // capture: during a call the meter reads the call's microphone (after the host's RNNoise) instead of opening a
 // second capture in the web view; outside a call the host opens a capture of its own while the meter runs.
+import { warnFailure } from '../../core/diagnostics';
 import { invoke, listen, type Unlisten } from '../../desktop/bridge';
 import { VOICE_EVENT, type HostVoiceEvent } from './hostRoom';
 
@@ -36,6 +37,6 @@ export function watchHostMicrophoneLevel(
   return () => {
     stopped = true;
     unlisten?.();
-    invoke('plugin:voice|stop_meter').catch((error: unknown) => console.warn('[voice] stopping the host meter failed', error));
+    invoke('plugin:voice|stop_meter').catch((error: unknown) => warnFailure('[voice] stopping the host meter failed', error));
   };
 }

@@ -3,6 +3,7 @@
 // the level is the host's: the call's microphone when one is published, else a capture the host opens for the
 // test (hostMeter.ts). The level is drawn straight into the elements, without drawing the view again.
 import { useEffect, useRef } from 'react';
+import { warnFailure } from '../../core/diagnostics';
 import { usePreferencesStore } from '../../core/preferences/store';
 import { isDesktopHost } from '../../desktop/bridge';
 import { watchHostMicrophoneLevel } from '../room/hostMeter';
@@ -45,7 +46,7 @@ export function MicrophoneLevelMeter({ deviceId, active, label }: { deviceId: st
     draw(0);
     if (active && isDesktopHost()) {
       const stop = watchHostMicrophoneLevel({ deviceId, noiseSuppression }, draw, (error) =>
-        console.warn('[voice] microphone test capture failed', error),
+        warnFailure('[voice] microphone test capture failed', error),
       );
       return () => {
         stop();
@@ -78,7 +79,7 @@ export function MicrophoneLevelMeter({ deviceId, active, label }: { deviceId: st
         frame = requestAnimationFrame(tick);
       } catch (error) {
         // No capture, no level: the meter stays at 0.
-        console.warn('[voice] microphone test capture failed', error);
+        warnFailure('[voice] microphone test capture failed', error);
       }
     })();
     return () => {
