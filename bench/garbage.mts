@@ -159,7 +159,11 @@ for (let run = 0; run < runs; run++) {
   }
   const spent = Date.now() - startedAt;
   const heapAfter = await heapAfterCollection();
-  const idle = await sampled(() => sleep(spent));
+  // The same time with nothing arriving, and the driver's one look into the page for the last row.
+  const idle = await sampled(async () => {
+    await sleep(spent);
+    await page.locator('.channel-view .message-content', { hasText: 'nothing like it' }).count();
+  });
   const per = (busy.bytes - idle.bytes) / messages;
   perMessage.push(per);
   retainedPerMessage.push((heapAfter - heapBefore) / messages);
