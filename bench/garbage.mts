@@ -37,7 +37,7 @@ const browser = await launchChromium(['--js-flags=--expose-gc']);
 const control = <T,>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
 const users = await control<{ id: string; username: string }[]>('GET', 'users');
 const idOf = (name: string) => users.find((user) => user.username === name)!.id;
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 /** Waits until the service's message streams have all finished. */
 async function streamsDone(): Promise<void> {
