@@ -44,7 +44,7 @@ function joinWith25() {
 }
 
 // Before react-dom loads: it looks for the tracker only once.
-const renders = await vi.hoisted(async () => (await import('../testing/renderTracker')).installRenderTracker());
+const renders = await vi.hoisted(async () => (await import('../../widgets/testing/renderTracker')).installRenderTracker());
 
 /** The rows, cards and lists the tests watch redraw: a person talking should redraw that person only. */
 function watchedName(component: string, props: Record<string, unknown>): string | null {

@@ -2,7 +2,7 @@
 // developer tools' hook (the one place React reports every commit), so the views carry nothing for the
 // tests. It must be installed before react-dom is first loaded: from `vi.hoisted` at the top of a test file.
 //
-//   const renders = await vi.hoisted(async () => (await import('../testing/renderTracker')).installRenderTracker());
+//   const renders = await vi.hoisted(async () => (await import('../../widgets/testing/renderTracker')).installRenderTracker());
 //
 // `renders.start(name)` then records, for every component rendered in a commit, `name(componentName, props)`
 // (when that returns null the render is not recorded); `renders.drawn()` lists what was recorded since.
