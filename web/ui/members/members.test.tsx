@@ -100,7 +100,10 @@ describe('member cards', () => {
 
     const servers = () => useServerStore.getState();
     act(() => {
-      servers().setChannels(deep, servers().channels[deep].map((channel) => ({ ...channel, topic: 'Moved on' })));
+      servers().setChannels(
+        deep,
+        servers().channels[deep].map((channel) => ({ ...channel, topic: 'Moved on' })),
+      );
       servers().updateMemberStatus(ids.kerem, 'dnd');
       servers().setMemberDirectoryLoading(deep, true);
     });
