@@ -31,6 +31,7 @@ import {
   type EngineName,
 } from './launch.mts';
 import { median, ms, percentile } from './stats.mts';
+import { allocationsDuring, heaviestAllocators } from './heapProfile.mts';
 
 const sizes = arg('sizes', '1000,10000').split(',').map(Number);
 const sends = Number(arg('sends', '30'));
@@ -260,34 +261,14 @@ if (streamed > 0) {
     await reader.page.waitForTimeout(100);
   };
   for (let n = 0; n < 5; n++) await post(n);
-  interface ProfileNode {
-    callFrame: { functionName: string; url: string; lineNumber: number; columnNumber: number };
-    selfSize: number;
-    children: ProfileNode[];
-  }
   /** Bytes the page allocated while `work` ran, collected objects included. */
   const allocated = async (work: () => Promise<void>): Promise<number> => {
-    await cdp.send('HeapProfiler.startSampling', {
-      samplingInterval: 256,
-      includeObjectsCollectedByMajorGC: true,
-      includeObjectsCollectedByMinorGC: true,
-    } as never);
-    await work();
-    const { profile } = (await cdp.send('HeapProfiler.stopSampling')) as { profile: { samples: { size: number }[]; head: ProfileNode } };
+    const sample = await allocationsDuring(cdp, work, 256);
     if (allocators) {
       // The functions that allocated most, by their own allocations.
-      const by = new Map<string, number>();
-      const walk = (node: ProfileNode) => {
-        const frame = node.callFrame;
-        const here = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber}:${frame.columnNumber}`;
-        by.set(here, (by.get(here) ?? 0) + node.selfSize);
-        for (const child of node.children) walk(child);
-      };
-      walk(profile.head);
-      for (const [where, bytes] of [...by].sort((a, b) => b[1] - a[1]).slice(0, 20))
-        console.log(`  ${(bytes / 1024).toFixed(0).padStart(6)} KB ${where}`);
+      for (const [where, bytes] of heaviestAllocators(sample, 20)) console.log(`  ${(bytes / 1024).toFixed(0).padStart(6)} KB ${where}`);
     }
-    return profile.samples.reduce((sum, sample) => sum + sample.size, 0);
+    return sample.bytes;
   };
   const startedAt = Date.now();
   const total = await allocated(async () => {
