@@ -6,13 +6,13 @@
 // after a forced collection before and after the stream, shows what stays. Goal: <= 20 KB allocated per message.
 // Run: node_modules/.bin/tsx bench/garbage.mts [--messages 60] [--rate 2] [--runs 3] [--allocators] [--profile FILE] [--dist DIR]
 // `--dist` serves another build of the front end (such as `vite build --minify false --outDir DIR`, whose
-// function names make `--allocators` readable); --service-port and --site-port (else free loopback ports) as in
-// bench/launch.mts.
+// function names make `--allocators` readable); the service and the page's site take free loopback ports unless
+// --service-port and --site-port (VESMARO_BENCH_SERVICE_PORT, VESMARO_BENCH_SITE_PORT) name them.
 import { writeFileSync } from 'node:fs';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { openChannel, openSignedIn } from '../tests/e2e/browser/people.ts';
 import { allocationsDuring, heaviestAllocators, type Allocations } from './heapProfile.mts';
-import { arg, flag, launchChromium, serveFrontEnd, sitePort, startBenchService } from './launch.mts';
+import { arg, flag, frontEnd, launchChromium, sitePort, startBenchService } from './launch.mts';
 import { median } from './stats.mts';
 
 const messages = Number(arg('messages', '60'));
@@ -26,7 +26,7 @@ const profileFile = arg('profile', '');
 const GOAL_KB = 20;
 
 const service = await startBenchService();
-const site = dist ? await serveStatic(dist, undefined, sitePort()) : await serveFrontEnd();
+const site = await serveStatic(dist || frontEnd(), undefined, sitePort());
 const browser = await launchChromium(['--js-flags=--expose-gc']);
 
 const control = <T,>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
