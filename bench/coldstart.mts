@@ -8,7 +8,11 @@
 // in which the main thread did not come back to a zero-delay timer (over 50 ms) during the first 3 s. Requests
 // come from the page's resource timing. The process start is stamped by a wrapper that then becomes the app.
 //
-// Run: node_modules/.bin/tsx bench/coldstart.mts [--runs 7] [--engine desktop|chromium|both] [--verbose]
+// Run: node_modules/.bin/tsx bench/coldstart.mts [--runs 7] [--engine desktop|chromium|both] [--fill N] [--verbose]
+//   --fill N     ayla first writes N messages of varied length into the landing channel (demo's is short)
+//   --verbose    every request, long main-thread stretch and frame of each start
+//   --perf FILE  samples the whole machine with perf during the last desktop start
+//   --css RULES  adds style rules to the page (to try what a style costs)
 // (the desktop engine needs build/vesmaro: scripts/build.sh)
 import { spawn } from 'node:child_process';
 import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -27,6 +31,8 @@ const { values: options } = parseArgs({
     engine: { type: 'string', default: 'both' },
     verbose: { type: 'boolean', default: false },
     perf: { type: 'string' },
+    css: { type: 'string' },
+    fill: { type: 'string', default: '0' },
   },
 });
 const runs = Number(options.runs);
@@ -43,6 +49,8 @@ interface ProbeReport {
   timeOrigin: number;
   marks: Record<string, number>;
   busy: [number, number][];
+  /** Frames from the landing channel's view on: time, rows in the page, the timeline's classes. */
+  frames: [number, number, string][];
   sockets: { url: string; created: number; open?: number; firstMessage?: number }[];
   resources: { name: string; type: string; start: number; end: number }[];
   navigation: { responseStart: number; responseEnd: number; domInteractive: number; domContentLoaded: number } | null;
@@ -53,8 +61,9 @@ function probeScript(expected: Expected): string {
   return `(() => {
   if (window.top !== window || window.__coldstart) return;
   const expected = ${JSON.stringify(expected)};
+  const extraCss = ${JSON.stringify(options.css ?? '')};
   const now = () => performance.now();
-  const report = { marks: {}, busy: [], sockets: [] };
+  const report = { marks: {}, busy: [], sockets: [], frames: [] };
   window.__coldstart = report;
   const mark = (name) => { if (!(name in report.marks)) report.marks[name] = now(); };
   // The first read of the stored session: the main script has been evaluated and starts the app.
@@ -70,7 +79,11 @@ function probeScript(expected: Expected): string {
       this.addEventListener('message', () => { entry.firstMessage ??= now(); });
     }
   };
-  document.addEventListener('DOMContentLoaded', () => mark('dom-content-loaded'));
+  document.addEventListener('DOMContentLoaded', () => {
+    mark('dom-content-loaded');
+    // A lever tried from the command line (--css): rules added after the app's own.
+    if (extraCss) document.head.appendChild(Object.assign(document.createElement('style'), { textContent: extraCss }));
+  });
   // The main thread's long stretches: a zero-delay timer that came back late.
   let last = now();
   const tick = () => {
@@ -104,6 +117,8 @@ function probeScript(expected: Expected): string {
       if (document.querySelector('.channel-view .message-row')) mark('rows-in-page');
       const row = document.querySelector('.channel-view [data-message-id="' + expected.messageId + '"]');
       if (row) mark('newest-in-page');
+      const timeline = document.querySelector('.channel-view .timeline');
+      report.frames.push([now(), document.querySelectorAll('.channel-view .message-row').length, (timeline ? timeline.className : '-') + (row ? ' newest' : '')]);
       if (row && visible(row)) { mark('newest-visible'); report.done = true; return; }
     }
     if (now() > 20000) { report.done = true; report.failed = true; return; }
@@ -119,7 +134,7 @@ const COLLECT = `const r = window.__coldstart;
   const nav = performance.getEntriesByType('navigation')[0];
   return {
     timeOrigin: performance.timeOrigin,
-    marks: r.marks, busy: r.busy, sockets: r.sockets, failed: !!r.failed,
+    marks: r.marks, busy: r.busy, sockets: r.sockets, frames: r.frames, failed: !!r.failed,
     navigation: nav ? { responseStart: nav.responseStart, responseEnd: nav.responseEnd, domInteractive: nav.domInteractive, domContentLoaded: nav.domContentLoadedEventEnd } : null,
     resources: performance.getEntriesByType('resource').map((e) => ({ name: e.name, type: e.initiatorType, start: e.startTime, end: e.responseEnd })),
   };`;
@@ -167,7 +182,9 @@ function phases(report: ProbeReport, processStart: number | null): Phases {
     .filter((entry) => entry.type !== 'navigation')
     .sort((a, b) => a.start - b.start)
     .map((entry) => `${at(entry.start).toFixed(0).padStart(5)} -> ${at(entry.end).toFixed(0).padStart(5)}  ${short(entry.name)}`);
-  for (const [from, to] of report.busy) requests.push(`${at(from).toFixed(0).padStart(5)} -> ${at(to).toFixed(0).padStart(5)}  (main thread busy)`);
+  for (const [from, to] of report.busy)
+    requests.push(`${at(from).toFixed(0).padStart(5)} -> ${at(to).toFixed(0).padStart(5)}  (main thread busy)`);
+  for (const [time, rows, state] of report.frames) requests.push(`${at(time).toFixed(0).padStart(5)}  frame: ${rows} rows, ${state}`);
   return { figures, requests };
 }
 
@@ -207,8 +224,44 @@ const service = await startService({ port: 0, scenario: 'demo', control: true })
 const work = mkdtempSync(join(tmpdir(), 'vesmaro-coldstart-'));
 const results: Record<string, Phases[]> = {};
 
+const control = async <T,>(method: string, path: string, body?: unknown): Promise<T> => {
+  const response = await fetch(`${service.origin}/__control/${path}`, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`control ${method} ${path}: ${response.status}`);
+  return (await response.json()) as T;
+};
+
+let filled: string | null = null;
+
+/** With --fill, ayla's messages in the landing channel (once); answers the newest message then. */
+async function fillLanding(shown: Expected): Promise<Expected> {
+  const count = Number(options.fill);
+  if (count <= 0) return shown;
+  if (!filled) {
+    const world = await control<{ users: { id: string; username: string }[]; servers: { channels: { id: string; name: string }[] }[] }>(
+      'GET',
+      'world',
+    );
+    const channel = world.servers.flatMap((server) => server.channels).find((entry) => entry.name === shown.channel)!;
+    const ayla = world.users.find((user) => user.username === 'ayla')!;
+    const words = 'the list opens at its newest message and stays there while the rows are measured'.split(' ');
+    for (let i = 0; i < count; i++) {
+      const content = `Message ${i}: ${words.slice(0, 3 + ((i * 7) % words.length)).join(' ')}${i % 5 === 0 ? '\nwith a second line' : ''}`;
+      filled = (await control<{ id: string }>('POST', 'messages', { channelId: channel.id, authorId: ayla.id, content })).id;
+    }
+  }
+  return { channel: shown.channel, messageId: filled };
+}
+
 /** Signs demo in through the form and waits for the landing channel; answers what it shows. */
-async function signInThrough(execute: <T>(script: string) => Promise<T>, type: (selector: string, text: string) => Promise<void>, click: (selector: string) => Promise<void>): Promise<Expected> {
+async function signInThrough(
+  execute: <T>(script: string) => Promise<T>,
+  type: (selector: string, text: string) => Promise<void>,
+  click: (selector: string) => Promise<void>,
+): Promise<Expected> {
   const until = Date.now() + 30_000;
   while (!(await execute<boolean>('return !!document.querySelector(\'input[name="identifier"]\')').catch(() => false))) {
     if (Date.now() > until) throw new Error('no login form');
@@ -248,7 +301,8 @@ if (engines.includes('desktop')) {
   const env = { VESMARO_PAGE_PROBE: probeFile, LANG: 'en_US.UTF-8', LANGUAGE: 'en_US:en' };
   writeFileSync(probeFile, probeScript({ channel: '', messageId: '' }));
   let app = await DesktopApp.launch({ serviceOrigin: service.origin, dataDir, env });
-  const element = async (selector: string) => Object.values((await app.session.findAll(selector))[0] as unknown as Record<string, string>)[0];
+  const element = async (selector: string) =>
+    Object.values((await app.session.findAll(selector))[0] as unknown as Record<string, string>)[0];
   const expected = await signInThrough(
     (script) => app.execute(script),
     async (selector, text) => {
@@ -258,6 +312,8 @@ if (engines.includes('desktop')) {
       await app.session.client.request('POST', `/session/${app.session.id}/element/${await element(selector)}/click`, {});
     },
   );
+  const landing = await fillLanding(expected);
+  expected.messageId = landing.messageId;
   console.log(`desktop: landing channel #${expected.channel}, newest message ${expected.messageId}`);
   writeFileSync(probeFile, probeScript(expected));
   results.desktop = [];
@@ -274,15 +330,30 @@ if (engines.includes('desktop')) {
     const report = await collect(() => app.execute(COLLECT));
     if (recording) {
       await new Promise((resolve) => recording.on('exit', resolve));
-      console.log(`perf samples in ${options.perf}: the app is process ${app.appPid()}, its processes ${processTree(app.appPid()!).join(',')}`);
+      console.log(
+        `perf samples in ${options.perf}: the app is process ${app.appPid()}, its processes ${processTree(app.appPid()!).join(',')}`,
+      );
     }
     const start = Number(readFileSync(stamp, 'utf8').trim()) * 1000;
     const result = phases(report, start);
     // The first start after the sign-in warms the system's caches: left out.
     if (run > 1) results.desktop.push(result);
-    console.log(`desktop run ${run}${run === 1 ? ' (warm-up, left out)' : ''}: newest visible ${result.figures['newest-visible'].toFixed(0)} ms`);
+    console.log(
+      `desktop run ${run}${run === 1 ? ' (warm-up, left out)' : ''}: newest visible ${result.figures['newest-visible'].toFixed(0)} ms`,
+    );
     if (options.verbose) console.log(result.requests.join('\n'));
-    if (process.env.VESMARO_TMP_TRACE) console.log(app.driverLog().split('\n').filter((l) => l.includes('[trace]')).map((l) => { const [, w, t] = /\[trace\] (\S+) ([\d.]+)/.exec(l)!; return `${w} ${(Number(t) - start).toFixed(1)}`; }).join('\n'));
+    if (process.env.VESMARO_TMP_TRACE)
+      console.log(
+        app
+          .driverLog()
+          .split('\n')
+          .filter((l) => l.includes('[trace]'))
+          .map((l) => {
+            const [, w, t] = /\[trace\] (\S+) ([\d.]+)/.exec(l)!;
+            return `${w} ${(Number(t) - start).toFixed(1)}`;
+          })
+          .join('\n'),
+      );
   }
   await app.close();
   stopDisplay();
@@ -301,6 +372,8 @@ if (engines.includes('chromium')) {
     (selector, text) => page.fill(selector, text),
     (selector) => page.click(selector),
   );
+  const landing = await fillLanding(expected);
+  expected.messageId = landing.messageId;
   console.log(`chromium: landing channel #${expected.channel}, newest message ${expected.messageId}`);
   await context.addInitScript(probeScript(expected));
   results.chromium = [];
@@ -312,7 +385,9 @@ if (engines.includes('chromium')) {
     const report = await collect(() => next.evaluate(`(() => { ${COLLECT} })()`));
     const result = phases(report, null);
     if (run > 1) results.chromium.push(result);
-    console.log(`chromium run ${run}${run === 1 ? ' (warm-up, left out)' : ''}: newest visible ${result.figures['newest-visible'].toFixed(0)} ms`);
+    console.log(
+      `chromium run ${run}${run === 1 ? ' (warm-up, left out)' : ''}: newest visible ${result.figures['newest-visible'].toFixed(0)} ms`,
+    );
     if (options.verbose) console.log(result.requests.join('\n'));
     await next.close();
   }
@@ -329,10 +404,14 @@ for (const [engine, list] of Object.entries(results)) {
   const rows = names
     .map((name) => ({ name, value: median(list.map((entry) => entry.figures[name]).filter((value) => !Number.isNaN(value))) }))
     .sort((a, b) => (a.name.startsWith('main thread') ? 1 : b.name.startsWith('main thread') ? -1 : a.value - b.value));
-  console.log(`${engine}: medians over ${list.length} cold starts (ms from ${engine === 'desktop' ? 'the process start' : 'the navigation start'})`);
+  console.log(
+    `${engine}: medians over ${list.length} cold starts (ms from ${engine === 'desktop' ? 'the process start' : 'the navigation start'})`,
+  );
   for (const row of rows) console.log(`  ${row.name.padEnd(44)} ${row.value.toFixed(0).padStart(6)}`);
   const visible = median(list.map((entry) => entry.figures['newest-visible']));
   if (engine === 'desktop')
-    console.log(`  start -> landing channel's newest message visible: ${visible.toFixed(0)} ms (goal <= ${GOAL_MS} ms: ${visible <= GOAL_MS ? 'meets' : 'MISSES'})`);
+    console.log(
+      `  start -> landing channel's newest message visible: ${visible.toFixed(0)} ms (goal <= ${GOAL_MS} ms: ${visible <= GOAL_MS ? 'meets' : 'MISSES'})`,
+    );
   console.log();
 }
