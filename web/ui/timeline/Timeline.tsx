@@ -476,6 +476,8 @@ export function Timeline({
         components={LIST_COMPONENTS}
         followOutput={followOutput}
         increaseViewportBy={{ top: 400, bottom: 200 }}
+        // Sizes it measured are used in the same frame, not the next one.
+        skipAnimationFrameInResizeObserver
         itemContent={itemContent}
       />
       <NewBelowBar register={showNewBelow} onJump={toNewest} />
