@@ -19,13 +19,13 @@ import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { startService } from '../devservice/src/index.ts';
-import { launchChromium } from '../tests/e2e/support/chromium.ts';
-import { serveStatic } from '../tests/e2e/support/staticServer.ts';
-import { DesktopApp, repoRoot, stopDisplay } from '../tests/e2e/desktop/launch.ts';
+import { DesktopApp, repoRoot } from '../tests/e2e/desktop/launch.ts';
+import { benchDisplay, launchChromium, ON_SCREEN, serveFrontEnd, startBenchService, stopBenchDisplay } from './launch.mts';
 import { median } from './stats.mts';
 
+// The ports and the display come from bench/launch.mts's options (--service-port, --site-port, --display).
 const { values: options } = parseArgs({
+  strict: false,
   options: {
     runs: { type: 'string', default: '7' },
     engine: { type: 'string', default: 'both' },
@@ -36,7 +36,8 @@ const { values: options } = parseArgs({
   },
 });
 const runs = Number(options.runs);
-const engines = options.engine === 'both' ? ['desktop', 'chromium'] : [options.engine!];
+const perfFile = typeof options.perf === 'string' ? options.perf : undefined;
+const engines = options.engine === 'both' ? ['desktop', 'chromium'] : [String(options.engine)];
 const GOAL_MS = 700;
 
 interface Expected {
@@ -93,18 +94,7 @@ function probeScript(expected: Expected): string {
     if (t < 3000) setTimeout(tick, 0);
   };
   setTimeout(tick, 0);
-  const visible = (row) => {
-    const scroller = row.closest('.timeline-scroller');
-    if (!scroller) return false;
-    if (row.checkVisibility && !row.checkVisibility({ visibilityProperty: true, opacityProperty: true })) return false;
-    for (let el = row; el; el = el.parentElement) {
-      const style = getComputedStyle(el);
-      if (style.visibility === 'hidden' || style.display === 'none' || style.opacity === '0') return false;
-    }
-    const box = row.getBoundingClientRect();
-    const view = scroller.getBoundingClientRect();
-    return box.height > 0 && box.top >= view.top - 1 && box.bottom <= view.bottom + 1 && box.top >= 0 && box.bottom <= innerHeight;
-  };
+  const onScreen = ${ON_SCREEN};
   const frame = () => {
     mark('first-frame');
     if (document.querySelector('#root > *')) mark('root-rendered');
@@ -119,7 +109,7 @@ function probeScript(expected: Expected): string {
       if (row) mark('newest-in-page');
       const timeline = document.querySelector('.channel-view .timeline');
       report.frames.push([now(), document.querySelectorAll('.channel-view .message-row').length, (timeline ? timeline.className : '-') + (row ? ' newest' : '')]);
-      if (row && visible(row)) { mark('newest-visible'); report.done = true; return; }
+      if (row && onScreen(row)) { mark('newest-visible'); report.done = true; return; }
     }
     if (now() > 20000) { report.done = true; report.failed = true; return; }
     requestAnimationFrame(frame);
@@ -220,19 +210,11 @@ async function collect(read: () => Promise<(ProbeReport & { failed: boolean }) |
   }
 }
 
-const service = await startService({ port: 0, scenario: 'demo', control: true });
+const service = await startBenchService();
 const work = mkdtempSync(join(tmpdir(), 'vesmaro-coldstart-'));
 const results: Record<string, Phases[]> = {};
 
-const control = async <T,>(method: string, path: string, body?: unknown): Promise<T> => {
-  const response = await fetch(`${service.origin}/__control/${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`control ${method} ${path}: ${response.status}`);
-  return (await response.json()) as T;
-};
+const control = service.control;
 
 let filled: string | null = null;
 
@@ -253,7 +235,7 @@ async function fillLanding(shown: Expected): Promise<Expected> {
       filled = (await control<{ id: string }>('POST', 'messages', { channelId: channel.id, authorId: ayla.id, content })).id;
     }
   }
-  return { channel: shown.channel, messageId: filled };
+  return { channel: shown.channel, messageId: filled ?? shown.messageId };
 }
 
 /** Signs demo in through the form and waits for the landing channel; answers what it shows. */
@@ -300,6 +282,7 @@ if (engines.includes('desktop')) {
   const dataDir = join(work, 'desktop');
   const env = { VESMARO_PAGE_PROBE: probeFile, LANG: 'en_US.UTF-8', LANGUAGE: 'en_US:en' };
   writeFileSync(probeFile, probeScript({ channel: '', messageId: '' }));
+  await benchDisplay();
   let app = await DesktopApp.launch({ serviceOrigin: service.origin, dataDir, env });
   const element = async (selector: string) =>
     Object.values((await app.session.findAll(selector))[0] as unknown as Record<string, string>)[0];
@@ -322,17 +305,15 @@ if (engines.includes('desktop')) {
     rmSync(stamp, { force: true });
     // With --perf the last start is sampled machine-wide for 4 s (perf report --pid picks the app's processes).
     const recording =
-      options.perf && run === runs + 1
-        ? spawn('perf', ['record', '-q', '-a', '-g', '-F', '2000', '-o', options.perf, '--', 'sleep', '4'], { stdio: 'inherit' })
+      perfFile && run === runs + 1
+        ? spawn('perf', ['record', '-q', '-a', '-g', '-F', '2000', '-o', perfFile, '--', 'sleep', '4'], { stdio: 'inherit' })
         : null;
     if (recording) await sleep(300);
     app = await DesktopApp.launch({ serviceOrigin: service.origin, dataDir, env, waitForPage: false });
     const report = await collect(() => app.execute(COLLECT));
     if (recording) {
       await new Promise((resolve) => recording.on('exit', resolve));
-      console.log(
-        `perf samples in ${options.perf}: the app is process ${app.appPid()}, its processes ${processTree(app.appPid()!).join(',')}`,
-      );
+      console.log(`perf samples in ${perfFile}: the app is process ${app.appPid()}, its processes ${processTree(app.appPid()!).join(',')}`);
     }
     const start = Number(readFileSync(stamp, 'utf8').trim()) * 1000;
     const result = phases(report, start);
@@ -356,12 +337,12 @@ if (engines.includes('desktop')) {
       );
   }
   await app.close();
-  stopDisplay();
+  stopBenchDisplay();
 }
 
 if (engines.includes('chromium')) {
   // The same build the desktop executable embeds.
-  const site = await serveStatic(join(process.env.VESMARO_BUILD_DIR ?? join(repoRoot, 'build'), 'web-dist'));
+  const site = await serveFrontEnd();
   const browser = await launchChromium();
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
   await context.addInitScript(`window.__VESMARO_CONFIG__ = ${JSON.stringify({ serviceOrigin: service.origin, webOrigin: site.origin })};`);
