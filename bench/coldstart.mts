@@ -99,6 +99,7 @@ function probeScript(expected: Expected): string {
     mark('first-frame');
     if (document.querySelector('#root > *')) mark('root-rendered');
     if (document.querySelector('input[name="identifier"]')) mark('login-form');
+    if (document.querySelector('.startup-update')) mark('update-check-screen');
     if (document.querySelector('.loading-card')) mark('loading-card');
     if (document.querySelector('.workspace-page')) mark('workspace');
     const header = document.querySelector('.channel-view .channel-header-name');

@@ -183,6 +183,9 @@ export function formatDateTime(
 }
 
 export function formatNumber(value: number, options?: Intl.NumberFormatOptions, locale: Locale = currentLocale()): string {
+  // A whole number under a thousand reads the same in both languages; the formatter (whose first use loads the
+  // locale's number data, several milliseconds while the workspace is first drawn) is left for the others.
+  if (!options && Number.isInteger(value) && Math.abs(value) < 1000) return String(value);
   return numberFormat(locale, options).format(value);
 }
 

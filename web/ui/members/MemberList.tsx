@@ -92,7 +92,9 @@ export function MemberList({ serverId }: { serverId: string }) {
   const layout = useMemo(() => layOutMembers(groups, limit), [groups, limit]);
   // A state, not a ref: the scroller comes and goes with the empty placeholder, and its size is watched anew.
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
-  const [view, setView] = useState({ top: 0, height: 0 });
+  // Until the column reports its size (after the browser's layout), the window's height stands for it: reading
+  // the column's own height while the workspace is drawn would force a layout of the whole page.
+  const [view, setView] = useState(() => ({ top: 0, height: typeof window === 'undefined' ? 0 : window.innerHeight }));
 
   const more = useCallback(() => {
     const step = nextStep(limit, loaded, hasMorePages, loading);
@@ -103,9 +105,13 @@ export function MemberList({ serverId }: { serverId: string }) {
   // The visible height follows the column's size.
   useLayoutEffect(() => {
     if (!scroller) return;
-    const measure = () => setView({ top: scroller.scrollTop, height: scroller.clientHeight });
-    measure();
+    const measure = () =>
+      setView((current) => {
+        const next = { top: scroller.scrollTop, height: scroller.clientHeight };
+        return next.top === current.top && next.height === current.height ? current : next;
+      });
     if (typeof ResizeObserver === 'undefined') {
+      measure();
       window.addEventListener('resize', measure);
       return () => window.removeEventListener('resize', measure);
     }
