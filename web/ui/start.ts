@@ -2,7 +2,9 @@
 // the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
 // renders the root view; no module registers itself anywhere by being imported.
 import { forgetDrafts } from '../core/messages/drafts';
-import { t } from '../core/i18n';
+import { currentLocale, prepareFormatters, t } from '../core/i18n';
+import { whenIdle } from '../core/idle';
+import { MESSAGE_TIME_FORMATS } from './timeline/messageTime';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
 import { forgetHistoryVisits } from '../core/messages/historyBounds';
@@ -180,7 +182,11 @@ export function startApp(): void {
   followSession();
   useAuthStore.getState().initFromStorage();
   // A stored session boots the workspace: its first requests go out now, while the page draws its first frame.
-  if (useAuthStore.getState().isAuthenticated) startBootRequests();
+  if (useAuthStore.getState().isAuthenticated) {
+    startBootRequests();
+    // While the answers are on their way: the formatters the first channel's rows and the member list use.
+    whenIdle(() => prepareFormatters(currentLocale(), MESSAGE_TIME_FORMATS), 300);
+  }
   // Another browser tab that signs out or into another account: this one follows.
   stopFollowingTabs();
   stopFollowingTabs = followOtherTabs();
