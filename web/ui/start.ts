@@ -184,8 +184,9 @@ export function startApp(): void {
   // A stored session boots the workspace: its first requests go out now, while the page draws its first frame.
   if (useAuthStore.getState().isAuthenticated) {
     startBootRequests();
-    // While the answers are on their way: the formatters the first channel's rows and the member list use.
-    whenIdle(() => prepareFormatters(currentLocale(), MESSAGE_TIME_FORMATS), 300);
+    // Once the first frame is drawn, while the answers are on their way: the formatters the first channel's rows
+    // and the member list use.
+    requestAnimationFrame(() => whenIdle(() => prepareFormatters(currentLocale(), MESSAGE_TIME_FORMATS), 300));
   }
   // Another browser tab that signs out or into another account: this one follows.
   stopFollowingTabs();
