@@ -69,7 +69,12 @@ function probeScript(expected: Expected): string {
   const mark = (name) => { if (!(name in report.marks)) report.marks[name] = now(); };
   // The first read of the stored session: the main script has been evaluated and starts the app.
   const getItem = Storage.prototype.getItem;
-  Storage.prototype.getItem = function (key) { mark('storage-read'); return getItem.call(this, key); };
+  // The session's first read (start-up, once every module has been evaluated).
+  Storage.prototype.getItem = function (key) {
+    mark('storage-read');
+    if (key === 'accessToken') mark('session-read');
+    return getItem.call(this, key);
+  };
   const Socket = window.WebSocket;
   window.WebSocket = class extends Socket {
     constructor(...args) {
