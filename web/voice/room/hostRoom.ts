@@ -13,6 +13,7 @@ import type {
   AudioPlayback,
   LocalRoomParticipant,
   LocalRoomTrack,
+  PushToTalkKey,
   RemoteRoomParticipant,
   RemoteRoomTrack,
   RoomConnectionQuality,
@@ -50,6 +51,7 @@ export type HostVoiceEvent =
   | { type: 'trackSubscribed'; identity: string; trackSid: string }
   | { type: 'localSpeaking'; speaking: boolean }
   | { type: 'microphoneLost' }
+  | { type: 'level'; rms: number; peak: number }
   | { type: 'disconnected'; reason: string | null };
 
 interface RoomSnapshot {
@@ -146,6 +148,8 @@ abstract class BaseParticipant<T extends RoomTrack> extends ParticipantRecord<T>
 
 class HostLocalParticipant extends BaseParticipant<LocalRoomTrack> implements LocalRoomParticipant {
   readonly isLocal = true as const;
+  /** The push-to-talk setting last told to the host. */
+  private pushToTalkSaid = '';
   constructor(
     identity: string,
     private readonly room: HostRoom,
@@ -178,6 +182,13 @@ class HostLocalParticipant extends BaseParticipant<LocalRoomTrack> implements Lo
     await call('set_microphone_enabled', { enabled });
     const mic = this.getTrackPublication('microphone') as Publication<LocalRoomTrack> | null;
     if (mic) this.room.setMuted(this, mic, !enabled);
+  }
+  /** The host sees the shortcut itself and keys its microphone at once; told only when it changes. */
+  setPushToTalk(key: PushToTalkKey | null): void {
+    const said = key ? `${key.shortcut}\n${key.allowed}` : '';
+    if (said === this.pushToTalkSaid) return;
+    this.pushToTalkSaid = said;
+    tell('set_push_to_talk', { shortcut: key?.shortcut ?? null, allowed: key?.allowed ?? false });
   }
   async setScreenShareEnabled(enabled: boolean): Promise<void> {
     if (!enabled) return;
