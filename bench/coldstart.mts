@@ -15,12 +15,13 @@
 //   --css RULES  adds style rules to the page (to try what a style costs)
 // (the desktop engine needs build/vesmaro: scripts/build.sh)
 import { spawn } from 'node:child_process';
-import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { DesktopApp, repoRoot } from '../tests/e2e/desktop/launch.ts';
 import { benchDisplay, launchChromium, ON_SCREEN, serveFrontEnd, startBenchService, stopBenchDisplay } from './launch.mts';
+import { processTree } from './processes.mts';
 import { median } from './stats.mts';
 
 // The ports and the display come from bench/launch.mts's options (--service-port, --site-port, --display).
@@ -182,23 +183,6 @@ function phases(report: ProbeReport, processStart: number | null): Phases {
     requests.push(`${at(from).toFixed(0).padStart(5)} -> ${at(to).toFixed(0).padStart(5)}  (main thread busy)`);
   for (const [time, rows, state] of report.frames) requests.push(`${at(time).toFixed(0).padStart(5)}  frame: ${rows} rows, ${state}`);
   return { figures, requests };
-}
-
-/** A process and its descendants. */
-function processTree(root: number): number[] {
-  const parents = new Map<number, number>();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  const out = [root];
-  for (let i = 0; i < out.length; i++) for (const [pid, parent] of parents) if (parent === out[i]) out.push(pid);
-  return out;
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
