@@ -6,32 +6,25 @@
 // after a forced collection before and after the stream, shows what stays. Goal: <= 20 KB allocated per message.
 // Run: node_modules/.bin/tsx bench/garbage.mts [--messages 60] [--rate 2] [--runs 3] [--allocators] [--profile FILE] [--dist DIR]
 // `--dist` serves another build of the front end (such as `vite build --minify false --outDir DIR`, whose
-// function names make `--allocators` readable); the service and the page's site take free loopback ports.
+// function names make `--allocators` readable); the service and the page's site take free loopback ports unless
+// --service-port and --site-port (VESMARO_BENCH_SERVICE_PORT, VESMARO_BENCH_SITE_PORT) name them.
 import { writeFileSync } from 'node:fs';
-import { launchChromium } from '../tests/e2e/support/chromium.ts';
-import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
-import { webDist } from '../tests/e2e/support/paths.ts';
-import { startTestService } from '../tests/e2e/support/service.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { openChannel, openSignedIn } from '../tests/e2e/browser/people.ts';
+import { arg, flag, frontEnd, launchChromium, sitePort, startBenchService } from './launch.mts';
 
-const arg = (name: string, fallback: string) => {
-  const index = process.argv.indexOf(`--${name}`);
-  return index >= 0 ? process.argv[index + 1] : fallback;
-};
 const messages = Number(arg('messages', '60'));
 const rate = Number(arg('rate', '2'));
 const runs = Number(arg('runs', '3'));
 const dist = arg('dist', '');
 /** Lists the functions that allocated most while the messages streamed in. */
-const allocators = process.argv.includes('--allocators');
+const allocators = flag('allocators');
 /** Writes the heaviest run's profile there (a .heapprofile that Chromium's developer tools open). */
 const profileFile = arg('profile', '');
 const GOAL_KB = 20;
 
-if (!dist) ensureWebBuild();
-const service = await startTestService();
-const site = await serveStatic(dist || webDist);
+const service = await startBenchService();
+const site = await serveStatic(dist || frontEnd(), undefined, sitePort());
 const browser = await launchChromium(['--js-flags=--expose-gc']);
 
 const control = <T,>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);
@@ -107,8 +100,19 @@ async function heapAfterCollection(): Promise<number> {
 const rowCount = () => page.locator('.channel-view .message-row').count();
 let streamedSoFar = 0;
 
-/** One stream of `messages` at `rate` a second, waited for from outside the page. */
-async function stream(): Promise<void> {
+/** Brings the reader back to the newest message when the view stopped following (the new-messages bar shows). */
+async function backToEnd(): Promise<void> {
+  const bar = page.locator('.timeline-new-bar');
+  if ((await bar.count()) > 0) await bar.click();
+  await sleep(1000);
+}
+
+/**
+ * One stream of `messages` at `rate` a second, waited for from outside the page. False when the view did not
+ * follow the stream to its last message: the end follower sometimes takes the list's own settling for the
+ * reader scrolling up, and then the rows are not drawn, which would make the figure look better than it is.
+ */
+async function stream(): Promise<boolean> {
   const prefix = `stream ${streamedSoFar}:`;
   streamedSoFar++;
   await control('POST', 'streams', { channelId, authorId: idOf('ayla'), ratePerSecond: rate, count: messages, prefix });
@@ -116,28 +120,43 @@ async function stream(): Promise<void> {
   // The last message's way through the hub and the page's frames after it; looked for a few times only, as
   // each look runs in the page's heap too.
   const last = page.locator('.channel-view .message-content', { hasText: `${prefix} ${messages - 1}` });
-  for (let look = 0; look < 10; look++) {
+  for (let look = 0; look < 6; look++) {
     await sleep(500);
-    if ((await last.count()) > 0) return;
+    if ((await last.count()) > 0) return true;
   }
-  throw new Error('the last streamed message did not show');
+  return false;
 }
 
 // Warm-up: the code paths of a new message compiled, the list's sizes measured.
-await stream();
+if (!(await stream())) await backToEnd();
 await sleep(1000);
 
 const kb = (bytes: number) => `${(bytes / 1024).toFixed(1)} KB`;
 const perMessage: number[] = [];
 const retainedPerMessage: number[] = [];
 let heaviest: Sampled | null = null;
+let unfollowed = 0;
 for (let run = 0; run < runs; run++) {
   const heapBefore = await heapAfterCollection();
   const startedAt = Date.now();
-  const busy = await sampled(stream);
+  let followed = false;
+  const busy = await sampled(async () => {
+    followed = await stream();
+  });
+  if (!followed) {
+    console.log(`run ${run + 1}: the view stopped following the stream; run again`);
+    if (++unfollowed > 5) throw new Error('the view kept losing the end of the stream');
+    await backToEnd();
+    run--;
+    continue;
+  }
   const spent = Date.now() - startedAt;
   const heapAfter = await heapAfterCollection();
-  const idle = await sampled(() => sleep(spent));
+  // The same time with nothing arriving, and the driver's one look into the page for the last row.
+  const idle = await sampled(async () => {
+    await sleep(spent);
+    await page.locator('.channel-view .message-content', { hasText: 'nothing like it' }).count();
+  });
   const per = (busy.bytes - idle.bytes) / messages;
   perMessage.push(per);
   retainedPerMessage.push((heapAfter - heapBefore) / messages);

@@ -39,6 +39,17 @@ const mediaLog: string[] = [];
 
 const remote = () => person.evaluate(() => (window as any).voiceTest.remote()) as Promise<Record<string, Remote>>;
 const inbound = (identity: string) => person.evaluate((id) => (window as any).voiceTest.inbound(id), identity) as Promise<Inbound[]>;
+const demoMicrophone = async () => (await inbound(ids.demo)).find((r) => r.source === 'microphone');
+/** Mert receives demo's microphone as `heard` asks. */
+const mertHearsDemo = (heard: (audio: Inbound) => boolean) =>
+  poll(
+    'mert hears demo',
+    async () => {
+      const audio = await demoMicrophone();
+      return audio && heard(audio) ? audio : undefined;
+    },
+    20_000,
+  );
 const micOf = async () => (await remote())[ids.demo]?.tracks.find((t) => t.source === 'microphone');
 const voiceEvents = () => app.execute<VoiceEvent[]>('return window.__voiceEvents || []');
 
@@ -163,14 +174,7 @@ describe('the host room engine with a browser person', () => {
     const player = pulse.play(speech);
     try {
       // Chromium receives the app's microphone with real energy.
-      await poll(
-        'mert hears demo',
-        async () => {
-          const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
-          return audio && audio.packetsReceived > 20 && audio.totalAudioEnergy > 0 ? audio : undefined;
-        },
-        20_000,
-      );
+      await mertHearsDemo((audio) => audio.packetsReceived > 20 && audio.totalAudioEnergy > 0);
       // The app's own speaking state, from its microphone level.
       await poll(
         'the app hears itself speak',
@@ -270,7 +274,7 @@ describe('the host room engine with a browser person', () => {
     const pid = app.appPid()!;
     const pactl = (...args: string[]) =>
       execFileSync('pactl', args, { env: { ...process.env, PULSE_SERVER: pulse.server }, encoding: 'utf8' }).trim();
-    const packets = async () => (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.packetsReceived ?? 0;
+    const packets = async () => (await demoMicrophone())?.packetsReceived ?? 0;
     for (const deviceId of [null, 'microphone']) {
       await invokeVoice('publish_microphone', { deviceId });
       await poll('mert sees demo once more', async () => ((await micOf())?.muted === false ? true : undefined), 15_000);
@@ -339,17 +343,10 @@ describe("the desktop app in Deep Circuit's Lounge", () => {
     await driver!.click('.channel-row.is-voice');
     await driver!.waitFor('.profile-voice-leave-button', { timeoutMs: 20_000 });
     await poll('mert sees demo join', async () => ((await micOf()) ? true : undefined), 20_000);
-    const before = (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.totalAudioEnergy ?? 0;
+    const before = (await demoMicrophone())?.totalAudioEnergy ?? 0;
     const player = pulse.play(speech);
     try {
-      await poll(
-        'mert hears demo',
-        async () => {
-          const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
-          return audio && audio.totalAudioEnergy > before ? audio : undefined;
-        },
-        20_000,
-      );
+      await mertHearsDemo((audio) => audio.totalAudioEnergy > before);
     } finally {
       player.stop();
     }
@@ -359,7 +356,7 @@ describe("the desktop app in Deep Circuit's Lounge", () => {
   it("push-to-talk keys the host's microphone itself, even while the page is busy; the page learns of it", async () => {
     const env = appEnvironment(driver!.app);
     const xdotool = (...args: string[]) => expect(spawnSync('xdotool', args, { env }).status).toBe(0);
-    const energy = async () => (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.totalAudioEnergy ?? 0;
+    const energy = async () => (await demoMicrophone())?.totalAudioEnergy ?? 0;
     await driver!.click('.profile-card-controls button', 'Ayarlar');
     await driver!.click('.audio-mode-buttons button', 'Push to talk');
     await driver!.waitFor('.ptt-settings .settings-hint[role="status"]', {
