@@ -957,6 +957,10 @@ class GstRoomEngine : public voice::RoomEngine {
   void connect(const std::string& url, const std::string& token, Reply reply) override {
     if (session_) return reply.reject(voice::kFailureBusy);
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+    // Each room starts with the page's wishes unsaid (what came after the last room ended was for that one); a
+    // key held now stays held.
+    gate_.set_enabled(true);
+    gate_.set_push_to_talk({}, false);
     session_ = std::make_shared<Session>(bridge_, [this] { drop_session(); });
     session_->on_microphone_changed([this] { update_meter(); });
     if (output_device_) session_->set_output_device(output_device_);
@@ -1059,9 +1063,6 @@ class GstRoomEngine : public voice::RoomEngine {
   void drop_session() {
     auto ended = std::move(session_);
     session_.reset();
-    // The next room's page sends its wishes again; a key held now stays held.
-    gate_.set_enabled(true);
-    gate_.set_push_to_talk({}, false);
     post_to_main([ended]() mutable {
       ended.reset();
       // A call leaves its buffers to the allocator's free lists (one arena per streaming thread): give the
