@@ -1,26 +1,13 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { cleanup, render } from '@testing-library/react';
 import { ContactPanel } from './ContactPanel';
-import type { Contact } from './socialLooks';
+import { contactRecord } from './testing/contacts';
 
 afterEach(cleanup);
 
-const contact = (userId: string, displayName: string): Contact => ({
-  userId,
-  username: userId,
-  displayName,
-  avatarUrl: null,
-  status: 'online',
-  directConversationId: null,
-  friendsSince: null,
-  isFriend: true,
-  sharedServers: [],
-  sharedServerLabel: 'No shared server',
-});
-
 describe('contact panel', () => {
   it('names each of its sections by its own headings, also with a second panel on the page', () => {
-    const friends = [contact('a', 'Ayla'), contact('m', 'Mert')];
+    const friends = [contactRecord('a', 'Ayla'), contactRecord('m', 'Mert')];
     const { container } = render(
       <>
         <div data-testid="first">
