@@ -30,8 +30,10 @@
 #include "lib/voice/commands.h"
 #include "lib/voice/denoiser.h"
 #include "lib/voice/room_model.h"
+#include "lib/voice/screen_share.h"
 #include "lib/voice/sdp.h"
 #include "platform/linux/host.h"
+#include "platform/linux/screen_capture.h"
 
 namespace vesmaro::platform {
 namespace {
@@ -339,6 +341,12 @@ class Session : public std::enable_shared_from_this<Session> {
       if (playback.identity == identity && playback.source == source) apply_volume_locked(sid);
   }
 
+  void start_screen_share(const voice::ScreenShareRequest& request, Reply reply) {
+    if (!model_.joined() || !pipeline_) return reply.reject(voice::kFailureScreenNotConnected);
+    screen_.start(pipeline_, publisher_, request, reply);
+  }
+  void stop_screen_share() { screen_.stop(); }
+
   void set_output_device(const std::optional<std::string>& device) {
     std::lock_guard lock(mutex_);
     output_device_ = device && device_exists("outputs", *device) ? *device : "";
@@ -448,6 +456,7 @@ class Session : public std::enable_shared_from_this<Session> {
         break;
       }
       case Action::Kind::TrackPublished:
+        if (screen_.track_published(action.cid, action.track_sid)) break;
         if (action.cid == kMicCid) {
           mic_sid_ = action.track_sid;
           if (publish_reply_) {
@@ -457,6 +466,7 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         break;
       case Action::Kind::TrackRefused:
+        if (screen_.track_refused(action.cid, action.text)) break;
         if (action.cid == kMicCid && publish_reply_) {
           warn("the media server refused the microphone: " + action.text);
           publish_reply_->reject(voice::kFailurePublishRefused);
@@ -562,6 +572,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void negotiate_publisher() {
     if (!publisher_) return;
     if (mic_pad_ && !mic_caps_) return;  // wait for the caps probe
+    if (!screen_.sections_ready()) return;
     if (offer_in_flight_) {
       offer_again_ = true;
       return;
@@ -614,6 +625,7 @@ class Session : public std::enable_shared_from_this<Session> {
         gst_object_unref(transceiver);
       }
     }
+    screen_.add_track_ids(track_ids);
     publisher_mids_.clear();
     for (const auto& section : voice::sdp_sections(sdp)) publisher_mids_.push_back(section.mid);
     trace("publisher offer " + voice::rewrite_publisher_offer(sdp, track_ids));
@@ -746,7 +758,8 @@ class Session : public std::enable_shared_from_this<Session> {
         playback.volume = gst_bin_get_by_name(GST_BIN(bin), "volume");
         playback.sink = gst_bin_get_by_name(GST_BIN(bin), "sink");
         g_object_set(playback.sink, "client-name", "Vesmaro", nullptr);
-        if (!self->output_device_.empty()) g_object_set(playback.sink, "device", self->output_device_.c_str(), nullptr);
+        std::string device = self->output_device_.empty() ? pinned_playback_output() : self->output_device_;
+        if (!device.empty()) g_object_set(playback.sink, "device", device.c_str(), nullptr);
         auto owner = self->owners_.find(track_sid);
         if (owner != self->owners_.end()) {
           playback.identity = owner->second.first;
@@ -802,7 +815,7 @@ class Session : public std::enable_shared_from_this<Session> {
           if (was_published) self->send(voice::mute_request(self->mic_sid_, true));
           self->post([](Session& s) { s.unpublish_microphone(); });
           if (was_published) self->bridge_.emit(voice::kVoiceEvent, {{"type", "microphoneLost"}});
-        } else {
+        } else if (!self->screen_.pipeline_error(GST_MESSAGE_SRC(message), text)) {
           warn("media pipeline: " + text);
         }
         break;
@@ -841,6 +854,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ping_) g_source_remove(ping_);
     if (bus_watch_) g_source_remove(bus_watch_);
     timeout_ = ping_ = bus_watch_ = 0;
+    screen_.close();
     if (pipeline_) {
       gst_element_set_state(pipeline_, GST_STATE_NULL);
       if (mic_pad_) gst_object_unref(mic_pad_);
@@ -915,6 +929,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::atomic<bool> denoise_enabled_{false};
   std::unique_ptr<voice::DenoiseStream> denoise_;  // used on the capture thread while the branch runs
   std::string mic_sid_;
+  ScreenShareSender screen_{{[this](const std::string& frame) { send(frame); }, [this] { negotiate_publisher(); },
+                             [this](Json event) { bridge_.emit(voice::kVoiceEvent, std::move(event)); }}};
 
   // Shared with the subscriber's streaming thread.
   std::mutex mutex_;
@@ -926,7 +942,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string output_device_;
 };
 
-class GstRoomEngine : public voice::RoomEngine {
+class GstRoomEngine : public voice::RoomEngine, public voice::ScreenShareEngine {
  public:
   explicit GstRoomEngine(bridge::Bridge& bridge) : bridge_(bridge) {}
 
@@ -971,6 +987,15 @@ class GstRoomEngine : public voice::RoomEngine {
     if (session_) session_->set_output_device(device);
   }
   Json devices() override { return list_devices(); }
+  Json screen_sources() override { return ScreenShareSender::sources(); }
+  void start_screen_share(const voice::ScreenShareRequest& request, Reply reply) override {
+    if (!session_) return reply.reject(voice::kFailureScreenNotConnected);
+    session_->start_screen_share(request, reply);
+  }
+  void stop_screen_share(Reply reply) override {
+    if (session_) session_->stop_screen_share();
+    reply.resolve(nullptr);
+  }
   void page_gone() override {
     if (auto session = session_) {
       warn("the page went away during a call; leaving the room");
@@ -996,6 +1021,7 @@ class GstRoomEngine : public voice::RoomEngine {
 void register_voice(Host& host) {
   static GstRoomEngine* engine = new GstRoomEngine(*host.bridge);
   voice::register_voice_commands(*host.bridge, *engine);
+  voice::register_screen_share_commands(*host.bridge, *engine);
 }
 
 }  // namespace vesmaro::platform

@@ -1,0 +1,853 @@
+// Screen sharing on Linux. X11: ximagesrc on a monitor's area or on one window, with the choice made in the
+// page from screen_sources. Wayland: the ScreenCast portal (xdg-desktop-portal over D-Bus) shows the
+// desktop's own picker and hands over a PipeWire stream for pipewiresrc. Either way the pictures go through
+// vp8enc (realtime) and rtpvp8pay to a new sending section of the publisher; the system sound, when asked
+// for, comes from the default output's monitor with the app's own playback moved out of it (SystemAudio).
+#include "platform/linux/screen_capture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gio/gunixfdlist.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+
+#include "platform/linux/host.h"
+
+namespace vesmaro::platform {
+namespace {
+
+using bridge::Json;
+using Kind = voice::ScreenSourceId::Kind;
+
+void warn(const std::string& text) { g_warning("[voice] %s", text.c_str()); }
+
+Display* x11_display() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
+  return GDK_DISPLAY_XDISPLAY(display);
+}
+
+std::string window_name(Display* dpy, Window window) {
+  Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  Atom net_name = XInternAtom(dpy, "_NET_WM_NAME", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(dpy, window, net_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    name.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  if (name.empty()) {
+    char* legacy = nullptr;
+    if (XFetchName(dpy, window, &legacy) && legacy) {
+      name = legacy;
+      XFree(legacy);
+    }
+  }
+  return name;
+}
+
+// The desktop's list of application windows (a window manager keeps it), else the root's mapped children.
+std::vector<Window> top_level_windows(Display* dpy) {
+  std::vector<Window> out;
+  Window root = DefaultRootWindow(dpy);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Atom list = XInternAtom(dpy, "_NET_CLIENT_LIST", True);
+  if (list != None && XGetWindowProperty(dpy, root, list, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after,
+                                         &data) == Success) {
+    if (data && format == 32) {
+      auto* windows = reinterpret_cast<unsigned long*>(data);
+      out.assign(windows, windows + count);
+    }
+    if (data) XFree(data);
+  }
+  if (!out.empty()) return out;
+  Window parent = 0, root_return = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(dpy, root, &root_return, &parent, &children, &n) && children) {
+    out.assign(children, children + n);
+    XFree(children);
+  }
+  return out;
+}
+
+bool x11_window_alive(unsigned long xid) {
+  Display* dpy = x11_display();
+  if (!dpy) return false;
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(display);
+  XWindowAttributes attributes;
+  Status ok = XGetWindowAttributes(dpy, xid, &attributes);
+  bool error = gdk_x11_display_error_trap_pop(display) != 0;
+  return ok && !error;
+}
+
+// ---- system sound -----------------------------------------------------------------------------------
+
+// Runs pactl (PulseAudio, or PipeWire's PulseAudio server) and gives its output; nothing on failure.
+std::optional<std::string> pactl(const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>("pactl")};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  gchar* out = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  bool ran = g_spawn_sync(nullptr, argv.data(), nullptr,
+                          static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
+                          &out, nullptr, &status, &error);
+  std::string text = out ? out : "";
+  g_free(out);
+  if (!ran || !g_spawn_check_wait_status(status, nullptr)) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+std::mutex pinned_mutex;
+std::string pinned_output;  // the real output while a share records the sound
+
+// The default output's sound without the app's own playback: a null sink becomes the default output and
+// takes every other program's stream, a loopback plays it on the real output again (so the user still hears
+// it), and the share records the null sink's monitor. The app's voice playback stays on the real output
+// (pinned there, also for people who join meanwhile), outside what is recorded, so the people in the room
+// never hear themselves back. The default and the streams return when the share ends.
+class SystemAudio {
+ public:
+  static std::unique_ptr<SystemAudio> route() {
+    auto output = pactl({"get-default-sink"});
+    if (!output || output->empty()) return nullptr;
+    auto audio = std::unique_ptr<SystemAudio>(new SystemAudio());
+    audio->output_ = *output;
+    audio->sink_ = "vesmaro_share_" + std::to_string(getpid());
+    auto null_sink = pactl({"load-module", "module-null-sink", "sink_name=" + audio->sink_,
+                            "sink_properties=device.description=Vesmaro-screen-share"});
+    if (!null_sink) return nullptr;
+    audio->modules_.push_back(*null_sink);
+    auto loopback =
+        pactl({"load-module", "module-loopback", "source=" + audio->sink_ + ".monitor", "sink=" + audio->output_,
+               "latency_msec=30", "source_dont_move=true", "sink_dont_move=true"});
+    if (!loopback) return nullptr;
+    audio->modules_.push_back(*loopback);
+    {
+      std::lock_guard lock(pinned_mutex);
+      pinned_output = audio->output_;
+    }
+    // The default first: streams that follow it (the app's own among them) are then moved back by name,
+    // which binds them to the real output.
+    audio->defaulted_ = pactl({"set-default-sink", audio->sink_}).has_value();
+    audio->move_others(*loopback);
+    return audio;
+  }
+
+  ~SystemAudio() {
+    if (defaulted_) pactl({"set-default-sink", output_});
+    for (const auto& input : moved_) pactl({"move-sink-input", input, output_});
+    // Streams that started during the share follow the null sink's removal to the default output.
+    for (auto module = modules_.rbegin(); module != modules_.rend(); ++module) pactl({"unload-module", *module});
+    std::lock_guard lock(pinned_mutex);
+    pinned_output.clear();
+  }
+
+  std::string device() const { return sink_ + ".monitor"; }
+
+ private:
+  SystemAudio() = default;
+
+  // pactl's JSON gives some numbers as numbers and some as texts; both read as text here.
+  static std::string text_of(const Json& object, const char* key) {
+    auto found = object.find(key);
+    if (found == object.end()) return {};
+    if (found->is_string()) return found->get<std::string>();
+    if (found->is_number_integer()) return std::to_string(found->get<std::int64_t>());
+    return {};
+  }
+
+  void move_others(const std::string& loopback_module) {
+    auto listing = pactl({"--format=json", "list", "sink-inputs"});
+    auto sinks = pactl({"--format=json", "list", "short", "sinks"});
+    if (!listing || !sinks) return;
+    auto inputs = Json::parse(*listing, nullptr, false);
+    auto sink_list = Json::parse(*sinks, nullptr, false);
+    if (!inputs.is_array() || !sink_list.is_array()) return;
+    std::string output_index;
+    for (const auto& sink : sink_list)
+      if (sink.is_object() && text_of(sink, "name") == output_) output_index = text_of(sink, "index");
+    const std::string own_pid = std::to_string(getpid());
+    for (const auto& input : inputs) {
+      if (!input.is_object()) continue;
+      auto props = input.find("properties");
+      if (props != input.end() && props->is_object() && text_of(*props, "application.process.id") == own_pid) {
+        if (text_of(input, "sink") != output_index) pactl({"move-sink-input", text_of(input, "index"), output_});
+        continue;
+      }
+      if (text_of(input, "owner_module") == loopback_module) continue;
+      if (text_of(input, "sink") != output_index) continue;
+      std::string index = text_of(input, "index");
+      if (!index.empty() && pactl({"move-sink-input", index, sink_})) moved_.push_back(index);
+    }
+  }
+
+  std::string output_;
+  std::string sink_;
+  std::vector<std::string> modules_;
+  std::vector<std::string> moved_;
+  bool defaulted_ = false;
+};
+
+}  // namespace
+
+std::vector<CaptureOrigin> x11_capture_sources() {
+  std::vector<CaptureOrigin> out;
+  Display* dpy = x11_display();
+  if (!dpy) return out;
+  GdkDisplay* display = gdk_display_get_default();
+  int monitors = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < monitors; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    int scale = gdk_monitor_get_scale_factor(monitor);
+    CaptureOrigin origin;
+    origin.kind = Kind::Monitor;
+    const char* model = gdk_monitor_get_model(monitor);
+    origin.label = model && *model ? model : "";
+    origin.x = area.x * scale;
+    origin.y = area.y * scale;
+    origin.width = area.width * scale;
+    origin.height = area.height * scale;
+    origin.xid = static_cast<unsigned long>(i);
+    out.push_back(origin);
+  }
+  gdk_x11_display_error_trap_push(display);
+  for (Window window : top_level_windows(dpy)) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, window, &attributes)) continue;
+    if (attributes.map_state != IsViewable || attributes.override_redirect || attributes.c_class != InputOutput)
+      continue;
+    if (attributes.width < 32 || attributes.height < 32) continue;
+    std::string name = window_name(dpy, window);
+    if (name.empty()) continue;
+    CaptureOrigin origin;
+    origin.kind = Kind::Window;
+    origin.label = name;
+    origin.width = attributes.width;
+    origin.height = attributes.height;
+    origin.xid = window;
+    out.push_back(origin);
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return out;
+}
+
+std::string pinned_playback_output() {
+  std::lock_guard lock(pinned_mutex);
+  return pinned_output;
+}
+
+bool wayland_session() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display && !GDK_IS_X11_DISPLAY(display);
+}
+
+// ---- the portal (Wayland) -----------------------------------------------------------------------------
+
+// One ScreenCast session: CreateSession, SelectSources (one screen or window, pointer drawn in), Start (the
+// desktop's picker), OpenPipeWireRemote. Every request answers on its Request object's Response signal;
+// response 1 is the user cancelling. The session's Closed signal (the desktop stopped the share) ends it.
+class PortalScreenCast {
+ public:
+  using Done = std::function<void(std::optional<CaptureOrigin>, const char* failure)>;
+
+  PortalScreenCast(Done done, std::function<void()> closed) : done_(std::move(done)), closed_(std::move(closed)) {}
+
+  ~PortalScreenCast() {
+    unsubscribe();
+    if (closed_signal_) g_dbus_connection_signal_unsubscribe(bus_, closed_signal_);
+    if (bus_ && !session_.empty()) {
+      g_dbus_connection_call(bus_, kPortal, session_.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
+                             nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    }
+    if (bus_) g_object_unref(bus_);
+  }
+
+  void start() {
+    GError* error = nullptr;
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus_) {
+      warn(std::string("no session bus for the screen cast portal: ") + (error ? error->message : "?"));
+      g_clear_error(&error);
+      return finish(std::nullopt, voice::kFailureScreenCapture);
+    }
+    const gchar* unique = g_dbus_connection_get_unique_name(bus_);
+    sender_ = unique ? unique + 1 : "";
+    for (auto& c : sender_)
+      if (c == '.') c = '_';
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string("vesmaro"));
+    request("CreateSession", &options, [](PortalScreenCast& self, GVariant* results) {
+      const gchar* handle = nullptr;
+      if (!g_variant_lookup(results, "session_handle", "&s", &handle) || !handle)
+        return self.finish(std::nullopt, voice::kFailureScreenCapture);
+      self.session_ = handle;
+      self.closed_signal_ = g_dbus_connection_signal_subscribe(
+          self.bus_, kPortal, "org.freedesktop.portal.Session", "Closed", self.session_.c_str(), nullptr,
+          G_DBUS_SIGNAL_FLAGS_NONE,
+          [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer data) {
+            auto* portal = static_cast<PortalScreenCast*>(data);
+            portal->session_.clear();
+            if (portal->closed_) portal->closed_();
+          },
+          &self, nullptr);
+      self.select_sources();
+    });
+  }
+
+ private:
+  static constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
+  static constexpr const char* kPath = "/org/freedesktop/portal/desktop";
+  static constexpr const char* kScreenCast = "org.freedesktop.portal.ScreenCast";
+  using Step = void (*)(PortalScreenCast&, GVariant* results);
+  struct Pending {
+    std::weak_ptr<bool> alive;
+    PortalScreenCast* self;
+  };
+
+  void select_sources() {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "types", g_variant_new_uint32(1 | 2));  // monitor | window
+    g_variant_builder_add(&options, "{sv}", "multiple", g_variant_new_boolean(FALSE));
+    g_variant_builder_add(&options, "{sv}", "cursor_mode", g_variant_new_uint32(2));  // drawn into the picture
+    request("SelectSources", &options, [](PortalScreenCast& self, GVariant*) { self.start_cast(); });
+  }
+
+  void start_cast() {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    request("Start", &options, [](PortalScreenCast& self, GVariant* results) {
+      GVariant* streams = g_variant_lookup_value(results, "streams", G_VARIANT_TYPE("a(ua{sv})"));
+      if (!streams || g_variant_n_children(streams) == 0) {
+        if (streams) g_variant_unref(streams);
+        return self.finish(std::nullopt, voice::kFailureScreenSourceGone);
+      }
+      CaptureOrigin origin;
+      GVariant* props = nullptr;
+      g_variant_get_child(streams, 0, "(u@a{sv})", &origin.pipewire_node, &props);
+      gint32 width = 0, height = 0;
+      if (g_variant_lookup(props, "size", "(ii)", &width, &height)) {
+        origin.width = width;
+        origin.height = height;
+      }
+      guint32 type = 1;
+      g_variant_lookup(props, "source_type", "u", &type);
+      origin.kind = type == 2 ? Kind::Window : Kind::Monitor;
+      g_variant_unref(props);
+      g_variant_unref(streams);
+      self.open_remote(origin);
+    });
+  }
+
+  void open_remote(CaptureOrigin origin) {
+    GError* error = nullptr;
+    GUnixFDList* fds = nullptr;
+    GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
+        bus_, kPortal, kPath, kScreenCast, "OpenPipeWireRemote", g_variant_new("(oa{sv})", session_.c_str(), nullptr),
+        G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &fds, nullptr, &error);
+    if (!reply) {
+      warn(std::string("the portal gave no PipeWire remote: ") + (error ? error->message : "?"));
+      g_clear_error(&error);
+      return finish(std::nullopt, voice::kFailureScreenCapture);
+    }
+    gint32 handle = 0;
+    g_variant_get(reply, "(h)", &handle);
+    g_variant_unref(reply);
+    origin.pipewire_fd = g_unix_fd_list_get(fds, handle, &error);
+    g_object_unref(fds);
+    if (origin.pipewire_fd < 0) {
+      g_clear_error(&error);
+      return finish(std::nullopt, voice::kFailureScreenCapture);
+    }
+    finish(origin, nullptr);
+  }
+
+  // Calls a portal method whose answer comes as a Response on a Request object; `next` gets the results.
+  void request(const char* method, GVariantBuilder* options, Step next) {
+    std::string token = "vesmaro" + std::to_string(++tokens_);
+    g_variant_builder_add(options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+    std::string path = "/org/freedesktop/portal/desktop/request/" + sender_ + "/" + token;
+    unsubscribe();
+    next_ = next;
+    response_signal_ = g_dbus_connection_signal_subscribe(
+        bus_, kPortal, "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
+        G_DBUS_SIGNAL_FLAGS_NO_MATCH_RULE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+           gpointer data) {
+          auto* self = static_cast<PortalScreenCast*>(data);
+          guint32 response = 2;
+          GVariant* results = nullptr;
+          g_variant_get(parameters, "(u@a{sv})", &response, &results);
+          Step step = self->next_;
+          self->next_ = nullptr;
+          if (response == 0 && step) step(*self, results);
+          else
+            self->finish(std::nullopt, response == 1 ? voice::kFailureScreenCancelled : voice::kFailureScreenCapture);
+          if (results) g_variant_unref(results);
+        },
+        this, nullptr);
+    GVariant* args = session_.empty()                 ? g_variant_new("(a{sv})", options)
+                     : std::string(method) == "Start" ? g_variant_new("(osa{sv})", session_.c_str(), "", options)
+                                                      : g_variant_new("(oa{sv})", session_.c_str(), options);
+    g_dbus_connection_call(
+        bus_, kPortal, kPath, kScreenCast, method, args, G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          GError* error = nullptr;
+          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+          std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+          if (reply) {
+            g_variant_unref(reply);
+            return;
+          }
+          // No portal on the bus (or it refused the call): no Response will come.
+          warn(std::string("the screen cast portal did not answer: ") + (error ? error->message : "?"));
+          g_clear_error(&error);
+          post_to_main([alive = pending->alive, self = pending->self] {
+            if (alive.lock()) self->finish(std::nullopt, voice::kFailureScreenCapture);
+          });
+        },
+        new Pending{alive_, this});
+  }
+
+  void finish(std::optional<CaptureOrigin> origin, const char* failure) {
+    unsubscribe();
+    auto done = std::move(done_);
+    done_ = nullptr;
+    if (done) done(std::move(origin), failure);
+  }
+
+  void unsubscribe() {
+    if (response_signal_) g_dbus_connection_signal_unsubscribe(bus_, response_signal_);
+    response_signal_ = 0;
+  }
+
+  Done done_;
+  std::function<void()> closed_;
+  GDBusConnection* bus_ = nullptr;
+  std::string sender_;
+  std::string session_;
+  int tokens_ = 0;
+  guint response_signal_ = 0;
+  guint closed_signal_ = 0;
+  Step next_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// ---- the branches ---------------------------------------------------------------------------------------
+
+// The share's media in the room pipeline: a video bin and, when asked, a sound bin, each linked to a sending
+// section of the publisher. Removed (NULL state, pads released) when destroyed.
+class ScreenCapture {
+ public:
+  ScreenCapture(GstElement* pipeline, GstElement* publisher) : pipeline_(pipeline), publisher_(publisher) {}
+  ~ScreenCapture() {
+    if (watch_) g_source_remove(watch_);
+    for (auto& branch : branches_) {
+      gst_element_set_state(branch.bin, GST_STATE_NULL);
+      if (branch.pad) {
+        // The section stops sending; the next offer tells the server the track is gone.
+        GstWebRTCRTPTransceiver* transceiver = nullptr;
+        g_object_get(branch.pad, "transceiver", &transceiver, nullptr);
+        if (transceiver) {
+          g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE, nullptr);
+          gst_object_unref(transceiver);
+        }
+        gst_element_release_request_pad(publisher_, branch.pad);
+        gst_object_unref(branch.pad);
+      }
+      gst_bin_remove(GST_BIN(pipeline_), branch.bin);
+    }
+    audio_.reset();
+    if (pipewire_fd_ >= 0) ::close(pipewire_fd_);
+  }
+
+  // Builds the video branch; false (with `error`) when it cannot run.
+  bool add_video(const CaptureOrigin& origin, const voice::VideoPlan& plan, std::string& error) {
+    GstElement* source = nullptr;
+    if (origin.pipewire_fd >= 0) {
+      pipewire_fd_ = origin.pipewire_fd;
+      source = gst_element_factory_make("pipewiresrc", "screen-src");
+      if (!source) return error = "pipewiresrc is missing (gstreamer1.0-pipewire)", false;
+      std::string node = std::to_string(origin.pipewire_node);
+      g_object_set(source, "fd", origin.pipewire_fd, "path", node.c_str(), "do-timestamp", TRUE, "keepalive-time", 1000,
+                   "always-copy", TRUE, nullptr);
+    } else {
+      source = gst_element_factory_make("ximagesrc", "screen-src");
+      if (!source) return error = "ximagesrc is missing (gstreamer1.0-plugins-good)", false;
+      g_object_set(source, "use-damage", FALSE, "show-pointer", TRUE, nullptr);
+      if (origin.kind == Kind::Window) {
+        g_object_set(source, "xid", static_cast<guint64>(origin.xid), nullptr);
+      } else {
+        g_object_set(source, "startx", static_cast<guint>(origin.x), "starty", static_cast<guint>(origin.y), "endx",
+                     static_cast<guint>(origin.x + origin.width - 1), "endy",
+                     static_cast<guint>(origin.y + origin.height - 1), nullptr);
+      }
+      if (Display* dpy = x11_display()) g_object_set(source, "display-name", DisplayString(dpy), nullptr);
+    }
+    std::string rest =
+        "capsfilter caps=video/x-raw,framerate=" + std::to_string(plan.frame_rate) +
+        "/1 ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! videorate ! "
+        "videoconvert ! videoscale add-borders=true ! video/x-raw,format=I420,pixel-aspect-ratio=1/1,width=" +
+        std::to_string(plan.width) + ",height=" + std::to_string(plan.height) +
+        ",framerate=" + std::to_string(plan.frame_rate) +
+        "/1 ! vp8enc name=enc deadline=1 end-usage=cbr lag-in-frames=0 " +
+        "token-partitions=2 cpu-used=" + std::to_string(plan.cpu_used) + " threads=" + std::to_string(plan.threads) +
+        " target-bitrate=" + std::to_string(plan.bitrate) +
+        " keyframe-max-dist=" + std::to_string(plan.keyframe_distance) +
+        " ! rtpvp8pay pt=96 picture-id-mode=15-bit mtu=1200 ! capsfilter caps=\"application/x-rtp,media=video,"
+        "encoding-name=VP8,payload=96,clock-rate=90000,rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,"
+        "rtcp-fb-ccm-fir=(boolean)true\"";
+    GError* parse_error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(rest.c_str(), TRUE, &parse_error);
+    if (!bin) {
+      error = std::string("video branch not built: ") + (parse_error ? parse_error->message : "?");
+      g_clear_error(&parse_error);
+      gst_object_unref(source);
+      return false;
+    }
+    // The source goes in front of the bin's ghosted sink.
+    GstElement* outer = gst_bin_new("screen-video");
+    gst_bin_add_many(GST_BIN(outer), source, bin, nullptr);
+    if (!gst_element_link(source, bin)) {
+      gst_object_unref(outer);
+      return error = "the capture does not link to the encoder", false;
+    }
+    GstPad* inner = gst_element_get_static_pad(bin, "src");
+    gst_element_add_pad(outer, gst_ghost_pad_new("src", inner));
+    gst_object_unref(inner);
+    if (gst_element_set_state(outer, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+      gst_element_set_state(outer, GST_STATE_NULL);
+      gst_object_unref(outer);
+      return error = "the screen cannot be captured", false;
+    }
+    add_branch(outer);
+    return true;
+  }
+
+  bool add_audio(std::string& error) {
+    audio_ = SystemAudio::route();
+    std::string device = audio_ ? audio_->device() : "@DEFAULT_MONITOR@";
+    if (!audio_) warn("the app's own playback could not be kept out of the shared sound; sharing the whole output");
+    GError* parse_error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(
+        "pulsesrc name=src latency-time=20000 ! audio/x-raw,channels=2 ! "
+        "queue leaky=downstream max-size-time=200000000 max-size-buffers=0 max-size-bytes=0 ! audioconvert ! "
+        "audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! "
+        "opusenc bitrate=96000 frame-size=20 audio-type=generic ! rtpopuspay pt=111 ! "
+        "capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
+        TRUE, &parse_error);
+    if (!bin) {
+      error = std::string("sound branch not built: ") + (parse_error ? parse_error->message : "?");
+      g_clear_error(&parse_error);
+      return false;
+    }
+    GstElement* src = gst_bin_get_by_name(GST_BIN(bin), "src");
+    g_object_set(src, "device", device.c_str(), "client-name", "Vesmaro screen share", nullptr);
+    gst_object_unref(src);
+    if (gst_element_set_state(bin, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+      gst_element_set_state(bin, GST_STATE_NULL);
+      gst_object_unref(bin);
+      return error = "the output's sound cannot be recorded", false;
+    }
+    add_branch(bin);
+    return true;
+  }
+
+  // Starts the branches; `ready` runs on the main thread once each section's caps reached the publisher.
+  void run(std::function<void()> ready) {
+    ready_ = std::move(ready);
+    for (auto& branch : branches_) gst_element_sync_state_with_parent(branch.bin);
+  }
+
+  // Calls `gone` once when the shared window disappears (X11 windows only).
+  void watch_window(unsigned long xid, std::function<void()> gone) {
+    xid_ = xid;
+    gone_ = std::move(gone);
+    watch_ = g_timeout_add(250, on_watch, this);
+  }
+
+  bool ready() const {
+    for (const auto& branch : branches_)
+      if (!branch.caps->load()) return false;
+    return !branches_.empty();
+  }
+
+  bool owns(GstObject* origin) const {
+    for (const auto& branch : branches_)
+      if (origin == GST_OBJECT(branch.bin) || gst_object_has_as_ancestor(origin, GST_OBJECT(branch.bin))) return true;
+    return false;
+  }
+
+  // mid of the video (0) or sound (1) section, once webrtcbin gave it one.
+  std::string mid(std::size_t index) const {
+    if (index >= branches_.size() || !branches_[index].pad) return {};
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    g_object_get(branches_[index].pad, "transceiver", &transceiver, nullptr);
+    if (!transceiver) return {};
+    gchar* value = nullptr;
+    g_object_get(transceiver, "mid", &value, nullptr);
+    std::string out = value ? value : "";
+    g_free(value);
+    gst_object_unref(transceiver);
+    return out;
+  }
+
+  std::size_t branch_count() const { return branches_.size(); }
+  // The shared window no longer exists (a capture error is then the window going away).
+  bool window_gone() const { return xid_ && !x11_window_alive(xid_); }
+
+ private:
+  struct Branch {
+    GstElement* bin = nullptr;
+    GstPad* pad = nullptr;
+    std::shared_ptr<std::atomic<bool>> caps = std::make_shared<std::atomic<bool>>(false);
+  };
+
+  void add_branch(GstElement* bin) {
+    gst_bin_add(GST_BIN(pipeline_), bin);
+    Branch branch;
+    branch.bin = bin;
+    branch.pad = gst_element_request_pad_simple(publisher_, "sink_%u");
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    g_object_get(branch.pad, "transceiver", &transceiver, nullptr);
+    if (transceiver) {
+      // A transceiver webrtcbin hands out again may still be inactive from an earlier share.
+      g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
+      gst_object_unref(transceiver);
+    }
+    GstPad* out = gst_element_get_static_pad(bin, "src");
+    gst_pad_link(out, branch.pad);
+    gst_object_unref(out);
+    // Streaming thread: the first caps on the section; the offer may describe it from now on.
+    auto* flag = new std::pair<std::shared_ptr<std::atomic<bool>>, ScreenCapture*>(branch.caps, this);
+    gst_pad_add_probe(
+        branch.pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+          if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+          auto* pair = static_cast<std::pair<std::shared_ptr<std::atomic<bool>>, ScreenCapture*>*>(data);
+          pair->first->store(true);
+          std::weak_ptr<bool> alive = pair->second->alive_;
+          auto* self = pair->second;
+          post_to_main([alive, self] {
+            if (alive.lock() && self->ready() && self->ready_) self->ready_();
+          });
+          return GST_PAD_PROBE_REMOVE;
+        },
+        flag,
+        [](gpointer data) {
+          delete static_cast<std::pair<std::shared_ptr<std::atomic<bool>>, ScreenCapture*>*>(data);
+        });
+    branches_.push_back(branch);
+  }
+
+  static gboolean on_watch(gpointer data) {
+    auto* self = static_cast<ScreenCapture*>(data);
+    if (x11_window_alive(self->xid_)) return G_SOURCE_CONTINUE;
+    self->watch_ = 0;
+    auto gone = std::move(self->gone_);
+    if (gone) gone();  // may destroy self
+    return G_SOURCE_REMOVE;
+  }
+
+  GstElement* pipeline_;
+  GstElement* publisher_;
+  std::vector<Branch> branches_;
+  std::unique_ptr<SystemAudio> audio_;
+  std::function<void()> ready_;
+  int pipewire_fd_ = -1;
+  unsigned long xid_ = 0;
+  std::function<void()> gone_;
+  guint watch_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// ---- the share of a session ---------------------------------------------------------------------------
+
+ScreenShareSender::ScreenShareSender(ScreenShareHooks hooks) : hooks_(std::move(hooks)) {}
+ScreenShareSender::~ScreenShareSender() { close(); }
+
+Json ScreenShareSender::sources() {
+  Json list = Json::array();
+  if (wayland_session()) return {{"system", true}, {"sources", list}};
+  for (const auto& origin : x11_capture_sources()) {
+    list.push_back({{"id", voice::format_source_id({origin.kind, origin.xid})},
+                    {"kind", voice::display_surface(origin.kind)},
+                    {"label", origin.label},
+                    {"width", origin.width},
+                    {"height", origin.height}});
+  }
+  return {{"system", false}, {"sources", list}};
+}
+
+void ScreenShareSender::start(GstElement* pipeline, GstElement* publisher, const voice::ScreenShareRequest& request,
+                              bridge::Reply reply) {
+  if (!pipeline || !publisher) return reply.reject(voice::kFailureScreenNotConnected);
+  if (reply_ || portal_ || capture_) return reply.reject(voice::kFailureScreenBusy);
+  pipeline_ = pipeline;
+  publisher_ = publisher;
+  request_ = request;
+  reply_ = reply;
+  if (wayland_session()) {
+    std::weak_ptr<bool> alive = alive_;
+    portal_ = std::make_unique<PortalScreenCast>(
+        [this, alive](std::optional<CaptureOrigin> origin, const char* failure) {
+          post_to_main([this, alive, origin, failure] {
+            if (!alive.lock() || !reply_) return;
+            if (!origin) return end(failure, {});
+            begin(*origin);
+          });
+        },
+        [this, alive] {
+          post_to_main([this, alive] {
+            if (alive.lock()) end(voice::kFailureScreenSourceGone, "source_gone");
+          });
+        });
+    portal_->start();
+    return;
+  }
+  auto sources = x11_capture_sources();
+  std::optional<voice::ScreenSourceId> wanted;
+  if (request.source_id) wanted = voice::parse_source_id(*request.source_id);
+  for (const auto& origin : sources) {
+    bool match = wanted ? origin.kind == wanted->kind && origin.xid == wanted->value : origin.kind == Kind::Monitor;
+    if (match) return begin(origin);
+  }
+  end(voice::kFailureScreenSourceGone, {});
+}
+
+void ScreenShareSender::begin(const CaptureOrigin& origin) {
+  auto plan = voice::plan_video(request_, origin.width, origin.height, std::thread::hardware_concurrency());
+  auto capture = std::make_unique<ScreenCapture>(pipeline_, publisher_);
+  std::string error;
+  if (!capture->add_video(origin, plan, error) || (request_.audio && !capture->add_audio(error))) {
+    warn("screen share: " + error);
+    capture_ = std::move(capture);
+    return end(voice::kFailureScreenCapture, {});
+  }
+  capture_ = std::move(capture);
+  ++generation_;
+  video_cid_ = "vesmaro-screen-" + std::to_string(generation_);
+  audio_cid_ = request_.audio ? "vesmaro-screen-audio-" + std::to_string(generation_) : "";
+  video_sid_.clear();
+  audio_sid_.clear();
+  surface_ = voice::display_surface(origin.kind);
+  width_ = plan.width;
+  height_ = plan.height;
+  std::weak_ptr<bool> alive = alive_;
+  if (origin.kind == Kind::Window && origin.pipewire_fd < 0) {
+    capture_->watch_window(origin.xid, [this, alive] {
+      post_to_main([this, alive] {
+        if (alive.lock()) end(voice::kFailureScreenSourceGone, "source_gone");
+      });
+    });
+  }
+  hooks_.send(voice::screen_video_track_request(video_cid_, plan.width, plan.height, plan.bitrate));
+  if (!audio_cid_.empty()) hooks_.send(voice::screen_audio_track_request(audio_cid_));
+  capture_->run([this, alive] {
+    if (alive.lock()) hooks_.renegotiate();
+  });
+}
+
+void ScreenShareSender::maybe_resolve() {
+  if (!reply_ || video_sid_.empty() || (!audio_cid_.empty() && audio_sid_.empty())) return;
+  reply_->resolve({{"videoTrackSid", video_sid_},
+                   {"audioTrackSid", audio_sid_.empty() ? Json(nullptr) : Json(audio_sid_)},
+                   {"displaySurface", surface_},
+                   {"width", width_},
+                   {"height", height_}});
+  reply_.reset();
+}
+
+bool ScreenShareSender::track_published(const std::string& cid, const std::string& track_sid) {
+  if (cid.empty() || (cid != video_cid_ && cid != audio_cid_)) return false;
+  (cid == video_cid_ ? video_sid_ : audio_sid_) = track_sid;
+  maybe_resolve();
+  return true;
+}
+
+bool ScreenShareSender::track_refused(const std::string& cid, const std::string& why) {
+  if (cid.empty() || (cid != video_cid_ && cid != audio_cid_)) return false;
+  warn("the media server refused the screen share: " + why);
+  end(voice::kFailureScreenRefused, {});
+  return true;
+}
+
+bool ScreenShareSender::pipeline_error(GstObject* origin, const std::string& text) {
+  if (!capture_ || !capture_->owns(origin)) return false;
+  if (capture_->window_gone()) {
+    end(voice::kFailureScreenSourceGone, "source_gone");
+    return true;
+  }
+  warn("screen share capture failed: " + text);
+  end(voice::kFailureScreenCapture, "capture_failed");
+  return true;
+}
+
+bool ScreenShareSender::sections_ready() const { return !capture_ || capture_->ready(); }
+
+void ScreenShareSender::add_track_ids(std::map<std::string, std::string>& track_ids) const {
+  if (!capture_) return;
+  std::string video = capture_->mid(0);
+  if (!video.empty()) track_ids[video] = video_cid_;
+  if (capture_->branch_count() > 1) {
+    std::string audio = capture_->mid(1);
+    if (!audio.empty()) track_ids[audio] = audio_cid_;
+  }
+}
+
+void ScreenShareSender::stop() { end(nullptr, {}); }
+
+void ScreenShareSender::close() {
+  if (reply_) reply_->reject(voice::kFailureScreenNotConnected);
+  reply_.reset();
+  capture_.reset();
+  portal_.reset();
+}
+
+// Ends the share or its start: a waiting start fails with `failure`; with a `reason`, the page is told.
+void ScreenShareSender::end(const char* failure, const std::string& reason) {
+  bool had_media = capture_ != nullptr;
+  bool was_live = had_media && !reply_;
+  if (reply_) {
+    reply_->reject(failure ? failure : voice::kFailureScreenCapture);
+    reply_.reset();
+  }
+  capture_.reset();
+  portal_.reset();
+  video_cid_.clear();
+  audio_cid_.clear();
+  video_sid_.clear();
+  audio_sid_.clear();
+  if (had_media) hooks_.renegotiate();
+  if (was_live && !reason.empty()) hooks_.emit({{"type", "screenShareEnded"}, {"reason", reason}});
+}
+
+}  // namespace vesmaro::platform
