@@ -7,6 +7,7 @@
 //                         system true: the desktop's own picker chooses (the ScreenCast portal); sources empty
 //   start_screen_share {sourceId|null, width, height, frameRate, maxBitrate, audio}
 //                      -> {videoTrackSid, audioTrackSid|null, displaySurface, width, height}
+//                         or {cancelled: true} when the user closed the desktop's picker
 //   stop_screen_share {} -> null
 //
 // The engine adds the event {"type":"screenShareEnded","reason":...} when the share ends without being asked
@@ -26,8 +27,6 @@ inline constexpr const char* kFailureScreenBusy = "Ekran paylaşımı zaten baş
 inline constexpr const char* kFailureScreenSourceGone = "Paylaşılacak ekran ya da pencere bulunamadı.";
 inline constexpr const char* kFailureScreenCapture = "Ekran yakalanamadı.";
 inline constexpr const char* kFailureScreenRefused = "Ses sunucusu ekran paylaşımına izin vermedi.";
-// The user closed the desktop's picker: the page treats it as a cancelled choice, not as a failure.
-inline constexpr const char* kFailureScreenCancelled = "Ekran paylaşımı iptal edildi.";
 
 // A source the picker offers, by an id that says how to capture it.
 struct ScreenSourceId {

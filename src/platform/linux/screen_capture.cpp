@@ -30,6 +30,9 @@ using Kind = voice::ScreenSourceId::Kind;
 
 void warn(const std::string& text) { g_warning("[voice] %s", text.c_str()); }
 
+// The user closed the desktop's picker: the start answers {cancelled: true} rather than failing.
+constexpr const char* kCancelled = "cancelled";
+
 Display* x11_display() {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
@@ -409,8 +412,7 @@ class PortalScreenCast {
           Step step = self->next_;
           self->next_ = nullptr;
           if (response == 0 && step) step(*self, results);
-          else
-            self->finish(std::nullopt, response == 1 ? voice::kFailureScreenCancelled : voice::kFailureScreenCapture);
+          else self->finish(std::nullopt, response == 1 ? kCancelled : voice::kFailureScreenCapture);
           if (results) g_variant_unref(results);
         },
         this, nullptr);
@@ -837,7 +839,8 @@ void ScreenShareSender::end(const char* failure, const std::string& reason) {
   bool had_media = capture_ != nullptr;
   bool was_live = had_media && !reply_;
   if (reply_) {
-    reply_->reject(failure ? failure : voice::kFailureScreenCapture);
+    if (failure == kCancelled) reply_->resolve({{"cancelled", true}});
+    else reply_->reject(failure ? failure : voice::kFailureScreenCapture);
     reply_.reset();
   }
   capture_.reset();

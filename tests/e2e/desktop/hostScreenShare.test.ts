@@ -50,26 +50,38 @@ const windows: ChildProcess[] = [];
 
 const remote = () => person.evaluate(() => (window as any).voiceTest.remote()) as Promise<Record<string, Remote>>;
 const inbound = (identity: string) => person.evaluate((id) => (window as any).voiceTest.inbound(id), identity) as Promise<Inbound[]>;
-const colour = (identity: string) => person.evaluate((id) => (window as any).voiceTest.screenShareColour(id), identity) as Promise<Colour | null>;
+const colour = (identity: string) =>
+  person.evaluate((id) => (window as any).voiceTest.screenShareColour(id), identity) as Promise<Colour | null>;
 const tracksOf = async (source: string) => ((await remote())[room.ids.demo]?.tracks ?? []).filter((t) => t.source === source);
-const voiceEvents = () => app.execute<VoiceEvent[]>('return window.__voiceEvents || []');
+/** The app process of the current describe: driven by the bridge first, then through its page. */
+const host = () => driver?.app ?? app;
+const voiceEvents = () => host().execute<VoiceEvent[]>('return window.__voiceEvents || []');
 const pactl = (...args: string[]) =>
   execFileSync('pactl', args, { env: { ...process.env, PULSE_SERVER: pulse.server }, encoding: 'utf8' }).trim();
 
 async function invokeVoice(op: string, args: Record<string, unknown> = {}): Promise<any> {
-  const result = await app.invoke(`plugin:voice|${op}`, args);
+  const result = await host().invoke(`plugin:voice|${op}`, args);
   if (!result.ok) throw new Error(`voice ${op} failed: ${JSON.stringify(result.error)}`);
   return result.value;
 }
 
 /** A 640x360 window of one colour on the app's display, as GStreamer's test sink draws it. */
 async function colourWindow(rgb: number): Promise<{ process: ChildProcess; source: Source }> {
-  const env = { ...process.env, DISPLAY: appEnvironment(app).DISPLAY };
+  const env = { ...process.env, DISPLAY: appEnvironment(host()).DISPLAY };
   const before = (await invokeVoice('screen_sources')) as { sources: Source[] };
   const known = new Set(before.sources.map((s) => s.id));
   const child = spawn(
     'gst-launch-1.0',
-    ['-q', 'videotestsrc', 'pattern=solid-color', `foreground-color=${0xff000000 + rgb}`, '!', 'video/x-raw,width=640,height=360,framerate=10/1', '!', 'ximagesink'],
+    [
+      '-q',
+      'videotestsrc',
+      'pattern=solid-color',
+      `foreground-color=${0xff000000 + rgb}`,
+      '!',
+      'video/x-raw,width=640,height=360,framerate=10/1',
+      '!',
+      'ximagesink',
+    ],
     { env, stdio: 'ignore' },
   );
   windows.push(child);
@@ -158,7 +170,13 @@ describe('a screen share from the host room engine', () => {
 
   it('shares a window: mert decodes its colour at its own size, and sees the share end when it is stopped', async () => {
     const { source } = await colourWindow(0xd02020);
-    const started = await invokeVoice('start_screen_share', { sourceId: source.id, width: 1920, height: 1080, frameRate: 30, maxBitrate: 5_000_000 });
+    const started = await invokeVoice('start_screen_share', {
+      sourceId: source.id,
+      width: 1920,
+      height: 1080,
+      frameRate: 30,
+      maxBitrate: 5_000_000,
+    });
     expect(started).toMatchObject({ displaySurface: 'window', width: 640, height: 360, audioTrackSid: null });
     expect(started.videoTrackSid).toMatch(/^TR_/);
     await watched(640);
@@ -177,7 +195,14 @@ describe('a screen share from the host room engine', () => {
   });
 
   it("shares the screen with the system sound, without the app's own playback", async () => {
-    const started = await invokeVoice('start_screen_share', { sourceId: 'monitor:0', width: 1280, height: 720, frameRate: 30, maxBitrate: 2_500_000, audio: true });
+    const started = await invokeVoice('start_screen_share', {
+      sourceId: 'monitor:0',
+      width: 1280,
+      height: 720,
+      frameRate: 30,
+      maxBitrate: 2_500_000,
+      audio: true,
+    });
     expect(started).toMatchObject({ displaySurface: 'monitor', width: 1280, height: 720 });
     expect(started.audioTrackSid).toMatch(/^TR_/);
     await watched(1280);
@@ -199,7 +224,8 @@ describe('a screen share from the host room engine', () => {
       // on the speakers, outside what is shared.
       const inputs = JSON.parse(pactl('--format=json', 'list', 'sink-inputs')) as { sink: number; properties: Record<string, string> }[];
       const sinks = JSON.parse(pactl('--format=json', 'list', 'short', 'sinks')) as { index: number; name: string }[];
-      const sinkOf = (name: string) => sinks.find((s) => s.index === inputs.find((i) => i.properties['application.name'] === name)?.sink)?.name;
+      const sinkOf = (name: string) =>
+        sinks.find((s) => s.index === inputs.find((i) => i.properties['application.name'] === name)?.sink)?.name;
       expect(sinkOf('tone')).toMatch(/^vesmaro_share_/);
       const own = inputs.filter((i) => i.properties['application.name'] === 'Vesmaro');
       expect(own.length).toBeGreaterThan(0);
@@ -222,13 +248,76 @@ describe('a screen share from the host room engine', () => {
     await watched(640);
     window.kill('SIGKILL');
     await poll('the app is told', async () => (await voiceEvents()).find((e) => e.type === 'screenShareEnded'));
-    expect((await voiceEvents()).filter((e) => e.type === 'screenShareEnded')).toEqual([{ type: 'screenShareEnded', reason: 'source_gone' }]);
+    expect((await voiceEvents()).filter((e) => e.type === 'screenShareEnded')).toEqual([
+      { type: 'screenShareEnded', reason: 'source_gone' },
+    ]);
     await poll('mert sees the share end', async () => ((await tracksOf('screen_share')).length === 0 ? true : undefined), 15_000);
     // The room goes on: the microphone is still there, and another share starts.
     expect(await tracksOf('microphone')).toHaveLength(1);
     await invokeVoice('start_screen_share', { sourceId: 'monitor:0', width: 1280, height: 720, frameRate: 30, maxBitrate: 2_500_000 });
     await watched(1280);
     await invokeVoice('disconnect');
+    await poll('mert sees demo leave', async () => ((await remote())[room.ids.demo] ? undefined : true), 15_000);
+  });
+});
+
+// The same share through the app itself: the page's voice engine starts and stops it on the host's room
+// engine, its picker offers the host's sources, and the page follows the share ending on the host's side.
+describe("the desktop app shares from Deep Circuit's Lounge", () => {
+  const share = '.profile-share-button';
+  beforeAll(async () => {
+    await room.login('demo');
+    await app.close();
+    driver = await launchDesktopDriver({ serviceOrigin: service.origin, env: { PULSE_SERVER: pulse.server } });
+    await driver.app.session.setScriptTimeout(30_000);
+    await signIn(driver);
+    await driver.waitFor(ws.activeChannel, { timeoutMs: 30_000 });
+    await driver.click(`.dock-server[aria-label="Deep Circuit"]`);
+    await driver.waitFor('.channel-row.is-voice .channel-name', { text: 'Lounge' });
+    await driver.click('.channel-row.is-voice');
+    await driver.waitFor(share, { timeoutMs: 20_000 });
+    await poll('mert sees demo join', async () => ((await tracksOf('microphone')).length ? true : undefined), 20_000);
+  });
+
+  it('starts from the dialog with a window the picker offers, and ends it from the dialog', async () => {
+    const { source } = await colourWindow(0x20c040);
+    await driver!.click(share);
+    await driver!.click('.screen-share-modal .dialog-foot .btn-primary');
+    await driver!.click(`.screen-source-choice[data-source-id="${source.id}"]`);
+    await watched(640);
+    await poll(
+      'mert sees the green window',
+      async () => {
+        const c = await colour(room.ids.demo);
+        return c && c.g > 150 && c.r < 80 && c.b < 100 ? c : undefined;
+      },
+      20_000,
+    );
+    // Live: the dialog closed by itself and the panel's button says so.
+    await driver!.waitFor('.screen-share-modal', { gone: true });
+    await driver!.waitFor(`${share}.is-live`);
+    await driver!.click(share);
+    await driver!.click('.screen-share-modal .dialog-foot .btn-danger');
+    await poll('mert sees the share end', async () => ((await tracksOf('screen_share')).length === 0 ? true : undefined), 15_000);
+    await driver!.waitFor(`${share}.is-live`, { gone: true });
+  });
+
+  it('cancelling the picker starts nothing; the shared window closing ends the share in the page too', async () => {
+    const { process: window, source } = await colourWindow(0xe0e020);
+    await driver!.click('.screen-share-modal .dialog-foot .btn-primary');
+    await driver!.click('.screen-source-picker .btn-secondary');
+    await driver!.waitFor('.screen-source-picker', { gone: true });
+    expect(await tracksOf('screen_share')).toEqual([]);
+    await driver!.click('.screen-share-modal .dialog-foot .btn-primary');
+    await driver!.click(`.screen-source-choice[data-source-id="${source.id}"]`);
+    await watched(640);
+    await driver!.waitFor(`${share}.is-live`);
+    window.kill('SIGKILL');
+    await poll('mert sees the share end', async () => ((await tracksOf('screen_share')).length === 0 ? true : undefined), 15_000);
+    await driver!.waitFor(`${share}.is-live`, { gone: true });
+    // The toasts sit over the user panel until they go.
+    await driver!.waitFor('.toast', { gone: true, timeoutMs: 10_000 });
+    await driver!.click('.profile-voice-leave-button');
     await poll('mert sees demo leave', async () => ((await remote())[room.ids.demo] ? undefined : true), 15_000);
   });
 });
