@@ -16,6 +16,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { startService } from '../devservice/src/index.ts';
+import { servicePort, sitePort } from './launch.mts';
 import { launchChromium } from '../tests/e2e/support/chromium.ts';
 import { openSignedIn, type Person } from '../tests/e2e/browser/people.ts';
 import { countMedia, mediaCounts, tapPlayback, voice } from '../tests/e2e/browser/voice/appVoice.ts';
@@ -33,8 +34,8 @@ sox(join(dir, 'word48.wav'), join(dir, 'burst.wav'), 'pad', '0', '2', 'trim', '0
 sox('-n', '-r', '48000', '-c', '1', '-b', '16', join(dir, 'silence.wav'), 'trim', '0', '2');
 
 ensureWebBuild();
-const service = await startService({ port: 0, scenario: 'demo', control: true, mediaLog: () => {} });
-const site = await serveStatic(webDist);
+const service = await startService({ port: servicePort(), scenario: 'demo', control: true, mediaLog: () => {} });
+const site = await serveStatic(webDist, undefined, sitePort());
 const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
 const deep = world.servers.find((s: { name: string }) => s.name === 'Deep Circuit');
 const lounge: string = deep.channels.find((c: { name: string }) => c.name === 'Lounge').id;

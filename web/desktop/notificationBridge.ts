@@ -1,3 +1,4 @@
+import { textOrNull } from '../core/api/fields';
 import { warnFailure } from '../core/diagnostics';
 import { t } from '../core/i18n';
 import { isolateText } from '../core/otherText';
@@ -101,8 +102,6 @@ async function registerNotificationActions(): Promise<boolean> {
     return false;
   }
 }
-
-const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 
 export function notificationTargetFromAction(event: unknown): NotificationTarget | null {
   const extra = (event as { extra?: unknown } | null)?.extra;

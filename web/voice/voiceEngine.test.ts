@@ -1,6 +1,7 @@
 // The voice engine against the local service (grants, leave calls, who the service has in voice) and the
 // in-memory room (what the engine did to the room). Web Audio does not exist here: the noise suppression
 // graph is replaced by a stand-in that hands back a new track, so that the swap of the published track shows.
+import { inspect } from 'node:util';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../core/api/client';
 import { VOICE_RESUME_KEY } from '../core/session/storage';
@@ -200,11 +201,22 @@ describe('joining a voice channel', () => {
     }
   });
 
-  it('a join the service refuses shows the failure text and makes no room', async () => {
-    await engine.joinVoiceChannel('00000000-0000-0000-0000-000000000000');
-    expect(toasts()).toEqual(['error: The voice channel could not be joined.']);
-    expect(media.rooms).toHaveLength(0);
-    expect(store().connecting).toBe(false);
+  it('a join the service refuses shows the failure text, makes no room and logs the failure without the session token', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    try {
+      await engine.joinVoiceChannel('00000000-0000-0000-0000-000000000000');
+      expect(toasts()).toEqual(['error: The voice channel could not be joined.']);
+      expect(media.rooms).toHaveLength(0);
+      expect(store().connecting).toBe(false);
+      const token = localStorage.getItem('accessToken');
+      expect(token).toBeTruthy();
+      // The request's error carries its headers, the bearer token among them: the log holds what failed only.
+      const logged = warn.mock.calls.map((args) => inspect(args, { depth: 8 })).join('\n');
+      expect(logged).toContain('[voice] join failed');
+      expect(logged).not.toContain(token!);
+    } finally {
+      warn.mockRestore();
+    }
   });
 
   it('where voice cannot run, joining says why at once and asks the service for nothing', async () => {
@@ -270,7 +282,7 @@ describe('leaving and losing the room', () => {
     const r = room();
     await engine.leaveVoiceChannel();
     expect(r.connected).toBe(false);
-    expect(r.localParticipant.publications).toEqual([]);
+    expect(r.localParticipant.trackPublications).toEqual([]);
     expect(sessionStorage.getItem(VOICE_RESUME_KEY)).toBeNull();
     expectNothingLeft(r);
     expect(store().channelParticipants[lounge]).toBeDefined();
@@ -393,7 +405,7 @@ describe('the microphone', () => {
         (published.mediaStreamTrack as never as FakeMediaTrack).label === 'processed',
     );
     expect(room().publishOptions).toHaveLength(1);
-    expect(room().localParticipant.publications.filter((p) => p.source === 'microphone')).toHaveLength(1);
+    expect(room().localParticipant.trackPublications.filter((p) => p.source === 'microphone')).toHaveLength(1);
     expect(raw.readyState).toBe('live');
   });
 
@@ -479,7 +491,7 @@ describe('the other people', () => {
     await engine.joinVoiceChannel(lounge);
     room().addRemote(ids.ayla, 'Ayla Kaya');
     room().publishRemote(ids.ayla, 'screen_share_audio');
-    const micTrack = room().remotes.get(ids.ayla)!.publications[0].track!;
+    const micTrack = room().remotes.get(ids.ayla)!.trackPublications[0].track!;
     expect(micTrack.elements.size).toBe(1);
     await engine.toggleDeafen();
     expect(micTrack.elements.size).toBe(0);

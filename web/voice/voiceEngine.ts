@@ -46,6 +46,7 @@ import type {
 import { restartScreenShare, startScreenShare, stopScreenShare, syncScreenShares } from './screenShare';
 import { readVoiceResume, removeVoiceResume, writeVoiceResume } from './voiceResume';
 import { useVoiceStore, type VoiceScope } from './voiceStore';
+import { warnFailure } from '../core/diagnostics';
 
 const MICROPHONE_PUBLISH: TrackPublishOptions = { dtx: true, name: 'microphone', source: 'microphone', stopMicTrackOnMute: true };
 
@@ -369,7 +370,7 @@ export function syncMicrophoneEnabled(): Promise<void> {
         try {
           await applyMicrophoneEnabled(room, desiredMicrophoneEnabled());
         } catch (error) {
-          console.warn('[voice] microphone switch failed', error);
+          warnFailure('[voice] microphone switch failed', error);
         }
       }
     } finally {
@@ -454,7 +455,7 @@ function reapplyVolumes(): void {
 function applyOutputDevice(room: VoiceRoom): void {
   const deviceId = preferences().outputDeviceId;
   if (!deviceId) return;
-  room.setOutputDevice(deviceId).catch((error: unknown) => console.warn('[voice] output device not applied', error));
+  room.setOutputDevice(deviceId).catch((error: unknown) => warnFailure('[voice] output device not applied', error));
 }
 
 // ---- room events -----------------------------------------------------------------------------------
@@ -577,7 +578,7 @@ const sameRoom = (a: JoinRequest | null, b: JoinRequest) => !!a && a.scope === b
 function leaveCall(scope: VoiceScope, roomId: string): void {
   const request =
     scope === 'channel' ? api.post(`/channels/${encodeURIComponent(roomId)}/voice/leave`) : conversationApi.leaveVoice(roomId);
-  void Promise.resolve(request).catch(() => {});
+  void Promise.resolve(request).catch((error: unknown) => warnFailure('[voice] the service was not told of the leave', error));
 }
 
 function joinCall(scope: VoiceScope, roomId: string): Promise<VoiceJoinGrant> {
@@ -624,7 +625,7 @@ async function joinVoiceRoom({ scope, roomId }: JoinRequest): Promise<void> {
   const media = requireMedia();
   const unavailable = media ? media.unavailableReason() : 'voice.service.browserModeRequired';
   if (!media || unavailable) {
-    console.warn('[voice] join failed', new Error(`voice is not available here (${unavailable})`));
+    warnFailure('[voice] join failed', new Error(`voice is not available here (${unavailable})`));
     toast.error(t(unavailable ?? 'voice.service.browserModeRequired'));
     return;
   }
@@ -698,7 +699,7 @@ async function joinVoiceRoom({ scope, roomId }: JoinRequest): Promise<void> {
     syncScreenShares(room);
   } catch (error) {
     if (error instanceof JoinCancelled || (room && state.currentRoom !== room) || cancelled()) return;
-    console.warn('[voice] join failed', error);
+    warnFailure('[voice] join failed', error);
     removeRoomHandlers();
     stopSpeakingMonitor();
     await releaseMicrophone(state.currentRoom);
@@ -740,7 +741,7 @@ async function startMicrophone(room: VoiceRoom, media: VoiceMedia): Promise<void
     startLocalSpeakingMonitor(room, track);
   } catch (error) {
     if (state.currentRoom !== room) return;
-    console.warn('[voice] microphone publish skipped', error);
+    warnFailure('[voice] microphone publish skipped', error);
     await releaseMicrophone(room);
     markLocalSilent(room);
     toast.info(t('voice.service.joinMicFailed'));
@@ -892,13 +893,13 @@ export function startVoiceEngine(media: VoiceMedia): () => void {
     const room = state.currentRoom;
     if (next.noiseSuppressionEnabled !== previous.noiseSuppressionEnabled && room) {
       state.pendingMicrophonePipelineRefresh = true;
-      void refreshMicrophonePipeline().catch((error: unknown) => console.warn('[voice] microphone re-publish failed', error));
+      void refreshMicrophonePipeline().catch((error: unknown) => warnFailure('[voice] microphone re-publish failed', error));
     }
     if (next.inputGain !== previous.inputGain && room) {
       if ((inputGainFactor(next.inputGain) !== 1) === hasInputGainStage()) setInputGain(next.inputGain);
       else {
         state.pendingMicrophonePipelineRefresh = true;
-        void refreshMicrophonePipeline().catch((error: unknown) => console.warn('[voice] microphone re-publish failed', error));
+        void refreshMicrophonePipeline().catch((error: unknown) => warnFailure('[voice] microphone re-publish failed', error));
       }
     }
     if (next.voiceActivationMode !== previous.voiceActivationMode) {
@@ -917,7 +918,7 @@ export function startVoiceEngine(media: VoiceMedia): () => void {
       reapplyVolumes();
     }
     if (room && next.outputDeviceId !== previous.outputDeviceId) {
-      room.setOutputDevice(next.outputDeviceId).catch((error: unknown) => console.warn('[voice] output device not applied', error));
+      room.setOutputDevice(next.outputDeviceId).catch((error: unknown) => warnFailure('[voice] output device not applied', error));
     }
   });
   const done = () => {

@@ -5,25 +5,24 @@
 import { execFileSync, spawn } from 'node:child_process';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startService } from '../../../devservice/src/index';
 import { poll } from '../scenarios/driver';
 import { launchChromium, voicePersonSwitches } from '../support/chromium';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { buildVoiceRoomPage } from '../support/voiceRoomPage';
+import { logOnFailure, lounge, speechWav, startVoiceService, type Lounge, type VoiceService } from '../support/voice';
 import type { InboundReading as Inbound, RemoteReading as Remote } from '../browser/voice/roomPage';
 import { signIn } from '../scenarios/loginScenarios';
 import { ws } from '../scenarios/workspaceScenarios';
 import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
 import { type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
 import { startPulseAudio, type PulseAudio } from './pulseAudio';
-import { lounge, speechWav, type Lounge } from './hostVoiceRig';
 
 interface VoiceEvent {
   type: string;
   [key: string]: unknown;
 }
 
-let service: Awaited<ReturnType<typeof startService>>;
+let service: VoiceService;
 let site: StaticSite;
 let browser: Browser;
 let pulse: PulseAudio;
@@ -70,11 +69,7 @@ function recordPlayback(seconds: number): Promise<number> {
 
 beforeAll(async () => {
   speech = speechWav('host-voice', 'The desktop app speaks in the voice room. One, two, three, four, five, six.', 6);
-  const [svc, dir, audio] = await Promise.all([
-    startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => mediaLog.push(line) }),
-    buildVoiceRoomPage(),
-    startPulseAudio(),
-  ]);
+  const [svc, dir, audio] = await Promise.all([startVoiceService(mediaLog), buildVoiceRoomPage(), startPulseAudio()]);
   service = svc;
   pulse = audio;
   site = await serveStatic(dir);
@@ -96,11 +91,12 @@ beforeAll(async () => {
   );
 });
 
-afterEach((ctx) => {
-  if (ctx.task.result?.state !== 'fail') return;
-  console.log(mediaLog.join('\n'));
-  console.log((driver?.app ?? app)?.driverLog());
-});
+afterEach(
+  logOnFailure(
+    () => mediaLog,
+    () => (driver?.app ?? app)?.driverLog(),
+  ),
+);
 
 afterAll(async () => {
   await driver?.close();

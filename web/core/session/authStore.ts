@@ -1,6 +1,7 @@
 import { create } from 'zustand';
 import { stopRealtime } from './realtime';
-import { revokeRefreshToken, storedRefreshToken } from './revoke';
+import { storedRefreshToken } from './refreshTokenStore';
+import { revokeRefreshToken } from './revoke';
 import { runSignOutSteps, signOutSteps } from './signOut';
 import { clearSession, readStoredUserText, readStoredValue, ACCESS_TOKEN_KEY, writeSessionItems, writeStoredUser } from './storage';
 import { asSessionRecord, normaliseUser, type SessionRecord, type UserRecord } from './types';

@@ -24,6 +24,23 @@ export const INVITE_STATE_KEYS = {
   permanent: 'social.inviteCard.permanent',
 } as const;
 
+/** The invite's server as the card and the invite proposal show it: icon, name, size and the invite's state. */
+export function InviteServerSummary({ invite }: { invite: InvitePreview }) {
+  const { t } = useI18n();
+  return (
+    <div className="invite-card-server">
+      <ServerIcon server={{ name: invite.serverName, iconUrl: invite.serverIconUrl }} className="invite-card-icon" />
+      <div className="invite-card-text">
+        <span className="invite-card-name">{invite.serverName}</span>
+        <span className="invite-card-meta">
+          {t('common.membersCount', { count: invite.memberCount })} ·{' '}
+          <span className="invite-card-state">{t(INVITE_STATE_KEYS[inviteState(invite)])}</span>
+        </span>
+      </div>
+    </div>
+  );
+}
+
 export function InviteCard({ code, onJoin }: InviteCardProps) {
   const { t } = useI18n();
   const [lookup, setLookup] = useState<Lookup>(() => {
@@ -76,16 +93,7 @@ export function InviteCard({ code, onJoin }: InviteCardProps) {
     <div className={`invite-card${usable ? '' : ' is-unusable'}`}>
       <span className="kicker">{t('social.inviteCard.kicker')}</span>
       {invite ? (
-        <div className="invite-card-server">
-          <ServerIcon server={{ name: invite.serverName, iconUrl: invite.serverIconUrl }} className="invite-card-icon" />
-          <div className="invite-card-text">
-            <span className="invite-card-name">{invite.serverName}</span>
-            <span className="invite-card-meta">
-              {t('common.membersCount', { count: invite.memberCount })} ·{' '}
-              <span className="invite-card-state">{t(INVITE_STATE_KEYS[state!])}</span>
-            </span>
-          </div>
-        </div>
+        <InviteServerSummary invite={invite} />
       ) : (
         <p className="muted invite-card-unavailable">{t('social.inviteCard.unavailable')}</p>
       )}

@@ -52,6 +52,12 @@ interface Row {
   header: boolean;
 }
 const rowKey = (_index: number, row: Row) => row.message.id;
+/** The element last drawn for a row and what it was drawn with. */
+interface DrawnRow {
+  shared: object;
+  highlighted: boolean;
+  element: ReactNode;
+}
 
 export interface TimelineProps {
   serverId: string;
@@ -146,10 +152,21 @@ export function Timeline({
   const distance = useRef(0);
   const [settled, setSettled] = useState(false);
 
-  // Rows: each message with whether it opens a group.
+  // Rows: each message with whether it opens a group. A message whose record and predecessor stayed keeps its
+  // row (its grouping is not worked out again), so what the list draws for it (below) is found again.
+  const [rowOf] = useState(() => new WeakMap<ChannelMessage, { row: Row; after: ChannelMessage | undefined }>());
   const rows = useMemo<Row[]>(
-    () => messages.map((message, index) => ({ message, header: showsHeader(messages[index - 1], message) })),
-    [messages],
+    () =>
+      messages.map((message, index) => {
+        const after = messages[index - 1];
+        const known = rowOf.get(message);
+        if (known && known.after === after) return known.row;
+        const header = showsHeader(after, message);
+        const row = known && known.row.header === header ? known.row : { message, header };
+        rowOf.set(message, { row, after });
+        return row;
+      }),
+    [messages, rowOf],
   );
   const ids = useMemo(() => messages.map((message) => message.id), [messages]);
   const positionRef = useRef<ListPosition>(initialPosition(ids));
@@ -418,27 +435,21 @@ export function Timeline({
   const label = t('chat.messagesAria', { channel: channelName });
   const context = useMemo<ListContext>(() => ({ label, hasMore, loading, onLoadMore: loadOlder }), [label, hasMore, loading, loadOlder]);
 
-  // One item function while nothing it draws with changes: a new message leaves the other rows as they were.
-  const itemContent = useCallback(
-    (_index: number, row: Row) => (
-      <MessageRow
-        message={row.message}
-        showHeader={row.header}
-        highlighted={row.message.id === highlightedId}
-        unreadRecent={isUnreadRecent(row.message, { currentUserId: userId, joinedAt, firstUnreadMessageId, firstUnreadAt })}
-        own={row.message.authorId === userId}
-        mentions={mentions}
-        onOpenMember={onOpenMember}
-        onMemberMenu={onMemberMenu}
-        onOpenImage={onOpenImage}
-        onJumpToMessage={jumpTo}
-        renderEditor={renderEditor}
-        renderActions={renderActions}
-        renderReactions={renderReactions}
-      />
-    ),
+  // What every row draws with. When one of these changes every row draws again; a new message, an edit or a
+  // reaction changes none of them.
+  const shared = useMemo(
+    () => ({
+      markers: { currentUserId: userId, joinedAt, firstUnreadMessageId, firstUnreadAt },
+      mentions,
+      onOpenMember,
+      onMemberMenu,
+      onOpenImage,
+      jumpTo,
+      renderEditor,
+      renderActions,
+      renderReactions,
+    }),
     [
-      highlightedId,
       userId,
       joinedAt,
       firstUnreadMessageId,
@@ -452,6 +463,37 @@ export function Timeline({
       renderActions,
       renderReactions,
     ],
+  );
+  // The virtual list asks for every row it shows whenever it draws (a new message, each step of a scroll):
+  // the element drawn last for a row is given again while its row, the shared inputs and its highlight are
+  // the same, and React passes over it without comparing its properties or drawing it.
+  const [drawn] = useState(() => new WeakMap<Row, DrawnRow>());
+  const itemContent = useCallback(
+    (_index: number, row: Row) => {
+      const highlighted = row.message.id === highlightedId;
+      const last = drawn.get(row);
+      if (last && last.shared === shared && last.highlighted === highlighted) return last.element;
+      const element = (
+        <MessageRow
+          message={row.message}
+          showHeader={row.header}
+          highlighted={highlighted}
+          unreadRecent={isUnreadRecent(row.message, shared.markers)}
+          own={row.message.authorId === shared.markers.currentUserId}
+          mentions={shared.mentions}
+          onOpenMember={shared.onOpenMember}
+          onMemberMenu={shared.onMemberMenu}
+          onOpenImage={shared.onOpenImage}
+          onJumpToMessage={shared.jumpTo}
+          renderEditor={shared.renderEditor}
+          renderActions={shared.renderActions}
+          renderReactions={shared.renderReactions}
+        />
+      );
+      drawn.set(row, { shared, highlighted, element });
+      return element;
+    },
+    [highlightedId, shared, drawn],
   );
 
   if (messages.length === 0) {

@@ -39,11 +39,7 @@ export interface OpenServerOptions {
   anyChannel?: boolean;
 }
 
-/**
- * Makes the server the active one of the server workspace, joins its hub group and loads its structure;
- * then repairs the active channels (the first text channel when the current ones are not the server's).
- * Rejects when the structure could not be loaded. A later open of another server wins over this one.
- */
+/** Coming back to a server opens the text channel left there, when the server still has it. */
 function returnToLastChannel(serverId: string): void {
   const store = useServerStore.getState();
   const last = lastTextChannel(serverId);
@@ -54,6 +50,11 @@ function returnToLastChannel(serverId: string): void {
   }
 }
 
+/**
+ * Makes the server the active one of the server workspace, joins its hub group and loads its structure;
+ * then repairs the active channels (the first text channel when the current ones are not the server's).
+ * Rejects when the structure could not be loaded. A later open of another server wins over this one.
+ */
 export async function openServer(serverId: string, options: OpenServerOptions = {}): Promise<void> {
   clearShownScreenShare();
   useWorkspaceStore.getState().setActiveWorkspace('server');

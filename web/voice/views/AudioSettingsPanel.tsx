@@ -9,6 +9,7 @@ import { readAudioDevices, type AudioDevice, type AudioDeviceLists } from './aud
 import { MicrophoneLevelMeter } from './MicrophoneLevelMeter';
 import { PushToTalkSettings } from './PushToTalkSettings';
 import './voice.css';
+import { warnFailure } from '../../core/diagnostics';
 
 /** A device list is read again this long after the microphone test starts (names appear once access is given). */
 const REREAD_AFTER_TEST_MS = 900;
@@ -48,7 +49,7 @@ export function AudioSettingsPanel({ localeSection }: { localeSection?: ReactNod
     readAudioDevices(media, (value) => mounted.current && setPending(value)).then(
       (lists) => mounted.current && setDevices(lists),
       (error: unknown) => {
-        console.warn('[voice] reading audio devices failed', error);
+        warnFailure('[voice] reading audio devices failed', error);
         if (mounted.current) showError(t('settings.toast.devicesReadFailed'));
       },
     );

@@ -2,6 +2,7 @@
 // Its capture is its own, apart from any voice session. The level is drawn straight into the elements on
 // every frame, without drawing the view again.
 import { useEffect, useRef } from 'react';
+import { warnFailure } from '../../core/diagnostics';
 
 const BARS = 20;
 
@@ -64,7 +65,7 @@ export function MicrophoneLevelMeter({ deviceId, active, label }: { deviceId: st
         frame = requestAnimationFrame(tick);
       } catch (error) {
         // No capture, no level: the meter stays at 0.
-        console.warn('[voice] microphone test capture failed', error);
+        warnFailure('[voice] microphone test capture failed', error);
       }
     })();
     return () => {

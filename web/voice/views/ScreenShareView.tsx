@@ -12,6 +12,7 @@ import { useVoiceStore, type VoiceScreenShare } from '../voiceStore';
 import { useScreenShareDialogStore } from './screenShareDialog';
 import { leaveFromStage } from './VoiceStageView';
 import './voice.css';
+import { warnFailure } from '../../core/diagnostics';
 
 const mediaTrackOf = (handle: object | null): MediaStreamTrack | null => (handle as RoomTrack | null)?.mediaStreamTrack ?? null;
 
@@ -36,7 +37,7 @@ function useStreamVideo(host: React.RefObject<HTMLDivElement | null>, share: Voi
     video.muted = share.isLocal;
     video.srcObject = new MediaStream([track]);
     box.replaceChildren(video);
-    void video.play().catch((error: unknown) => console.warn('[voice] stream playback did not start', error));
+    void video.play().catch((error: unknown) => warnFailure('[voice] stream playback did not start', error));
     return () => {
       video.pause();
       video.srcObject = null;
@@ -111,7 +112,7 @@ export function ScreenShareView({ channel, share, onCloseView, onLeaveChannel, o
                     onClick={() =>
                       void voiceEngine()
                         .stopScreenShare()
-                        .catch((error: unknown) => console.warn('[voice] stopping the stream failed', error))
+                        .catch((error: unknown) => warnFailure('[voice] stopping the stream failed', error))
                     }
                   >
                     {t('voice.screenShareView.stop')}

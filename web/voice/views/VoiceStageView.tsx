@@ -18,6 +18,7 @@ import { useVoiceStore } from '../voiceStore';
 import { stageCardLook, voiceAvatarColor } from './voiceLooks';
 import { noteRender } from './renderProbe';
 import './voice.css';
+import { warnFailure } from '../../core/diagnostics';
 
 const NO_CHANNELS: Channel[] = [];
 
@@ -35,7 +36,7 @@ function joinFromStage(channelId: string): void {
   void voiceEngine()
     .joinVoiceChannel(channelId)
     .catch((error: unknown) => {
-      console.warn('[voice] join failed', error);
+      warnFailure('[voice] join failed', error);
       showError(describeVoiceFailure(error, 'voice.service.channelJoinFailed'));
     });
 }
@@ -46,7 +47,7 @@ export function leaveFromStage(serverId: string): void {
   store.setActiveChannel(store.activeTextChannelId ?? firstTextChannelId(store.channels[serverId]));
   void voiceEngine()
     .leaveVoiceChannel()
-    .catch((error: unknown) => console.warn('[voice] leave failed', error));
+    .catch((error: unknown) => warnFailure('[voice] leave failed', error));
 }
 
 export function VoiceStageView({ serverId, channelId, screenShareArea }: VoiceStageViewProps) {
