@@ -516,7 +516,7 @@ class ScreenCapture {
     }
     std::string rest =
         "capsfilter caps=video/x-raw,framerate=" + std::to_string(plan.frame_rate) +
-        "/1 ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! videorate ! "
+        "/1 ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! videorate skip-to-first=true ! "
         "videoconvert ! videoscale add-borders=true ! video/x-raw,format=I420,pixel-aspect-ratio=1/1,width=" +
         std::to_string(plan.width) + ",height=" + std::to_string(plan.height) +
         ",framerate=" + std::to_string(plan.frame_rate) +

@@ -97,9 +97,13 @@ async function colourWindow(rgb: number): Promise<{ process: ChildProcess; sourc
   return { process: child, source };
 }
 
-/** Decoded frames of demo's screen share on mert's side, once it plays at `width`. */
-async function watched(width: number) {
-  return poll(
+/**
+ * Decoded frames of demo's screen share on mert's side, once it plays at `width`; with `frameRate`, also
+ * that a second of it holds no more frames than the preset's rate (a capture added to a pipeline that has
+ * run for a while must not first make up for the time before it).
+ */
+async function watched(width: number, frameRate?: number) {
+  const reading = await poll(
     `mert decodes demo's share at ${width} px`,
     async () => {
       const video = (await inbound(room.ids.demo)).find((r) => r.source === 'screen_share');
@@ -107,6 +111,12 @@ async function watched(width: number) {
     },
     30_000,
   );
+  if (frameRate) {
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const later = (await inbound(room.ids.demo)).find((r) => r.source === 'screen_share')!;
+    expect(later.framesDecoded - reading.framesDecoded).toBeLessThanOrEqual(frameRate * 1.5);
+  }
+  return reading;
 }
 
 beforeAll(async () => {
@@ -255,7 +265,7 @@ describe('a screen share from the host room engine', () => {
     // The room goes on: the microphone is still there, and another share starts.
     expect(await tracksOf('microphone')).toHaveLength(1);
     await invokeVoice('start_screen_share', { sourceId: 'monitor:0', width: 1280, height: 720, frameRate: 30, maxBitrate: 2_500_000 });
-    await watched(1280);
+    await watched(1280, 30);
     await invokeVoice('disconnect');
     await poll('mert sees demo leave', async () => ((await remote())[room.ids.demo] ? undefined : true), 15_000);
   });
