@@ -15,18 +15,9 @@
 
 #include "lib/bridge/bridge.h"
 #include "lib/voice/screen_share.h"
+#include "platform/linux/screencast_portal.h"
 
 namespace vesmaro::platform {
-
-// Where the pixels come from once a source is chosen.
-struct CaptureOrigin {
-  voice::ScreenSourceId::Kind kind = voice::ScreenSourceId::Kind::Monitor;
-  std::string label;
-  int x = 0, y = 0, width = 0, height = 0;  // X11: the monitor's area, or the window's size
-  unsigned long xid = 0;                    // X11 window
-  int pipewire_fd = -1;                     // portal: the PipeWire remote and the stream's node
-  std::uint32_t pipewire_node = 0;
-};
 
 // The screens and windows of the X11 display the app runs on (empty on another display).
 std::vector<CaptureOrigin> x11_capture_sources();
@@ -44,7 +35,6 @@ struct ScreenShareHooks {
 };
 
 class ScreenCapture;
-class PortalScreenCast;
 
 // The share of one room session: at most one at a time. Main thread only.
 class ScreenShareSender {
