@@ -9,7 +9,11 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <sstream>
 
 #include <atomic>
 #include <mutex>
@@ -136,6 +140,7 @@ std::string pinned_output;  // the real output while a share records the sound
 class SystemAudio {
  public:
   static std::unique_ptr<SystemAudio> route() {
+    remove_leftovers();
     auto output = pactl({"get-default-sink"});
     if (!output || output->empty()) return nullptr;
     auto audio = std::unique_ptr<SystemAudio>(new SystemAudio());
@@ -174,6 +179,38 @@ class SystemAudio {
 
  private:
   SystemAudio() = default;
+
+  // A share of an app that ended without cleaning up (it crashed) left its null sink as the default and its
+  // loopback to the real output: the real output becomes the default again and both modules go. Another
+  // running instance's share is left alone.
+  static void remove_leftovers() {
+    auto modules = pactl({"list", "short", "modules"});
+    if (!modules) return;
+    const std::string prefix = "vesmaro_share_";
+    auto default_sink = pactl({"get-default-sink"}).value_or("");
+    std::vector<std::string> unload;
+    std::istringstream lines(*modules);
+    for (std::string line; std::getline(lines, line);) {
+      auto at = line.find(prefix);
+      if (at == std::string::npos) continue;
+      std::size_t digits = at + prefix.size();
+      std::size_t end = digits;
+      while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+      if (end == digits) continue;
+      int pid = std::atoi(line.substr(digits, end - digits).c_str());
+      if (pid == getpid() || kill(pid, 0) == 0) continue;  // still running
+      std::string sink = prefix + std::to_string(pid);
+      if (line.find("module-loopback") != std::string::npos && default_sink == sink) {
+        auto real = line.find("sink=");
+        if (real != std::string::npos) {
+          std::string name = line.substr(real + 5, line.find_first_of(" \t", real + 5) - real - 5);
+          if (!name.empty() && pactl({"set-default-sink", name})) default_sink = name;
+        }
+      }
+      unload.push_back(line.substr(0, line.find('\t')));
+    }
+    for (const auto& module : unload) pactl({"unload-module", module});
+  }
 
   // pactl's JSON gives some numbers as numbers and some as texts; both read as text here.
   static std::string text_of(const Json& object, const char* key) {
@@ -531,7 +568,10 @@ void ScreenShareSender::start(GstElement* pipeline, GstElement* publisher, const
     portal_ = std::make_unique<PortalScreenCast>(
         [this, alive](std::optional<CaptureOrigin> origin, const char* failure) {
           post_to_main([this, alive, origin, failure] {
-            if (!alive.lock() || !reply_) return;
+            if (!alive.lock() || !reply_) {
+              if (origin && origin->pipewire_fd >= 0) ::close(origin->pipewire_fd);
+              return;
+            }
             if (!origin) return end(failure, {});
             begin(*origin);
           });

@@ -205,6 +205,10 @@ describe('a screen share from the host room engine', () => {
   });
 
   it("shares the screen with the system sound, without the app's own playback", async () => {
+    // What a share of a crashed app left behind: its sink as the default output, its loopback to the speakers.
+    pactl('load-module', 'module-null-sink', 'sink_name=vesmaro_share_999999');
+    pactl('load-module', 'module-loopback', 'source=vesmaro_share_999999.monitor', 'sink=speakers');
+    pactl('set-default-sink', 'vesmaro_share_999999');
     const started = await invokeVoice('start_screen_share', {
       sourceId: 'monitor:0',
       width: 1280,
@@ -215,6 +219,8 @@ describe('a screen share from the host room engine', () => {
     });
     expect(started).toMatchObject({ displaySurface: 'monitor', width: 1280, height: 720 });
     expect(started.audioTrackSid).toMatch(/^TR_/);
+    expect(pactl('list', 'short', 'modules')).not.toContain('vesmaro_share_999999');
+    expect(pactl('get-default-sink')).toBe(`vesmaro_share_${host().appPid()}`);
     await watched(1280);
     // Another program's sound on the default output, started during the share, reaches mert through it.
     const tone = spawn('sh', ['-c', 'sox -n -r 48000 -c 2 -b 16 -t wav - synth 30 sine 440 | paplay --client-name=tone'], {
@@ -250,6 +256,7 @@ describe('a screen share from the host room engine', () => {
       15_000,
     );
     expect(pactl('list', 'short', 'sinks')).not.toContain('vesmaro_share_');
+    expect(pactl('get-default-sink')).toBe('speakers');
   });
 
   it('closing the shared window ends the share on both sides', async () => {
