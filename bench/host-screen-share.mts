@@ -6,14 +6,10 @@
 // Run: node_modules/.bin/tsx bench/host-screen-share.mts [--seconds 10]    (needs build/vesmaro: scripts/build.sh)
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { startService } from '../devservice/src/index.ts';
 import { arg, benchDisplay, servicePort, sitePort } from './launch.mts';
 import { launchChromium, voicePersonSwitches } from '../tests/e2e/support/chromium.ts';
-import { serveStatic } from '../tests/e2e/support/staticServer.ts';
-import { buildVoiceRoomPage } from '../tests/e2e/support/voiceRoomPage.ts';
 import { appEnvironment, launchDesktopApp, stopDisplay } from '../tests/e2e/desktop/launch.ts';
-import { startPulseAudio } from '../tests/e2e/desktop/pulseAudio.ts';
-import { lounge, speechWav } from '../tests/e2e/desktop/hostVoiceRig.ts';
+import { personInLounge, speechWav, startLoungeRig } from '../tests/e2e/desktop/hostVoiceRig.ts';
 
 const seconds = Number(arg('seconds', '10'));
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -41,30 +37,21 @@ const PRESETS = [
 
 const speech = speechWav('bench-host-screen-share', 'The screen share benchmark.', 2);
 const mediaLog: string[] = [];
-const [service, dir, pulse] = await Promise.all([
-  startService({ port: servicePort(), scenario: 'demo', control: true, mediaLog: (line) => mediaLog.push(line) }),
-  buildVoiceRoomPage(),
-  startPulseAudio(),
-]);
-const site = await serveStatic(dir, undefined, sitePort());
-const room = await lounge(service.origin);
+const { service, pulse, site, room } = await startLoungeRig(mediaLog, { service: servicePort(), site: sitePort() });
 const browser = await launchChromium(voicePersonSwitches(speech));
 await benchDisplay();
 const app = await launchDesktopApp({ serviceOrigin: service.origin, env: { PULSE_SERVER: pulse.server } });
 let motion: ReturnType<typeof spawn> | undefined;
 try {
   await app.session.setScriptTimeout(30_000);
-  const person = await (await browser.newContext()).newPage();
-  const mert = await room.grant('mert');
-  await person.goto(site.origin + '/');
-  await person.evaluate(([url, token]) => (window as any).voiceTest.join(url, token), [mert.url, mert.token]);
+  const person = await personInLounge(browser, site, room, 'mert', mediaLog);
   const demo = await room.grant('demo');
   const joined = await app.invoke('plugin:voice|connect', { url: demo.url, token: demo.token });
   if (!joined.ok) throw new Error(`join failed: ${JSON.stringify(joined.error)}`);
   const pid = app.appPid()!;
   const frames = async () =>
     (
-      (await person.evaluate((id) => (window as any).voiceTest.inbound(id), room.ids.demo)) as {
+      (await person.evaluate((id: string) => (window as any).voiceTest.inbound(id), room.ids.demo)) as {
         source: string;
         framesDecoded: number;
         frameWidth: number;

@@ -145,25 +145,17 @@ TEST(ScreenCastPortal, EndingTheShareClosesTheSession) {
 }
 
 TEST(ScreenCastPortal, ClosingThePickerIsACancelAndARefusingPortalAFailure) {
-  {
-    FakePortal portal("cancel");
-    ASSERT_TRUE(portal.ready());
+  const std::pair<const char*, const char*> cases[] = {{"cancel", PortalScreenCast::kCancelled},
+                                                       {"refuse", vesmaro::voice::kFailureScreenCapture}};
+  for (const auto& [mode, failure] : cases) {
+    FakePortal portal(mode);
+    ASSERT_TRUE(portal.ready()) << mode;
     Outcome outcome;
     auto session = cast(outcome);
     session->start();
-    ASSERT_TRUE(vesmaro::testing::pump_until([&] { return outcome.done; }));
-    EXPECT_FALSE(outcome.origin);
-    EXPECT_EQ(outcome.failure, PortalScreenCast::kCancelled);
-  }
-  {
-    FakePortal portal("refuse");
-    ASSERT_TRUE(portal.ready());
-    Outcome outcome;
-    auto session = cast(outcome);
-    session->start();
-    ASSERT_TRUE(vesmaro::testing::pump_until([&] { return outcome.done; }));
-    EXPECT_FALSE(outcome.origin);
-    EXPECT_EQ(outcome.failure, vesmaro::voice::kFailureScreenCapture);
+    ASSERT_TRUE(vesmaro::testing::pump_until([&] { return outcome.done; })) << mode;
+    EXPECT_FALSE(outcome.origin) << mode;
+    EXPECT_EQ(outcome.failure, failure) << mode;
   }
 }
 

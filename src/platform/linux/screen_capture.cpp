@@ -391,13 +391,7 @@ class ScreenCapture {
     GstPad* inner = gst_element_get_static_pad(bin, "src");
     gst_element_add_pad(outer, gst_ghost_pad_new("src", inner));
     gst_object_unref(inner);
-    if (gst_element_set_state(outer, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
-      gst_element_set_state(outer, GST_STATE_NULL);
-      gst_object_unref(outer);
-      return error = "the screen cannot be captured", false;
-    }
-    add_branch(outer);
-    return true;
+    return open_branch(outer, "the screen cannot be captured", error);
   }
 
   bool add_audio(std::string& error) {
@@ -420,13 +414,7 @@ class ScreenCapture {
     GstElement* src = gst_bin_get_by_name(GST_BIN(bin), "src");
     g_object_set(src, "device", device.c_str(), "client-name", "Vesmaro screen share", nullptr);
     gst_object_unref(src);
-    if (gst_element_set_state(bin, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
-      gst_element_set_state(bin, GST_STATE_NULL);
-      gst_object_unref(bin);
-      return error = "the output's sound cannot be recorded", false;
-    }
-    add_branch(bin);
-    return true;
+    return open_branch(bin, "the output's sound cannot be recorded", error);
   }
 
   // Starts the branches; `ready` runs on the main thread once each section's caps reached the publisher.
@@ -478,6 +466,19 @@ class ScreenCapture {
     GstPad* pad = nullptr;
     std::shared_ptr<std::atomic<bool>> caps = std::make_shared<std::atomic<bool>>(false);
   };
+
+  // Opens the devices of a branch before anything is announced (a capture that cannot start fails here), then
+  // adds it; false with `failure` in `error` when it does not open.
+  bool open_branch(GstElement* bin, const char* failure, std::string& error) {
+    if (gst_element_set_state(bin, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+      gst_element_set_state(bin, GST_STATE_NULL);
+      gst_object_unref(bin);
+      error = failure;
+      return false;
+    }
+    add_branch(bin);
+    return true;
+  }
 
   void add_branch(GstElement* bin) {
     gst_bin_add(GST_BIN(pipeline_), bin);
@@ -637,15 +638,19 @@ void ScreenShareSender::maybe_resolve() {
   reply_.reset();
 }
 
+bool ScreenShareSender::owns_track(const std::string& cid) const {
+  return !cid.empty() && (cid == video_cid_ || cid == audio_cid_);
+}
+
 bool ScreenShareSender::track_published(const std::string& cid, const std::string& track_sid) {
-  if (cid.empty() || (cid != video_cid_ && cid != audio_cid_)) return false;
+  if (!owns_track(cid)) return false;
   (cid == video_cid_ ? video_sid_ : audio_sid_) = track_sid;
   maybe_resolve();
   return true;
 }
 
 bool ScreenShareSender::track_refused(const std::string& cid, const std::string& why) {
-  if (cid.empty() || (cid != video_cid_ && cid != audio_cid_)) return false;
+  if (!owns_track(cid)) return false;
   warn("the media server refused the screen share: " + why);
   end(voice::kFailureScreenRefused, {});
   return true;

@@ -66,6 +66,7 @@ class ScreenShareSender {
   void begin(const CaptureOrigin& origin);
   void end(const char* failure, const std::string& reason);
   void maybe_resolve();
+  bool owns_track(const std::string& cid) const;  // a track request of this share
 
   ScreenShareHooks hooks_;
   GstElement* pipeline_ = nullptr;

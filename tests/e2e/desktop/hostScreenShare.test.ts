@@ -5,18 +5,17 @@
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startService } from '../../../devservice/src/index';
+import { logOnFailure, type VoiceService } from '../support/voice';
 import { poll } from '../scenarios/driver';
 import { launchChromium, voicePersonSwitches } from '../support/chromium';
-import { serveStatic, type StaticSite } from '../support/staticServer';
-import { buildVoiceRoomPage } from '../support/voiceRoomPage';
+import type { StaticSite } from '../support/staticServer';
 import type { InboundReading as Inbound, RemoteReading as Remote } from '../browser/voice/roomPage';
 import { signIn } from '../scenarios/loginScenarios';
 import { ws } from '../scenarios/workspaceScenarios';
 import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
 import { appEnvironment, type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
-import { startPulseAudio, type PulseAudio } from './pulseAudio';
-import { lounge, speechWav, type Lounge } from './hostVoiceRig';
+import type { PulseAudio } from './pulseAudio';
+import { personInLounge, recordVoiceEvents, speechWav, startLoungeRig, type Lounge } from './hostVoiceRig';
 
 interface VoiceEvent {
   type: string;
@@ -37,7 +36,7 @@ interface Colour {
   height: number;
 }
 
-let service: Awaited<ReturnType<typeof startService>>;
+let service: VoiceService;
 let site: StaticSite;
 let browser: Browser;
 let pulse: PulseAudio;
@@ -121,40 +120,25 @@ async function watched(width: number, frameRate?: number) {
 
 beforeAll(async () => {
   const speech = speechWav('host-screen-share', 'The screen share room.', 2);
-  const [svc, dir, audio] = await Promise.all([
-    startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => mediaLog.push(line) }),
-    buildVoiceRoomPage(),
-    startPulseAudio(),
-  ]);
-  service = svc;
-  pulse = audio;
-  site = await serveStatic(dir);
-  room = await lounge(service.origin);
+  ({ service, pulse, site, room } = await startLoungeRig(mediaLog));
   browser = await launchChromium(voicePersonSwitches(speech));
-  const grant = await room.grant('mert');
-  person = await (await browser.newContext()).newPage();
-  person.on('console', (m) => m.type() === 'error' && mediaLog.push(`[mert console] ${m.text()}`));
-  await person.goto(site.origin + '/');
-  await person.evaluate(([url, token]) => (window as any).voiceTest.join(url, token), [grant.url, grant.token]);
+  person = await personInLounge(browser, site, room, 'mert', mediaLog);
   await person.evaluate(() => (window as any).voiceTest.publishMicrophone());
-
   app = await launchDesktopApp({ serviceOrigin: service.origin, env: { PULSE_SERVER: pulse.server } });
   await app.session.setScriptTimeout(30_000);
-  await app.execute(
-    `window.__voiceEvents = [];
-     window.__VESMARO_BRIDGE__.listen('vesmaro://voice', (e) => window.__voiceEvents.push(e.payload));`,
-  );
+  await recordVoiceEvents(app);
   const demo = await room.grant('demo');
   await invokeVoice('connect', { url: demo.url, token: demo.token });
   await invokeVoice('publish_microphone', { deviceId: null });
   await poll('mert sees demo', async () => ((await tracksOf('microphone')).length ? true : undefined), 20_000);
 });
 
-afterEach((ctx) => {
-  if (ctx.task.result?.state !== 'fail') return;
-  console.log(mediaLog.join('\n'));
-  console.log((driver?.app ?? app)?.driverLog());
-});
+afterEach(
+  logOnFailure(
+    () => mediaLog,
+    () => host()?.driverLog(),
+  ),
+);
 
 afterAll(async () => {
   for (const child of windows) child.kill('SIGKILL');

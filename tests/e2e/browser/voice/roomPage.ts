@@ -179,14 +179,15 @@ async function inbound(identity: string): Promise<InboundReading[]> {
  * before a frame has been drawn.
  */
 async function screenShareColour(identity: string): Promise<{ r: number; g: number; b: number; width: number; height: number } | null> {
-  const track = current().remoteParticipants.get(identity)?.getTrackPublication(Track.Source.ScreenShare)?.track;
-  if (!track) return null;
-  let video = videos.get(track.sid);
+  const publication = current().remoteParticipants.get(identity)?.getTrackPublication(Track.Source.ScreenShare);
+  const track = publication?.track;
+  if (!publication || !track) return null;
+  let video = videos.get(publication.trackSid);
   if (!video) {
     video = track.attach() as HTMLVideoElement;
     video.muted = true;
     document.body.append(video);
-    videos.set(track.sid, video);
+    videos.set(publication.trackSid, video);
   }
   await video.play().catch(() => undefined);
   if (video.videoWidth === 0) return null;
