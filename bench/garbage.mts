@@ -107,8 +107,19 @@ async function heapAfterCollection(): Promise<number> {
 const rowCount = () => page.locator('.channel-view .message-row').count();
 let streamedSoFar = 0;
 
-/** One stream of `messages` at `rate` a second, waited for from outside the page. */
-async function stream(): Promise<void> {
+/** Brings the reader back to the newest message when the view stopped following (the new-messages bar shows). */
+async function backToEnd(): Promise<void> {
+  const bar = page.locator('.timeline-new-bar');
+  if ((await bar.count()) > 0) await bar.click();
+  await sleep(1000);
+}
+
+/**
+ * One stream of `messages` at `rate` a second, waited for from outside the page. False when the view did not
+ * follow the stream to its last message: the end follower sometimes takes the list's own settling for the
+ * reader scrolling up, and then the rows are not drawn, which would make the figure look better than it is.
+ */
+async function stream(): Promise<boolean> {
   const prefix = `stream ${streamedSoFar}:`;
   streamedSoFar++;
   await control('POST', 'streams', { channelId, authorId: idOf('ayla'), ratePerSecond: rate, count: messages, prefix });
@@ -116,28 +127,43 @@ async function stream(): Promise<void> {
   // The last message's way through the hub and the page's frames after it; looked for a few times only, as
   // each look runs in the page's heap too.
   const last = page.locator('.channel-view .message-content', { hasText: `${prefix} ${messages - 1}` });
-  for (let look = 0; look < 10; look++) {
+  for (let look = 0; look < 6; look++) {
     await sleep(500);
-    if ((await last.count()) > 0) return;
+    if ((await last.count()) > 0) return true;
   }
-  throw new Error('the last streamed message did not show');
+  return false;
 }
 
 // Warm-up: the code paths of a new message compiled, the list's sizes measured.
-await stream();
+if (!(await stream())) await backToEnd();
 await sleep(1000);
 
 const kb = (bytes: number) => `${(bytes / 1024).toFixed(1)} KB`;
 const perMessage: number[] = [];
 const retainedPerMessage: number[] = [];
 let heaviest: Sampled | null = null;
+let unfollowed = 0;
 for (let run = 0; run < runs; run++) {
   const heapBefore = await heapAfterCollection();
   const startedAt = Date.now();
-  const busy = await sampled(stream);
+  let followed = false;
+  const busy = await sampled(async () => {
+    followed = await stream();
+  });
+  if (!followed) {
+    console.log(`run ${run + 1}: the view stopped following the stream; run again`);
+    if (++unfollowed > 5) throw new Error('the view kept losing the end of the stream');
+    await backToEnd();
+    run--;
+    continue;
+  }
   const spent = Date.now() - startedAt;
   const heapAfter = await heapAfterCollection();
-  const idle = await sampled(() => sleep(spent));
+  // The same time with nothing arriving, and the driver's one look into the page for the last row.
+  const idle = await sampled(async () => {
+    await sleep(spent);
+    await page.locator('.channel-view .message-content', { hasText: 'nothing like it' }).count();
+  });
   const per = (busy.bytes - idle.bytes) / messages;
   perMessage.push(per);
   retainedPerMessage.push((heapAfter - heapBefore) / messages);

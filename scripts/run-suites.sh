@@ -44,7 +44,9 @@ vitest_counts() { # json file -> "passed failed"
     const fs = require("fs");
     try {
       const r = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
-      const failedSuites = (r.testResults || []).filter(f => f.status === "failed" && (!f.assertionResults || f.assertionResults.length === 0)).length;
+      // A file that failed without a failed case (a set-up hook that threw, a file that did not
+      // load) counts as one failure: its cases show as skipped or not at all.
+      const failedSuites = (r.testResults || []).filter(f => f.status === "failed" && !(f.assertionResults || []).some(a => a.status === "failed")).length;
       console.log(r.numPassedTests, r.numFailedTests + failedSuites);
     } catch { console.log(0, 1); }' "$1"
 }

@@ -268,7 +268,8 @@ export async function bringWindowToFront(): Promise<void> {
     if (typeof window !== 'undefined') window.focus();
     return;
   }
-  const attempt = (operation: string, args?: Record<string, unknown>) => invoke(`plugin:window|${operation}`, args).catch(() => undefined);
+  const attempt = (operation: string, args?: Record<string, unknown>) =>
+    invoke(`plugin:window|${operation}`, args).catch((error: unknown) => warnFailure(`[notifications] window ${operation} failed`, error));
   if ((await askHost('is_minimized')) === true) await attempt('unminimize');
   await attempt('show');
   await attempt('set_focus');

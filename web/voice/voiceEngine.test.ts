@@ -333,6 +333,34 @@ describe('the microphone', () => {
     if (steps.at(-1) === 'open-mode') expect(store().pushToTalkPressed).toBe(false);
   });
 
+  it('a backend that keys the microphone itself gets the push-to-talk shortcut and whether the key alone decides', async () => {
+    await engine.joinVoiceChannel(lounge);
+    const keys = room().localParticipant.pushToTalkKeys;
+    const sync = () => voiceEngineState.microphoneEnabledSyncPromise;
+    preferencesStore.getState().setVoiceActivationMode('push-to-talk');
+    await sync();
+    await engine.toggleMute();
+    await engine.toggleMute();
+    await engine.toggleDeafen();
+    await engine.toggleDeafen();
+    // A press changes nothing the backend needs: it saw the key itself.
+    await engine.setPushToTalkActive(true);
+    preferencesStore.getState().setPushToTalkShortcut('F8');
+    await sync();
+    preferencesStore.getState().setVoiceActivationMode('open-mic');
+    await sync();
+    const key = (shortcut: string, allowed: boolean) => ({ shortcut, allowed });
+    expect(keys).toEqual([
+      key('Alt+Shift+V', true),
+      key('Alt+Shift+V', false),
+      key('Alt+Shift+V', true),
+      key('Alt+Shift+V', false),
+      key('Alt+Shift+V', true),
+      key('F8', true),
+      null,
+    ]);
+  });
+
   it('many requests while one switch runs collapse into one more pass with the latest state', async () => {
     await engine.joinVoiceChannel(lounge);
     let release = () => {};

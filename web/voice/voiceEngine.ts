@@ -36,6 +36,7 @@ import { refreshConversationVoiceParticipants } from './conversationVoice';
 import { createNoiseSuppressedStream, teardownNoiseSuppression } from './noiseSuppression';
 import type {
   LocalRoomTrack,
+  PushToTalkKey,
   RemoteRoomParticipant,
   RoomParticipant,
   RoomPublication,
@@ -75,15 +76,26 @@ export function isServerMutedHere(): boolean {
   return useServerStore.getState().members[serverId]?.some((member) => member.userId === userId && member.isMuted) ?? false;
 }
 
-export function desiredMicrophoneEnabled(): boolean {
-  const prefs = preferences();
-  return desiredFrom({
+function microphoneInputs(pushToTalkPressed: boolean) {
+  return {
     deafened: voice().isDeafened,
     manualMute: state.manualMutePreference,
     serverMuted: isServerMutedHere(),
-    pushToTalkMode: prefs.voiceActivationMode === 'push-to-talk',
-    pushToTalkPressed: state.pushToTalkPressed,
-  });
+    pushToTalkMode: preferences().voiceActivationMode === 'push-to-talk',
+    pushToTalkPressed,
+  };
+}
+
+export function desiredMicrophoneEnabled(): boolean {
+  return desiredFrom(microphoneInputs(state.pushToTalkPressed));
+}
+
+/** For a backend that keys the microphone itself: the shortcut, and whether its key alone decides now. */
+function pushToTalkKey(): PushToTalkKey | null {
+  const { voiceActivationMode, pushToTalkShortcut } = preferences();
+  const shortcut = pushToTalkShortcut.trim();
+  if (voiceActivationMode !== 'push-to-talk' || shortcut === '' || !state.currentPublishedAudioTrack) return null;
+  return { shortcut, allowed: desiredFrom(microphoneInputs(true)) };
 }
 
 function participantFromRoom(participant: RoomParticipant): VoiceParticipant {
@@ -343,6 +355,7 @@ export function refreshMicrophonePipeline(): Promise<void> {
 
 async function applyMicrophoneEnabled(room: VoiceRoom, wanted: boolean): Promise<void> {
   const identity = room.localParticipant.identity;
+  room.localParticipant.setPushToTalk?.(pushToTalkKey());
   if (!state.currentPublishedAudioTrack) {
     state.currentAppliedMicrophoneEnabled = false;
     markLocalSilent(room);
@@ -902,7 +915,7 @@ export function startVoiceEngine(media: VoiceMedia): () => void {
         void refreshMicrophonePipeline().catch((error: unknown) => warnFailure('[voice] microphone re-publish failed', error));
       }
     }
-    if (next.voiceActivationMode !== previous.voiceActivationMode) {
+    if (next.voiceActivationMode !== previous.voiceActivationMode || next.pushToTalkShortcut !== previous.pushToTalkShortcut) {
       if (next.voiceActivationMode !== 'push-to-talk' && state.pushToTalkPressed) {
         state.pushToTalkPressed = false;
         voice().setPushToTalkPressed(false);

@@ -297,6 +297,19 @@ export function Timeline({
     return () => cancelAnimationFrame(frame);
   }, [messages, loading, highlightedId, report, placing]);
 
+  // A list opening at its end is moved there by the timeline itself, from its first frame and in every frame until
+  // it rests there: the virtual list's own first positioning waits four frames before it scrolls, then settles
+  // over a few more (about 150 ms in WebKitGTK). The offset first, since the virtual list's scroll to an index
+  // lands a frame later in WebKitGTK; the scroll to the index then corrects for the heights it measured.
+  const timelineElement = useRef<HTMLDivElement>(null);
+  const moveToEnd = useCallback(() => {
+    const element = scroller.current;
+    if (element) element.scrollTop = element.scrollHeight;
+    virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' });
+  }, []);
+  useLayoutEffect(() => {
+    if (placing) moveToEnd();
+  }, [placing, listKey, moveToEnd]);
   useEffect(() => {
     if (!placing) return;
     return placeAtEnd(
@@ -305,9 +318,14 @@ export function Timeline({
         const list = useChannelMessageStore.getState().messages.get(channelId);
         return list?.[list.length - 1]?.id ?? null;
       },
-      () => setPlacedList(listKey),
+      () => {
+        // Shown in this very frame: the render of the new state comes a frame later.
+        if (timelineElement.current) timelineElement.current.className = 'timeline is-placed';
+        setPlacedList(listKey);
+      },
+      moveToEnd,
     );
-  }, [placing, listKey, channelId]);
+  }, [placing, listKey, channelId, moveToEnd]);
 
   // The first positioning of a freshly drawn list happens before scroll events count for paging.
   useEffect(() => {
@@ -502,6 +520,7 @@ export function Timeline({
 
   return (
     <div
+      ref={timelineElement}
       className={placing ? 'timeline is-placing' : placedList === listKey ? 'timeline is-placed' : 'timeline'}
       onKeyDown={onListKeyDown}
       onFocus={onListFocus}
@@ -512,12 +531,15 @@ export function Timeline({
         scrollerRef={setScroller}
         data={rows}
         firstItemIndex={position.firstItemIndex}
-        initialTopMostItemIndex={start}
+        // At its end the list is placed by the timeline (moveToEnd), elsewhere by the virtual list.
+        initialTopMostItemIndex={start.index === 'LAST' ? undefined : start}
         computeItemKey={rowKey}
         context={context}
         components={LIST_COMPONENTS}
         followOutput={followOutput}
         increaseViewportBy={{ top: 400, bottom: 200 }}
+        // A row's usual height: the first rows are laid out without a frame spent measuring one.
+        defaultItemHeight={56}
         itemContent={itemContent}
       />
       <NewBelowBar register={showNewBelow} onJump={toNewest} />

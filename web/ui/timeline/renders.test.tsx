@@ -162,12 +162,6 @@ describe('what a change in the channel draws again', () => {
     });
     const counts = await rowRendersDuring(() => HUB_EVENT_HANDLERS.NewMessage(sent));
     await screen.findByText('fresh one');
-    console.log(
-      'DBG',
-      rowsInPage(),
-      [...document.querySelectorAll('.message-content')].map((e) => e.textContent).join(','),
-      JSON.stringify([...counts]),
-    );
     expect(counts.get(sent.id as string)).toBeGreaterThanOrEqual(1);
     expect(total(counts), JSON.stringify([...counts])).toBeLessThanOrEqual(2);
   });

@@ -14,6 +14,7 @@ import type {
   AudioPlayback,
   LocalRoomParticipant,
   LocalRoomTrack,
+  PushToTalkKey,
   RemoteRoomParticipant,
   RemoteRoomTrack,
   RoomConnectionQuality,
@@ -54,6 +55,7 @@ export type HostVoiceEvent =
   | { type: 'localSpeaking'; speaking: boolean }
   | { type: 'microphoneLost' }
   | { type: 'screenShareEnded'; reason: string }
+  | { type: 'level'; rms: number; peak: number }
   | { type: 'disconnected'; reason: string | null };
 
 interface RoomSnapshot {
@@ -175,6 +177,8 @@ abstract class BaseParticipant<T extends RoomTrack> extends ParticipantRecord<T>
 
 class HostLocalParticipant extends BaseParticipant<LocalRoomTrack> implements LocalRoomParticipant {
   readonly isLocal = true as const;
+  /** The push-to-talk setting last told to the host. */
+  private pushToTalkSaid = '';
   constructor(
     identity: string,
     private readonly room: HostRoom,
@@ -207,6 +211,13 @@ class HostLocalParticipant extends BaseParticipant<LocalRoomTrack> implements Lo
     await call('set_microphone_enabled', { enabled });
     const mic = this.getTrackPublication('microphone') as Publication<LocalRoomTrack> | null;
     if (mic) this.room.setMuted(this, mic, !enabled);
+  }
+  /** The host sees the shortcut itself and keys its microphone at once; told only when it changes. */
+  setPushToTalk(key: PushToTalkKey | null): void {
+    const said = key ? `${key.shortcut}\n${key.allowed}` : '';
+    if (said === this.pushToTalkSaid) return;
+    this.pushToTalkSaid = said;
+    tell('set_push_to_talk', { shortcut: key?.shortcut ?? null, allowed: key?.allowed ?? false });
   }
   /**
    * Starts the host's share: the page's picker chooses among the host's sources (on Wayland the desktop's own

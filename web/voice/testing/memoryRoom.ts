@@ -6,6 +6,7 @@ import type {
   AudioPlayback,
   LocalRoomParticipant,
   LocalRoomTrack,
+  PushToTalkKey,
   RemoteRoomParticipant,
   RemoteRoomTrack,
   RoomConnectionQuality,
@@ -135,6 +136,8 @@ export class MemoryLocalParticipant extends MemoryParticipant<LocalRoomTrack> im
   readonly isLocal = true as const;
   /** Every microphone on/off the engine applied, in order. */
   readonly microphoneCalls: boolean[] = [];
+  /** Each change of the push-to-talk key the engine handed over (a backend that keys the microphone itself). */
+  readonly pushToTalkKeys: (PushToTalkKey | null)[] = [];
   /** Faults a test sets for the next call. */
   failPublish: Error | null = null;
   failScreenShare: Error | null = null;
@@ -165,6 +168,9 @@ export class MemoryLocalParticipant extends MemoryParticipant<LocalRoomTrack> im
     this.publications.delete(publication.trackSid);
     if (stopOnUnpublish) track.stop();
     this.room.emit('localTrackUnpublished', publication, this);
+  }
+  setPushToTalk(key: PushToTalkKey | null): void {
+    if (JSON.stringify(key) !== JSON.stringify(this.pushToTalkKeys.at(-1) ?? null)) this.pushToTalkKeys.push(key);
   }
   async setMicrophoneEnabled(enabled: boolean): Promise<void> {
     this.microphoneCalls.push(enabled);

@@ -10,8 +10,8 @@ import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { canCaptureDisplay, screenShareContentHint } from '../screenShare';
 import { useVoiceStore, type ScreenSharePreferences } from '../voiceStore';
 import { ScreenSourceChoices } from './ScreenSourceChoices';
+import { runVoiceAction as run } from './voiceChannelActions';
 import './voice.css';
-import { warnFailure } from '../../core/diagnostics';
 
 const RESOLUTIONS = [
   { value: '720p', note: 'screenShare.modal.resolution.720.note' },
@@ -23,8 +23,6 @@ const FRAME_RATES = [
   { value: 30, note: 'screenShare.modal.frameRate.30.note' },
   { value: 60, note: 'screenShare.modal.frameRate.60.note' },
 ] as const;
-
-const run = (what: string, action: () => Promise<void>) => action().catch((error: unknown) => warnFailure(`[voice] ${what} failed`, error));
 
 /** Stores changed preferences (content hint worked out again) and restarts a running share with them. */
 export function changeScreenSharePreferences(change: Partial<Omit<ScreenSharePreferences, 'contentHint'>>): void {

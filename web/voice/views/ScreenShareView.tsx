@@ -9,10 +9,10 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { voiceEngine } from '../../core/calls/voiceEngine';
 import type { RoomTrack } from '../room/room';
 import { useVoiceStore, type VoiceScreenShare } from '../voiceStore';
-import { useScreenShareDialogStore } from './screenShareDialog';
-import { leaveFromStage } from './VoiceStageView';
-import './voice.css';
 import { warnFailure } from '../../core/diagnostics';
+import { useScreenShareDialogStore } from './screenShareDialog';
+import { leaveToTextChannel, runVoiceAction } from './voiceChannelActions';
+import './voice.css';
 
 const mediaTrackOf = (handle: object | null): MediaStreamTrack | null => (handle as RoomTrack | null)?.mediaStreamTrack ?? null;
 
@@ -109,11 +109,7 @@ export function ScreenShareView({ channel, share, onCloseView, onLeaveChannel, o
                   <button
                     type="button"
                     className="btn btn-danger"
-                    onClick={() =>
-                      void voiceEngine()
-                        .stopScreenShare()
-                        .catch((error: unknown) => warnFailure('[voice] stopping the stream failed', error))
-                    }
+                    onClick={() => void runVoiceAction('stopping the stream', () => voiceEngine().stopScreenShare())}
                   >
                     {t('voice.screenShareView.stop')}
                   </button>
@@ -151,7 +147,7 @@ export function ShownScreenShare({ serverId }: { serverId: string }) {
       channel={channel}
       share={share}
       onCloseView={() => useVoiceStore.getState().setActiveScreenShare(null)}
-      onLeaveChannel={() => leaveFromStage(serverId)}
+      onLeaveChannel={() => leaveToTextChannel(serverId)}
       onOpenSettings={() => useScreenShareDialogStore.getState().show()}
     />
   );
