@@ -626,6 +626,20 @@ void ScreenShareSender::begin(const CaptureOrigin& origin) {
   capture_->run([this, alive] {
     if (alive.lock()) hooks_.renegotiate();
   });
+  // The publisher's offers wait for the share's first pictures; a capture that never gives one must not hold
+  // them back for good.
+  if (first_picture_timer_) g_source_remove(first_picture_timer_);
+  first_picture_timer_ = g_timeout_add_seconds(kFirstPictureS, on_first_picture_timeout, this);
+}
+
+gboolean ScreenShareSender::on_first_picture_timeout(gpointer data) {
+  auto* self = static_cast<ScreenShareSender*>(data);
+  self->first_picture_timer_ = 0;
+  if (self->capture_ && !self->capture_->ready()) {
+    warn("screen share: the capture gave no picture in " + std::to_string(kFirstPictureS) + " s");
+    self->end(voice::kFailureScreenCapture, "capture_failed");
+  }
+  return G_SOURCE_REMOVE;
 }
 
 void ScreenShareSender::maybe_resolve() {
@@ -682,6 +696,8 @@ void ScreenShareSender::add_track_ids(std::map<std::string, std::string>& track_
 void ScreenShareSender::stop() { end(nullptr, {}); }
 
 void ScreenShareSender::close() {
+  if (first_picture_timer_) g_source_remove(first_picture_timer_);
+  first_picture_timer_ = 0;
   if (reply_) reply_->reject(voice::kFailureScreenNotConnected);
   reply_.reset();
   capture_.reset();
@@ -690,6 +706,8 @@ void ScreenShareSender::close() {
 
 // Ends the share or its start: a waiting start fails with `failure`; with a `reason`, the page is told.
 void ScreenShareSender::end(const char* failure, const std::string& reason) {
+  if (first_picture_timer_) g_source_remove(first_picture_timer_);
+  first_picture_timer_ = 0;
   bool had_media = capture_ != nullptr;
   bool was_live = had_media && !reply_;
   if (reply_) {

@@ -67,6 +67,9 @@ class ScreenShareSender {
   void end(const char* failure, const std::string& reason);
   void maybe_resolve();
   bool owns_track(const std::string& cid) const;  // a track request of this share
+  static gboolean on_first_picture_timeout(gpointer data);
+
+  static constexpr int kFirstPictureS = 10;
 
   ScreenShareHooks hooks_;
   GstElement* pipeline_ = nullptr;
@@ -79,6 +82,7 @@ class ScreenShareSender {
   std::string surface_;
   int width_ = 0, height_ = 0;
   int generation_ = 0;
+  guint first_picture_timer_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
