@@ -9,16 +9,19 @@
 // come from the page's resource timing. The process start is stamped by a wrapper that then becomes the app.
 //
 // Run: node_modules/.bin/tsx bench/coldstart.mts [--runs 7] [--engine desktop|chromium|both] [--verbose]
+//   [--service-port N] [--site-port N] [--display :N]
 // (the desktop engine needs build/vesmaro: scripts/build.sh)
 import { spawn } from 'node:child_process';
-import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { startService } from '../devservice/src/index.ts';
 import { launchChromium } from '../tests/e2e/support/chromium.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
-import { DesktopApp, repoRoot, stopDisplay } from '../tests/e2e/desktop/launch.ts';
+import { DesktopApp, repoRoot } from '../tests/e2e/desktop/launch.ts';
+import { benchDisplay, frontEnd, servicePort, sitePort, stopBenchDisplay } from './launch.mts';
+import { processTree } from './processes.mts';
 import { median } from './stats.mts';
 
 const { values: options } = parseArgs({
@@ -26,6 +29,10 @@ const { values: options } = parseArgs({
     runs: { type: 'string', default: '7' },
     engine: { type: 'string', default: 'both' },
     verbose: { type: 'boolean', default: false },
+    // Read by the launch module.
+    'service-port': { type: 'string' },
+    'site-port': { type: 'string' },
+    display: { type: 'string' },
     perf: { type: 'string' },
   },
 });
@@ -172,23 +179,6 @@ function phases(report: ProbeReport, processStart: number | null): Phases {
   return { figures, requests };
 }
 
-/** A process and its descendants. */
-function processTree(root: number): number[] {
-  const parents = new Map<number, number>();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  const out = [root];
-  for (let i = 0; i < out.length; i++) for (const [pid, parent] of parents) if (parent === out[i]) out.push(pid);
-  return out;
-}
-
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function collect(read: () => Promise<(ProbeReport & { failed: boolean }) | null>): Promise<ProbeReport> {
@@ -204,7 +194,7 @@ async function collect(read: () => Promise<(ProbeReport & { failed: boolean }) |
   }
 }
 
-const service = await startService({ port: 0, scenario: 'demo', control: true });
+const service = await startService({ port: servicePort(), scenario: 'demo', control: true });
 const work = mkdtempSync(join(tmpdir(), 'vesmaro-coldstart-'));
 const results: Record<string, Phases[]> = {};
 
@@ -252,6 +242,7 @@ if (engines.includes('desktop')) {
   const dataDir = join(work, 'desktop');
   const env = { VESMARO_PAGE_PROBE: probeFile, LANG: 'en_US.UTF-8', LANGUAGE: 'en_US:en' };
   writeFileSync(probeFile, probeScript({ channel: '', messageId: '' }));
+  await benchDisplay();
   let app = await DesktopApp.launch({ serviceOrigin: service.origin, dataDir, env });
   const element = async (selector: string) =>
     Object.values((await app.session.findAll(selector))[0] as unknown as Record<string, string>)[0];
@@ -306,12 +297,12 @@ if (engines.includes('desktop')) {
       );
   }
   await app.close();
-  stopDisplay();
+  stopBenchDisplay();
 }
 
 if (engines.includes('chromium')) {
   // The same build the desktop executable embeds.
-  const site = await serveStatic(join(process.env.VESMARO_BUILD_DIR ?? join(repoRoot, 'build'), 'web-dist'));
+  const site = await serveStatic(frontEnd(), undefined, sitePort());
   const browser = await launchChromium();
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
   await context.addInitScript(`window.__VESMARO_CONFIG__ = ${JSON.stringify({ serviceOrigin: service.origin, webOrigin: site.origin })};`);

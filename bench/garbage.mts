@@ -6,32 +6,25 @@
 // after a forced collection before and after the stream, shows what stays. Goal: <= 20 KB allocated per message.
 // Run: node_modules/.bin/tsx bench/garbage.mts [--messages 60] [--rate 2] [--runs 3] [--allocators] [--profile FILE] [--dist DIR]
 // `--dist` serves another build of the front end (such as `vite build --minify false --outDir DIR`, whose
-// function names make `--allocators` readable); the service and the page's site take free loopback ports.
+// function names make `--allocators` readable); the service and the page's site take free loopback ports unless
+// --service-port and --site-port (VESMARO_BENCH_SERVICE_PORT, VESMARO_BENCH_SITE_PORT) name them.
 import { writeFileSync } from 'node:fs';
-import { launchChromium } from '../tests/e2e/support/chromium.ts';
-import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
-import { webDist } from '../tests/e2e/support/paths.ts';
-import { startTestService } from '../tests/e2e/support/service.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { openChannel, openSignedIn } from '../tests/e2e/browser/people.ts';
+import { arg, flag, frontEnd, launchChromium, sitePort, startBenchService } from './launch.mts';
 
-const arg = (name: string, fallback: string) => {
-  const index = process.argv.indexOf(`--${name}`);
-  return index >= 0 ? process.argv[index + 1] : fallback;
-};
 const messages = Number(arg('messages', '60'));
 const rate = Number(arg('rate', '2'));
 const runs = Number(arg('runs', '3'));
 const dist = arg('dist', '');
 /** Lists the functions that allocated most while the messages streamed in. */
-const allocators = process.argv.includes('--allocators');
+const allocators = flag('allocators');
 /** Writes the heaviest run's profile there (a .heapprofile that Chromium's developer tools open). */
 const profileFile = arg('profile', '');
 const GOAL_KB = 20;
 
-if (!dist) ensureWebBuild();
-const service = await startTestService();
-const site = await serveStatic(dist || webDist);
+const service = await startBenchService();
+const site = await serveStatic(dist || frontEnd(), undefined, sitePort());
 const browser = await launchChromium(['--js-flags=--expose-gc']);
 
 const control = <T,>(method: string, path: string, body?: unknown) => service.control<T>(method, path, body);

@@ -10,6 +10,7 @@
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
+import { openSignedIn as openSignedInPerson, type Person } from '../tests/e2e/browser/people.ts';
 import { launchBrowserApp } from '../tests/e2e/browser/launchBrowserApp.ts';
 import { launchDesktopDriver, type DesktopAppDriver } from '../tests/e2e/desktop/appDriver.ts';
 import { ensureDisplay, repoRoot, stopDisplay } from '../tests/e2e/desktop/launch.ts';
@@ -220,6 +221,30 @@ export function newestMessageShown(channel: string): string {
     const rows = document.querySelectorAll('.channel-view .timeline-scroller .message-row');
     return rows.length > 0 && onScreen(rows[rows.length - 1]);
   })`;
+}
+
+/**
+ * A person signed in in Chromium whose page reaches the voice engine (`exposeVoice`), with `initScripts` run before
+ * the app (tsx names page functions through a helper of its own, which each page gets too); `microphone` grants it.
+ */
+export async function openVoicePerson(
+  browser: Browser,
+  site: { origin: string },
+  service: { origin: string },
+  username: string,
+  initScripts: (string | (() => void))[],
+  microphone = false,
+): Promise<Person> {
+  const person = await openSignedInPerson(browser, site.origin, service.origin, username, {
+    config: { exposeVoice: true },
+    microphone,
+    prepare: async (context) => {
+      await context.addInitScript('self.__name = (target) => target;');
+      for (const script of initScripts) await context.addInitScript(script);
+    },
+  });
+  await person.page.locator('.dock-server').first().waitFor({ timeout: 30_000 });
+  return person;
 }
 
 /** "a / b" of two figures, or n/a. */

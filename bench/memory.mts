@@ -16,7 +16,7 @@
 // With --stay the person keeps #general open the whole session (the open channel's own bound is what counts).
 // Run from the repository root: node_modules/.bin/tsx bench/memory.mts [--minutes 20] [--engine desktop|chromium|both] [--stay]
 //   [--service-port N] [--site-port N] [--display :N]   (the desktop engine needs build/vesmaro: scripts/build.sh).
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import type { Browser } from 'playwright-core';
 import type { AppDriver } from '../tests/e2e/scenarios/driver.ts';
 import { signIn } from '../tests/e2e/scenarios/loginScenarios.ts';
@@ -35,6 +35,7 @@ import {
   stopBenchDisplay,
   type BenchApp,
 } from './launch.mts';
+import { processTable, processTree } from './processes.mts';
 
 const minutes = Number(arg('minutes', '20'));
 const stay = flag('stay');
@@ -60,26 +61,9 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // ---- processes and their memory ----
 
-function processTable(): Map<number, number> {
-  const parents = new Map<number, number>();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      /* ended meanwhile */
-    }
-  }
-  return parents;
-}
-
 function withDescendants(root: number): number[] {
   if (root <= 0) throw new Error('the app process was not found');
-  const parents = processTable();
-  const out = [root];
-  for (let i = 0; i < out.length; i++) for (const [pid, ppid] of parents) if (ppid === out[i]) out.push(pid);
-  return out;
+  return processTree(root);
 }
 
 interface Memory {

@@ -4,12 +4,11 @@
 // count, the 95th-percentile frame time while the history scrolls 120 px a frame, the JS heap (Chromium), and the
 // time to show the channel again after another one was open, to its newest row *visible on screen* (checked
 // every animation frame). Then the time from pressing Enter in one person's composer (Chromium) to the message
-// visible on another person's screen, in each engine; and the garbage per streamed message (Chromium's
-// allocation profile). Every figure that both engines give is printed with the desktop / Chromium ratio.
+// visible on another person's screen, in each engine (the garbage per streamed message is bench/garbage.mts's).
+// Every figure is printed with the desktop / Chromium ratio.
 // Goals: elements independent of the message count (< 5,000), p95 frame < 33 ms, heap < 60 MB at 10,000,
-// switch-back < 100 ms (to the newest row visible on screen) in both engines; send-to-seen median <= 50 ms;
-// <= 20 KB allocated per streamed message.
-// Run: node_modules/.bin/tsx bench/timeline.mts [--sizes 1000,10000] [--sends 30] [--streamed 40] [--allocators]
+// switch-back < 100 ms (to the newest row visible on screen) in both engines; send-to-seen median <= 50 ms.
+// Run: node_modules/.bin/tsx bench/timeline.mts [--sizes 1000,10000] [--sends 30]
 //   [--engine chromium|desktop|both] [--service-port N] [--site-port N] [--display :N]   (desktop: build/vesmaro)
 import type { Page } from 'playwright-core';
 import { poll } from '../tests/e2e/scenarios/driver.ts';
@@ -18,7 +17,6 @@ import {
   benchDisplay,
   clickToShown,
   engines,
-  flag,
   launchChromium,
   newestMessageShown,
   ON_SCREEN,
@@ -34,9 +32,6 @@ import { median, ms, percentile } from './stats.mts';
 
 const sizes = arg('sizes', '1000,10000').split(',').map(Number);
 const sends = Number(arg('sends', '30'));
-const streamed = Number(arg('streamed', '40'));
-/** Lists the functions that allocated most while the messages streamed in (and while idle). */
-const allocators = flag('allocators');
 const engineNames = engines();
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -239,72 +234,6 @@ for (const size of sizes) {
       await viewer.close();
     }
   }
-}
-
-// Garbage per streamed message: ayla's messages arrive through the service one by one while demo reads the end
-// of the channel; a sampling heap profile that keeps the samples of collected objects too sums what the page
-// allocated. Goal: <= 20 KB per message.
-if (streamed > 0) {
-  const seeded = await seededServer('Bench stream', 100);
-  const channelId = seeded.general;
-  const app = await open('chromium');
-  await openChannel(app, seeded.name, seeded.general, 'general');
-  const reader = { page: app.page! };
-  const cdp = await reader.page.context().newCDPSession(reader.page);
-  await cdp.send('HeapProfiler.enable');
-  await reader.page.waitForTimeout(1000);
-  const post = async (n: number) => {
-    const text = `stream ${n}`;
-    await control('POST', 'messages', { channelId, authorId: idOf('ayla'), content: text });
-    await reader.page.locator('.channel-view .message-content', { hasText: new RegExp(`^stream ${n}$`) }).waitFor();
-    await reader.page.waitForTimeout(100);
-  };
-  for (let n = 0; n < 5; n++) await post(n);
-  interface ProfileNode {
-    callFrame: { functionName: string; url: string; lineNumber: number; columnNumber: number };
-    selfSize: number;
-    children: ProfileNode[];
-  }
-  /** Bytes the page allocated while `work` ran, collected objects included. */
-  const allocated = async (work: () => Promise<void>): Promise<number> => {
-    await cdp.send('HeapProfiler.startSampling', {
-      samplingInterval: 256,
-      includeObjectsCollectedByMajorGC: true,
-      includeObjectsCollectedByMinorGC: true,
-    } as never);
-    await work();
-    const { profile } = (await cdp.send('HeapProfiler.stopSampling')) as { profile: { samples: { size: number }[]; head: ProfileNode } };
-    if (allocators) {
-      // The functions that allocated most, by their own allocations.
-      const by = new Map<string, number>();
-      const walk = (node: ProfileNode) => {
-        const frame = node.callFrame;
-        const here = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber}:${frame.columnNumber}`;
-        by.set(here, (by.get(here) ?? 0) + node.selfSize);
-        for (const child of node.children) walk(child);
-      };
-      walk(profile.head);
-      for (const [where, bytes] of [...by].sort((a, b) => b[1] - a[1]).slice(0, 20))
-        console.log(`  ${(bytes / 1024).toFixed(0).padStart(6)} KB ${where}`);
-    }
-    return profile.samples.reduce((sum, sample) => sum + sample.size, 0);
-  };
-  const startedAt = Date.now();
-  const total = await allocated(async () => {
-    for (let n = 5; n < 5 + streamed; n++) await post(n);
-  });
-  // The same time with nothing arriving but the same waiting for a row: the page's (and the driver's) own share.
-  const spent = Date.now() - startedAt;
-  const idle = await allocated(async () => {
-    const until = Date.now() + spent;
-    while (Date.now() < until) {
-      await reader.page.locator('.channel-view .message-content', { hasText: new RegExp(`^stream ${4 + streamed}$`) }).waitFor();
-      await reader.page.waitForTimeout(100);
-    }
-  });
-  const kb = (bytes: number) => `${(bytes / streamed / 1024).toFixed(1)} KB`;
-  console.log(`allocated per streamed message over ${streamed}: ${kb(total - idle)} beyond idle (goal <= 20 KB; with idle ${kb(total)})`);
-  await app.close();
 }
 
 // Send to seen: demo presses Enter in Chromium, ayla's screen (in each engine) shows the row: the newest row

@@ -1,21 +1,18 @@
 // A server invite inside a conversation: the server, its size and the state of the invite, and a button
 // that joins it (or opens it when the user is in it already).
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import type { InvitePreview } from '../../core/api/records';
 import { useI18n } from '../../core/i18n';
 import { useServerStore } from '../../core/servers/serverStore';
 import { ServerIcon } from '../workspace/ServerIcon';
-import { cachedInvite, lookUpInvite } from '../../core/social/inviteLookup';
 import { inviteState } from './socialLooks';
-import { warnFailure } from '../../core/diagnostics';
+import { useInviteLookup } from './useInviteLookup';
 
 export interface InviteCardProps {
   code: string;
   /** The join-invite operation of the workspace. */
   onJoin: (code: string) => Promise<void>;
 }
-
-type Lookup = { kind: 'loading' } | { kind: 'failed' } | { kind: 'found'; invite: InvitePreview };
 
 export const INVITE_STATE_KEYS = {
   expired: 'social.inviteCard.expired',
@@ -43,35 +40,10 @@ export function InviteServerSummary({ invite }: { invite: InvitePreview }) {
 
 export function InviteCard({ code, onJoin }: InviteCardProps) {
   const { t } = useI18n();
-  const [lookup, setLookup] = useState<Lookup>(() => {
-    const known = cachedInvite(code);
-    return known ? { kind: 'found', invite: known } : { kind: 'loading' };
-  });
+  const lookup = useInviteLookup(code);
   const [opening, setOpening] = useState(false);
   const invite = lookup.kind === 'found' ? lookup.invite : null;
   const joined = useServerStore((state) => !!invite && state.servers.some((server) => server.id === invite.serverId));
-
-  useEffect(() => {
-    let live = true;
-    const known = cachedInvite(code);
-    if (known) {
-      setLookup({ kind: 'found', invite: known });
-      return;
-    }
-    setLookup({ kind: 'loading' });
-    lookUpInvite(code).then(
-      (found) => {
-        if (live) setLookup({ kind: 'found', invite: found });
-      },
-      (error: unknown) => {
-        warnFailure('[social] invite lookup failed', error);
-        if (live) setLookup({ kind: 'failed' });
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [code]);
 
   if (lookup.kind === 'loading') {
     return (
