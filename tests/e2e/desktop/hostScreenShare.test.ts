@@ -243,6 +243,30 @@ describe('a screen share from the host room engine', () => {
     expect(pactl('get-default-sink')).toBe('speakers');
   });
 
+  it('a shared window hidden for a while keeps the share; shown again, its pictures come again', async () => {
+    const { source } = await colourWindow(0x8020a0);
+    await invokeVoice('start_screen_share', { sourceId: source.id, width: 1280, height: 720, frameRate: 30, maxBitrate: 2_500_000 });
+    await watched(640);
+    const env = { ...process.env, DISPLAY: appEnvironment(host()).DISPLAY };
+    const xid = source.id.slice('window:'.length);
+    execFileSync('xdotool', ['windowunmap', xid], { env });
+    await new Promise((r) => setTimeout(r, 1500));
+    execFileSync('xdotool', ['windowmap', xid], { env });
+    const before = (await inbound(room.ids.demo)).find((r) => r.source === 'screen_share')?.framesDecoded ?? 0;
+    await poll(
+      'frames again',
+      async () => {
+        const now = (await inbound(room.ids.demo)).find((r) => r.source === 'screen_share')?.framesDecoded ?? 0;
+        return now > before + 15 ? true : undefined;
+      },
+      10_000,
+    );
+    expect((await voiceEvents()).filter((e) => e.type === 'screenShareEnded')).toEqual([]);
+    expect(await tracksOf('screen_share')).toHaveLength(1);
+    await invokeVoice('stop_screen_share');
+    await poll('mert sees the share end', async () => ((await tracksOf('screen_share')).length === 0 ? true : undefined), 15_000);
+  });
+
   it('closing the shared window ends the share on both sides', async () => {
     const { process: window, source } = await colourWindow(0x2040e0);
     await invokeVoice('start_screen_share', { sourceId: source.id, width: 1280, height: 720, frameRate: 30, maxBitrate: 2_500_000 });
