@@ -5,7 +5,8 @@
 //
 // Run: node_modules/.bin/tsx bench/host-screen-share.mts [--seconds 10]    (needs build/vesmaro: scripts/build.sh)
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { cpuTicks } from './processes.mts';
+import { poll as until } from '../tests/e2e/scenarios/driver.ts';
 import { arg, benchDisplay, servicePort, sitePort } from './launch.mts';
 import { launchChromium, voicePersonSwitches } from '../tests/e2e/support/chromium.ts';
 import { appEnvironment, launchDesktopApp, stopDisplay } from '../tests/e2e/desktop/launch.ts';
@@ -13,21 +14,6 @@ import { personInLounge, speechWav, startLoungeRig } from '../tests/e2e/desktop/
 
 const seconds = Number(arg('seconds', '10'));
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-function cpuTicks(pid: number): number {
-  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  return Number(fields[11]) + Number(fields[12]);
-}
-
-async function until<T>(what: string, check: () => Promise<T | undefined>, timeoutMs = 30_000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check().catch(() => undefined);
-    if (value !== undefined) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 const PRESETS = [
   { name: '1080p30', width: 1920, height: 1080, frameRate: 30, maxBitrate: 5_000_000 },
