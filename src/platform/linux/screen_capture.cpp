@@ -129,6 +129,8 @@ std::optional<std::string> pactl(const std::vector<std::string>& args) {
   return text;
 }
 
+constexpr const char* kShareSinkPrefix = "vesmaro_share_";  // + the process id
+
 std::mutex pinned_mutex;
 std::string pinned_output;  // the real output while a share records the sound
 
@@ -145,7 +147,7 @@ class SystemAudio {
     if (!output || output->empty()) return nullptr;
     auto audio = std::unique_ptr<SystemAudio>(new SystemAudio());
     audio->output_ = *output;
-    audio->sink_ = "vesmaro_share_" + std::to_string(getpid());
+    audio->sink_ = kShareSinkPrefix + std::to_string(getpid());
     auto null_sink = pactl({"load-module", "module-null-sink", "sink_name=" + audio->sink_,
                             "sink_properties=device.description=Vesmaro-screen-share"});
     if (!null_sink) return nullptr;
@@ -186,7 +188,7 @@ class SystemAudio {
   static void remove_leftovers() {
     auto modules = pactl({"list", "short", "modules"});
     if (!modules) return;
-    const std::string prefix = "vesmaro_share_";
+    const std::string prefix = kShareSinkPrefix;
     auto default_sink = pactl({"get-default-sink"}).value_or("");
     std::vector<std::string> unload;
     std::istringstream lines(*modules);
@@ -297,6 +299,8 @@ std::vector<CaptureOrigin> x11_capture_sources() {
   gdk_x11_display_error_trap_pop_ignored(display);
   return out;
 }
+
+bool is_screen_share_sink(const std::string& name) { return name.starts_with(kShareSinkPrefix); }
 
 std::string pinned_playback_output() {
   std::lock_guard lock(pinned_mutex);

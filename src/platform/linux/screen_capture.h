@@ -24,6 +24,8 @@ std::vector<CaptureOrigin> x11_capture_sources();
 // While a share records the system sound, the output the app's own playback must stay on (the default
 // output is the share's sink then); empty otherwise. Any thread.
 std::string pinned_playback_output();
+// The sink a share records the system sound from: no device to offer for playback (the app would hear itself).
+bool is_screen_share_sink(const std::string& name);
 // Whether the app runs on Wayland, where only the desktop's portal may choose and capture.
 bool wayland_session();
 

@@ -110,7 +110,7 @@ Json list_devices() {
       // A sink's monitor is offered as a source too; it is what plays, not a microphone.
       const char* device_class = props ? gst_structure_get_string(props, "device.class") : nullptr;
       bool monitor_source = device_class && std::string(device_class) == "monitor";
-      if (!name.empty() && !monitor_source) {
+      if (!name.empty() && !monitor_source && !is_screen_share_sink(name)) {
         gchar* label = gst_device_get_display_name(device);
         lists[key].push_back({{"deviceId", name}, {"label", label ? label : name}});
         g_free(label);

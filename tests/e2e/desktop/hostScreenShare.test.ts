@@ -205,6 +205,9 @@ describe('a screen share from the host room engine', () => {
     expect(started.audioTrackSid).toMatch(/^TR_/);
     expect(pactl('list', 'short', 'modules')).not.toContain('vesmaro_share_999999');
     expect(pactl('get-default-sink')).toBe(`vesmaro_share_${host().appPid()}`);
+    // The share's sink is no output to choose for the app's own playback.
+    const { outputs } = (await invokeVoice('devices')) as { outputs: { deviceId: string }[] };
+    expect(outputs.map((d) => d.deviceId).sort()).toEqual(['feed', 'speakers']);
     await watched(1280);
     // Another program's sound on the default output, started during the share, reaches mert through it.
     const tone = spawn('sh', ['-c', 'sox -n -r 48000 -c 2 -b 16 -t wav - synth 30 sine 440 | paplay --client-name=tone'], {
