@@ -13,7 +13,7 @@ import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
 import { webDist } from '../tests/e2e/support/paths.ts';
 import { startTestService } from '../tests/e2e/support/service.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
-import { openChannel, openSignedIn } from '../tests/e2e/browser/people.ts';
+import { openChannel, openSignedIn, readerScroll } from '../tests/e2e/browser/people.ts';
 import { ms, percentile } from './stats.mts';
 
 const arg = (name: string, fallback: string) => {
@@ -81,7 +81,7 @@ async function loadEverything(page: Page): Promise<number> {
   const started = Date.now();
   const scroller = page.locator('.timeline-scroller');
   while ((await page.locator('.timeline-load-more, .timeline-loading').count()) > 0) {
-    await scroller.evaluate((element) => element.scrollTo(0, 0));
+    await readerScroll(scroller, { to: 0 });
     await page.waitForTimeout(20);
   }
   return (Date.now() - started) / 1000;
@@ -89,7 +89,7 @@ async function loadEverything(page: Page): Promise<number> {
 
 /** Frame times while the history is scrolled down from its start with the mouse wheel, one notch a frame. */
 async function scrollFrames(page: Page): Promise<number[]> {
-  await page.locator('.timeline-scroller').evaluate((element) => element.scrollTo(0, 0));
+  await readerScroll(page.locator('.timeline-scroller'), { to: 0 });
   await page.waitForTimeout(300);
   await page.evaluate(() => {
     const frames: number[] = [];
