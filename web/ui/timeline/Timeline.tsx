@@ -425,14 +425,18 @@ export function Timeline({
     };
   }, [highlightedId]);
 
-  // New messages are followed only while the reader follows the end, is not in the middle of a gesture and
-  // nothing is highlighted: one new message smoothly, many at once (a catch-up after a reconnect) at once, as a
-  // smooth scroll over rows not yet measured stops short of the end.
+  // New messages are followed only while the reader follows the end and nothing is highlighted: one new
+  // message smoothly, many at once (a catch-up after a reconnect) at once, as a smooth scroll over rows not yet
+  // measured stops short of the end.
   const rowCounts = useRef({ now: 0, before: 0 });
   if (rowCounts.current.now !== rows.length) rowCounts.current = { now: rows.length, before: rowCounts.current.now };
   const followOutput = useCallback(() => {
     if (useChannelMessageStore.getState().highlightedMessageId) return false;
-    if (!follower.following || follower.readerActive) return false;
+    // Read where the list stands now: a reader's scroll up may not have been measured yet (scrolls are measured
+    // once a frame), and a message arriving in between would pull the reader back down.
+    const element = scroller.current;
+    if (element) follower.measured({ distance: distanceToEnd(element), top: element.scrollTop }, 'change');
+    if (!follower.following) return false;
     follower.requested();
     return rowCounts.current.now - rowCounts.current.before > 1 ? ('auto' as const) : ('smooth' as const);
   }, [follower]);
