@@ -271,14 +271,18 @@ describe('a conversation across a reconnect', () => {
           })
           .catch(() => false);
       await expect.poll(() => inView('harbour log 30')).toBe(true);
+      /** The realtime connection away (the banner shows) while `meanwhile` happens, then back (the banner goes). */
+      const awayAndBack = async (meanwhile: () => Promise<unknown>) => {
+        await link.cut();
+        await page.locator('.connection-banner').waitFor();
+        await meanwhile();
+        link.restore();
+        await page.locator('.connection-banner').waitFor({ state: 'detached', timeout: 20_000 });
+      };
 
       // At the end: the banner comes and goes and the catch-up brings an edit that makes the newest row many
       // lines taller (no new message to follow). The whole of it is in view afterwards, at the end.
-      await link.cut();
-      await page.locator('.connection-banner').waitFor();
-      await edit(ids[29], `harbour log 30, ${'with a long note '.repeat(12)}`);
-      link.restore();
-      await page.locator('.connection-banner').waitFor({ state: 'detached', timeout: 20_000 });
+      await awayAndBack(() => edit(ids[29], `harbour log 30, ${'with a long note '.repeat(12)}`));
       await row('with a long note').waitFor();
       await expect.poll(() => inView('with a long note')).toBe(true);
       await expect.poll(fromEnd).toBeLessThan(120);
@@ -293,11 +297,7 @@ describe('a conversation across a reconnect', () => {
         return first?.querySelector('.conversation-message-content')?.textContent ?? '';
       });
       expect(reading).toMatch(/^harbour log \d+$/);
-      await link.cut();
-      await page.locator('.connection-banner').waitFor();
-      await edit(ids[25], `harbour log 26, ${'another long note '.repeat(30)}`);
-      link.restore();
-      await page.locator('.connection-banner').waitFor({ state: 'detached', timeout: 20_000 });
+      await awayAndBack(() => edit(ids[25], `harbour log 26, ${'another long note '.repeat(30)}`));
       await row('another long note').waitFor();
       expect(await inView(reading)).toBe(true);
       expect(await fromEnd()).toBeGreaterThan(600);
