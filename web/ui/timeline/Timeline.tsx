@@ -246,7 +246,7 @@ export function Timeline({
   // The count goes straight to the bar, which alone draws again when it changes.
   const showNewBelow = useRef<(count: number) => void>(() => {});
   const toNewest = useCallback(() => {
-    follower.requested();
+    follower.requested('end');
     virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' });
   }, [follower]);
 
@@ -437,7 +437,7 @@ export function Timeline({
     const element = scroller.current;
     if (element) follower.measured({ distance: distanceToEnd(element), top: element.scrollTop }, 'change');
     if (!follower.following) return false;
-    follower.requested();
+    follower.requested('end');
     return rowCounts.current.now - rowCounts.current.before > 1 ? ('auto' as const) : ('smooth' as const);
   }, [follower]);
 

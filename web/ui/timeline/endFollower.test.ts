@@ -193,6 +193,17 @@ describe('following the end of a list', () => {
     expect(run(steps, opensAtEnd)).toEqual(expected);
   });
 
+  it('follows once the view was sent to the newest from where the channel was left, before it was measured there', () => {
+    const follower = createEndFollower({ atEndPx: 120, scrollToEnd, busy: () => false, now: () => clock });
+    follower.placed(false);
+    follower.measured({ distance: 0, top: 0 }, 'change'); // not laid out yet
+    follower.requested('end');
+    expect(follower.following).toBe(true);
+    follower.measured({ distance: 900, top: 3100 }, 'change'); // a catch-up lands below
+    vi.advanceTimersByTime(END_SETTLE_MS);
+    expect(scrollToEnd).toHaveBeenCalledOnce();
+  });
+
   it('does not move the view under the reader: the end is restored only once a gesture is over', () => {
     const follower = createEndFollower({ atEndPx: 120, scrollToEnd, busy: () => false, now: () => clock });
     follower.measured({ distance: 0, top: 4000 }, 'change');

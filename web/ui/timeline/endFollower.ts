@@ -31,8 +31,11 @@ export interface EndFollowerOptions {
 export interface EndFollower extends ReaderInputSink {
   /** The list was drawn afresh and places itself: at its end, or elsewhere (a message, where it was left). */
   placed: (atEnd: boolean) => void;
-  /** The view is being sent somewhere on the timeline's own account (a jump, the newest, a new message followed). */
-  requested: () => void;
+  /**
+   * The view is being sent somewhere on the timeline's own account: to a message (a jump, where it was left) or
+   * to the end (the bar to the newest, a new message followed), where the reader then follows it.
+   */
+  requested: (to?: 'end' | 'message') => void;
   /**
    * Whether the list may move the view to a target now: the reader follows the end and is not in the middle of a
    * gesture (the list keeping to its end), or no reader input came since the move was asked for.
@@ -100,8 +103,12 @@ export function createEndFollower({ atEndPx, scrollToEnd, busy, now = () => perf
       else activeAt = now(); // a fling goes on after the finger is lifted
       held = next;
     },
-    requested: () => {
+    requested: (to = 'message') => {
       requestedAfter = inputs;
+      if (to === 'end') {
+        following = true;
+        elsewhere = false;
+      }
     },
     get mayMoveView() {
       return requestedAfter === inputs || (following && !active());
