@@ -9,8 +9,9 @@ import { useServerStore } from '../../core/servers/serverStore';
 import { voiceEngine } from '../../core/calls/voiceEngine';
 import type { RoomTrack } from '../room/room';
 import { useVoiceStore, type VoiceScreenShare } from '../voiceStore';
+import { warnFailure } from '../../core/diagnostics';
 import { useScreenShareDialogStore } from './screenShareDialog';
-import { leaveFromStage } from './VoiceStageView';
+import { leaveToTextChannel, runVoiceAction } from './voiceChannelActions';
 import './voice.css';
 
 const mediaTrackOf = (handle: object | null): MediaStreamTrack | null => (handle as RoomTrack | null)?.mediaStreamTrack ?? null;
@@ -36,7 +37,7 @@ function useStreamVideo(host: React.RefObject<HTMLDivElement | null>, share: Voi
     video.muted = share.isLocal;
     video.srcObject = new MediaStream([track]);
     box.replaceChildren(video);
-    void video.play().catch((error: unknown) => console.warn('[voice] stream playback did not start', error));
+    void video.play().catch((error: unknown) => warnFailure('[voice] stream playback did not start', error));
     return () => {
       video.pause();
       video.srcObject = null;
@@ -108,11 +109,7 @@ export function ScreenShareView({ channel, share, onCloseView, onLeaveChannel, o
                   <button
                     type="button"
                     className="btn btn-danger"
-                    onClick={() =>
-                      void voiceEngine()
-                        .stopScreenShare()
-                        .catch((error: unknown) => console.warn('[voice] stopping the stream failed', error))
-                    }
+                    onClick={() => void runVoiceAction('stopping the stream', () => voiceEngine().stopScreenShare())}
                   >
                     {t('voice.screenShareView.stop')}
                   </button>
@@ -150,7 +147,7 @@ export function ShownScreenShare({ serverId }: { serverId: string }) {
       channel={channel}
       share={share}
       onCloseView={() => useVoiceStore.getState().setActiveScreenShare(null)}
-      onLeaveChannel={() => leaveFromStage(serverId)}
+      onLeaveChannel={() => leaveToTextChannel(serverId)}
       onOpenSettings={() => useScreenShareDialogStore.getState().show()}
     />
   );
