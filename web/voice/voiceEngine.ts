@@ -892,6 +892,11 @@ export const voiceEngineOperations: VoiceEngine<VoiceRoom> = {
   syncScreenShares,
 };
 
+/** A voice channel is on screen: the media backend may get ready for a join (VoiceMedia.prepare). */
+export function prepareVoice(): void {
+  state.media?.prepare?.();
+}
+
 let uninstall: (() => void) | null = null;
 
 /**

@@ -1,4 +1,4 @@
-import { useId, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useId, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useReadStateStore } from '../../core/readState/readStateStore';
@@ -18,6 +18,7 @@ import { selectChannel } from './navigation';
 import { ServerIcon } from './ServerIcon';
 import { VoiceChannelPeopleSlot } from './slots';
 import { useVoiceStore } from '../../voice/voiceStore';
+import { prepareVoice } from '../../voice/voiceEngine';
 import { channelPeople } from '../../voice/views/voiceLooks';
 import { useVoiceMoveStore } from '../../voice/views/voiceMove';
 import { removalKindFor } from './serverRemoval';
@@ -300,6 +301,8 @@ function VoiceChannelItem({ serverId, channelId, selected, topIndex, reordering,
   const connected = useVoiceStore((state) => state.activeChannelId === channelId);
   const dropTarget = useVoiceMoveStore((state) => state.drag?.targetChannelId === channelId);
   const className = [connected ? 'is-connected' : '', dropTarget ? 'is-voice-drop-active' : ''].filter(Boolean).join(' ');
+  // A voice channel in sight: a join may follow, so the media backend gets ready in the background.
+  useEffect(prepareVoice, []);
   return (
     <li data-top-index={topIndex}>
       {button({
