@@ -86,10 +86,10 @@ async function publishMicrophone(): Promise<void> {
  * A display stream drawn on a canvas, with a tone as its sound: headless Chromium has no screen
  * to pick. Published as the screen-share and screen-share audio sources, as a shared tab would be.
  */
-async function shareScreen(): Promise<void> {
+async function shareScreen(size = { width: 1280, height: 720 }): Promise<void> {
   const canvas = document.createElement('canvas');
-  canvas.width = 1280;
-  canvas.height = 720;
+  canvas.width = size.width;
+  canvas.height = size.height;
   const ctx = canvas.getContext('2d')!;
   let frame = 0;
   const draw = () => {

@@ -1,0 +1,161 @@
+// Remote video received by the desktop host's room engine, drawn in the page. The host depayloads the track
+// and sends each encoded frame on a bridge channel while this view exists ("plugin:voice|watch_video"); the
+// page decodes them with WebCodecs' VideoDecoder and draws every decoded frame on a canvas. The host starts
+// each watch at a keyframe; after a decoder error the view starts over at the next one, which it asks for.
+import { createChannel, invoke, type HostChannel } from '../../desktop/bridge';
+import type { VideoView } from './room';
+
+/** One encoded frame as the host sends it. */
+export interface HostVideoFrame {
+  codec: 'vp8';
+  key: boolean;
+  /** Microseconds, from the stream's own clock. */
+  timestamp: number;
+  /** Keyframes: the picture size. */
+  width?: number;
+  height?: number;
+  /** The frame's bytes, base64. */
+  data: string;
+  /** When the host sent it (milliseconds since the epoch). */
+  sentAt: number;
+}
+
+/** Decoded frames waiting beyond this many mean the decoder cannot keep up: start over at a keyframe. */
+const MAX_DECODE_QUEUE = 6;
+/** The canvas reports its figures (data-frames, data-latency-ms, data-decode-ms) every this many frames. */
+const REPORT_EVERY = 30;
+
+const op = (name: string) => `plugin:voice|${name}`;
+
+export function decodeBase64(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+/** Rolling figures of a view: frames drawn, host-to-screen latency and decode time. */
+class Figures {
+  frames = 0;
+  private latency = 0;
+  private decode = 0;
+  private count = 0;
+  add(latencyMs: number, decodeMs: number): boolean {
+    this.frames += 1;
+    this.latency += latencyMs;
+    this.decode += decodeMs;
+    this.count += 1;
+    return this.frames === 1 || this.count >= REPORT_EVERY;
+  }
+  take(): { latency: number; decode: number } {
+    const out = { latency: this.latency / this.count, decode: this.decode / this.count };
+    this.latency = this.decode = this.count = 0;
+    return out;
+  }
+}
+
+export class HostVideoView implements VideoView {
+  readonly element: HTMLCanvasElement;
+  private readonly context: CanvasRenderingContext2D | null;
+  private readonly channel: HostChannel<HostVideoFrame>;
+  private decoder: VideoDecoder | null = null;
+  private needKeyframe = true;
+  private disposed = false;
+  /** Host send time and local decode start of each frame in the decoder, by timestamp. */
+  private readonly inFlight = new Map<number, { sentAt: number; decodeStart: number }>();
+  private readonly figures = new Figures();
+
+  constructor(private readonly trackSid: string) {
+    this.element = document.createElement('canvas');
+    this.context = this.element.getContext('2d', { alpha: false });
+    this.channel = createChannel<HostVideoFrame>((frame) => this.receive(frame));
+    invoke(op('watch_video'), { trackSid, frames: this.channel }).catch((error: unknown) =>
+      console.warn('[voice] the desktop engine did not start the stream', error),
+    );
+  }
+
+  dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.channel.onmessage = () => {};
+    this.closeDecoder();
+    this.element.remove();
+    invoke(op('unwatch_video'), { trackSid: this.trackSid }).catch((error: unknown) =>
+      console.warn('[voice] the desktop engine did not stop the stream', error),
+    );
+  }
+
+  private receive(frame: HostVideoFrame): void {
+    if (this.disposed || !frame || typeof frame.data !== 'string') return;
+    if (this.needKeyframe && !frame.key) return;
+    if (frame.key && (!this.decoder || this.decoder.state === 'closed')) this.openDecoder();
+    const decoder = this.decoder;
+    if (!decoder) return;
+    if (decoder.decodeQueueSize > MAX_DECODE_QUEUE && !frame.key) return this.startOver('the decoder fell behind');
+    this.needKeyframe = false;
+    this.inFlight.set(frame.timestamp, { sentAt: frame.sentAt, decodeStart: performance.now() });
+    try {
+      decoder.decode(
+        new EncodedVideoChunk({ type: frame.key ? 'key' : 'delta', timestamp: frame.timestamp, data: decodeBase64(frame.data) }),
+      );
+    } catch (error) {
+      this.startOver(error);
+    }
+  }
+
+  private openDecoder(): void {
+    this.closeDecoder();
+    if (typeof VideoDecoder === 'undefined') {
+      console.warn('[voice] this web view has no VideoDecoder: the stream cannot be shown');
+      return;
+    }
+    const decoder = new VideoDecoder({
+      output: (picture) => this.draw(picture),
+      error: (error) => {
+        if (this.decoder === decoder) this.startOver(error);
+      },
+    });
+    decoder.configure({ codec: 'vp8', optimizeForLatency: true });
+    this.decoder = decoder;
+  }
+
+  private draw(picture: VideoFrame): void {
+    try {
+      if (this.disposed || !this.context) return;
+      const canvas = this.element;
+      if (canvas.width !== picture.displayWidth || canvas.height !== picture.displayHeight) {
+        canvas.width = picture.displayWidth;
+        canvas.height = picture.displayHeight;
+      }
+      this.context.drawImage(picture, 0, 0);
+      const started = this.inFlight.get(picture.timestamp);
+      this.inFlight.delete(picture.timestamp);
+      if (started && this.figures.add(Date.now() - started.sentAt, performance.now() - started.decodeStart)) {
+        const { latency, decode } = this.figures.take();
+        canvas.dataset.frames = String(this.figures.frames);
+        canvas.dataset.latencyMs = latency.toFixed(1);
+        canvas.dataset.decodeMs = decode.toFixed(1);
+      }
+    } finally {
+      picture.close();
+    }
+  }
+
+  /** Drops the decoder and waits for a keyframe, which the host is asked for. */
+  private startOver(reason: unknown): void {
+    if (this.disposed) return;
+    console.warn('[voice] the stream decoder starts over at the next keyframe', reason);
+    this.closeDecoder();
+    this.needKeyframe = true;
+    invoke(op('request_keyframe'), { trackSid: this.trackSid }).catch((error: unknown) =>
+      console.warn('[voice] the desktop engine did not ask for a keyframe', error),
+    );
+  }
+
+  private closeDecoder(): void {
+    const decoder = this.decoder;
+    this.decoder = null;
+    this.inFlight.clear();
+    if (decoder && decoder.state !== 'closed') decoder.close();
+  }
+}
