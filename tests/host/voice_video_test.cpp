@@ -12,6 +12,13 @@
 namespace vesmaro::voice {
 namespace {
 
+// A bridge channel as a page would pass it, with that id.
+bridge::Channel channel(std::int64_t id) {
+  static bridge::Bridge bridge(bridge::Settings{}, [](std::function<void()> task) { task(); });
+  bridge::Call call(bridge, "plugin:voice|watch_video", {{"frames", {{"__vesmaroChannel", id}}}}, 1);
+  return call.channel("frames");
+}
+
 // The first bytes of a 1920x1080 keyframe and of an interframe as libvpx writes them.
 const std::vector<std::uint8_t> kKeyframe = {0x50, 0x42, 0x00, 0x9d, 0x01, 0x2a, 0x80, 0x07, 0x38, 0x04, 0x00, 0x11};
 const std::vector<std::uint8_t> kInterframe = {0x31, 0x06, 0x00, 0x12, 0x34};
@@ -84,19 +91,23 @@ TEST(VoiceVideoFrames, TheTrackSettingRequestPausesOrResumesOneTrack) {
   }
 }
 
-TEST(VoiceVideoWatches, AnOfferedTrackIsPausedOnceUntilWatchedAndPausedAgainWhenNobodyWatches) {
+TEST(VoiceVideoWatches, AnOfferedTrackIsPausedOnceUntilWatchedAndPausedAgainWhenItsWatcherStops) {
   VideoWatches watches;
   EXPECT_TRUE(watches.offered("TR_a"));
   EXPECT_FALSE(watches.offered("TR_a")) << "every later subscriber offer still maps the track";
-  EXPECT_FALSE(watches.unwatch("TR_a")) << "nobody watched it";
-  watches.watch("TR_a", bridge::Channel{});
+  EXPECT_FALSE(watches.unwatch("TR_a", 1)) << "nobody watched it";
+  watches.watch("TR_a", channel(1));
   EXPECT_TRUE(watches.watched("TR_a"));
   EXPECT_FALSE(watches.offered("TR_a")) << "a watched track stays on through renegotiations";
-  EXPECT_TRUE(watches.unwatch("TR_a"));
+  // A second view took over the track: the first one going away leaves it running.
+  watches.watch("TR_a", channel(2));
+  EXPECT_FALSE(watches.unwatch("TR_a", 1));
+  EXPECT_EQ(watches.watcher("TR_a")->id(), 2u);
+  EXPECT_TRUE(watches.unwatch("TR_a", 2));
   EXPECT_FALSE(watches.watched("TR_a"));
-  EXPECT_FALSE(watches.unwatch("TR_a"));
+  EXPECT_FALSE(watches.unwatch("TR_a", 2));
   // A track watched before the server offered it is not paused by the offer.
-  watches.watch("TR_b", bridge::Channel{});
+  watches.watch("TR_b", channel(3));
   EXPECT_FALSE(watches.offered("TR_b"));
   watches.clear();
   EXPECT_FALSE(watches.watched("TR_b"));
@@ -108,7 +119,7 @@ TEST(VoiceVideoWatches, AWatcherGetsFramesFromAKeyframeOnAndKeyframesAreAskedFor
   using D = VideoWatches::Decision;
   auto same = [](D a, D b) { return a.forward == b.forward && a.request_keyframe == b.request_keyframe; };
   EXPECT_TRUE(same(watches.on_frame("TR_a", true, 0), D{false, false})) << "not watched: nothing";
-  watches.watch("TR_a", bridge::Channel{});
+  watches.watch("TR_a", channel(1));
   struct Step {
     bool keyframe;
     std::int64_t at_ms;
@@ -129,7 +140,7 @@ TEST(VoiceVideoWatches, AWatcherGetsFramesFromAKeyframeOnAndKeyframesAreAskedFor
   watches.want_keyframe("TR_a");
   EXPECT_TRUE(same(watches.on_frame("TR_a", false, 1666), D{false, true}));
   EXPECT_TRUE(same(watches.on_frame("TR_a", true, 1700), D{true, false}));
-  watches.unwatch("TR_a");
+  watches.unwatch("TR_a", 1);
   EXPECT_TRUE(same(watches.on_frame("TR_a", true, 1733), D{false, false}));
 }
 

@@ -59,7 +59,8 @@ void register_voice_commands(bridge::Bridge& bridge, RoomEngine& engine) {
     return nullptr;
   });
   bridge.facility("voice", "unwatch_video", Run::Main, [&engine](Call& call) -> Json {
-    engine.unwatch_video(call.arg<std::string>("trackSid"));
+    auto track_sid = call.arg<std::string>("trackSid");
+    engine.unwatch_video(track_sid, call.channel("frames"));
     return nullptr;
   });
   bridge.facility("voice", "request_keyframe", Run::Main, [&engine](Call& call) -> Json {

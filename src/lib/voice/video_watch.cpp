@@ -55,9 +55,11 @@ void VideoWatches::watch(const std::string& track_sid, bridge::Channel frames) {
   paused_.erase(track_sid);
 }
 
-bool VideoWatches::unwatch(const std::string& track_sid) {
+bool VideoWatches::unwatch(const std::string& track_sid, std::uint64_t frames) {
   std::lock_guard lock(mutex_);
-  if (watches_.erase(track_sid) == 0) return false;
+  auto found = watches_.find(track_sid);
+  if (found == watches_.end() || found->second.frames.id() != frames) return false;
+  watches_.erase(found);
   return paused_.insert(track_sid).second;
 }
 

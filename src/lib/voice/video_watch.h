@@ -56,8 +56,9 @@ class VideoWatches {
   // The page watches `track_sid` through `frames` (replacing an earlier watcher of it). The engine then tells
   // the server to resume the track, whatever it was told before, and asks for a keyframe.
   void watch(const std::string& track_sid, bridge::Channel frames);
-  // Nobody watches it any more. True when the server must be told to pause the track.
-  bool unwatch(const std::string& track_sid);
+  // The watcher on `frames` stops watching (a watcher that was replaced meanwhile changes nothing). True when
+  // the server must be told to pause the track.
+  bool unwatch(const std::string& track_sid, std::uint64_t frames);
   // A subscribed video track the server announced: true when it must be paused (nobody watches it yet).
   // Each track is answered once (a publication's track id is never reused).
   bool offered(const std::string& track_sid);

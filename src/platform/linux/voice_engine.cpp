@@ -347,8 +347,8 @@ class Session : public std::enable_shared_from_this<Session> {
     videos_.watch(track_sid, std::move(frames));
     send(voice::track_setting_request(track_sid, false));
   }
-  void unwatch_video(const std::string& track_sid) {
-    if (videos_.unwatch(track_sid)) send(voice::track_setting_request(track_sid, true));
+  void unwatch_video(const std::string& track_sid, const bridge::Channel& frames) {
+    if (videos_.unwatch(track_sid, frames.id())) send(voice::track_setting_request(track_sid, true));
   }
   void request_keyframe(const std::string& track_sid) { videos_.want_keyframe(track_sid); }
 
@@ -1004,8 +1004,8 @@ class GstRoomEngine : public voice::RoomEngine {
   void watch_video(const std::string& track_sid, bridge::Channel frames) override {
     if (session_) session_->watch_video(track_sid, std::move(frames));
   }
-  void unwatch_video(const std::string& track_sid) override {
-    if (session_) session_->unwatch_video(track_sid);
+  void unwatch_video(const std::string& track_sid, const bridge::Channel& frames) override {
+    if (session_) session_->unwatch_video(track_sid, frames);
   }
   void request_keyframe(const std::string& track_sid) override {
     if (session_) session_->request_keyframe(track_sid);

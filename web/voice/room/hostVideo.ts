@@ -22,7 +22,11 @@ export interface HostVideoFrame {
 
 /** Decoded frames waiting beyond this many mean the decoder cannot keep up: start over at a keyframe. */
 const MAX_DECODE_QUEUE = 6;
-/** The canvas reports its figures (data-frames, data-latency-ms, data-decode-ms) every this many frames. */
+/**
+ * The canvas reports its figures every this many frames: data-frames (drawn so far), data-latency-ms (host
+ * sent -> drawn) and data-decode-ms (decode call -> picture) averaged since the last report, data-kbps (the
+ * stream's bitrate since then).
+ */
 const REPORT_EVERY = 30;
 
 const op = (name: string) => `plugin:voice|${name}`;
@@ -34,12 +38,14 @@ export function decodeBase64(text: string): Uint8Array {
   return bytes;
 }
 
-/** Rolling figures of a view: frames drawn, host-to-screen latency and decode time. */
+/** Rolling figures of a view: frames drawn, host-to-screen latency, decode time and bitrate. */
 class Figures {
   frames = 0;
+  bytes = 0;
   private latency = 0;
   private decode = 0;
   private count = 0;
+  private since = performance.now();
   add(latencyMs: number, decodeMs: number): boolean {
     this.frames += 1;
     this.latency += latencyMs;
@@ -47,9 +53,12 @@ class Figures {
     this.count += 1;
     return this.frames === 1 || this.count >= REPORT_EVERY;
   }
-  take(): { latency: number; decode: number } {
-    const out = { latency: this.latency / this.count, decode: this.decode / this.count };
-    this.latency = this.decode = this.count = 0;
+  take(): { latency: number; decode: number; kbps: number } {
+    const now = performance.now();
+    const kbps = (this.bytes * 8) / Math.max(1, now - this.since);
+    const out = { latency: this.latency / this.count, decode: this.decode / this.count, kbps };
+    this.latency = this.decode = this.count = this.bytes = 0;
+    this.since = now;
     return out;
   }
 }
@@ -80,7 +89,7 @@ export class HostVideoView implements VideoView {
     this.channel.onmessage = () => {};
     this.closeDecoder();
     this.element.remove();
-    invoke(op('unwatch_video'), { trackSid: this.trackSid }).catch((error: unknown) =>
+    invoke(op('unwatch_video'), { trackSid: this.trackSid, frames: this.channel }).catch((error: unknown) =>
       console.warn('[voice] the desktop engine did not stop the stream', error),
     );
   }
@@ -93,6 +102,7 @@ export class HostVideoView implements VideoView {
     if (!decoder) return;
     if (decoder.decodeQueueSize > MAX_DECODE_QUEUE && !frame.key) return this.startOver('the decoder fell behind');
     this.needKeyframe = false;
+    this.figures.bytes += (frame.data.length * 3) / 4;
     this.inFlight.set(frame.timestamp, { sentAt: frame.sentAt, decodeStart: performance.now() });
     try {
       decoder.decode(
@@ -130,11 +140,14 @@ export class HostVideoView implements VideoView {
       this.context.drawImage(picture, 0, 0);
       const started = this.inFlight.get(picture.timestamp);
       this.inFlight.delete(picture.timestamp);
-      if (started && this.figures.add(Date.now() - started.sentAt, performance.now() - started.decodeStart)) {
-        const { latency, decode } = this.figures.take();
-        canvas.dataset.frames = String(this.figures.frames);
+      if (!started) return;
+      const report = this.figures.add(Date.now() - started.sentAt, performance.now() - started.decodeStart);
+      canvas.dataset.frames = String(this.figures.frames);
+      if (report) {
+        const { latency, decode, kbps } = this.figures.take();
         canvas.dataset.latencyMs = latency.toFixed(1);
         canvas.dataset.decodeMs = decode.toFixed(1);
+        canvas.dataset.kbps = kbps.toFixed(0);
       }
     } finally {
       picture.close();
