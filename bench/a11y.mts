@@ -2,6 +2,7 @@
 // service. `node_modules/.bin/tsx bench/a11y.mts [--details]` from the repository root (builds web/dist when it is
 // older than its sources). Goal: no serious or critical violation in any view.
 import { startService } from '../devservice/src/index.ts';
+import { servicePort, sitePort } from './launch.mts';
 import { openSignedIn } from '../tests/e2e/browser/people.ts';
 import { launchChromium } from '../tests/e2e/support/chromium.ts';
 import { audit, SIGNED_IN_VIEWS, type Impact, type Violation } from '../tests/e2e/support/a11y.ts';
@@ -13,8 +14,8 @@ const details = process.argv.includes('--details');
 const IMPACTS: Impact[] = ['critical', 'serious', 'moderate', 'minor'];
 
 ensureWebBuild();
-const service = await startService({ port: 0, scenario: 'demo', control: true });
-const site = await serveStatic(webDist);
+const service = await startService({ port: servicePort(), scenario: 'demo', control: true });
+const site = await serveStatic(webDist, undefined, sitePort());
 const browser = await launchChromium();
 const rows: Array<{ view: string; violations: Violation[] }> = [];
 

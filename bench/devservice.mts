@@ -3,12 +3,13 @@
 import axios from 'axios';
 import { HubConnectionBuilder, LogLevel } from '@microsoft/signalr';
 import { startService } from '../devservice/src/index.ts';
+import { servicePort } from './launch.mts';
 
 const CLIENTS = 20;
 const MESSAGES = 300;
 
 const t0 = performance.now();
-const svc = await startService({ port: 0, scenario: 'demo', control: true });
+const svc = await startService({ port: servicePort(), scenario: 'demo', control: true });
 const startMs = performance.now() - t0;
 
 const api = axios.create({ baseURL: `${svc.origin}/api` });

@@ -11,6 +11,7 @@
 // Run: node_modules/.bin/tsx bench/host-voice.mts [--joins 5]    (needs build/vesmaro: scripts/build.sh)
 import { readdirSync, readFileSync } from 'node:fs';
 import { startService } from '../devservice/src/index.ts';
+import { benchDisplay, servicePort, sitePort } from './launch.mts';
 import { launchChromium, voicePersonSwitches } from '../tests/e2e/support/chromium.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { buildVoiceRoomPage } from '../tests/e2e/support/voiceRoomPage.ts';
@@ -62,16 +63,17 @@ async function until<T>(what: string, check: () => Promise<T | undefined>, timeo
 const speech = speechWav('bench-host-voice', 'Benchmarking the voice room of the desktop app. One, two, three, four.', 20);
 const mediaLog: string[] = [];
 const [service, dir, pulse] = await Promise.all([
-  startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => mediaLog.push(line) }),
+  startService({ port: servicePort(), scenario: 'demo', control: true, mediaLog: (line) => mediaLog.push(line) }),
   buildVoiceRoomPage(),
   startPulseAudio(),
 ]);
-const site = await serveStatic(dir);
+const site = await serveStatic(dir, undefined, sitePort());
 const room = await lounge(service.origin);
 const { ids } = room;
 const grantFor = (username: string) => room.grant(username);
 
 const browser = await launchChromium(voicePersonSwitches(speech));
+await benchDisplay();
 const app = await launchDesktopApp({ serviceOrigin: service.origin, env: { PULSE_SERVER: pulse.server } });
 const player = pulse.play(speech);
 try {

@@ -1,47 +1,25 @@
 // Time to the interactive login screen and from "Sign in" to the signed-in stage in the real desktop
 // app (driven by WebKitWebDriver under Xvfb), beside the floor of this stack: a bare WebKitGTK window
-// loading the same built page from disk (first frame with content, as bench/startup.sh measures it).
+// drawing the same login screen with the app's settings (the login form on screen, as bench/startup.sh measures it).
 // Run: node_modules/.bin/tsx bench/login-timing.mts [runs]     (needs ./scripts/build.sh first)
 import { execFileSync, spawn } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startService } from '../devservice/src/index.ts';
-import { ensureDisplay, freePort, repoRoot, stopDisplay } from '../tests/e2e/desktop/launch.ts';
+import { freePort } from '../tests/e2e/desktop/launch.ts';
 import { WebDriverClient } from '../tests/e2e/desktop/webdriver.ts';
+import { appBinary as binary, ensureAppBuild, parseFigures, prepareFloor } from './bareWindow.mts';
+import { arg, benchDisplay, startBenchService, stopBenchDisplay } from './launch.mts';
 import { median } from './stats.mts';
 
-const runs = Number(process.argv[2] ?? 5);
-const build = process.env.VESMARO_BUILD_DIR ?? join(repoRoot, 'build');
-const binary = join(build, 'vesmaro');
-if (!existsSync(binary)) throw new Error('build first: ./scripts/build.sh');
-const out = join(build, 'bench');
-mkdirSync(out, { recursive: true });
-const pkg = (args: string) => execFileSync('pkg-config', args.split(' '), { encoding: 'utf8' }).trim().split(/\s+/);
-execFileSync('g++', [
-  '-O2',
-  '-std=c++20',
-  '-o',
-  join(out, 'first_paint'),
-  join(repoRoot, 'bench/first_paint.cpp'),
-  ...pkg('--cflags --libs x11'),
-]);
-execFileSync('gcc', [
-  '-O2',
-  '-o',
-  join(out, 'bare_window'),
-  join(repoRoot, 'bench/bare_window.c'),
-  ...pkg('--cflags --libs gtk+-3.0 webkit2gtk-4.1'),
-]);
-const page = join(out, 'page');
-rmSync(page, { recursive: true, force: true });
-cpSync(join(build, 'web-dist'), page, { recursive: true });
-writeFileSync(join(page, 'index.html'), readFileSync(join(page, 'index.html'), 'utf8').replaceAll('"/', '"./'));
+const runs = Number(arg('runs', process.argv[2] && /^\d+$/.test(process.argv[2]) ? process.argv[2] : '5'));
+ensureAppBuild();
+const floor = prepareFloor();
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-const display = await ensureDisplay();
-const service = await startService({ port: 0, scenario: 'demo', control: true });
+const display = await benchDisplay();
+const service = await startBenchService();
 const baseEnv = { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' } as Record<string, string>;
 delete baseEnv.WAYLAND_DISPLAY;
 
@@ -49,15 +27,12 @@ function bareFirstPaint(): number {
   const data = mkdtempSync(join(tmpdir(), 'vesmaro-bench-'));
   try {
     // Its own D-Bus session, like the app under the driver: without one, start-up waits on time-outs.
-    const line = execFileSync(
-      'dbus-run-session',
-      ['--', join(out, 'first_paint'), '20000', '200', join(out, 'bare_window'), `file://${page}/index.html`],
-      {
-        env: { ...baseEnv, XDG_DATA_HOME: join(data, 'd'), XDG_CACHE_HOME: join(data, 'c') },
-        encoding: 'utf8',
-      },
-    );
-    return Number(/paint_ms=(\d+)/.exec(line)![1]);
+    const line = execFileSync('dbus-run-session', ['--', floor.firstPaint, '20000', '1000', ...floor.bareCommand], {
+      env: { ...baseEnv, XDG_DATA_HOME: join(data, 'd'), XDG_CACHE_HOME: join(data, 'c') },
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
+    return parseFigures(line.split('\n').find((l) => l.includes('paint_ms=')) ?? '').form_ms;
   } finally {
     rmSync(data, { recursive: true, force: true });
   }
@@ -126,15 +101,15 @@ for (let i = 1; i <= runs; i++) {
   const r = await appRun();
   login.push(r.login);
   signIn.push(r.signIn);
-  console.log(`run ${i}: bare first paint ${bare.at(-1)} ms, app login ready ${r.login.toFixed(0)} ms, sign-in ${r.signIn.toFixed(0)} ms`);
+  console.log(`run ${i}: bare login form ${bare.at(-1)} ms, app login ready ${r.login.toFixed(0)} ms, sign-in ${r.signIn.toFixed(0)} ms`);
 }
 await service.close();
-stopDisplay();
+stopBenchDisplay();
 const b = median(bare);
 const l = median(login);
 console.log();
 console.log(`medians over ${runs} runs`);
-console.log(`bare WebKitGTK window, process start -> first content frame: ${b.toFixed(0)} ms`);
+console.log(`bare WebKitGTK window, process start -> login form on screen: ${b.toFixed(0)} ms`);
 console.log(`app, process start -> interactive login screen:           ${l.toFixed(0)} ms (${(l / b).toFixed(2)}x the floor; goal 1.3x)`);
 console.log(`app, "Sign in" -> signed-in stage:                        ${median(signIn).toFixed(0)} ms`);
 console.log('(the app figure also carries the WebDriver session set-up and a 10 ms polling step)');

@@ -13,12 +13,13 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { startService } from '../devservice/src/index.ts';
+import { openVoicePerson, serveFrontEnd, servicePort } from './launch.mts';
+import { readWorld } from '../tests/e2e/support/voice.ts';
+import { median, printFigures } from './stats.mts';
 import { launchChromium, voicePersonSwitches } from '../tests/e2e/support/chromium.ts';
-import { openSignedIn, type Person } from '../tests/e2e/browser/people.ts';
+import type { Person } from '../tests/e2e/browser/people.ts';
 import { keepPeerConnections, videoFigures } from '../tests/e2e/browser/voice/appVoice.ts';
-import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
-import { testOutput, webDist } from '../tests/e2e/support/paths.ts';
-import { serveStatic } from '../tests/e2e/support/staticServer.ts';
+import { testOutput } from '../tests/e2e/support/paths.ts';
 
 const RUNS = 7;
 const dir = join(testOutput, 'bench-screenshare');
@@ -26,35 +27,20 @@ mkdirSync(dir, { recursive: true });
 const silence = join(dir, 'silence.wav');
 execFileSync('sox', ['-V1', '-n', '-r', '48000', '-c', '1', '-b', '16', silence, 'trim', '0', '2']);
 
-ensureWebBuild();
-const service = await startService({ port: 0, scenario: 'demo', control: true, mediaLog: () => {} });
-const site = await serveStatic(webDist);
-const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
-const deep = world.servers.find((s: { name: string }) => s.name === 'Deep Circuit');
-const lounge: string = deep.channels.find((c: { name: string }) => c.name === 'Lounge').id;
-const userIds: Record<string, string> = Object.fromEntries(world.users.map((u: { username: string; id: string }) => [u.username, u.id]));
+// The service with its media stand-in (its log left aside), the front end, and the demo world's Lounge.
+const service = await startService({ port: servicePort(), scenario: 'demo', control: true, mediaLog: () => {} });
+const site = await serveFrontEnd();
+const world = await readWorld(service.origin);
+const lounge = world.server('Deep Circuit').channel('Lounge');
+const userIds = world.ids;
 
 const launch = () => launchChromium(voicePersonSwitches(silence));
 const publisherBrowser = await launch();
 const viewerBrowser = await launch();
 
-async function open(browser: Browser, username: string): Promise<Person> {
-  const person = await openSignedIn(browser, site.origin, service.origin, username, {
-    config: { exposeVoice: true },
-    prepare: async (context) => {
-      // The page functions below are compiled by tsx, which names functions through a helper of its own.
-      await context.addInitScript('self.__name = (target) => target;');
-      await context.addInitScript(keepPeerConnections);
-    },
-  });
-  await person.page.locator('.dock-server').first().waitFor({ timeout: 30_000 });
-  return person;
-}
+const open = (browser: Browser, username: string): Promise<Person> =>
+  openVoicePerson(browser, site, service, username, [keepPeerConnections], false);
 
-const median = (values: number[]) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : Number.NaN;
-};
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 async function until<T>(what: string, check: () => Promise<T | undefined | false>, timeoutMs = 20_000): Promise<T> {
   const deadline = Date.now() + timeoutMs;
@@ -195,12 +181,4 @@ for (const [resolution, frameRate, maxBitrate] of [
 await Promise.all([publisherBrowser.close(), viewerBrowser.close()]);
 await Promise.all([site.close(), service.close()]);
 
-const widths = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length), ['figure', 'measured', 'goal'][i].length));
-const line = (r: string[]) =>
-  `| ${r
-    .slice(0, 3)
-    .map((c, i) => c.padEnd(widths[i]))
-    .join(' | ')} | ${r[3] ?? ''}`;
-console.log(line(['figure', 'measured', 'goal', 'details']));
-console.log(`|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`);
-for (const r of rows) console.log(line(r));
+printFigures(rows);

@@ -14,3 +14,16 @@ export const median = (values: number[]): number => {
 
 /** Milliseconds with one decimal. */
 export const ms = (value: number): string => `${value.toFixed(1)} ms`;
+
+/** Prints rows of [figure, measured, goal, details] as a Markdown table, the first three columns aligned. */
+export function printFigures(rows: string[][]): void {
+  const widths = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length), ['figure', 'measured', 'goal'][i].length));
+  const line = (r: string[]) =>
+    `| ${r
+      .slice(0, 3)
+      .map((c, i) => c.padEnd(widths[i]))
+      .join(' | ')} | ${r[3] ?? ''}`;
+  console.log(line(['figure', 'measured', 'goal', 'details']));
+  console.log(`|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`);
+  for (const r of rows) console.log(line(r));
+}

@@ -1,44 +1,45 @@
-// The channel timeline at scale, in Chromium against the local service on loopback. For 1,000 and 10,000
-// messages loaded into one channel (seeded through the service's control interface, then paged back in the
-// app to the first message): the page's element count, the 95th-percentile frame time while scrolling
-// through the history, the JS heap, and the time to show the channel again after another one was open.
-// Then the time from pressing Enter in one person's composer to the message on another person's screen.
+// The channel timeline at scale, in Chromium and in the desktop app (WebKitGTK through WebKitWebDriver) in one
+// run, against the local service on loopback. For 1,000 and 10,000 messages loaded into one channel (seeded
+// through the service's control interface, then paged back in the app to the first message): the page's element
+// count, the 95th-percentile frame time while the history scrolls 120 px a frame, the JS heap (Chromium), and the
+// time to show the channel again after another one was open, to its newest row *visible on screen* (checked
+// every animation frame). Then the time from pressing Enter in one person's composer (Chromium) to the message
+// visible on another person's screen, in each engine (the garbage per streamed message is bench/garbage.mts's).
+// Every figure is printed with the desktop / Chromium ratio.
 // Goals: elements independent of the message count (< 5,000), p95 frame < 33 ms, heap < 60 MB at 10,000,
-// switch-back < 100 ms (to the newest row visible on screen); send-to-seen median <= 50 ms; <= 20 KB allocated
-// per streamed message.
-// Run: node_modules/.bin/tsx bench/timeline.mts [--sizes 1000,10000] [--sends 30] [--streamed 40] [--allocators]
+// switch-back < 100 ms (to the newest row visible on screen) in both engines; send-to-seen median <= 50 ms.
+// Run: node_modules/.bin/tsx bench/timeline.mts [--sizes 1000,10000] [--sends 30]
+//   [--engine chromium|desktop|both] [--service-port N] [--site-port N] [--display :N]   (desktop: build/vesmaro)
 import type { Page } from 'playwright-core';
-import { launchChromium } from '../tests/e2e/support/chromium.ts';
-import { ensureWebBuild } from '../tests/e2e/support/buildWeb.ts';
-import { webDist } from '../tests/e2e/support/paths.ts';
-import { startTestService } from '../tests/e2e/support/service.ts';
-import { serveStatic } from '../tests/e2e/support/staticServer.ts';
-import { openChannel, openSignedIn } from '../tests/e2e/browser/people.ts';
-import { ms, percentile } from './stats.mts';
+import { poll } from '../tests/e2e/scenarios/driver.ts';
+import {
+  arg,
+  benchDisplay,
+  clickToShown,
+  engines,
+  launchChromium,
+  newestMessageShown,
+  ON_SCREEN,
+  openSignedIn,
+  ratio,
+  serveFrontEnd,
+  startBenchService,
+  stopBenchDisplay,
+  type BenchApp,
+  type EngineName,
+} from './launch.mts';
+import { median, ms, percentile } from './stats.mts';
 
-const arg = (name: string, fallback: string) => {
-  const index = process.argv.indexOf(`--${name}`);
-  return index >= 0 ? process.argv[index + 1] : fallback;
-};
 const sizes = arg('sizes', '1000,10000').split(',').map(Number);
 const sends = Number(arg('sends', '30'));
-const streamed = Number(arg('streamed', '40'));
-/** Lists the functions that allocated most while the messages streamed in (and while idle). */
-const allocators = process.argv.includes('--allocators');
+const engineNames = engines();
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** Opens the app for a demo user; page functions compiled by tsx call its `__name` helper, given here too. */
-async function person(username: string) {
-  const opened = await openSignedIn(browser, site.origin, service.origin, username);
-  const helper = 'window.__name = (f) => f;';
-  await opened.context.addInitScript({ content: helper });
-  await opened.page.evaluate(helper);
-  return opened;
-}
-
-ensureWebBuild();
-const service = await startTestService();
-const site = await serveStatic(webDist);
+if (engineNames.includes('desktop')) await benchDisplay();
+const service = await startBenchService();
+const site = await serveFrontEnd();
 const browser = await launchChromium(['--js-flags=--expose-gc', '--enable-precise-memory-info']);
+const open = (engine: EngineName, username = 'demo') => openSignedIn(engine, { service, site, browser }, username);
 
 function control<T>(method: string, path: string, body?: unknown) {
   return service.control<T>(method, path, body);
@@ -47,8 +48,14 @@ function control<T>(method: string, path: string, body?: unknown) {
 const users = await control<{ id: string; username: string }[]>('GET', 'users');
 const idOf = (name: string) => users.find((user) => user.username === name)!.id;
 
+interface Seeded {
+  name: string;
+  general: string;
+  quiet: string;
+}
+
 /** A server of demo and ayla named `name` with `count` messages in #general and a second channel #quiet. */
-async function seededServer(name: string, count: number): Promise<string> {
+async function seededServer(name: string, count: number): Promise<Seeded> {
   const created = await control<{ server: { id: string }; channels: { id: string; type: string; name: string }[] }>('POST', 'servers', {
     name,
     ownerUsername: 'demo',
@@ -56,11 +63,13 @@ async function seededServer(name: string, count: number): Promise<string> {
   });
   const general = created.channels.find((channel) => channel.type === 'text')!;
   const session = await control<{ accessToken: string }>('POST', 'sessions', { username: 'demo' });
-  await fetch(`${service.origin}/api/servers/${created.server.id}/channels`, {
-    method: 'POST',
-    headers: { Authorization: `Bearer ${session.accessToken}`, 'Content-Type': 'application/json' },
-    body: JSON.stringify({ name: 'quiet', type: 'text' }),
-  });
+  const quiet = (await (
+    await fetch(`${service.origin}/api/servers/${created.server.id}/channels`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${session.accessToken}`, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ name: 'quiet', type: 'text' }),
+    })
+  ).json()) as { id: string };
   await control('POST', 'streams', {
     channelId: general.id,
     authorId: idOf('ayla'),
@@ -71,52 +80,64 @@ async function seededServer(name: string, count: number): Promise<string> {
   for (;;) {
     const streams = await control<unknown[]>('GET', 'streams');
     if (streams.length === 0) break;
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    await sleep(200);
   }
-  return general.id;
+  return { name, general: general.id, quiet: quiet.id };
+}
+
+const channelRow = (id: string) => `.channel-row[data-channel-id="${id}"]`;
+
+/** Opens a channel of a seeded server through the navigation and waits until its list is placed. */
+async function openChannel(app: BenchApp, server: string, channelId: string, channelName: string): Promise<void> {
+  await app.driver.click(`.dock-server[aria-label="${server}"]`);
+  await app.driver.click(channelRow(channelId));
+  await app.driver.waitFor('.channel-view .channel-header-name', { text: channelName, timeoutMs: 20_000 });
+  await app.driver.waitFor('.channel-view .message-row', { timeoutMs: 20_000 });
+  await app.driver.waitFor('.channel-view .timeline.is-placing', { gone: true, timeoutMs: 20_000 });
 }
 
 /** Pages back to the first message; answers the seconds it took. */
-async function loadEverything(page: Page): Promise<number> {
-  const started = Date.now();
-  const scroller = page.locator('.timeline-scroller');
-  while ((await page.locator('.timeline-load-more, .timeline-loading').count()) > 0) {
-    await scroller.evaluate((element) => element.scrollTo(0, 0));
-    await page.waitForTimeout(20);
-  }
-  return (Date.now() - started) / 1000;
+function loadEverything(app: BenchApp): Promise<number> {
+  return app.run<number>(
+    `new Promise((resolve) => {
+      const started = performance.now();
+      const step = () => {
+        if (!document.querySelector('.timeline-load-more, .timeline-loading')) return resolve((performance.now() - started) / 1000);
+        document.querySelector('.channel-view .timeline-scroller').scrollTo(0, 0);
+        setTimeout(step, 20);
+      };
+      step();
+    })`,
+    600_000,
+  );
 }
 
-/** Frame times while the history is scrolled down from its start with the mouse wheel, one notch a frame. */
-async function scrollFrames(page: Page): Promise<number[]> {
-  await page.locator('.timeline-scroller').evaluate((element) => element.scrollTo(0, 0));
-  await page.waitForTimeout(300);
-  await page.evaluate(() => {
-    const frames: number[] = [];
-    let last = performance.now();
-    const tick = (now: number) => {
-      frames.push(now - last);
-      last = now;
-      (window as unknown as { __frames: number[] }).__frames = frames;
-      if (frames.length < 100_000 && !(window as unknown as { __stop?: boolean }).__stop) requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  });
-  const box = (await page.locator('.timeline-scroller').boundingBox())!;
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  for (let i = 0; i < 300; i++) {
-    await page.mouse.wheel(0, 120);
-    await page.waitForTimeout(16);
-  }
-  await page.waitForTimeout(200);
-  return page.evaluate(() => {
-    (window as unknown as { __stop: boolean }).__stop = true;
-    return (window as unknown as { __frames: number[] }).__frames.slice(2);
-  });
+/** Frame times while the history is scrolled down from its start, 120 px (a wheel notch) a frame for 300 frames. */
+function scrollFrames(app: BenchApp): Promise<number[]> {
+  return app.run<number[]>(
+    `new Promise((resolve) => {
+      const scroller = document.querySelector('.channel-view .timeline-scroller');
+      scroller.scrollTo(0, 0);
+      setTimeout(() => {
+        const frames = [];
+        let last = performance.now();
+        const tick = (now) => {
+          frames.push(now - last);
+          last = now;
+          if (frames.length >= 300) return resolve(frames.slice(2));
+          scroller.scrollBy(0, 120);
+          requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      }, 300);
+    })`,
+    300_000,
+  );
 }
 
-async function heapMb(page: Page): Promise<number> {
-  return page.evaluate(async () => {
+async function heapMb(app: BenchApp): Promise<number | undefined> {
+  if (!app.page) return undefined; // WebKit gives a page no reading of its heap
+  return app.page.evaluate(async () => {
     (window as unknown as { gc?: () => void }).gc?.();
     await new Promise((resolve) => setTimeout(resolve, 100));
     return (performance as unknown as { memory: { usedJSHeapSize: number } }).memory.usedJSHeapSize / 1024 / 1024;
@@ -130,195 +151,169 @@ interface SwitchTimes {
 }
 
 /**
- * From the click on the channel to its rows in the page and to its newest row visible on screen, after another
- * channel was shown. Checked every frame: the newest row (the last the list drew) counts once neither it nor an
- * ancestor is hidden and its box lies inside the scroller's and the window's visible area; the virtual list keeps
- * freshly drawn rows hidden until it has placed them, so being in the page says little.
+ * From the click on #general to its rows in the page and to its newest row visible on screen, after #quiet was
+ * shown; median of 5.
  */
-async function switchBack(page: Page, from: string, to: string): Promise<SwitchTimes> {
+async function switchBack(app: BenchApp, seeded: Seeded): Promise<SwitchTimes> {
   const runs: SwitchTimes[] = [];
+  const inPageAndShown = `(() => {
+    let inPage = -1;
+    const newest = ${newestMessageShown('general')};
+    return (onScreen, now) => {
+      const header = document.querySelector('.channel-view .channel-header-name');
+      if (header && header.textContent === 'general' && inPage < 0 && document.querySelector('.channel-view .message-row')) inPage = now;
+      return inPage >= 0 && newest(onScreen) ? { inPage } : null;
+    };
+  })()`;
   for (let run = 0; run < 5; run++) {
-    await page.locator('.channel-row', { has: page.locator('.channel-name', { hasText: new RegExp(`^${from}$`) }) }).click();
-    await page.locator('.channel-header-name', { hasText: from }).waitFor();
-    await page.waitForTimeout(200);
-    const target = page.locator('.channel-row', { has: page.locator('.channel-name', { hasText: new RegExp(`^${to}$`) }) });
-    const handle = await target.elementHandle();
-    runs.push(
-      await page.evaluate(
-        ([button, name]) =>
-          new Promise<SwitchTimes>((resolve, reject) => {
-            const start = performance.now();
-            let inPage = -1;
-            const newestVisible = (): boolean => {
-              const scroller = document.querySelector<HTMLElement>('.channel-view .timeline-scroller');
-              const rows = scroller?.querySelectorAll<HTMLElement>('.message-row');
-              const newest = rows?.[rows.length - 1];
-              if (!scroller || !newest) return false;
-              if (!newest.checkVisibility({ visibilityProperty: true, opacityProperty: true })) return false;
-              const box = newest.getBoundingClientRect();
-              const view = scroller.getBoundingClientRect();
-              return (
-                box.height > 0 && box.top >= view.top - 1 && box.bottom <= view.bottom + 1 && box.bottom <= innerHeight && box.top >= 0
-              );
-            };
-            const frame = () => {
-              const now = performance.now() - start;
-              const header = document.querySelector('.channel-view .channel-header-name');
-              if (header?.textContent === name) {
-                if (inPage < 0 && document.querySelector('.channel-view .message-row')) inPage = now;
-                if (inPage >= 0 && newestVisible()) return resolve({ inPage, visible: now });
-              }
-              if (now > 10_000) return reject(new Error('the channel did not show its newest message'));
-              requestAnimationFrame(frame);
-            };
-            (button as HTMLElement).click();
-            requestAnimationFrame(frame);
-          }),
-        [handle, to] as const,
-      ),
+    await app.driver.click(channelRow(seeded.quiet));
+    await app.driver.waitFor('.channel-view .channel-header-name', { text: 'quiet' });
+    await sleep(200);
+    const shown = await app.run<{ ms: number; detail: { inPage: number } }>(
+      clickToShown(channelRow(seeded.general), inPageAndShown, 10_000),
     );
+    runs.push({ inPage: shown.detail.inPage, visible: shown.ms });
   }
-  return {
-    inPage: percentile(
-      runs.map((r) => r.inPage),
-      0.5,
-    ),
-    visible: percentile(
-      runs.map((r) => r.visible),
-      0.5,
-    ),
-  };
+  return { inPage: median(runs.map((r) => r.inPage)), visible: median(runs.map((r) => r.visible)) };
 }
 
-console.log('Timeline at scale (Chromium, software rendering, loopback)');
+const elementCount = (app: BenchApp) => app.driver.evaluate<number>('return document.getElementsByTagName("*").length');
+
+interface ScaleFigures {
+  elements: number;
+  rows: number;
+  elementsAfter: number;
+  p95: number;
+  p50: number;
+  frames: number;
+  heap?: number;
+  loadSeconds: number;
+  back: SwitchTimes;
+}
+
+console.log(`Timeline at scale (${engineNames.join(' and ')}, software rendering, loopback)`);
+const scale = new Map<string, Map<EngineName, ScaleFigures>>();
 for (const size of sizes) {
-  const name = `Bench ${size}`;
   const seedStart = Date.now();
-  await seededServer(name, size);
-  const viewer = await person('demo');
-  const page = viewer.page;
-  await openChannel(page, name, 'general');
-  const loadSeconds = await loadEverything(page);
-  const rows = await page.evaluate(() => document.querySelectorAll('.message-row').length);
-  const elements = await page.evaluate(() => document.getElementsByTagName('*').length);
-  const frames = await scrollFrames(page);
-  const heap = await heapMb(page);
-  const back = await switchBack(page, 'quiet', 'general');
-  const elementsAfter = await page.evaluate(() => document.getElementsByTagName('*').length);
-  console.log(
-    `${String(size).padStart(6)} messages: seeded in ${((Date.now() - seedStart) / 1000 - loadSeconds).toFixed(1)} s, paged back in ${loadSeconds.toFixed(1)} s; ` +
-      `elements ${elements} (rows in page ${rows}, after switching ${elementsAfter}; goal < 5000), ` +
-      `frame p95 ${ms(percentile(frames, 0.95))} p50 ${ms(percentile(frames, 0.5))} over ${frames.length} frames (goal < 33 ms), ` +
-      `heap ${heap.toFixed(1)} MB (goal < 60 MB at 10,000), switch-back median: rows in page ${ms(back.inPage)}, newest visible ${ms(back.visible)} (goal < 100 ms)`,
-  );
-  await viewer.close();
-}
-
-// Garbage per streamed message: ayla's messages arrive through the service one by one while demo reads the end
-// of the channel; a sampling heap profile that keeps the samples of collected objects too sums what the page
-// allocated. Goal: <= 20 KB per message.
-if (streamed > 0) {
-  const name = 'Bench stream';
-  const channelId = await seededServer(name, 100);
-  const reader = await person('demo');
-  await openChannel(reader.page, name, 'general');
-  const cdp = await reader.context.newCDPSession(reader.page);
-  await cdp.send('HeapProfiler.enable');
-  await reader.page.waitForTimeout(1000);
-  const post = async (n: number) => {
-    const text = `stream ${n}`;
-    await control('POST', 'messages', { channelId, authorId: idOf('ayla'), content: text });
-    await reader.page.locator('.channel-view .message-content', { hasText: new RegExp(`^stream ${n}$`) }).waitFor();
-    await reader.page.waitForTimeout(100);
-  };
-  for (let n = 0; n < 5; n++) await post(n);
-  interface ProfileNode {
-    callFrame: { functionName: string; url: string; lineNumber: number; columnNumber: number };
-    selfSize: number;
-    children: ProfileNode[];
-  }
-  /** Bytes the page allocated while `work` ran, collected objects included. */
-  const allocated = async (work: () => Promise<void>): Promise<number> => {
-    await cdp.send('HeapProfiler.startSampling', {
-      samplingInterval: 256,
-      includeObjectsCollectedByMajorGC: true,
-      includeObjectsCollectedByMinorGC: true,
-    } as never);
-    await work();
-    const { profile } = (await cdp.send('HeapProfiler.stopSampling')) as { profile: { samples: { size: number }[]; head: ProfileNode } };
-    if (allocators) {
-      // The functions that allocated most, by their own allocations.
-      const by = new Map<string, number>();
-      const walk = (node: ProfileNode) => {
-        const frame = node.callFrame;
-        const here = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber}:${frame.columnNumber}`;
-        by.set(here, (by.get(here) ?? 0) + node.selfSize);
-        for (const child of node.children) walk(child);
+  const seeded = await seededServer(`Bench ${size}`, size);
+  const seededIn = (Date.now() - seedStart) / 1000;
+  const bySize = new Map<EngineName, ScaleFigures>();
+  scale.set(String(size), bySize);
+  for (const engine of engineNames) {
+    const viewer = await open(engine);
+    try {
+      await openChannel(viewer, seeded.name, seeded.general, 'general');
+      const loadSeconds = await loadEverything(viewer);
+      const rows = await viewer.driver.evaluate<number>("return document.querySelectorAll('.message-row').length");
+      const elements = await elementCount(viewer);
+      const frames = await scrollFrames(viewer);
+      const heap = await heapMb(viewer);
+      const back = await switchBack(viewer, seeded);
+      const figures: ScaleFigures = {
+        elements,
+        rows,
+        elementsAfter: await elementCount(viewer),
+        p95: percentile(frames, 0.95),
+        p50: percentile(frames, 0.5),
+        frames: frames.length,
+        heap,
+        loadSeconds,
+        back,
       };
-      walk(profile.head);
-      for (const [where, bytes] of [...by].sort((a, b) => b[1] - a[1]).slice(0, 20))
-        console.log(`  ${(bytes / 1024).toFixed(0).padStart(6)} KB ${where}`);
+      bySize.set(engine, figures);
+      console.log(
+        `[${engine}] ${String(size).padStart(6)} messages: seeded in ${seededIn.toFixed(1)} s, paged back in ${loadSeconds.toFixed(1)} s; ` +
+          `elements ${elements} (rows in page ${rows}, after switching ${figures.elementsAfter}; goal < 5000), ` +
+          `frame p95 ${ms(figures.p95)} p50 ${ms(figures.p50)} over ${figures.frames} frames (goal < 33 ms), ` +
+          `heap ${heap === undefined ? 'n/a' : `${heap.toFixed(1)} MB`} (goal < 60 MB at 10,000), ` +
+          `switch-back median: rows in page ${ms(back.inPage)}, newest visible ${ms(back.visible)} (goal < 100 ms)`,
+      );
+    } catch (error) {
+      console.error(`[${engine}] ${size} messages failed: ${(error as Error).message.slice(0, 500)}`);
+    } finally {
+      await viewer.close();
     }
-    return profile.samples.reduce((sum, sample) => sum + sample.size, 0);
-  };
-  const startedAt = Date.now();
-  const total = await allocated(async () => {
-    for (let n = 5; n < 5 + streamed; n++) await post(n);
-  });
-  // The same time with nothing arriving but the same waiting for a row: the page's (and the driver's) own share.
-  const spent = Date.now() - startedAt;
-  const idle = await allocated(async () => {
-    const until = Date.now() + spent;
-    while (Date.now() < until) {
-      await reader.page.locator('.channel-view .message-content', { hasText: new RegExp(`^stream ${4 + streamed}$`) }).waitFor();
-      await reader.page.waitForTimeout(100);
-    }
-  });
-  const kb = (bytes: number) => `${(bytes / streamed / 1024).toFixed(1)} KB`;
-  console.log(`allocated per streamed message over ${streamed}: ${kb(total - idle)} beyond idle (goal <= 20 KB; with idle ${kb(total)})`);
-  await reader.close();
+  }
 }
 
-// Send to seen: demo presses Enter, ayla's screen shows the row. Both pages run in one browser, so their
-// performance.timeOrigin + now() share a clock.
+// Send to seen: demo presses Enter in Chromium, ayla's screen (in each engine) shows the row: the newest row
+// holds the text and is on screen, checked every animation frame. Both sides read the system clock (Date.now()).
+const sendFigures = new Map<EngineName, number[]>();
 if (sends > 0) {
-  const name = 'Bench sends';
-  await seededServer(name, 20);
-  const sender = await person('demo');
-  const receiver = await person('ayla');
-  await Promise.all([openChannel(sender.page, name, 'general'), openChannel(receiver.page, name, 'general')]);
-  await receiver.page.evaluate(() => {
-    const seen: Record<string, number> = {};
-    (window as unknown as { __seen: Record<string, number> }).__seen = seen;
-    new MutationObserver(() => {
-      for (const element of document.querySelectorAll('.message-content')) {
-        const text = element.textContent ?? '';
-        if (text.startsWith('ping ') && !(text in seen)) seen[text] = performance.timeOrigin + performance.now();
+  const seeded = await seededServer('Bench sends', 20);
+  const sender = await open('chromium');
+  await openChannel(sender, seeded.name, seeded.general, 'general');
+  const page: Page = sender.page!;
+  for (const engine of engineNames) {
+    const receiver = await open(engine, 'ayla');
+    try {
+      await openChannel(receiver, seeded.name, seeded.general, 'general');
+      await receiver.driver.evaluate(`
+        const onScreen = ${ON_SCREEN};
+        const seen = {};
+        window.__seen = seen;
+        const frame = () => {
+          const rows = document.querySelectorAll('.channel-view .timeline-scroller .message-row');
+          const newest = rows[rows.length - 1];
+          const text = newest ? (newest.querySelector('.message-content')?.textContent ?? '') : '';
+          if (text.startsWith('ping ') && !(text in seen) && onScreen(newest)) seen[text] = Date.now();
+          requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+        return true;`);
+      const input = page.locator('.composer-input');
+      const latencies: number[] = [];
+      for (let i = 0; i < sends; i++) {
+        const text = `ping ${engine} ${i}`;
+        await input.fill(text);
+        const sentAt = await input.evaluate((element) => {
+          const at = Date.now();
+          element.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+          return at;
+        });
+        const seenAt = await poll(
+          `${text} on ${engine}'s screen`,
+          () =>
+            receiver.driver.evaluate<number | null>(`return window.__seen[${JSON.stringify(text)}] ?? null`).then((v) => v ?? undefined),
+          20_000,
+        );
+        latencies.push(seenAt - sentAt);
+        await page.waitForFunction(() => (document.querySelector('.composer-input') as HTMLTextAreaElement).value === '');
       }
-    }).observe(document.body, { childList: true, subtree: true, characterData: true });
-  });
-  const input = sender.page.locator('.composer-input');
-  const latencies: number[] = [];
-  for (let i = 0; i < sends; i++) {
-    const text = `ping ${i}`;
-    await input.fill(text);
-    const sentAt = await input.evaluate((element) => {
-      const at = performance.timeOrigin + performance.now();
-      element.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
-      return at;
-    });
-    await receiver.page.waitForFunction((t) => t in (window as unknown as { __seen: Record<string, number> }).__seen, text);
-    const seenAt = await receiver.page.evaluate((t) => (window as unknown as { __seen: Record<string, number> }).__seen[t], text);
-    latencies.push(seenAt - sentAt);
-    await sender.page.waitForFunction(() => (document.querySelector('.composer-input') as HTMLTextAreaElement).value === '');
+      sendFigures.set(engine, latencies);
+      console.log(
+        `[${engine}] send to seen over ${sends} messages: median ${ms(percentile(latencies, 0.5))} (goal <= 50 ms), p95 ${ms(percentile(latencies, 0.95))}`,
+      );
+    } catch (error) {
+      console.error(`[${engine}] send to seen failed: ${(error as Error).message.slice(0, 500)}`);
+    } finally {
+      await receiver.close();
+    }
   }
-  console.log(
-    `send to seen over ${sends} messages: median ${ms(percentile(latencies, 0.5))} (goal <= 50 ms), p95 ${ms(percentile(latencies, 0.95))}`,
-  );
   await sender.close();
-  await receiver.close();
 }
 
 await browser.close();
 await site.close();
 await service.close();
+stopBenchDisplay();
+
+if (engineNames.length === 2) {
+  console.log();
+  console.log(`${'desktop / Chromium'.padEnd(34)}${'chromium'.padStart(12)}${'desktop'.padStart(12)}${'ratio'.padStart(9)}`);
+  const line = (label: string, c: number | undefined, d: number | undefined) =>
+    console.log(
+      `${label.padEnd(34)}${(c?.toFixed(1) ?? 'n/a').padStart(12)}${(d?.toFixed(1) ?? 'n/a').padStart(12)}${ratio(d, c).padStart(9)}`,
+    );
+  for (const [size, by] of scale) {
+    const c = by.get('chromium');
+    const d = by.get('desktop');
+    line(`${size}: switch-back visible, ms`, c?.back.visible, d?.back.visible);
+    line(`${size}: switch-back rows in page, ms`, c?.back.inPage, d?.back.inPage);
+    line(`${size}: scroll frame p95, ms`, c?.p95, d?.p95);
+    line(`${size}: elements`, c?.elements, d?.elements);
+  }
+  const c = sendFigures.get('chromium');
+  const d = sendFigures.get('desktop');
+  line('send to seen median, ms', c && percentile(c, 0.5), d && percentile(d, 0.5));
+}

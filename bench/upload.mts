@@ -15,6 +15,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'n
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startService } from '../devservice/src/index.ts';
+import { benchDisplay, servicePort } from './launch.mts';
 import { launchDesktopApp, stopDisplay } from '../tests/e2e/desktop/launch.ts';
 import { STAGED_PIECE_BYTES } from '../web/desktop/transfer.ts';
 import { median } from './stats.mts';
@@ -97,7 +98,7 @@ async function firstTextChannel(origin: string, token: string): Promise<string> 
 const run = promisify(execFile);
 
 async function main() {
-  const service = await startService({ port: 0, scenario: 'demo', control: true });
+  const service = await startService({ port: servicePort(), scenario: 'demo', control: true });
   const work = mkdtempSync(join(tmpdir(), 'vesmaro-bench-'));
   const figures: Figure[] = [];
   try {
@@ -139,6 +140,7 @@ async function main() {
     }
     figures.push(curl);
 
+    await benchDisplay();
     const app = await launchDesktopApp({ serviceOrigin: service.origin });
     try {
       // The inline forms of 25 MB take longer than the session's default script time.

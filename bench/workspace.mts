@@ -1,99 +1,105 @@
-// The workspace in Chromium against the local service on loopback: from the click on "Sign in" to the
-// first channel's newest messages on screen, and from a click on another server to its first channel's
-// messages; and the size of the main script. Times are taken inside the page (the click's event time to the
-// animation frame in which the newest message row of the expected channel is in the timeline).
-// Run: node_modules/.bin/tsx bench/workspace.mts [runs]
-import { execFileSync } from 'node:child_process';
+// The workspace in Chromium and in the desktop app (WebKitGTK through WebKitWebDriver) in one run, against the
+// local service on loopback: from the click on "Sign in" to the first channel's newest message visible on screen,
+// and from a click on another server to its first channel's newest message visible (a second time too); and the
+// size of the main script. Times are taken inside the page: it clicks itself and checks every animation frame
+// that the newest message row of the expected channel is drawn on screen (no hidden ancestor, inside the
+// scroller and the window). The front end is the build's (build/web-dist, as the desktop app embeds it), or
+// web/dist built only when a source is newer.
+// Run: node_modules/.bin/tsx bench/workspace.mts [--runs 5] [--engine chromium|desktop|both] [--service-port N]
+//   [--site-port N] [--display :N]   (the desktop engine needs build/vesmaro: scripts/build.sh)
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
-import type { Page } from 'playwright-core';
-import { startService } from '../devservice/src/index.ts';
-import { launchChromium } from '../tests/e2e/support/chromium.ts';
-import { serveStatic } from '../tests/e2e/support/staticServer.ts';
-import { webDir, webDist } from '../tests/e2e/support/paths.ts';
+import { DEMO } from '../tests/e2e/scenarios/loginScenarios.ts';
+import {
+  arg,
+  benchDisplay,
+  engines,
+  frontEnd,
+  launchChromium,
+  newestMessageShown,
+  openApp,
+  ratio,
+  serveFrontEnd,
+  startBenchService,
+  stopBenchDisplay,
+  timeClick,
+  type EngineName,
+} from './launch.mts';
 import { median } from './stats.mts';
 
-const runs = Number(process.argv[2] ?? 7);
+const runs = Number(arg('runs', '5'));
+const engineNames = engines();
 const SIGN_IN_GOAL_MS = 1000;
 const SWITCH_GOAL_MS = 300;
 const SCRIPT_GOAL_KB = 250;
 
-execFileSync('npx', ['vite', 'build', '--logLevel', 'error'], { cwd: webDir, stdio: 'inherit' });
-const html = readFileSync(join(webDist, 'index.html'), 'utf8');
+const dist = frontEnd();
+const html = readFileSync(join(dist, 'index.html'), 'utf8');
 const entry = /<script[^>]+type="module"[^>]+src="\/?([^"]+)"/.exec(html)![1];
-const script = readFileSync(join(webDist, entry));
-const scriptKb = brotliCompressSync(script, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length / 1024;
+const scriptKb = brotliCompressSync(readFileSync(join(dist, entry)), { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length / 1024;
 
-/**
- * Arms a watch in the page: resolves with the milliseconds from the next click on an element matching
- * `clickSelector` to the frame in which the channel view of `channel` shows its newest message row.
- */
-async function timeClickToMessages(page: Page, clickSelector: string, channel: string, click: () => Promise<void>): Promise<number> {
-  // A text body: the bundler that runs this script would rename functions handed to the page.
-  const watch = page.evaluate(`new Promise((resolve) => {
-    const selector = ${JSON.stringify(clickSelector)};
-    const name = ${JSON.stringify(channel)};
-    let clickedAt = -1;
-    document.addEventListener('click', (event) => {
-      if (event.target.closest(selector)) clickedAt = event.timeStamp;
-    }, { capture: true });
-    const shown = () => {
-      const view = document.querySelector('.channel-view');
-      const header = view && view.querySelector('.channel-header-name');
-      const rows = view ? view.querySelectorAll('.message-row') : [];
-      return !!header && header.textContent === name && rows.length > 0 && rows[rows.length - 1].getBoundingClientRect().height > 0;
-    };
-    const check = () => {
-      if (clickedAt >= 0 && shown()) resolve(performance.now() - clickedAt);
-      else requestAnimationFrame(check);
-    };
-    requestAnimationFrame(check);
-  })`) as Promise<number>;
-  await click();
-  return watch;
-}
-
-const service = await startService({ port: 0, scenario: 'demo', control: true });
-const site = await serveStatic(webDist);
+if (engineNames.includes('desktop')) await benchDisplay();
+const service = await startBenchService();
+const site = await serveFrontEnd();
 const browser = await launchChromium();
 
-const signIn: number[] = [];
-const switchCold: number[] = [];
-const switchWarm: number[] = [];
-for (let i = 1; i <= runs; i++) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  await context.addInitScript(`window.__VESMARO_CONFIG__ = ${JSON.stringify({ serviceOrigin: service.origin, webOrigin: site.origin })};`);
-  const page = await context.newPage();
-  await page.goto(site.origin + '/');
-  await page.fill('input[name="identifier"]', 'demo');
-  await page.fill('input[name="password"]', 'vesmaro-demo');
-  signIn.push(await timeClickToMessages(page, 'button.login-submit', 'welcome', () => page.click('button.login-submit')));
-  const to = (server: string, channel: string) =>
-    timeClickToMessages(page, `.dock-server[aria-label="${server}"]`, channel, () => page.click(`.dock-server[aria-label="${server}"]`));
-  switchCold.push(await to('Night Owls', 'late-night-chat'));
-  await to('Deep Circuit', 'welcome');
-  switchWarm.push(await to('Night Owls', 'late-night-chat'));
-  console.log(
-    `run ${i}: sign-in -> messages ${signIn.at(-1)!.toFixed(0)} ms, server switch ${switchCold.at(-1)!.toFixed(0)} ms (again ${switchWarm.at(-1)!.toFixed(0)} ms)`,
-  );
-  await context.close();
+interface Figures {
+  signIn: number[];
+  switchCold: number[];
+  switchWarm: number[];
+}
+const figures = new Map<EngineName, Figures>();
+for (const engine of engineNames) {
+  const f: Figures = { signIn: [], switchCold: [], switchWarm: [] };
+  figures.set(engine, f);
+  for (let i = 1; i <= runs; i++) {
+    const app = await openApp(engine, { service, site, browser });
+    try {
+      await app.driver.waitFor('input[name="identifier"]', { timeoutMs: 30_000 });
+      await app.driver.fill('input[name="identifier"]', DEMO.identifier);
+      await app.driver.fill('input[name="password"]', DEMO.password);
+      f.signIn.push(await timeClick(app, 'button.login-submit', newestMessageShown('welcome')));
+      const to = (server: string, channel: string) => timeClick(app, `.dock-server[aria-label="${server}"]`, newestMessageShown(channel));
+      f.switchCold.push(await to('Night Owls', 'late-night-chat'));
+      await to('Deep Circuit', 'welcome');
+      f.switchWarm.push(await to('Night Owls', 'late-night-chat'));
+      console.log(
+        `[${engine}] run ${i}: sign-in -> messages ${f.signIn.at(-1)!.toFixed(0)} ms, server switch ${f.switchCold.at(-1)!.toFixed(0)} ms (again ${f.switchWarm.at(-1)!.toFixed(0)} ms)`,
+      );
+    } catch (error) {
+      console.error(`[${engine}] run ${i} failed: ${(error as Error).message.slice(0, 500)}`);
+    } finally {
+      await app.close();
+    }
+  }
 }
 
 await browser.close();
 await site.close();
 await service.close();
+stopBenchDisplay();
 
 const verdict = (value: number, goal: number) => (value < goal ? 'meets' : 'MISSES');
+const m = (engine: EngineName, key: keyof Figures) => {
+  const values = figures.get(engine)?.[key] ?? [];
+  return values.length ? median(values) : undefined;
+};
 console.log();
-console.log(`medians over ${runs} runs (Chromium, loopback)`);
+console.log(`medians over ${runs} runs (loopback; to the newest message visible on screen)`);
 console.log(
-  `"Sign in" -> first channel's newest messages:  ${median(signIn).toFixed(0)} ms   (goal < ${SIGN_IN_GOAL_MS} ms: ${verdict(median(signIn), SIGN_IN_GOAL_MS)})`,
+  `${''.padEnd(48)}${engineNames.map((e) => e.padStart(10)).join('')}${engineNames.length === 2 ? 'desktop/chromium'.padStart(18) : ''}`,
 );
-console.log(
-  `click on another server -> its messages:        ${median(switchCold).toFixed(0)} ms   (goal < ${SWITCH_GOAL_MS} ms: ${verdict(median(switchCold), SWITCH_GOAL_MS)})`,
-);
-console.log(`  the same server a second time:                ${median(switchWarm).toFixed(0)} ms`);
+const row = (label: string, key: keyof Figures, goal: number) => {
+  const values = engineNames.map((e) => m(e, key));
+  const cells = values.map((v) => (v === undefined ? 'n/a' : v.toFixed(0)).padStart(10)).join('');
+  const both = engineNames.length === 2 ? ratio(values[1], values[0]).padStart(18) : '';
+  const verdicts = values.map((v, i) => (v === undefined ? '' : `${engineNames[i]} ${verdict(v, goal)}`)).join(', ');
+  console.log(`${label.padEnd(48)}${cells}${both}   (goal < ${goal} ms: ${verdicts})`);
+};
+row('"Sign in" -> first channel\'s newest message, ms', 'signIn', SIGN_IN_GOAL_MS);
+row('click on another server -> its messages, ms', 'switchCold', SWITCH_GOAL_MS);
+row('  the same server a second time, ms', 'switchWarm', SWITCH_GOAL_MS);
 console.log(
   `main script (${entry}), brotli:  ${scriptKb.toFixed(1)} KB   (goal < ${SCRIPT_GOAL_KB} KB: ${verdict(scriptKb, SCRIPT_GOAL_KB)})`,
 );

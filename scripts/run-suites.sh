@@ -44,7 +44,9 @@ vitest_counts() { # json file -> "passed failed"
     const fs = require("fs");
     try {
       const r = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
-      const failedSuites = (r.testResults || []).filter(f => f.status === "failed" && (!f.assertionResults || f.assertionResults.length === 0)).length;
+      // A file that failed without a failed case (a set-up hook that threw, a file that did not
+      // load) counts as one failure: its cases show as skipped or not at all.
+      const failedSuites = (r.testResults || []).filter(f => f.status === "failed" && !(f.assertionResults || []).some(a => a.status === "failed")).length;
       console.log(r.numPassedTests, r.numFailedTests + failedSuites);
     } catch { console.log(0, 1); }' "$1"
 }
@@ -77,28 +79,23 @@ suite_host() {
   record host $((all - failed)) "$failed"
 }
 
-# The host's layout and naming (.clang-format, .clang-tidy) on the files this branch changes.
-suite_style() {
-  echo "=== style"
-  local log="$out/style.log"
-  "$root/scripts/check-host-style.sh" >"$log" 2>&1
-  grep -v '^style:' "$log" | head -n 40
-  local line; line=$(grep -E '^style: [0-9]+ passed, [0-9]+ failed' "$log" | tail -1)
-  if [[ -z "$line" ]]; then record style 0 1; return; fi
-  record style "$(sed -E 's/style: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
+# A check whose log ends with "<name>: N passed, M failed": its other lines shown (40 at most), its counts recorded.
+run_counted_check() {
+  local name=$1 script=$2 log="$out/$1.log"
+  echo "=== $name"
+  "$script" >"$log" 2>&1
+  grep -v "^$name:" "$log" | head -n 40
+  local line; line=$(grep -E "^$name: [0-9]+ passed, [0-9]+ failed" "$log" | tail -1)
+  if [[ -z "$line" ]]; then record "$name" 0 1; return; fi
+  record "$name" "$(sed -E "s/$name: ([0-9]+) passed.*/\1/" <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
 }
+
+# The host's layout and naming (.clang-format, .clang-tidy) on the files this branch changes.
+suite_style() { run_counted_check style "$root/scripts/check-host-style.sh"; }
 
 # The TypeScript linter (eslint.config.mjs) and the layout (.prettierrc.json) on the files this
 # branch changes; scripts/lint-web.sh --all reads the whole tree.
-suite_lint() {
-  echo "=== lint"
-  local log="$out/lint.log"
-  "$root/scripts/lint-web.sh" >"$log" 2>&1
-  grep -v '^lint:' "$log" | head -n 40
-  local line; line=$(grep -E '^lint: [0-9]+ passed, [0-9]+ failed' "$log" | tail -1)
-  if [[ -z "$line" ]]; then record lint 0 1; return; fi
-  record lint "$(sed -E 's/lint: ([0-9]+) passed.*/\1/' <<<"$line")" "$(sed -E 's/.*, ([0-9]+) failed/\1/' <<<"$line")"
-}
+suite_lint() { run_counted_check lint "$root/scripts/lint-web.sh"; }
 
 # The import directions of the front end (web/.dependency-cruiser.cjs) and of the local service
 # (devservice/.dependency-cruiser.cjs): one check per rule.

@@ -216,6 +216,31 @@ TEST(GlobalShortcutFacility, RegistersSendsPressesOnTheChannelAndReleases) {
   EXPECT_TRUE(service->grabbed.empty());
 }
 
+TEST(GlobalShortcutFacility, TheObserverSeesPressesBeforeThePageAndEndedGrabsAsReleases) {
+  Host host;
+  auto service = std::make_shared<FakeShortcuts>();
+  std::vector<std::string> seen;
+  desktop::register_global_shortcut_facility(*host.bridge, service, [&](const std::string& shortcut, bool pressed) {
+    seen.push_back(shortcut + (pressed ? " down" : " up") + " after " + std::to_string(host.scripts.size()));
+  });
+  const Json channel = {{"__vesmaroChannel", 3}};
+  ASSERT_TRUE(
+      host.invoke("plugin:global-shortcut|register", {{"shortcuts", {"Alt+Shift+V", "F8"}}, {"handler", channel}}).ok);
+  host.loop.run_pending();
+  const auto sent = host.scripts.size();
+  service->grabbed["Alt+Shift+V"](true);
+  EXPECT_EQ(seen, std::vector<std::string>{"Alt+Shift+V down after " + std::to_string(sent)})
+      << "the observer runs before anything is sent to the page";
+  host.loop.run_pending();
+  EXPECT_EQ(host.scripts.size(), sent + 1);
+  // Held when its grab ends: nothing else would ever say it went up.
+  ASSERT_TRUE(host.invoke("plugin:global-shortcut|unregister", {{"shortcuts", {"Alt+Shift+V"}}}).ok);
+  host.bridge->page_started();
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].substr(0, 14), "Alt+Shift+V up");
+  EXPECT_EQ(seen[2].substr(0, 5), "F8 up");
+}
+
 TEST(GlobalShortcutFacility, GrabsEndWhenTheNextPageStartsLoading) {
   Host host;
   auto service = std::make_shared<FakeShortcuts>();

@@ -5,6 +5,7 @@ import { useAuthStore } from '../core/session/authStore';
 import { clearSession, getValidAccessToken } from '../core/session/session';
 import { localStorageRefreshTokens, setRefreshTokenStore } from '../core/session/refreshTokenStore';
 import { normaliseUser } from '../core/session/types';
+import { signOut } from '../core/session/signOut';
 import { installKeyringRefreshTokens } from './keyringRefreshTokens';
 import { fakeKeyringHost, type FakeKeyringHost } from './testing/fakeKeyringHost';
 
@@ -53,7 +54,7 @@ describe('the session in the desktop host', () => {
     expect(host.item).toBe('refresh-2');
     expect(localStorage.getItem('refreshToken')).toBeNull();
 
-    await useAuthStore.getState().logout();
+    await signOut();
     await store.settled();
     expect(host.item).toBeNull();
   });

@@ -1,3 +1,4 @@
+import { textOrNull } from '../core/api/fields';
 import { warnFailure } from '../core/diagnostics';
 import { t } from '../core/i18n';
 import { isolateText } from '../core/otherText';
@@ -101,8 +102,6 @@ async function registerNotificationActions(): Promise<boolean> {
     return false;
   }
 }
-
-const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 
 export function notificationTargetFromAction(event: unknown): NotificationTarget | null {
   const extra = (event as { extra?: unknown } | null)?.extra;
@@ -269,7 +268,8 @@ export async function bringWindowToFront(): Promise<void> {
     if (typeof window !== 'undefined') window.focus();
     return;
   }
-  const attempt = (operation: string, args?: Record<string, unknown>) => invoke(`plugin:window|${operation}`, args).catch(() => undefined);
+  const attempt = (operation: string, args?: Record<string, unknown>) =>
+    invoke(`plugin:window|${operation}`, args).catch((error: unknown) => warnFailure(`[notifications] window ${operation} failed`, error));
   if ((await askHost('is_minimized')) === true) await attempt('unminimize');
   await attempt('show');
   await attempt('set_focus');

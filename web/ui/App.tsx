@@ -3,7 +3,7 @@ import { configurationProblem } from '../core/config';
 import { warnFailure } from '../core/diagnostics';
 import { t as translate, useI18n } from '../core/i18n';
 import { setPresence, usePresenceStore } from '../core/presence/presence';
-import { useAuthStore } from '../core/session';
+import { signOut, useAuthStore } from '../core/session';
 import { error as showError } from '../core/toast/toastStore';
 import { AccountSwitchDialog } from '../desktop/AccountSwitchDialog';
 import { DesktopTitleBar } from '../desktop/DesktopTitleBar';
@@ -42,7 +42,7 @@ export function App() {
     let unlisten: (() => void) | null = null;
     listenTrayActions((payload) =>
       handleTrayAction(payload, {
-        signOut: () => useAuthStore.getState().logout(),
+        signOut: () => signOut(),
         setPresence: (presence) =>
           setPresence(presence).catch(() => {
             showError(translate('presence.error.updateFailed'));

@@ -10,7 +10,7 @@ import { useServerStore } from '../core/servers/serverStore';
 import { useSocialStore } from '../core/social/socialStore';
 import { useAuthStore } from '../core/session';
 import { localStorageRefreshTokens, refreshTokenStore, setRefreshTokenStore } from '../core/session/refreshTokenStore';
-import { setSignOutSteps } from '../core/session/signOut';
+import { setSignOutSteps, signOut } from '../core/session/signOut';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
 import { fakeKeyringHost } from '../desktop/testing/fakeKeyringHost';
 import { installFakeBridge } from '../desktop/testing/fakeBridge';
@@ -30,7 +30,7 @@ beforeEach(() => {
 });
 
 afterEach(async () => {
-  await useAuthStore.getState().logout();
+  await signOut();
   vi.restoreAllMocks();
   setSignOutSteps({ leave: [], reset: [] });
   setRefreshTokenStore(localStorageRefreshTokens);
@@ -73,7 +73,7 @@ describe('start-up', () => {
     useSocialStore.getState().setSearchQuery('ay');
     useConversationStore.getState().setActiveConversation('k1');
 
-    await useAuthStore.getState().logout();
+    await signOut();
 
     expect(useServerStore.getState()).toMatchObject({ activeChannelId: null });
     expect(useServerStore.getState().memberStatuses.size).toBe(0);
@@ -91,7 +91,7 @@ describe('start-up', () => {
     useWorkspaceStore.getState().setActiveWorkspace('friends');
     useWorkspaceStore.getState().setSelectedConversationId('c1');
 
-    await useAuthStore.getState().logout();
+    await signOut();
 
     expect(localStorage.getItem('presencePreference')).toBeNull();
     expect(usePresenceStore.getState().preference).toBe('online');
@@ -111,7 +111,7 @@ describe('start-up', () => {
     const world = await svc.world();
     await joinServer(world.servers[0].id);
 
-    await useAuthStore.getState().logout();
+    await signOut();
     expect(useConnectionStore.getState()).toMatchObject({ status: 'disconnected', latencyMs: null, typing: {} });
     expect(hubGroups().desiredServerIds).toEqual([]);
     await vi.waitFor(async () => expect((await svc.control<{ count: number }>('GET', 'hub/connections')).count).toBe(0));
@@ -142,7 +142,7 @@ describe('start-up', () => {
     expect(useVoiceStore.getState().channelParticipants.v1?.map((p) => p.userId)).toEqual(['u2']);
     const leave = vi.spyOn(voiceEngine(), 'leaveVoiceChannel');
 
-    await useAuthStore.getState().logout();
+    await signOut();
 
     expect(leave).toHaveBeenCalledOnce();
     expect(useVoiceStore.getState().channelParticipants).toEqual({});

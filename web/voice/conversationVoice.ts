@@ -2,6 +2,7 @@
 // stored as a snapshot. The live changes arrive as realtime events.
 import { conversationApi } from '../core/api/modules/conversations';
 import { participantFromService, type VoiceParticipant } from '../core/calls/participant';
+import { warnFailure } from '../core/diagnostics';
 import { useVoiceStore } from './voiceStore';
 
 /**
@@ -14,6 +15,7 @@ export async function loadConversationVoiceParticipants(conversationIds: readonl
   const loaded: string[] = [];
   const byConversation: Record<string, VoiceParticipant[]> = {};
   answers.forEach((answer, index) => {
+    if (answer.status === 'rejected') warnFailure('[voice] reading who is in the call failed', answer.reason);
     if (answer.status !== 'fulfilled' || !Array.isArray(answer.value)) return;
     const id = conversationIds[index];
     loaded.push(id);
@@ -28,8 +30,9 @@ export async function refreshConversationVoiceParticipants(conversationId: strin
   try {
     const answer = await conversationApi.getVoiceParticipants(conversationId);
     if (Array.isArray(answer)) participants = answer.filter((entry) => typeof entry?.userId === 'string').map(participantFromService);
-  } catch {
+  } catch (error) {
     // Nobody is shown in the call; the next event or refresh corrects it.
+    warnFailure('[voice] reading who is in the call failed', error);
   }
   useVoiceStore.getState().setConversationParticipantsSnapshot([conversationId], { [conversationId]: participants });
 }

@@ -9,6 +9,7 @@ import { usePreferencesStore, type PreferencesStore } from '../core/preferences/
 import { voiceEngine } from '../core/calls/voiceEngine';
 import { createChannel, invoke, isDesktopHost } from '../desktop/bridge';
 import { DEFAULT_PUSH_TO_TALK_SHORTCUT } from './shortcut';
+import { warnFailure } from '../core/diagnostics';
 
 const REGISTER = 'plugin:global-shortcut|register';
 const UNREGISTER = 'plugin:global-shortcut|unregister';
@@ -36,7 +37,7 @@ const preferences = () => usePreferencesStore.getState();
 
 function setActive(pressed: boolean): void {
   registration.held = pressed;
-  const failed = (error: unknown) => console.warn('[voice] push-to-talk input failed', error);
+  const failed = (error: unknown) => warnFailure('[voice] push-to-talk input failed', error);
   try {
     voiceEngine().setPushToTalkActive(pressed).catch(failed);
   } catch (error) {
@@ -64,7 +65,7 @@ export async function unregisterPushToTalk(): Promise<void> {
   try {
     await invoke(UNREGISTER, { shortcuts: [shortcut] });
   } catch (error) {
-    console.warn('[voice] push-to-talk unregister failed', error);
+    warnFailure('[voice] push-to-talk unregister failed', error);
   }
 }
 
@@ -108,7 +109,7 @@ async function reconcileOnce(): Promise<void> {
     // Stopped or changed while the host was answering: the next pass releases or replaces it.
     if (!registration.started || preferences().pushToTalkShortcut.trim() !== shortcut) registration.rerun = true;
   } catch (error) {
-    console.warn('[voice] push-to-talk register failed', error);
+    warnFailure('[voice] push-to-talk register failed', error);
     registration.registered = null;
     releaseHeld();
     preferences().setPushToTalkRegistrationState('error', refusalText(error));

@@ -5,6 +5,7 @@ import { toast } from '../core/toast/toastStore';
 import type { RoomParticipant, ScreenShareCaptureOptions, VoiceRoom } from './room/room';
 import { useVoiceStore, type ScreenSharePreferences, type VoiceScreenShare } from './voiceStore';
 import { voiceEngineState } from './engine/state';
+import { warnFailure } from '../core/diagnostics';
 
 const SIZES = {
   '720p': { width: 1280, height: 720, bitrate30: 2_500_000, bitrate60: 4_000_000 },
@@ -116,7 +117,7 @@ export async function startScreenShare(silent = false): Promise<void> {
   } catch (error) {
     const name = (error as { name?: unknown } | null)?.name;
     if (name !== 'AbortError' && name !== 'NotAllowedError') {
-      console.warn('[voice] screen share start failed', error);
+      warnFailure('[voice] screen share start failed', error);
       toast.error(t('voice.screenShare.startFailed'));
     }
   } finally {
@@ -131,7 +132,7 @@ export async function stopScreenShare(room: VoiceRoom | null = voiceEngineState.
     syncScreenShares(room);
     return;
   }
-  await local.setScreenShareEnabled(false).catch((error: unknown) => console.warn('[voice] screen share stop failed', error));
+  await local.setScreenShareEnabled(false).catch((error: unknown) => warnFailure('[voice] screen share stop failed', error));
   syncScreenShares(room);
   if (!silent) toast.info(t('voice.screenShare.stopped'));
 }

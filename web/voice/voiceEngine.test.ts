@@ -1,6 +1,7 @@
 // The voice engine against the local service (grants, leave calls, who the service has in voice) and the
 // in-memory room (what the engine did to the room). Web Audio does not exist here: the noise suppression
 // graph is replaced by a stand-in that hands back a new track, so that the swap of the published track shows.
+import { inspect } from 'node:util';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../core/api/client';
 import { VOICE_RESUME_KEY } from '../core/session/storage';
@@ -200,11 +201,22 @@ describe('joining a voice channel', () => {
     }
   });
 
-  it('a join the service refuses shows the failure text and makes no room', async () => {
-    await engine.joinVoiceChannel('00000000-0000-0000-0000-000000000000');
-    expect(toasts()).toEqual(['error: The voice channel could not be joined.']);
-    expect(media.rooms).toHaveLength(0);
-    expect(store().connecting).toBe(false);
+  it('a join the service refuses shows the failure text, makes no room and logs the failure without the session token', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    try {
+      await engine.joinVoiceChannel('00000000-0000-0000-0000-000000000000');
+      expect(toasts()).toEqual(['error: The voice channel could not be joined.']);
+      expect(media.rooms).toHaveLength(0);
+      expect(store().connecting).toBe(false);
+      const token = localStorage.getItem('accessToken');
+      expect(token).toBeTruthy();
+      // The request's error carries its headers, the bearer token among them: the log holds what failed only.
+      const logged = warn.mock.calls.map((args) => inspect(args, { depth: 8 })).join('\n');
+      expect(logged).toContain('[voice] join failed');
+      expect(logged).not.toContain(token!);
+    } finally {
+      warn.mockRestore();
+    }
   });
 
   it('where voice cannot run, joining says why at once and asks the service for nothing', async () => {
@@ -270,7 +282,7 @@ describe('leaving and losing the room', () => {
     const r = room();
     await engine.leaveVoiceChannel();
     expect(r.connected).toBe(false);
-    expect(r.localParticipant.publications).toEqual([]);
+    expect(r.localParticipant.trackPublications).toEqual([]);
     expect(sessionStorage.getItem(VOICE_RESUME_KEY)).toBeNull();
     expectNothingLeft(r);
     expect(store().channelParticipants[lounge]).toBeDefined();
@@ -319,6 +331,34 @@ describe('the microphone', () => {
     expect(store().isMuted).toBe(muted);
     expect(store().participants.find((p) => p.userId === ids.demo)?.isMuted).toBe(muted);
     if (steps.at(-1) === 'open-mode') expect(store().pushToTalkPressed).toBe(false);
+  });
+
+  it('a backend that keys the microphone itself gets the push-to-talk shortcut and whether the key alone decides', async () => {
+    await engine.joinVoiceChannel(lounge);
+    const keys = room().localParticipant.pushToTalkKeys;
+    const sync = () => voiceEngineState.microphoneEnabledSyncPromise;
+    preferencesStore.getState().setVoiceActivationMode('push-to-talk');
+    await sync();
+    await engine.toggleMute();
+    await engine.toggleMute();
+    await engine.toggleDeafen();
+    await engine.toggleDeafen();
+    // A press changes nothing the backend needs: it saw the key itself.
+    await engine.setPushToTalkActive(true);
+    preferencesStore.getState().setPushToTalkShortcut('F8');
+    await sync();
+    preferencesStore.getState().setVoiceActivationMode('open-mic');
+    await sync();
+    const key = (shortcut: string, allowed: boolean) => ({ shortcut, allowed });
+    expect(keys).toEqual([
+      key('Alt+Shift+V', true),
+      key('Alt+Shift+V', false),
+      key('Alt+Shift+V', true),
+      key('Alt+Shift+V', false),
+      key('Alt+Shift+V', true),
+      key('F8', true),
+      null,
+    ]);
   });
 
   it('many requests while one switch runs collapse into one more pass with the latest state', async () => {
@@ -393,7 +433,7 @@ describe('the microphone', () => {
         (published.mediaStreamTrack as never as FakeMediaTrack).label === 'processed',
     );
     expect(room().publishOptions).toHaveLength(1);
-    expect(room().localParticipant.publications.filter((p) => p.source === 'microphone')).toHaveLength(1);
+    expect(room().localParticipant.trackPublications.filter((p) => p.source === 'microphone')).toHaveLength(1);
     expect(raw.readyState).toBe('live');
   });
 
@@ -479,7 +519,7 @@ describe('the other people', () => {
     await engine.joinVoiceChannel(lounge);
     room().addRemote(ids.ayla, 'Ayla Kaya');
     room().publishRemote(ids.ayla, 'screen_share_audio');
-    const micTrack = room().remotes.get(ids.ayla)!.publications[0].track!;
+    const micTrack = room().remotes.get(ids.ayla)!.trackPublications[0].track!;
     expect(micTrack.elements.size).toBe(1);
     await engine.toggleDeafen();
     expect(micTrack.elements.size).toBe(0);

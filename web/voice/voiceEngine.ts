@@ -36,6 +36,7 @@ import { refreshConversationVoiceParticipants } from './conversationVoice';
 import { createNoiseSuppressedStream, teardownNoiseSuppression } from './noiseSuppression';
 import type {
   LocalRoomTrack,
+  PushToTalkKey,
   RemoteRoomParticipant,
   RoomParticipant,
   RoomPublication,
@@ -46,6 +47,7 @@ import type {
 import { restartScreenShare, startScreenShare, stopScreenShare, syncScreenShares } from './screenShare';
 import { readVoiceResume, removeVoiceResume, writeVoiceResume } from './voiceResume';
 import { useVoiceStore, type VoiceScope } from './voiceStore';
+import { warnFailure } from '../core/diagnostics';
 
 const MICROPHONE_PUBLISH: TrackPublishOptions = { dtx: true, name: 'microphone', source: 'microphone', stopMicTrackOnMute: true };
 
@@ -74,15 +76,26 @@ export function isServerMutedHere(): boolean {
   return useServerStore.getState().members[serverId]?.some((member) => member.userId === userId && member.isMuted) ?? false;
 }
 
-export function desiredMicrophoneEnabled(): boolean {
-  const prefs = preferences();
-  return desiredFrom({
+function microphoneInputs(pushToTalkPressed: boolean) {
+  return {
     deafened: voice().isDeafened,
     manualMute: state.manualMutePreference,
     serverMuted: isServerMutedHere(),
-    pushToTalkMode: prefs.voiceActivationMode === 'push-to-talk',
-    pushToTalkPressed: state.pushToTalkPressed,
-  });
+    pushToTalkMode: preferences().voiceActivationMode === 'push-to-talk',
+    pushToTalkPressed,
+  };
+}
+
+export function desiredMicrophoneEnabled(): boolean {
+  return desiredFrom(microphoneInputs(state.pushToTalkPressed));
+}
+
+/** For a backend that keys the microphone itself: the shortcut, and whether its key alone decides now. */
+function pushToTalkKey(): PushToTalkKey | null {
+  const { voiceActivationMode, pushToTalkShortcut } = preferences();
+  const shortcut = pushToTalkShortcut.trim();
+  if (voiceActivationMode !== 'push-to-talk' || shortcut === '' || !state.currentPublishedAudioTrack) return null;
+  return { shortcut, allowed: desiredFrom(microphoneInputs(true)) };
 }
 
 function participantFromRoom(participant: RoomParticipant): VoiceParticipant {
@@ -342,6 +355,7 @@ export function refreshMicrophonePipeline(): Promise<void> {
 
 async function applyMicrophoneEnabled(room: VoiceRoom, wanted: boolean): Promise<void> {
   const identity = room.localParticipant.identity;
+  room.localParticipant.setPushToTalk?.(pushToTalkKey());
   if (!state.currentPublishedAudioTrack) {
     state.currentAppliedMicrophoneEnabled = false;
     markLocalSilent(room);
@@ -369,7 +383,7 @@ export function syncMicrophoneEnabled(): Promise<void> {
         try {
           await applyMicrophoneEnabled(room, desiredMicrophoneEnabled());
         } catch (error) {
-          console.warn('[voice] microphone switch failed', error);
+          warnFailure('[voice] microphone switch failed', error);
         }
       }
     } finally {
@@ -454,7 +468,7 @@ function reapplyVolumes(): void {
 function applyOutputDevice(room: VoiceRoom): void {
   const deviceId = preferences().outputDeviceId;
   if (!deviceId) return;
-  room.setOutputDevice(deviceId).catch((error: unknown) => console.warn('[voice] output device not applied', error));
+  room.setOutputDevice(deviceId).catch((error: unknown) => warnFailure('[voice] output device not applied', error));
 }
 
 // ---- room events -----------------------------------------------------------------------------------
@@ -577,7 +591,7 @@ const sameRoom = (a: JoinRequest | null, b: JoinRequest) => !!a && a.scope === b
 function leaveCall(scope: VoiceScope, roomId: string): void {
   const request =
     scope === 'channel' ? api.post(`/channels/${encodeURIComponent(roomId)}/voice/leave`) : conversationApi.leaveVoice(roomId);
-  void Promise.resolve(request).catch(() => {});
+  void Promise.resolve(request).catch((error: unknown) => warnFailure('[voice] the service was not told of the leave', error));
 }
 
 function joinCall(scope: VoiceScope, roomId: string): Promise<VoiceJoinGrant> {
@@ -624,7 +638,7 @@ async function joinVoiceRoom({ scope, roomId }: JoinRequest): Promise<void> {
   const media = requireMedia();
   const unavailable = media ? media.unavailableReason() : 'voice.service.browserModeRequired';
   if (!media || unavailable) {
-    console.warn('[voice] join failed', new Error(`voice is not available here (${unavailable})`));
+    warnFailure('[voice] join failed', new Error(`voice is not available here (${unavailable})`));
     toast.error(t(unavailable ?? 'voice.service.browserModeRequired'));
     return;
   }
@@ -698,7 +712,7 @@ async function joinVoiceRoom({ scope, roomId }: JoinRequest): Promise<void> {
     syncScreenShares(room);
   } catch (error) {
     if (error instanceof JoinCancelled || (room && state.currentRoom !== room) || cancelled()) return;
-    console.warn('[voice] join failed', error);
+    warnFailure('[voice] join failed', error);
     removeRoomHandlers();
     stopSpeakingMonitor();
     await releaseMicrophone(state.currentRoom);
@@ -740,7 +754,7 @@ async function startMicrophone(room: VoiceRoom, media: VoiceMedia): Promise<void
     startLocalSpeakingMonitor(room, track);
   } catch (error) {
     if (state.currentRoom !== room) return;
-    console.warn('[voice] microphone publish skipped', error);
+    warnFailure('[voice] microphone publish skipped', error);
     await releaseMicrophone(room);
     markLocalSilent(room);
     toast.info(t('voice.service.joinMicFailed'));
@@ -892,16 +906,16 @@ export function startVoiceEngine(media: VoiceMedia): () => void {
     const room = state.currentRoom;
     if (next.noiseSuppressionEnabled !== previous.noiseSuppressionEnabled && room) {
       state.pendingMicrophonePipelineRefresh = true;
-      void refreshMicrophonePipeline().catch((error: unknown) => console.warn('[voice] microphone re-publish failed', error));
+      void refreshMicrophonePipeline().catch((error: unknown) => warnFailure('[voice] microphone re-publish failed', error));
     }
     if (next.inputGain !== previous.inputGain && room) {
       if ((inputGainFactor(next.inputGain) !== 1) === hasInputGainStage()) setInputGain(next.inputGain);
       else {
         state.pendingMicrophonePipelineRefresh = true;
-        void refreshMicrophonePipeline().catch((error: unknown) => console.warn('[voice] microphone re-publish failed', error));
+        void refreshMicrophonePipeline().catch((error: unknown) => warnFailure('[voice] microphone re-publish failed', error));
       }
     }
-    if (next.voiceActivationMode !== previous.voiceActivationMode) {
+    if (next.voiceActivationMode !== previous.voiceActivationMode || next.pushToTalkShortcut !== previous.pushToTalkShortcut) {
       if (next.voiceActivationMode !== 'push-to-talk' && state.pushToTalkPressed) {
         state.pushToTalkPressed = false;
         voice().setPushToTalkPressed(false);
@@ -917,7 +931,7 @@ export function startVoiceEngine(media: VoiceMedia): () => void {
       reapplyVolumes();
     }
     if (room && next.outputDeviceId !== previous.outputDeviceId) {
-      room.setOutputDevice(next.outputDeviceId).catch((error: unknown) => console.warn('[voice] output device not applied', error));
+      room.setOutputDevice(next.outputDeviceId).catch((error: unknown) => warnFailure('[voice] output device not applied', error));
     }
   });
   const done = () => {

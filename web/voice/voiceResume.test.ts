@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { readVoiceResume, removeVoiceResume, VOICE_RESUME_KEY, writeVoiceResume } from './voiceResume';
+import { VOICE_RESUME_KEY } from '../core/session/storage';
+import { readVoiceResume, removeVoiceResume, writeVoiceResume } from './voiceResume';
 
 afterEach(() => sessionStorage.clear());
 

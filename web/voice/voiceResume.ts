@@ -2,8 +2,7 @@
 // it. Reading is strict: anything but a well-formed record reads as nothing. Writing and removing ignore
 // storage errors (a full or disabled storage only loses the resume).
 import type { VoiceResume } from '../core/calls/voiceEngine';
-
-export const VOICE_RESUME_KEY = 'vesmaro.voice.resume';
+import { VOICE_RESUME_KEY } from '../core/session/storage';
 
 const nonEmpty = (value: unknown): value is string => typeof value === 'string' && value.trim() !== '';
 

@@ -219,17 +219,22 @@ async function seedDemo(svc: Service): Promise<void> {
   for (const name of ['ayla', 'jonas'])
     svc.voice.set(u(name), { scope: 'channel', roomId: lounge.id, serverId: deep.id, joinedAt: iso(now - 15 * 60_000) });
 
-  const emojiKey = 'seed/emojis/vesmaro.png';
-  svc.objects.set(emojiKey, gradientPng(32, 32, [88, 101, 242], [233, 30, 99]));
-  const emojiId = svc.nextId();
-  svc.state.emojis[emojiId] = {
-    id: emojiId,
-    serverId: deep.id,
-    name: 'vesmaro',
-    imageUrl: `/storage/objects/${emojiKey}`,
-    isAnimated: false,
-    createdAt: iso(now - 30 * 24 * hour),
+  /** A custom emoji of a server, its picture a gradient stored under seed/emojis/. */
+  const seedEmoji = (serverId: string, name: string, from: [number, number, number], to: [number, number, number], daysAgo: number) => {
+    const key = `seed/emojis/${name}.png`;
+    svc.objects.set(key, gradientPng(32, 32, from, to));
+    const id = svc.nextId();
+    svc.state.emojis[id] = {
+      id,
+      serverId,
+      name,
+      imageUrl: `/storage/objects/${key}`,
+      isAnimated: false,
+      createdAt: iso(now - daysAgo * 24 * hour),
+    };
+    return id;
   };
+  const emojiId = seedEmoji(deep.id, 'vesmaro', [88, 101, 242], [233, 30, 99], 30);
 
   for (const [name, description, options] of [
     ['roll', 'Roll a die', [{ name: 'sides', required: false }]],
@@ -405,17 +410,7 @@ async function seedDemo(svc: Service): Promise<void> {
   for (let i = 0; i < 60; i++)
     message(lateChat.id, 'channel', u(pick(['ayla', 'kerem', 'nora', 'jonas', 'demo'])), pick(LINES), now - (60 - i) * 3 * hour);
   for (let i = 0; i < 15; i++) message(music.id, 'channel', u(pick(['ayla', 'kerem', 'jonas'])), pick(LINES), now - (15 - i) * 7 * hour);
-  const owlKey = 'seed/emojis/owl.png';
-  svc.objects.set(owlKey, gradientPng(32, 32, [155, 89, 182], [241, 196, 15]));
-  const owlEmoji = svc.nextId();
-  svc.state.emojis[owlEmoji] = {
-    id: owlEmoji,
-    serverId: owls.id,
-    name: 'owl',
-    imageUrl: `/storage/objects/${owlKey}`,
-    isAnimated: false,
-    createdAt: iso(now - 20 * 24 * hour),
-  };
+  seedEmoji(owls.id, 'owl', [155, 89, 182], [241, 196, 15], 20);
   const owlsInvite = svc.nextId();
   svc.state.invites[owlsInvite] = {
     id: owlsInvite,

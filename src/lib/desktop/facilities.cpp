@@ -97,17 +97,23 @@ void register_autostart_facility(bridge::Bridge& bridge, std::shared_ptr<const A
   });
 }
 
-void register_global_shortcut_facility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service) {
+void register_global_shortcut_facility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service,
+                                       ShortcutObserver observer) {
   struct State {
     std::uint64_t next_id = 0;
     std::set<std::string> held;  // grabbed for the current page
+    ShortcutObserver observer;
+    void release(ShortcutService& service, const std::string& shortcut) {
+      if (service.remove(shortcut) && observer) observer(shortcut, false);
+      held.erase(shortcut);
+    }
   };
   auto state = std::make_shared<State>();
+  state->observer = std::move(observer);
   // A page that reloads cannot release what it held, and its channels are gone: its grabs end as soon as
   // the next document starts, so the keys go back to the other applications at once.
   bridge.on_page_started([service, state] {
-    for (const auto& shortcut : state->held) service->remove(shortcut);
-    state->held.clear();
+    for (const auto& shortcut : std::set<std::string>(state->held)) state->release(*service, shortcut);
   });
   bridge.facility("global-shortcut", "register", Run::Main, [service, state](Call& call) -> Json {
     const auto shortcuts = call.arg<std::vector<std::string>>("shortcuts");
@@ -119,14 +125,12 @@ void register_global_shortcut_facility(bridge::Bridge& bridge, std::shared_ptr<S
       const bool existed = service->has(shortcut);
       const std::uint64_t id = ++state->next_id;
       try {
-        service->add(shortcut, [channel, shortcut, id](bool pressed) {
+        service->add(shortcut, [channel, shortcut, id, state](bool pressed) {
+          if (state->observer) state->observer(shortcut, pressed);
           channel.send(Json{{"shortcut", shortcut}, {"state", pressed ? "Pressed" : "Released"}, {"id", id}});
         });
       } catch (const std::exception& error) {
-        for (const auto& taken : added) {
-          service->remove(taken);
-          state->held.erase(taken);
-        }
+        for (const auto& taken : added) state->release(*service, taken);
         throw Failure(error.what());
       }
       state->held.insert(shortcut);
@@ -137,10 +141,7 @@ void register_global_shortcut_facility(bridge::Bridge& bridge, std::shared_ptr<S
   bridge.facility("global-shortcut", "unregister", Run::Main, [service, state](Call& call) -> Json {
     const auto shortcuts = call.arg<std::vector<std::string>>("shortcuts");
     // Releasing what is not registered is no error: the page forgets its shortcut before releasing it.
-    for (const auto& shortcut : shortcuts) {
-      service->remove(shortcut);
-      state->held.erase(shortcut);
-    }
+    for (const auto& shortcut : shortcuts) state->release(*service, shortcut);
     return nullptr;
   });
 }

@@ -52,7 +52,12 @@ bool is_deep_link(const std::string& text);
 // autostart: is_enabled, enable, disable.
 void register_autostart_facility(bridge::Bridge& bridge, std::shared_ptr<const Autostart> autostart);
 
+// Sees each press and release of a shortcut the page registered (main thread), before the page's channel does;
+// a grab that ends (unregister, the page reloading) counts as a release.
+using ShortcutObserver = std::function<void(const std::string& shortcut, bool pressed)>;
+
 // global-shortcut: register (`shortcuts`, `handler` channel) and unregister (`shortcuts`).
-void register_global_shortcut_facility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service);
+void register_global_shortcut_facility(bridge::Bridge& bridge, std::shared_ptr<ShortcutService> service,
+                                       ShortcutObserver observer = {});
 
 }  // namespace vesmaro::desktop

@@ -31,6 +31,19 @@ void register_voice_commands(bridge::Bridge& bridge, RoomEngine& engine) {
     engine.set_microphone_enabled(call.arg<bool>("enabled"));
     return nullptr;
   });
+  bridge.facility("voice", "set_push_to_talk", Run::Main, [&engine](Call& call) -> Json {
+    engine.set_push_to_talk(call.optional_arg<std::string>("shortcut").value_or(""), call.arg<bool>("allowed"));
+    return nullptr;
+  });
+  bridge.facility("voice", "start_meter", Run::Main, [&engine](Call& call) -> Json {
+    engine.start_meter(call.optional_arg<std::string>("deviceId"),
+                       call.optional_arg<bool>("noiseSuppression").value_or(false));
+    return nullptr;
+  });
+  bridge.facility("voice", "stop_meter", Run::Main, [&engine](Call&) -> Json {
+    engine.stop_meter();
+    return nullptr;
+  });
   bridge.facility("voice", "attach", Run::Main, [&engine](Call& call) -> Json {
     engine.set_playing(call.arg<std::string>("trackSid"), true);
     return nullptr;

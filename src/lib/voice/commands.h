@@ -1,7 +1,7 @@
 #pragma once
 // The room engine as the page sees it: the "voice" facility of the bridge ("plugin:voice|<op>", in the main
 // window's grant list only) and the event "vesmaro://voice" that carries the room's events (room_model.h
-// lists them; the engine adds "trackSubscribed", "localSpeaking" and "microphoneLost").
+// lists them; the engine adds "trackSubscribed", "localSpeaking", "microphoneLost" and "level").
 //
 //   connect {url, token}                 -> the room snapshot once the media connection is up
 //   disconnect {}                        -> null, after the room is gone
@@ -9,6 +9,12 @@
 //   set_noise_suppression {enabled}      -> null: RNNoise on the published microphone, switched in place
 //   unpublish_microphone {}              -> null
 //   set_microphone_enabled {enabled}     -> null
+//   set_push_to_talk {shortcut|null, allowed} -> null: the host keys the microphone with that global shortcut's
+//                                           press and release itself; `allowed` false while muted, deafened or
+//                                           server-muted (microphone_gate.h)
+//   start_meter {deviceId|null, noiseSuppression} / stop_meter {} -> null: "level" events {rms, peak} (dBFS,
+//                                           after RNNoise) about 20 times a second, from the call's capture
+//                                           when a microphone is published, else from a capture of their own
 //   attach {trackSid} / detach {trackSid} -> null: a subscribed remote track plays only while attached
 //   set_volume {identity, source, gain}  -> null: gain 0..2 of that person's microphone or share audio
 //   set_output_device {deviceId|null}    -> null: where remote audio plays (a PulseAudio sink name)
@@ -49,6 +55,11 @@ class RoomEngine {
   virtual void set_noise_suppression(bool enabled) = 0;
   virtual void unpublish_microphone(bridge::Reply reply) = 0;
   virtual void set_microphone_enabled(bool enabled) = 0;
+  // `shortcut` empty: no push-to-talk in the host.
+  virtual void set_push_to_talk(const std::string& shortcut, bool allowed) = 0;
+  // Throws bridge::Failure(kFailureMicrophone) when the device cannot be opened.
+  virtual void start_meter(const std::optional<std::string>& device, bool noise_suppression) = 0;
+  virtual void stop_meter() = 0;
   virtual void set_playing(const std::string& track_sid, bool playing) = 0;
   virtual void set_volume(const std::string& identity, const std::string& source, double gain) = 0;
   virtual void set_output_device(const std::optional<std::string>& device) = 0;

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct Host {
   std::unique_ptr<GtkSaveDialog> save_dialog;
   transfer::StagedFiles staged_files;  // files the page streamed in for the next transfer command
   std::unique_ptr<TrayAdapter> tray;   // built by the setup step
+  // Sees every press and release of the page's global shortcuts before the page does (the voice engine's
+  // push-to-talk gate); empty until someone listens.
+  std::function<void(const std::string& shortcut, bool pressed)> global_shortcut_tap;
 
   Host();
   ~Host();

@@ -84,10 +84,13 @@ MainWindow::MainWindow(Host& host) : host_(host) {
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(flat);
   gtk_window_set_titlebar(window_, no_title_bar);
-  // Without a compositor GTK replaces the shadow with a solid border; the page is the frame then.
+  // Without a compositor GTK replaces the shadow with a solid border; the page is the frame then. The window
+  // paints the page's own background (its top and bottom colours, web/ui/styles/tokens.css) from its first
+  // frame: the web process shows nothing until the page's scripts have run, 100-200 ms after the window maps.
   GtkCssProvider* frame = gtk_css_provider_new();
   gtk_css_provider_load_from_data(
       frame,
+      "window.main-window { background: linear-gradient(180deg, #0a1322 0%, #060b14 100%); }"
       "window.main-window > decoration { border-radius: 0; }"
       "window.main-window.solid-csd { padding: 0; margin: 0; box-shadow: none; border: none; }"
       "window.main-window.solid-csd > decoration { border: none; box-shadow: none; "
@@ -103,6 +106,9 @@ MainWindow::MainWindow(Host& host) : host_(host) {
   GdkPixbuf* icon = draw_app_icon(64);
   gtk_window_set_icon(window_, icon);
   g_object_unref(icon);
+  // Until the page draws, its view shows the middle of that background rather than white.
+  const GdkRGBA page_colour{8 / 255.0, 15 / 255.0, 27 / 255.0, 1};
+  webkit_web_view_set_background_color(view_, &page_colour);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);

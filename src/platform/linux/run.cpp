@@ -143,6 +143,17 @@ int run(int argc, char** argv) {
       bridge::bridge_script(),
       desktop::notification_page_script(),
   };
+  // Development builds: a benchmark's probe (the script file VESMARO_PAGE_PROBE names) runs first in every page,
+  // to time the page from its first moment.
+  if (auto probe = env("VESMARO_PAGE_PROBE"); app::kDevelopmentBuild && probe && !probe->empty()) {
+    gchar* text = nullptr;
+    if (g_file_get_contents(probe->c_str(), &text, nullptr, nullptr)) {
+      host.injected_scripts.insert(host.injected_scripts.begin(), text);
+      g_free(text);
+    } else {
+      warn("VESMARO_PAGE_PROBE names no readable file");
+    }
+  }
   host.bridge_world_script = bridge::bridge_world_script(page_token);
   policy::Inputs policy_inputs{host.settings.service_origin, {}, host.options.development};
   for (const auto& s : host.injected_scripts) policy_inputs.script_digests.push_back(policy::script_digest_source(s));

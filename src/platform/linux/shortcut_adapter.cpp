@@ -23,7 +23,11 @@ class X11Shortcuts : public desktop::ShortcutService {
 }  // namespace
 
 void register_global_shortcuts(Host& host) {
-  desktop::register_global_shortcut_facility(*host.bridge, std::make_shared<X11Shortcuts>());
+  desktop::register_global_shortcut_facility(*host.bridge, std::make_shared<X11Shortcuts>(),
+                                             [&host](const std::string& shortcut, bool pressed) {
+                                               if (host.global_shortcut_tap)
+                                                 host.global_shortcut_tap(shortcut, pressed);
+                                             });
 }
 
 }  // namespace vesmaro::platform

@@ -1,7 +1,7 @@
 // The room engine on GStreamer: the signal connection (protobuf frames over a libsoup WebSocket), a publisher
-// and a subscriber webrtcbin in one pipeline, the microphone branch (pulsesrc -> gate -> level -> opusenc ->
-// rtpopuspay), one playback branch per remote audio track (opusdec -> volume -> pulsesink) and one receiving
-// branch per remote video track (video_receiver.h), whose frames reach the page only while it watches.
+// and a subscriber webrtcbin in one pipeline, the microphone branch (pulsesrc -> RNNoise -> meter level -> gate ->
+// opusenc -> rtpopuspay), one playback branch per remote audio track (opusdec -> volume -> pulsesink) and one
+// receiving branch per remote video track (video_receiver.h), whose frames reach the page only while it watches.
 //
 // Everything of a session runs on the main thread, except what webrtcbin does on its streaming threads: its
 // callbacks only post to the main thread, and the playback branch is built in `pad-added` itself (an unlinked
@@ -30,11 +30,13 @@
 
 #include "lib/voice/commands.h"
 #include "lib/voice/denoiser.h"
+#include "lib/voice/microphone_gate.h"
 #include "lib/voice/room_model.h"
 #include "lib/voice/sdp.h"
 #include "lib/voice/video_watch.h"
 #include "platform/linux/host.h"
 #include "platform/linux/video_receiver.h"
+#include "platform/linux/voice_meter.h"
 
 namespace vesmaro::platform {
 namespace {
@@ -188,7 +190,7 @@ class Session : public std::enable_shared_from_this<Session> {
     GstElement* bin = gst_parse_bin_from_description(
         "pulsesrc name=src latency-time=20000 ! audioconvert ! audioresample ! "
         "audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
-        "volume name=gate ! "
+        "level name=meter post-messages=false ! volume name=gate ! "
         "opusenc name=enc dtx=true bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay name=pay pt=111 ! "
         "capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
         TRUE, &error);
@@ -202,6 +204,8 @@ class Session : public std::enable_shared_from_this<Session> {
       g_object_set(src, "device", device->c_str(), nullptr);
     g_object_set(src, "client-name", "Vesmaro", nullptr);
     gate_ = gst_bin_get_by_name(GST_BIN(bin), "gate");
+    meter_ = gst_bin_get_by_name(GST_BIN(bin), "meter");
+    g_object_set(meter_, "interval", kMeterIntervalNs, "post-messages", metering_ ? TRUE : FALSE, nullptr);
     g_object_set(gate_, "mute", muted ? TRUE : FALSE, nullptr);
     mic_muted_ = muted;
     // Open the device before anything is announced: a missing or busy microphone fails here.
@@ -209,7 +213,8 @@ class Session : public std::enable_shared_from_this<Session> {
       gst_element_set_state(bin, GST_STATE_NULL);
       gst_object_unref(src);
       gst_object_unref(gate_);
-      gate_ = nullptr;
+      gst_object_unref(meter_);
+      gate_ = meter_ = nullptr;
       gst_object_unref(bin);
       return reply.reject(voice::kFailureMicrophone);
     }
@@ -227,37 +232,33 @@ class Session : public std::enable_shared_from_this<Session> {
     publish_reply_ = reply;
     send(voice::add_track_request(kMicCid, "microphone", muted));
     gst_element_sync_state_with_parent(bin);
+    if (microphone_changed_) microphone_changed_();
   }
 
-  // RNNoise between the capture and the gate, in place, one frame behind; switched without a new publication.
+  bool has_microphone() const { return mic_bin_ != nullptr; }
+  // Called when the microphone branch comes or goes.
+  void on_microphone_changed(std::function<void()> changed) { microphone_changed_ = std::move(changed); }
+  // The settings' meter: "level" events from the call's capture while on.
+  void set_metering(bool on) {
+    metering_ = on;
+    if (meter_) g_object_set(meter_, "post-messages", on ? TRUE : FALSE, nullptr);
+  }
+
+  // RNNoise between the capture and the meter, in place, one frame behind; switched without a new publication.
   void add_noise_suppression(bool enabled) {
-    denoise_enabled_.store(enabled);
-    if (!denoise_) {
-      auto denoiser = voice::Denoiser::create();
-      if (!denoiser) {
-        warn("noise suppression is not available: RNNoise could not be set up");
-        return;
-      }
-      denoise_ = std::make_unique<voice::DenoiseStream>(std::move(denoiser));
+    denoise_enabled_->store(enabled);
+    auto denoiser = voice::Denoiser::create();
+    if (!denoiser) {
+      warn("noise suppression is not available: RNNoise could not be set up");
+      return;
     }
-    GstPad* pad = gst_element_get_static_pad(gate_, "sink");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, on_capture, this, nullptr);
+    GstPad* pad = gst_element_get_static_pad(meter_, "sink");
+    add_denoise_probe(pad, std::make_unique<voice::DenoiseStream>(std::move(denoiser)),
+                      [wanted = denoise_enabled_] { return wanted->load(); });
     gst_object_unref(pad);
   }
 
-  void set_noise_suppression(bool enabled) { denoise_enabled_.store(enabled); }
-
-  static GstPadProbeReturn on_capture(GstPad*, GstPadProbeInfo* info, gpointer data) {
-    auto* self = static_cast<Session*>(data);
-    if (!self->denoise_enabled_.load() || !self->denoise_) return GST_PAD_PROBE_OK;
-    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-    GST_PAD_PROBE_INFO_DATA(info) = buffer;
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return GST_PAD_PROBE_OK;
-    self->denoise_->process(std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(map.data), map.size / 2));
-    gst_buffer_unmap(buffer, &map);
-    return GST_PAD_PROBE_OK;
-  }
+  void set_noise_suppression(bool enabled) { denoise_enabled_->store(enabled); }
 
   // The microphone's level, measured before the encoder: the own speaking state, and RFC 6464 levels on the
   // packets so the server can tell who speaks (opusenc drops the level meta of its input, so the level is put on
@@ -321,11 +322,12 @@ class Session : public std::enable_shared_from_this<Session> {
     negotiate_publisher();
   }
 
-  void set_microphone_enabled(bool enabled) {
-    mic_muted_ = !enabled;
-    if (gate_) g_object_set(gate_, "mute", enabled ? FALSE : TRUE, nullptr);
-    if (!mic_sid_.empty()) send(voice::mute_request(mic_sid_, !enabled));
-    if (!enabled) set_local_speaking(false);
+  // Opens or closes the microphone gate (microphone_gate.h decides) and tells the server.
+  void set_microphone_open(bool open) {
+    mic_muted_ = !open;
+    if (gate_) g_object_set(gate_, "mute", open ? FALSE : TRUE, nullptr);
+    if (!mic_sid_.empty()) send(voice::mute_request(mic_sid_, !open));
+    if (!open) set_local_speaking(false);
   }
 
   void set_playing(const std::string& track_sid, bool playing) {
@@ -360,7 +362,6 @@ class Session : public std::enable_shared_from_this<Session> {
     }
   }
 
- private:
   // `key` is "inputs" or "outputs" of list_devices().
   static bool device_exists(const char* key, const std::string& name) {
     const Json lists = list_devices();
@@ -370,6 +371,7 @@ class Session : public std::enable_shared_from_this<Session> {
     return false;
   }
 
+ private:
   // ---- signal connection ----------------------------------------------------------------------------
 
   void signal_opened(SoupWebsocketConnection* ws, GError* error) {
@@ -812,6 +814,11 @@ class Session : public std::enable_shared_from_this<Session> {
   static gboolean on_bus(GstBus*, GstMessage* message, gpointer data) {
     auto* self = static_cast<Session*>(data);
     auto keep = self->shared_from_this();
+    if (auto level = read_level_message(message)) {
+      if (self->metering_)
+        self->bridge_.emit(voice::kVoiceEvent, {{"type", "level"}, {"rms", level->rms}, {"peak", level->peak}});
+      return G_SOURCE_CONTINUE;
+    }
     switch (GST_MESSAGE_TYPE(message)) {
       case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
@@ -859,10 +866,12 @@ class Session : public std::enable_shared_from_this<Session> {
     mic_bin_ = nullptr;
     if (mic_src_) gst_object_unref(mic_src_);
     if (gate_) gst_object_unref(gate_);
-    mic_src_ = gate_ = nullptr;
+    if (meter_) gst_object_unref(meter_);
+    mic_src_ = gate_ = meter_ = nullptr;
     mic_sid_.clear();
     mic_caps_ = false;
     set_local_speaking(false);
+    if (microphone_changed_) microphone_changed_();
   }
 
   void teardown() {
@@ -875,8 +884,9 @@ class Session : public std::enable_shared_from_this<Session> {
       if (mic_pad_) gst_object_unref(mic_pad_);
       if (mic_src_) gst_object_unref(mic_src_);
       if (gate_) gst_object_unref(gate_);
+      if (meter_) gst_object_unref(meter_);
       mic_pad_ = nullptr;
-      mic_src_ = gate_ = nullptr;
+      mic_src_ = gate_ = meter_ = nullptr;
       mic_bin_ = nullptr;
       if (data_channel_) g_object_unref(data_channel_);
       data_channel_ = nullptr;
@@ -935,6 +945,9 @@ class Session : public std::enable_shared_from_this<Session> {
   GstElement* mic_bin_ = nullptr;
   GstElement* mic_src_ = nullptr;
   GstElement* gate_ = nullptr;
+  GstElement* meter_ = nullptr;
+  bool metering_ = false;
+  std::function<void()> microphone_changed_;
   GstPad* mic_pad_ = nullptr;
   bool mic_caps_ = false;
   bool mic_muted_ = false;
@@ -942,8 +955,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::atomic<int> level_{127};
   int quiet_ms_ = kSpeakingHoldMs;  // capture thread only
   bool speaking_seen_ = false;      // capture thread only
-  std::atomic<bool> denoise_enabled_{false};
-  std::unique_ptr<voice::DenoiseStream> denoise_;  // used on the capture thread while the branch runs
+  // Read by the RNNoise probe on the capture thread.
+  std::shared_ptr<std::atomic<bool>> denoise_enabled_ = std::make_shared<std::atomic<bool>>(false);
   std::string mic_sid_;
 
   // Shared with the subscriber's streaming thread.
@@ -965,6 +978,7 @@ class GstRoomEngine : public voice::RoomEngine {
     if (session_) return reply.reject(voice::kFailureBusy);
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
     session_ = std::make_shared<Session>(bridge_, [this] { drop_session(); });
+    session_->on_microphone_changed([this] { update_meter(); });
     if (output_device_) session_->set_output_device(output_device_);
     session_->connect(url, token, reply);
   }
@@ -977,7 +991,8 @@ class GstRoomEngine : public voice::RoomEngine {
   void publish_microphone(const std::optional<std::string>& device, bool muted, bool noise_suppression,
                           Reply reply) override {
     if (!session_) return reply.reject(voice::kFailureNotConnected);
-    session_->publish_microphone(device, muted, noise_suppression, reply);
+    gate_.set_enabled(!muted);
+    session_->publish_microphone(device, !gate_.open(), noise_suppression, reply);
   }
   void set_noise_suppression(bool enabled) override {
     if (session_) session_->set_noise_suppression(enabled);
@@ -989,7 +1004,22 @@ class GstRoomEngine : public voice::RoomEngine {
   }
 
   void set_microphone_enabled(bool enabled) override {
-    if (session_) session_->set_microphone_enabled(enabled);
+    if (gate_.set_enabled(enabled) || !gate_.keyed()) apply_gate();
+  }
+  void set_push_to_talk(const std::string& shortcut, bool allowed) override {
+    if (gate_.set_push_to_talk(shortcut, allowed)) apply_gate();
+  }
+  // A global shortcut's press or release, straight from the grab (main thread).
+  void key(const std::string& shortcut, bool pressed) {
+    if (gate_.key(shortcut, pressed)) apply_gate();
+  }
+  void start_meter(const std::optional<std::string>& device, bool noise_suppression) override {
+    meter_wanted_ = MeterWish{device, noise_suppression};
+    if (!update_meter()) throw bridge::Failure(voice::kFailureMicrophone);
+  }
+  void stop_meter() override {
+    meter_wanted_.reset();
+    update_meter();
   }
   void set_playing(const std::string& track_sid, bool playing) override {
     if (session_) session_->set_playing(track_sid, playing);
@@ -1012,6 +1042,9 @@ class GstRoomEngine : public voice::RoomEngine {
   }
   Json devices() override { return list_devices(); }
   void page_gone() override {
+    gate_.reset();
+    meter_wanted_.reset();
+    update_meter();
     if (auto session = session_) {
       warn("the page went away during a call; leaving the room");
       session->leave("page_gone", true);
@@ -1019,16 +1052,56 @@ class GstRoomEngine : public voice::RoomEngine {
   }
 
  private:
+  struct MeterWish {
+    std::optional<std::string> device;
+    bool noise_suppression = false;
+  };
+
+  void apply_gate() {
+    if (session_) session_->set_microphone_open(gate_.open());
+  }
+
+  // The meter reads the call's capture when there is one, else a capture of its own. False when that cannot
+  // be opened.
+  bool update_meter() {
+    bool in_call = session_ && session_->has_microphone();
+    if (session_) session_->set_metering(meter_wanted_ && in_call);
+    if (!meter_wanted_ || in_call) {
+      standalone_meter_.reset();
+      return true;
+    }
+    if (standalone_meter_ && meter_device_ == meter_wanted_->device &&
+        standalone_meter_->noise_suppression() == meter_wanted_->noise_suppression)
+      return true;
+    standalone_meter_.reset();
+    // As in a call: a device that is gone is replaced by the default one.
+    meter_device_ = meter_wanted_->device;
+    auto device = meter_device_;
+    if (device && !device->empty() && !Session::device_exists("inputs", *device)) device.reset();
+    standalone_meter_ = LevelMeter::start(device, meter_wanted_->noise_suppression, [this](const Level& level) {
+      bridge_.emit(voice::kVoiceEvent, {{"type", "level"}, {"rms", level.rms}, {"peak", level.peak}});
+    });
+    return standalone_meter_ != nullptr;
+  }
+
   // The session said it ended; it is released once the current callback has returned.
   void drop_session() {
     auto ended = std::move(session_);
     session_.reset();
+    // The next room's page sends its wishes again; a key held now stays held.
+    gate_.set_enabled(true);
+    gate_.set_push_to_talk({}, false);
     post_to_main([ended] {});
+    update_meter();
   }
 
   bridge::Bridge& bridge_;
   std::shared_ptr<Session> session_;
   std::optional<std::string> output_device_;
+  voice::MicrophoneGate gate_;
+  std::optional<MeterWish> meter_wanted_;
+  std::unique_ptr<LevelMeter> standalone_meter_;
+  std::optional<std::string> meter_device_;  // what the running meter was asked for
 };
 
 }  // namespace
@@ -1036,6 +1109,7 @@ class GstRoomEngine : public voice::RoomEngine {
 void register_voice(Host& host) {
   static GstRoomEngine* engine = new GstRoomEngine(*host.bridge);
   voice::register_voice_commands(*host.bridge, *engine);
+  host.global_shortcut_tap = [](const std::string& shortcut, bool pressed) { engine->key(shortcut, pressed); };
 }
 
 }  // namespace vesmaro::platform

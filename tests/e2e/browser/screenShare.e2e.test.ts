@@ -14,24 +14,18 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startService } from '../../../devservice/src/index';
 import { poll } from '../scenarios/driver';
-import { ensureWebBuild } from '../support/buildWeb';
-import { screenshotDir, testOutput, webDist } from '../support/paths';
-import { serveStatic, type StaticSite } from '../support/staticServer';
-import { launchChromium, voicePersonSwitches } from '../support/chromium';
-import { openSignedIn, type Person } from './people';
-import { keepPeerConnections, played, sentVideoEncoding, tapPlayback, videoFigures } from './voice/appVoice';
+import { screenshotDir, testOutput } from '../support/paths';
+import { channelRow, joinVoiceChannel, logOnFailure, startVoiceApp, type VoiceApp } from '../support/voice';
+import type { Person } from './people';
+import { keepPeerConnections, played, sentVideoEncoding, videoFigures } from './voice/appVoice';
 
-let service: Awaited<ReturnType<typeof startService>>;
-let site: StaticSite;
-let browser: Browser;
+let rig: VoiceApp;
 let demo: Person;
 let ayla: Person;
-const ids: Record<string, string> = {};
-const log: string[] = [];
+let ids: Record<string, string> = {};
 const shots = join(screenshotDir, 'voice');
 
 const LOUD = 0.01;
@@ -46,22 +40,6 @@ function makeToneWav(): string {
   return wav;
 }
 
-async function open(username: string): Promise<Person> {
-  const person = await openSignedIn(browser, site.origin, service.origin, username, {
-    config: { exposeVoice: true },
-    prepare: async (context) => {
-      await context.addInitScript(tapPlayback);
-      await context.addInitScript(keepPeerConnections);
-    },
-  });
-  person.page.on('console', (m) => {
-    if (m.type() === 'error' || m.text().startsWith('[voice]')) log.push(`[${username}] ${m.text()}`);
-  });
-  return person;
-}
-
-const row = (page: Page, name: string) =>
-  page.locator('.channel-row', { has: page.locator('.channel-name', { hasText: new RegExp(`^${name}$`) }) });
 const badge = (page: Page, userId: string) => page.locator(`.voice-mini-item[data-user-id="${userId}"] .voice-stream-badge`);
 const streamView = (page: Page, title: string) => page.getByRole('region', { name: title });
 const dialog = (page: Page) => page.getByRole('dialog', { name: 'Screen share' });
@@ -104,23 +82,13 @@ async function framesRising(page: Page) {
 }
 
 beforeAll(async () => {
-  ensureWebBuild();
-  const wav = makeToneWav();
   mkdirSync(shots, { recursive: true });
-  const [svc, served] = await Promise.all([
-    startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => log.push(line) }),
-    serveStatic(webDist),
-  ]);
-  service = svc;
-  site = served;
-  browser = await launchChromium(voicePersonSwitches(wav));
-  const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
-  for (const user of world.users) ids[user.username] = user.id;
-  [demo, ayla] = await Promise.all([open('demo'), open('ayla')]);
+  rig = await startVoiceApp(makeToneWav());
+  ids = rig.world.ids;
+  [demo, ayla] = await Promise.all(['demo', 'ayla'].map((name) => rig.open(name, { initScripts: [keepPeerConnections] })));
   // Both in Lounge with the microphone off: what demo's page plays is the share's sound alone.
   for (const page of [demo.page, ayla.page]) {
-    await page.locator('.dock-server[aria-label="Deep Circuit"]').click({ timeout: 20_000 });
-    await row(page, 'Lounge').click();
+    await joinVoiceChannel(page, 'Lounge');
     await page.getByRole('button', { name: 'Mikrofonu kapat' }).click({ timeout: 20_000 });
     await page.getByRole('button', { name: 'Mikrofonu aç' }).waitFor();
   }
@@ -141,13 +109,10 @@ beforeAll(async () => {
   }
 }, 180_000);
 
-afterEach((ctx) => {
-  if (ctx.task.result?.state === 'fail') console.log(log.join('\n'));
-});
+afterEach(logOnFailure(() => rig?.log));
 
 afterAll(async () => {
-  await browser?.close();
-  await Promise.all([site?.close(), service?.close()]);
+  await rig?.close();
 });
 
 describe('going live in a voice channel', () => {
@@ -288,7 +253,7 @@ describe('going live in a voice channel', () => {
     // Shown again, then another channel.
     await badge(demo.page, ids.ayla).click();
     await streamView(demo.page, 'Ayla Kaya is live').waitFor();
-    await row(demo.page, 'general').click();
+    await channelRow(demo.page, 'general').click();
     await streamView(demo.page, 'Ayla Kaya is live').waitFor({ state: 'detached' });
     await demo.page.locator('.channel-view').waitFor();
     // Shown again, then ayla ends it from her view.

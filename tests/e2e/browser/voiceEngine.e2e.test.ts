@@ -5,76 +5,42 @@
 //
 // What a page plays is read from a tap on every Web Audio destination (the engine mixes remote audio through
 // Web Audio); what it receives, from an analyser on each remote microphone track.
-import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startService } from '../../../devservice/src/index';
 import { poll } from '../scenarios/driver';
-import { ensureWebBuild } from '../support/buildWeb';
-import { testOutput, webDist } from '../support/paths';
-import { serveStatic, type StaticSite } from '../support/staticServer';
-import { launchChromium } from '../support/chromium';
-import { openSignedIn, type Person } from './people';
-import { engine, played, received, tapPlayback, voice, type VoiceView } from './voice/appVoice';
+import { joinVoiceChannel, logOnFailure, speechWav, startVoiceApp, toast, type VoiceApp } from '../support/voice';
+import type { Person } from './people';
+import { engine, played, received, voice, type VoiceView } from './voice/appVoice';
 
-let service: Awaited<ReturnType<typeof startService>>;
-let site: StaticSite;
-let browser: Browser;
+let rig: VoiceApp;
 const people: Record<string, Person> = {};
-const ids: Record<string, string> = {};
+let ids: Record<string, string> = {};
 let deep = '';
 let lounge = '';
 let gaming = '';
 let dm = '';
-const log: string[] = [];
-
-function makeSpeechWav(): string {
-  const dir = join(testOutput, 'voice-engine');
-  mkdirSync(dir, { recursive: true });
-  const raw = join(dir, 'speech-raw.wav');
-  const wav = join(dir, 'speech.wav');
-  execFileSync('espeak-ng', ['-w', raw, 'Hello from the voice channel. One, two, three, four, five. Can you hear me now?']);
-  execFileSync('sox', [raw, '-r', '48000', '-c', '1', '-b', '16', wav, 'gain', '-n', '-3']);
-  return wav;
-}
 
 /** Opens the app for a demo user; `microphone` false: the person refuses the microphone. */
 async function open(username: string, microphone = true): Promise<Person> {
-  const person = await openSignedIn(browser, site.origin, service.origin, username, {
-    config: { exposeVoice: true },
-    microphone,
-    prepare: async (context) => void (await context.addInitScript(tapPlayback)),
-  });
-  person.page.on('console', (m) => {
-    if (!m.text().includes('access_token')) log.push(`[${username}] ${m.text()}`);
-  });
-  people[username] = person;
-  return person;
+  people[username] = await rig.open(username, { microphone });
+  return people[username];
 }
 
 const LOUD = 0.01;
 const QUIET = 0.001;
 
-const toast = (page: Page, text: string) => page.locator('.toast-message', { hasText: text }).first();
 const resumeRecord = (page: Page) => page.evaluate(() => sessionStorage.getItem('vesmaro.voice.resume'));
-
-async function clickVoiceChannel(page: Page, serverName: string, channelName: string): Promise<void> {
-  await page.locator(`.dock-server[aria-label="${serverName}"]`).click({ timeout: 20_000 });
-  await page.locator('.channel-row', { has: page.locator('.channel-name', { hasText: new RegExp(`^${channelName}$`) }) }).click();
-}
 
 async function serviceVoice(): Promise<Record<string, string | undefined>> {
   const out: Record<string, string | undefined> = {};
-  for (const [userId, entry] of service.service.voice.entries()) out[userId] = entry.roomId;
+  for (const [userId, entry] of rig.service.service.voice.entries()) out[userId] = entry.roomId;
   return out;
 }
 
 const participantOf = (view: VoiceView, username: string) => view.participants.find((p) => p.userId === ids[username]);
 
 async function asUser(username: string, method: string, path: string, body?: unknown): Promise<Response> {
-  return fetch(`${service.origin}/api${path}`, {
+  return fetch(`${rig.service.origin}/api${path}`, {
     method,
     headers: { Authorization: `Bearer ${people[username].token}`, 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -97,48 +63,27 @@ async function hearEachOther(a: string, b: string): Promise<void> {
 }
 
 beforeAll(async () => {
-  ensureWebBuild();
-  const wav = makeSpeechWav();
-  const [svc, served] = await Promise.all([
-    startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => log.push(line) }),
-    serveStatic(webDist),
-  ]);
-  service = svc;
-  site = served;
-  browser = await launchChromium([
-    '--use-fake-device-for-media-stream',
-    `--use-file-for-fake-audio-capture=${wav}`,
-    '--autoplay-policy=no-user-gesture-required',
-    '--allow-loopback-in-peer-connection',
-    '--disable-features=WebRtcHideLocalIpsWithMdns',
-  ]);
-  const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
-  for (const user of world.users) ids[user.username] = user.id;
-  const server = world.servers.find((s: { name: string }) => s.name === 'Deep Circuit');
+  const wav = speechWav('voice-engine', 'Hello from the voice channel. One, two, three, four, five. Can you hear me now?');
+  // The browser asks each page for the microphone, so that one can refuse.
+  rig = await startVoiceApp(wav, { askPerPage: true });
+  ids = rig.world.ids;
+  const server = rig.world.server('Deep Circuit');
   deep = server.id;
-  lounge = server.channels.find((c: { name: string }) => c.name === 'Lounge').id;
-  gaming = server.channels.find((c: { name: string }) => c.name === 'Gaming').id;
-  dm = world.conversations.find(
-    (c: { type: string; memberIds: string[] }) => c.type === 'direct' && c.memberIds.includes(ids.ayla) && c.memberIds.includes(ids.demo),
-  ).id;
+  lounge = server.channel('Lounge');
+  gaming = server.channel('Gaming');
+  dm = rig.world.directConversation('ayla', 'demo');
   await Promise.all([open('demo'), open('ayla')]);
 }, 180_000);
 
-afterEach((ctx) => {
-  if (ctx.task.result?.state === 'fail') console.log(log.join('\n'));
-});
+afterEach(logOnFailure(() => rig?.log));
 
 afterAll(async () => {
-  await browser?.close();
-  await Promise.all([site?.close(), service?.close()]);
+  await rig?.close();
 });
 
 describe('voice in the app', () => {
   it('two people who click Lounge are in one room and hear each other', async () => {
-    await Promise.all([
-      clickVoiceChannel(people.demo.page, 'Deep Circuit', 'Lounge'),
-      clickVoiceChannel(people.ayla.page, 'Deep Circuit', 'Lounge'),
-    ]);
+    await Promise.all([joinVoiceChannel(people.demo.page, 'Lounge'), joinVoiceChannel(people.ayla.page, 'Lounge')]);
     for (const name of ['demo', 'ayla']) {
       await poll(
         `${name} is in Lounge with the other`,
@@ -224,7 +169,7 @@ describe('voice in the app', () => {
   });
 
   it('leaving is seen by the other side and ends the session in the service', async () => {
-    await clickVoiceChannel(people.demo.page, 'Deep Circuit', 'Gaming');
+    await joinVoiceChannel(people.demo.page, 'Gaming');
     await poll('demo sees ayla in Gaming', async () => (participantOf(await voice(people.demo.page), 'ayla') ? true : undefined), 20_000);
     await engine(people.ayla.page, 'leaveVoiceChannel');
     await poll('demo sees ayla leave', async () => (participantOf(await voice(people.demo.page), 'ayla') ? undefined : true));
@@ -262,7 +207,7 @@ describe('voice in the app', () => {
 
   it('a refused microphone joins listen-only with its toast', async () => {
     const mert = await open('mert', false);
-    await clickVoiceChannel(mert.page, 'Deep Circuit', 'Lounge');
+    await joinVoiceChannel(mert.page, 'Lounge');
     await toast(mert.page, 'You joined the voice channel, but the microphone could not be enabled. Check browser permission.').waitFor({
       timeout: 20_000,
     });
@@ -275,13 +220,13 @@ describe('voice in the app', () => {
 
   it('the media server stopping drops the room (resume kept); a join then fails with its text and no resume record', async () => {
     const page = people.demo.page;
-    await clickVoiceChannel(page, 'Deep Circuit', 'Lounge');
+    await joinVoiceChannel(page, 'Lounge');
     await poll('demo is in Lounge', async () => ((await voice(page)).inRoom && !(await voice(page)).connecting ? true : undefined), 20_000);
-    await service.media!.close();
+    await rig.service.media!.close();
     await poll('the lost room is cleaned up', async () => ((await voice(page)).inRoom ? undefined : true), 30_000);
     expect(await voice(page)).toMatchObject({ activeScope: null, participants: [] });
     expect(JSON.parse((await resumeRecord(page))!)).toMatchObject({ roomId: lounge });
-    await clickVoiceChannel(page, 'Deep Circuit', 'Gaming');
+    await joinVoiceChannel(page, 'Gaming');
     await toast(page, 'The voice channel could not be joined.').waitFor({ timeout: 30_000 });
     expect(await resumeRecord(page)).toBeNull();
     expect(await voice(page)).toMatchObject({ activeScope: null, inRoom: false, connecting: false });

@@ -7,48 +7,24 @@
 //
 // What a page plays is read from a tap on every Web Audio destination (`voice/appVoice.ts`; the engine mixes
 // remote audio there).
-import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startService } from '../../../devservice/src/index';
 import { poll } from '../scenarios/driver';
-import { ensureWebBuild } from '../support/buildWeb';
-import { screenshotDir, testOutput, webDist } from '../support/paths';
-import { serveStatic, type StaticSite } from '../support/staticServer';
-import { launchChromium } from '../support/chromium';
-import { openSignedIn, type Person } from './people';
-import { played, tapPlayback } from './voice/appVoice';
+import { screenshotDir } from '../support/paths';
+import { channelRow, joinVoiceChannel, logOnFailure, speechWav, startVoiceApp, voiceRow, type VoiceApp } from '../support/voice';
+import type { Person } from './people';
+import { played } from './voice/appVoice';
 
-let service: Awaited<ReturnType<typeof startService>>;
-let site: StaticSite;
-let browser: Browser;
+let rig: VoiceApp;
 let demo: Person;
 let ayla: Person;
-const ids: Record<string, string> = {};
-const log: string[] = [];
+let ids: Record<string, string> = {};
 const shots = join(screenshotDir, 'voice');
-
-function makeSpeechWav(): string {
-  const dir = join(testOutput, 'voice-ui');
-  mkdirSync(dir, { recursive: true });
-  const raw = join(dir, 'speech-raw.wav');
-  const wav = join(dir, 'speech.wav');
-  execFileSync('espeak-ng', ['-w', raw, 'This is the voice stage speaking. One, two, three, four, five, six. Can you hear me?']);
-  execFileSync('sox', [raw, '-r', '48000', '-c', '1', '-b', '16', wav, 'gain', '-n', '-3']);
-  return wav;
-}
 
 const LOUD = 0.01;
 const QUIET = 0.001;
-
-/** Ayla reads the app in Turkish: the screens of a session are taken in both languages at once. */
-function turkishFirst(): void {
-  if (!localStorage.getItem('vesmaro-settings')) {
-    localStorage.setItem('vesmaro-settings', JSON.stringify({ state: { localePreference: 'tr' }, version: 0 }));
-  }
-}
 
 /** Headless Chromium has no screen to pick: a share captures a canvas that keeps drawing. */
 function canvasScreen(): void {
@@ -66,23 +42,6 @@ function canvasScreen(): void {
   };
 }
 
-async function open(username: string, locale: 'en' | 'tr' = 'en'): Promise<Person> {
-  const person = await openSignedIn(browser, site.origin, service.origin, username, {
-    config: { exposeVoice: true },
-    prepare: async (context) => {
-      await context.addInitScript(canvasScreen);
-      await context.addInitScript(tapPlayback);
-      if (locale === 'tr') await context.addInitScript(turkishFirst);
-    },
-  });
-  person.page.on('console', (m) => {
-    if (m.type() === 'error' || m.text().startsWith('[voice]')) log.push(`[${username}] ${m.text()}`);
-  });
-  return person;
-}
-
-const voiceRow = (page: Page, name: string) =>
-  page.locator('.channel-row.is-voice', { has: page.locator('.channel-name', { hasText: new RegExp(`^${name}$`) }) });
 const peopleUnder = (page: Page, name: string) =>
   voiceRow(page, name)
     .locator('xpath=..')
@@ -90,47 +49,26 @@ const peopleUnder = (page: Page, name: string) =>
     .evaluateAll((items) => items.map((item) => item.getAttribute('data-user-id')));
 const person = (page: Page, userId: string) => page.locator(`.voice-mini-item[data-user-id="${userId}"]`);
 const card = (page: Page, userId: string) => page.locator(`.voice-card[data-user-id="${userId}"]`);
-const toast = (page: Page, text: string) => page.locator('.toast-message', { hasText: text }).first();
-
-async function joinFromList(page: Page, channel: string): Promise<void> {
-  await page.locator('.dock-server[aria-label="Deep Circuit"]').click({ timeout: 20_000 });
-  await voiceRow(page, channel).click();
-}
 
 beforeAll(async () => {
-  ensureWebBuild();
-  const wav = makeSpeechWav();
-  const [svc, served] = await Promise.all([
-    startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => log.push(line) }),
-    serveStatic(webDist),
+  rig = await startVoiceApp(speechWav('voice-ui', 'This is the voice stage speaking. One, two, three, four, five, six. Can you hear me?'));
+  ids = rig.world.ids;
+  // Ayla reads the app in Turkish: the screens of a session are taken in both languages at once.
+  [demo, ayla] = await Promise.all([
+    rig.open('demo', { initScripts: [canvasScreen] }),
+    rig.open('ayla', { locale: 'tr', initScripts: [canvasScreen] }),
   ]);
-  service = svc;
-  site = served;
-  browser = await launchChromium([
-    '--use-fake-ui-for-media-stream',
-    '--use-fake-device-for-media-stream',
-    `--use-file-for-fake-audio-capture=${wav}`,
-    '--autoplay-policy=no-user-gesture-required',
-    '--allow-loopback-in-peer-connection',
-    '--disable-features=WebRtcHideLocalIpsWithMdns',
-  ]);
-  const world = await fetch(`${service.origin}/__control/world`).then((r) => r.json());
-  for (const user of world.users) ids[user.username] = user.id;
-  [demo, ayla] = await Promise.all([open('demo'), open('ayla', 'tr')]);
 }, 180_000);
 
-afterEach((ctx) => {
-  if (ctx.task.result?.state === 'fail') console.log(log.join('\n'));
-});
+afterEach(logOnFailure(() => rig?.log));
 
 afterAll(async () => {
-  await browser?.close();
-  await Promise.all([site?.close(), service?.close()]);
+  await rig?.close();
 });
 
 describe('a voice channel through the views', () => {
   it('two people join Lounge from the channel list and see each other on the stage and in the list', async () => {
-    await Promise.all([joinFromList(demo.page, 'Lounge'), joinFromList(ayla.page, 'Lounge')]);
+    await Promise.all([joinVoiceChannel(demo.page, 'Lounge'), joinVoiceChannel(ayla.page, 'Lounge')]);
     for (const [page, other] of [
       [demo.page, ids.ayla],
       [ayla.page, ids.demo],
@@ -201,7 +139,7 @@ describe('a voice channel through the views', () => {
     await badge.waitFor({ timeout: 20_000 });
     expect(await badge.textContent()).toBe('LIVE');
     // Over a text channel: the stream takes the centre.
-    await demo.page.locator('.channel-row', { has: demo.page.locator('.channel-name', { hasText: /^general$/ }) }).click();
+    await channelRow(demo.page, 'general').click();
     await demo.page.locator('.channel-view').waitFor();
     await badge.click();
     const stream = demo.page.getByRole('region', { name: 'Ayla Kaya is live' });
@@ -215,7 +153,7 @@ describe('a voice channel through the views', () => {
         .getAttribute('class'),
     ).toContain('is-active');
     // Another channel gives the centre back.
-    await demo.page.locator('.channel-row', { has: demo.page.locator('.channel-name', { hasText: /^general$/ }) }).click();
+    await channelRow(demo.page, 'general').click();
     await stream.waitFor({ state: 'detached' });
     await demo.page.locator('.channel-view').waitFor();
     await ayla.page.evaluate(() => (window as any).__vesmaroVoice.engine.stopScreenShare());

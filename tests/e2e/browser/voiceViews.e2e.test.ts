@@ -9,6 +9,7 @@ import { ensureWebBuild } from '../support/buildWeb';
 import { startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { screenshotDir, webDist } from '../support/paths';
+import { voiceRow } from '../support/voice';
 import { startChromium, type BrowserSession } from './launchBrowserApp';
 import { openChannel, openSignedIn, type Person } from './people';
 
@@ -24,8 +25,6 @@ let demo: Person;
 let ids: Record<string, string>;
 
 const shots = join(screenshotDir, 'voice');
-const voiceRow = (page: Page, name: string) =>
-  page.locator('.channel-row.is-voice', { has: page.locator('.channel-name', { hasText: new RegExp(`^${name}$`) }) });
 const peopleUnder = (page: Page, name: string) =>
   voiceRow(page, name)
     .locator('xpath=..')

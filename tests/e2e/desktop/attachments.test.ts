@@ -1,6 +1,5 @@
 // An attachment sent from the composer goes through the host's upload command, and saving it opens the
 // system save dialog and writes the file where the user chose.
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -9,7 +8,8 @@ import { poll } from '../scenarios/driver';
 import { sel, signIn } from '../scenarios/loginScenarios';
 import { startTestService, type RunningService } from '../support/service';
 import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
-import { ensureDisplay, stopDisplay } from './launch';
+import { saveThroughDialog } from './saveDialog';
+import { stopDisplay } from './launch';
 
 let service: RunningService;
 let app: DesktopAppDriver;
@@ -77,26 +77,7 @@ describe('attachments in the desktop app', () => {
       return found === 'missing' ? undefined : found;
     });
     expect(['Save', 'Saving...']).toContain(label);
-    const display = await ensureDisplay();
-    const env = { ...process.env, DISPLAY: display };
-    await poll(
-      'the save dialog',
-      async () => {
-        try {
-          const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'vesmaro'], { env, encoding: 'utf8' })
-            .trim()
-            .split('\n');
-          return ids.length >= 2 ? ids : undefined;
-        } catch {
-          return undefined;
-        }
-      },
-      15_000,
-    );
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], { env });
-    execFileSync('xdotool', ['type', '--delay', '5', target], { env });
-    execFileSync('xdotool', ['key', 'Return'], { env });
+    await saveThroughDialog(target);
     await poll('the saved file', async () => (existsSync(target) && statSync(target).size === length ? true : undefined), 20_000);
     const saved = readFileSync(target);
     expect(saved.length).toBe(length);

@@ -2,28 +2,27 @@
 // (livekit-client) on the other side, through the local service's media stand-in. The desktop app has a private
 // PulseAudio: its microphone plays espeak-ng speech, and what it plays out is recorded from the speakers' monitor.
 // The page drives the engine through the bridge's voice facility, as the page's room adapter does.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startService } from '../../../devservice/src/index';
 import { poll } from '../scenarios/driver';
 import { launchChromium, voicePersonSwitches } from '../support/chromium';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { buildVoiceRoomPage } from '../support/voiceRoomPage';
+import { logOnFailure, lounge, speechWav, startVoiceService, type Lounge, type VoiceService } from '../support/voice';
 import type { InboundReading as Inbound, RemoteReading as Remote } from '../browser/voice/roomPage';
 import { signIn } from '../scenarios/loginScenarios';
 import { ws } from '../scenarios/workspaceScenarios';
 import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
-import { type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
+import { appEnvironment, type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
 import { startPulseAudio, type PulseAudio } from './pulseAudio';
-import { lounge, speechWav, type Lounge } from './hostVoiceRig';
 
 interface VoiceEvent {
   type: string;
   [key: string]: unknown;
 }
 
-let service: Awaited<ReturnType<typeof startService>>;
+let service: VoiceService;
 let site: StaticSite;
 let browser: Browser;
 let pulse: PulseAudio;
@@ -39,6 +38,17 @@ const mediaLog: string[] = [];
 
 const remote = () => person.evaluate(() => (window as any).voiceTest.remote()) as Promise<Record<string, Remote>>;
 const inbound = (identity: string) => person.evaluate((id) => (window as any).voiceTest.inbound(id), identity) as Promise<Inbound[]>;
+const demoMicrophone = async () => (await inbound(ids.demo)).find((r) => r.source === 'microphone');
+/** Mert receives demo's microphone as `heard` asks. */
+const mertHearsDemo = (heard: (audio: Inbound) => boolean) =>
+  poll(
+    'mert hears demo',
+    async () => {
+      const audio = await demoMicrophone();
+      return audio && heard(audio) ? audio : undefined;
+    },
+    20_000,
+  );
 const micOf = async () => (await remote())[ids.demo]?.tracks.find((t) => t.source === 'microphone');
 const voiceEvents = () => app.execute<VoiceEvent[]>('return window.__voiceEvents || []');
 
@@ -48,16 +58,18 @@ async function invokeVoice(op: string, args: Record<string, unknown> = {}): Prom
   return result.value;
 }
 
+/** PulseAudio recording streams of the app (its captures). */
+function recordingStreams(): number {
+  const out = execFileSync('pactl', ['list', 'source-outputs'], { env: { ...process.env, PULSE_SERVER: pulse.server }, encoding: 'utf8' });
+  return out.split('Source Output #').filter((block) => block.includes('application.name = "Vesmaro"')).length;
+}
+
 /** Peak level (dBFS) of what the app plays out during `seconds`, from the speakers' monitor. */
 const recordPlayback = (seconds: number) => pulse.playbackPeak(seconds);
 
 beforeAll(async () => {
   speech = speechWav('host-voice', 'The desktop app speaks in the voice room. One, two, three, four, five, six.', 6);
-  const [svc, dir, audio] = await Promise.all([
-    startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => mediaLog.push(line) }),
-    buildVoiceRoomPage(),
-    startPulseAudio(),
-  ]);
+  const [svc, dir, audio] = await Promise.all([startVoiceService(mediaLog), buildVoiceRoomPage(), startPulseAudio()]);
   service = svc;
   pulse = audio;
   site = await serveStatic(dir);
@@ -79,11 +91,12 @@ beforeAll(async () => {
   );
 });
 
-afterEach((ctx) => {
-  if (ctx.task.result?.state !== 'fail') return;
-  console.log(mediaLog.join('\n'));
-  console.log((driver?.app ?? app)?.driverLog());
-});
+afterEach(
+  logOnFailure(
+    () => mediaLog,
+    () => (driver?.app ?? app)?.driverLog(),
+  ),
+);
 
 afterAll(async () => {
   await driver?.close();
@@ -121,14 +134,7 @@ describe('the host room engine with a browser person', () => {
     const player = pulse.play(speech);
     try {
       // Chromium receives the app's microphone with real energy.
-      await poll(
-        'mert hears demo',
-        async () => {
-          const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
-          return audio && audio.packetsReceived > 20 && audio.totalAudioEnergy > 0 ? audio : undefined;
-        },
-        20_000,
-      );
+      await mertHearsDemo((audio) => audio.packetsReceived > 20 && audio.totalAudioEnergy > 0);
       // The app's own speaking state, from its microphone level.
       await poll(
         'the app hears itself speak',
@@ -153,6 +159,25 @@ describe('the host room engine with a browser person', () => {
     await invokeVoice('set_volume', { identity: ids.mert, source: 'microphone', gain: 0 });
     await poll('volume 0 silences mert', async () => ((await recordPlayback(1)) < -80 ? true : undefined), 10_000);
     await invokeVoice('set_volume', { identity: ids.mert, source: 'microphone', gain: 1 });
+  });
+
+  it("the settings' meter reads the call's own capture: levels after RNNoise, no second recording stream", async () => {
+    const player = pulse.play(speech);
+    try {
+      await invokeVoice('start_meter', { deviceId: 'microphone', noiseSuppression: true });
+      const levels = await poll('levels from the host', async () => {
+        const seen = (await voiceEvents()).filter((e) => e.type === 'level');
+        return seen.length >= 10 ? seen : undefined;
+      });
+      expect(Math.max(...levels.map((e) => e.rms as number))).toBeGreaterThan(-40);
+      expect(recordingStreams(), "one capture: the call's").toBe(1);
+    } finally {
+      player.stop();
+      await invokeVoice('stop_meter');
+    }
+    const count = (await voiceEvents()).filter((e) => e.type === 'level').length;
+    await new Promise((r) => setTimeout(r, 300));
+    expect((await voiceEvents()).filter((e) => e.type === 'level').length).toBeLessThanOrEqual(count + 1);
   });
 
   it("mute and unmute reach the other side and come back as the own participant's track state", async () => {
@@ -213,7 +238,7 @@ describe('the host room engine with a browser person', () => {
       .split('\t')[0];
     pactl('unload-module', module);
     try {
-      const packets = async () => (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.packetsReceived ?? 0;
+      const packets = async () => (await demoMicrophone())?.packetsReceived ?? 0;
       const before = await packets();
       // PulseAudio hands the recording stream to another source; packets keep coming (DTX: few in silence).
       await poll('demo still sending', async () => ((await packets()) > before + 5 ? true : undefined), 15_000);
@@ -231,6 +256,22 @@ describe('the host room engine with a browser person', () => {
     expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toHaveLength(1);
     const again = await app.invoke('plugin:voice|publish_microphone', { deviceId: null });
     expect(again).toEqual({ ok: false, error: 'Bir ses odasına bağlı değilsiniz.' });
+  });
+
+  it('outside a call the meter opens a capture of its own while it runs; a device that is gone gives the default one', async () => {
+    await app.execute('window.__voiceEvents = []; return true');
+    expect(recordingStreams()).toBe(0);
+    await invokeVoice('start_meter', { deviceId: null, noiseSuppression: false });
+    await poll('levels of the meter', async () => ((await voiceEvents()).filter((e) => e.type === 'level').length >= 3 ? true : undefined));
+    expect(recordingStreams()).toBe(1);
+    await invokeVoice('stop_meter');
+    await poll('its capture is closed', async () => (recordingStreams() === 0 ? true : undefined));
+    await app.execute('window.__voiceEvents = []; return true');
+    await invokeVoice('start_meter', { deviceId: 'no-such-source', noiseSuppression: true });
+    await poll('levels of the default microphone', async () =>
+      (await voiceEvents()).filter((e) => e.type === 'level').length >= 3 ? true : undefined,
+    );
+    await invokeVoice('stop_meter');
   });
 });
 
@@ -252,21 +293,54 @@ describe("the desktop app in Deep Circuit's Lounge", () => {
     await driver!.click('.channel-row.is-voice');
     await driver!.waitFor('.profile-voice-leave-button', { timeoutMs: 20_000 });
     await poll('mert sees demo join', async () => ((await micOf()) ? true : undefined), 20_000);
-    const before = (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.totalAudioEnergy ?? 0;
+    const before = (await demoMicrophone())?.totalAudioEnergy ?? 0;
     const player = pulse.play(speech);
     try {
-      await poll(
-        'mert hears demo',
-        async () => {
-          const audio = (await inbound(ids.demo)).find((r) => r.source === 'microphone');
-          return audio && audio.totalAudioEnergy > before ? audio : undefined;
-        },
-        20_000,
-      );
+      await mertHearsDemo((audio) => audio.totalAudioEnergy > before);
     } finally {
       player.stop();
     }
     await poll('demo plays mert', async () => ((await recordPlayback(1.5)) > -40 ? true : undefined), 20_000);
+  });
+
+  it("push-to-talk keys the host's microphone itself, even while the page is busy; the page learns of it", async () => {
+    const env = appEnvironment(driver!.app);
+    const xdotool = (...args: string[]) => expect(spawnSync('xdotool', args, { env }).status).toBe(0);
+    const energy = async () => (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.totalAudioEnergy ?? 0;
+    await driver!.click('.profile-card-controls button', 'Ayarlar');
+    await driver!.click('.audio-mode-buttons button', 'Push to talk');
+    await driver!.waitFor('.ptt-settings .settings-hint[role="status"]', {
+      text: 'The shortcut is registered in the desktop app.',
+      timeoutMs: 15_000,
+    });
+    await poll('mert sees demo muted until the key is held', async () => ((await micOf())?.muted ? true : undefined));
+    const player = pulse.play(speech);
+    try {
+      // The page's script is stuck for 4 s: only the host can open the microphone meanwhile.
+      const busy = driver!.evaluate<number>('const until = Date.now() + 4000; while (Date.now() < until) {} return Date.now()');
+      await new Promise((r) => setTimeout(r, 300));
+      const before = await energy();
+      xdotool('keydown', '--delay', '0', 'alt+shift+v');
+      await poll(
+        'mert sees demo unmuted and hears him',
+        async () => ((await micOf())?.muted === false && (await energy()) > before ? true : undefined),
+        3_000,
+      );
+      const opened = Date.now();
+      expect(await busy, 'the microphone opened while the page was still busy').toBeGreaterThan(opened);
+      // The page learns of the key from the shortcut's event (the settings show it held).
+      const held = () => driver!.evaluate<string | null>(`return document.querySelector('.ptt-held')?.dataset.held ?? null`);
+      await poll('the page sees the key held', async () => ((await held()) === 'true' ? true : undefined));
+      xdotool('keyup', '--delay', '0', 'alt+shift+v');
+      await poll('mert sees demo muted again', async () => ((await micOf())?.muted ? true : undefined));
+      await poll('the page sees the key released', async () => ((await held()) === 'false' ? true : undefined));
+    } finally {
+      player.stop();
+      spawnSync('xdotool', ['keyup', 'alt+shift+v'], { env });
+    }
+    await driver!.click('.audio-mode-buttons button', 'Open mic');
+    await poll('open mic: mert sees demo unmuted', async () => ((await micOf())?.muted === false ? true : undefined));
+    await driver!.click('.settings-close');
   });
 
   it('mute, deafen and leave from the user panel', async () => {

@@ -9,6 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { startService } from '../../../devservice/src/index.ts';
 import { type DesktopApp, ensureDisplay, isAlive, launchDesktopApp, repoRoot, stopDisplay } from './launch';
+import { saveThroughDialog } from './saveDialog';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
@@ -171,22 +172,7 @@ describe('attachments and links in the running app', () => {
          .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
         [session.publicUrl],
       );
-      const display = await ensureDisplay();
-      const env = { ...process.env, DISPLAY: display };
-      await waitFor('the save dialog', () => {
-        try {
-          const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'vesmaro'], { env, encoding: 'utf8' })
-            .trim()
-            .split('\n');
-          return ids.length >= 2 ? ids : undefined;
-        } catch {
-          return undefined;
-        }
-      });
-      await sleep(500);
-      execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], { env });
-      execFileSync('xdotool', ['type', '--delay', '5', target], { env });
-      execFileSync('xdotool', ['key', 'Return'], { env });
+      await saveThroughDialog(target);
       expect(await pending).toEqual({ ok: true, value: target });
       expect(Array.from(readFileSync(target))).toEqual(bytes);
     },

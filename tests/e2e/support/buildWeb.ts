@@ -21,11 +21,15 @@ function newestMtime(path: string): number {
   return newest;
 }
 
+/** The time of the newest front-end source (ms since the epoch). */
+export function webSourcesNewest(): number {
+  return Math.max(...SOURCES.map((name) => newestMtime(join(webDir, name))));
+}
+
 /** Builds web/dist when it is missing or older than any front-end source. */
 export function ensureWebBuild(): void {
   const built = newestMtime(join(webDist, 'index.html'));
-  const sources = Math.max(...SOURCES.map((name) => newestMtime(join(webDir, name))));
-  if (built > 0 && built >= sources) return;
+  if (built > 0 && built >= webSourcesNewest()) return;
   // A test runner sets NODE_ENV to "test", which would make a development build of React.
   execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], {
     cwd: webDir,

@@ -77,12 +77,13 @@ export function launchChromium(extra: readonly string[] = []): Promise<Browser> 
 }
 
 /**
- * Switches for a person in a voice room whose fake microphone plays `wav`: no permission prompt, playback
- * without a gesture, and candidates on 127.0.0.1 as plain addresses (the media stand-in talks over loopback only).
+ * Switches for a person in a voice room whose fake microphone plays `wav`: no permission prompt (with
+ * `askPerPage`, each page is granted the microphone or not, so one can refuse), playback without a gesture, and
+ * candidates on 127.0.0.1 as plain addresses (the media stand-in talks over loopback only).
  */
-export function voicePersonSwitches(wav: string): string[] {
+export function voicePersonSwitches(wav: string, { askPerPage = false } = {}): string[] {
   return [
-    '--use-fake-ui-for-media-stream',
+    ...(askPerPage ? [] : ['--use-fake-ui-for-media-stream']),
     '--use-fake-device-for-media-stream',
     `--use-file-for-fake-audio-capture=${wav}`,
     '--autoplay-policy=no-user-gesture-required',

@@ -7,9 +7,9 @@ export interface RunningService {
   close(): Promise<void>;
 }
 
-/** A fresh local service with the demo data and its control interface, on a free loopback port. */
-export async function startTestService(): Promise<RunningService> {
-  const service = await startService({ port: 0, scenario: 'demo', control: true });
+/** A fresh local service with the demo data and its control interface, on a free loopback port unless `port` is given. */
+export async function startTestService({ port = 0 }: { port?: number } = {}): Promise<RunningService> {
+  const service = await startService({ port, scenario: 'demo', control: true });
   const control = async <T>(method: string, path: string, body?: unknown): Promise<T> => {
     const response = await fetch(`${service.origin}/__control/${path}`, {
       method,

@@ -29,8 +29,8 @@ export interface StaticSite {
   close(): Promise<void>;
 }
 
-/** Serves a built front end on a free loopback port; unknown paths get index.html. */
-export async function serveStatic(rootDir: string, contentPolicy: string = TEST_SITE_POLICY): Promise<StaticSite> {
+/** Serves a built front end on a free loopback port (or `port`); unknown paths get index.html. */
+export async function serveStatic(rootDir: string, contentPolicy: string = TEST_SITE_POLICY, port = 0): Promise<StaticSite> {
   const root = resolve(rootDir);
   const server: Server = createServer(async (req, res) => {
     try {
@@ -59,10 +59,13 @@ export async function serveStatic(rootDir: string, contentPolicy: string = TEST_
       res.writeHead(500).end();
     }
   });
-  await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
-  const { port } = server.address() as AddressInfo;
+  await new Promise<void>((ok, fail) => {
+    server.once('error', fail);
+    server.listen(port, '127.0.0.1', ok);
+  });
+  const listening = (server.address() as AddressInfo).port;
   return {
-    origin: `http://127.0.0.1:${port}`,
+    origin: `http://127.0.0.1:${listening}`,
     close: () => new Promise<void>((ok) => server.close(() => ok())),
   };
 }

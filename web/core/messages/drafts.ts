@@ -2,6 +2,7 @@
 // the message being replied to, kept across switches and reloads in local storage and cleared on send. One
 // account's drafts at a time: another account signing in starts without them, and signing out forgets them.
 // Attachments are not kept.
+import { deviceStorage } from '../deviceStorage';
 import { readChannelMessage, type ChannelMessage } from './records';
 
 export const DRAFTS_STORAGE_KEY = 'vesmaro.drafts';
@@ -21,19 +22,11 @@ interface Stored {
 
 let memory: Stored | null = null;
 
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
 function load(userId: string): Stored {
   if (memory?.userId === userId) return memory;
   let stored: Stored = { userId, drafts: {} };
   try {
-    const raw = storage()?.getItem(DRAFTS_STORAGE_KEY);
+    const raw = deviceStorage()?.getItem(DRAFTS_STORAGE_KEY);
     const parsed = raw ? (JSON.parse(raw) as Partial<Stored>) : null;
     if (parsed && parsed.userId === userId && parsed.drafts && typeof parsed.drafts === 'object')
       stored = { userId, drafts: parsed.drafts };
@@ -47,7 +40,7 @@ function load(userId: string): Stored {
 function save(stored: Stored): void {
   memory = stored;
   try {
-    storage()?.setItem(DRAFTS_STORAGE_KEY, JSON.stringify(stored));
+    deviceStorage()?.setItem(DRAFTS_STORAGE_KEY, JSON.stringify(stored));
   } catch {
     // without usable storage drafts live for this page only
   }
@@ -85,7 +78,7 @@ export function clearDraft(userId: string | null, scope: DraftScope): void {
 export function forgetDrafts(): void {
   memory = null;
   try {
-    storage()?.removeItem(DRAFTS_STORAGE_KEY);
+    deviceStorage()?.removeItem(DRAFTS_STORAGE_KEY);
   } catch {
     // nothing kept
   }

@@ -1,20 +1,13 @@
 // The emoji a person used lately (picked, typed by name or reacted with), newest first, at most 16; the
 // pickers put them first. Kept on this device in local storage; a custom emoji is kept as "custom:" + id.
+import { deviceStorage } from '../deviceStorage';
 
 export const RECENT_EMOJIS_KEY = 'vesmaro.emoji.recent';
 const LIMIT = 16;
 
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
 export function recentEmojis(): string[] {
   try {
-    const parsed: unknown = JSON.parse(storage()?.getItem(RECENT_EMOJIS_KEY) ?? '[]');
+    const parsed: unknown = JSON.parse(deviceStorage()?.getItem(RECENT_EMOJIS_KEY) ?? '[]');
     return Array.isArray(parsed) ? parsed.filter((entry): entry is string => typeof entry === 'string').slice(0, LIMIT) : [];
   } catch {
     return [];
@@ -24,7 +17,7 @@ export function recentEmojis(): string[] {
 export function noteEmojiUse(key: string): void {
   const next = [key, ...recentEmojis().filter((entry) => entry !== key)].slice(0, LIMIT);
   try {
-    storage()?.setItem(RECENT_EMOJIS_KEY, JSON.stringify(next));
+    deviceStorage()?.setItem(RECENT_EMOJIS_KEY, JSON.stringify(next));
   } catch {
     // without storage nothing is remembered
   }

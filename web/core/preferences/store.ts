@@ -1,5 +1,6 @@
 import { createStore, useStore } from 'zustand';
 import { persist, type PersistStorage, type StorageValue } from 'zustand/middleware';
+import { deviceStorage } from '../deviceStorage';
 
 // Per-device choices, kept in local storage under one item. Nothing here is
 // sent to the service and signing out leaves it alone.
@@ -156,14 +157,6 @@ function normaliseStored(stored: Record<string, unknown>): PersistedPreferences 
   };
 }
 
-function localStorageOrNull(): Storage | null {
-  try {
-    return typeof window !== 'undefined' && window.localStorage ? window.localStorage : null;
-  } catch {
-    return null;
-  }
-}
-
 function pickPersisted(state: PersistedPreferences): PersistedPreferences {
   const picked = {} as Record<string, unknown>;
   for (const field of PERSISTED_FIELDS) picked[field] = state[field];
@@ -179,7 +172,7 @@ const preferencesStorage: PersistStorage<PersistedPreferences> = {
   getItem: (name) => {
     let parsed: unknown;
     try {
-      const raw = localStorageOrNull()?.getItem(name) ?? null;
+      const raw = deviceStorage()?.getItem(name) ?? null;
       if (raw === null) return null;
       parsed = JSON.parse(raw);
     } catch {
@@ -191,7 +184,7 @@ const preferencesStorage: PersistStorage<PersistedPreferences> = {
       : { state: parsed.state as PersistedPreferences, version: Number.NaN };
   },
   setItem: (name, value) => {
-    const storage = localStorageOrNull();
+    const storage = deviceStorage();
     if (!storage) {
       console.warn('[preferences] local storage unavailable; preferences kept in memory only');
       return;
@@ -204,7 +197,7 @@ const preferencesStorage: PersistStorage<PersistedPreferences> = {
   },
   removeItem: (name) => {
     try {
-      localStorageOrNull()?.removeItem(name);
+      deviceStorage()?.removeItem(name);
     } catch {
       // nothing stored to remove
     }

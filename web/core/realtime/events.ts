@@ -10,7 +10,7 @@ import { normalizePresence } from '../presence/values';
 import { useReadStateStore } from '../readState/readStateStore';
 import { reloadServer } from '../servers/serverLoad';
 import { useServerStore } from '../servers/serverStore';
-import { currentUserId, useAuthStore } from '../session';
+import { currentUserId, signOut, useAuthStore } from '../session';
 import { useSocialStore } from '../social/socialStore';
 import { toast } from '../toast/toastStore';
 import { participantFromService } from '../calls/participant';
@@ -161,10 +161,7 @@ export const HUB_EVENT_HANDLERS = {
     leaveRemovedServer(id(record(payload), 'serverId'));
   },
   PlatformAccessRevoked() {
-    void useAuthStore
-      .getState()
-      .logout()
-      .catch((error: unknown) => warnFailure('[realtime] sign-out after a revocation failed', error));
+    void signOut().catch((error: unknown) => warnFailure('[realtime] sign-out after a revocation failed', error));
   },
   ServerMuteStateChanged(payload) {
     const fields = record(payload);

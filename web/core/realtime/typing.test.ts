@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { typingIn, useConnectionStore, type TypingEntry } from './connectionStore';
-import { redactHubLogText } from './hubLog';
 import { createTypingSignaller, hideTypingIndicator, showTypingIndicator } from './typing';
 
 const entry = (userId: string, channelId = 'c1'): TypingEntry => ({
@@ -78,10 +77,4 @@ describe('typing signals of a composer', () => {
     signaller.typed('c2');
     expect(send).toHaveBeenCalledTimes(5);
   });
-});
-
-it('keeps access tokens out of the hub log', () => {
-  expect(redactHubLogText("WebSocket failed: ws://h/hubs/chat?id=abc&access_token=eyJ.x-y_z 'x'")).toBe(
-    "WebSocket failed: ws://h/hubs/chat?id=abc&access_token=[redacted] 'x'",
-  );
 });

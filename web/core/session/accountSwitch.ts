@@ -10,6 +10,7 @@
 import { create } from 'zustand';
 import { useAuthStore } from './authStore';
 import { revokeRefreshToken } from './revoke';
+import { signOut } from './signOut';
 import type { SessionRecord, UserRecord } from './types';
 
 export interface PendingAccountSwitch {
@@ -55,7 +56,7 @@ export async function acceptAccountSwitch(): Promise<AccountSwitchResult | null>
   store.setSwitching(true);
   try {
     // Whoever is signed in by now (the person may have signed in meanwhile) signs out first.
-    if (useAuthStore.getState().isAuthenticated) await useAuthStore.getState().logout();
+    if (useAuthStore.getState().isAuthenticated) await signOut();
     const { user, accessToken, refreshToken } = pending.next;
     useAuthStore.getState().setAuth(user, accessToken, refreshToken);
   } finally {

@@ -1,8 +1,5 @@
 import { create } from 'zustand';
-import { stopRealtime } from './realtime';
-import { revokeRefreshToken, storedRefreshToken } from './revoke';
-import { runSignOutSteps, signOutSteps } from './signOut';
-import { clearSession, readStoredUserText, readStoredValue, ACCESS_TOKEN_KEY, writeSessionItems, writeStoredUser } from './storage';
+import { readStoredUserText, readStoredValue, ACCESS_TOKEN_KEY, writeSessionItems, writeStoredUser } from './storage';
 import { asSessionRecord, normaliseUser, type SessionRecord, type UserRecord } from './types';
 
 export interface AuthState {
@@ -13,7 +10,8 @@ export interface AuthState {
 export interface AuthActions {
   setAuth: (user: UserRecord, accessToken: string, refreshToken: string) => void;
   updateUser: (changes: Partial<UserRecord>) => void;
-  logout: () => Promise<void>;
+  /** Forgets the signed-in user (the last step of `signOut`). */
+  clear: () => void;
   initFromStorage: () => void;
 }
 
@@ -36,18 +34,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
     set({ user: merged });
   },
 
-  logout: async () => {
-    const steps = signOutSteps();
-    await runSignOutSteps(steps.leave);
-    await stopRealtime();
-    // The sign-in ends on the service too. The tokens are forgotten here first, so that a refresh still in
-    // flight drops its answer; the service ends the family also by a token that refresh has spent.
-    const refreshToken = await storedRefreshToken();
-    clearSession();
-    await revokeRefreshToken(refreshToken);
-    await runSignOutSteps(steps.reset);
-    set({ user: null, isAuthenticated: false });
-  },
+  clear: () => set({ user: null, isAuthenticated: false }),
 
   initFromStorage: () => {
     const rawUser = readStoredUserText();

@@ -1,7 +1,7 @@
 export * from './session';
 export { useAuthStore, type AuthStore } from './authStore';
 export { registerRealtimeControl, type RealtimeControl } from './realtime';
-export { setSignOutSteps, type SignOutStep, type SignOutSteps } from './signOut';
+export { setSignOutSteps, signOut, type SignOutStep, type SignOutSteps } from './signOut';
 export { exchangeHandoffCode, registerAccount, signIn, type HandoffOutcome } from './signIn';
 export {
   acceptAccountSwitch,

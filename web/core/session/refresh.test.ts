@@ -3,6 +3,7 @@ import { TEST_USER, storeTokens, storedTokens, useServiceHarness } from '../test
 import { tokenExpiringIn } from '../testing/httpServer';
 import { useAuthStore } from './authStore';
 import { ADOPT_WAIT_MS, REFRESH_LOCK_NAME, runRefresh } from './refresh';
+import { signOut } from './signOut';
 
 // One document stands for both tabs here: "the other tab" is whatever writes local storage (and sends the
 // storage event a real other tab would cause) while this one refreshes. Two real tabs: tests/e2e/browser.
@@ -29,7 +30,7 @@ describe('a refresh answer is stored only for the session it was asked for', () 
     useAuthStore.setState({ user: { ...TEST_USER }, isAuthenticated: true });
     harness.server.setHandler(() => {
       // sign-out while the service answers
-      void useAuthStore.getState().logout();
+      void signOut();
       return { delayMs: 20, body: { accessToken: 'access-2', refreshToken: 'refresh-2', user: TEST_USER } };
     });
 

@@ -15,7 +15,7 @@
 import axios, { isAxiosError } from 'axios';
 import { restBase } from '../config';
 import { restartRealtime } from './realtime';
-import { refreshTokenStore } from './refreshTokenStore';
+import { refreshTokenStore, storedRefreshToken } from './refreshTokenStore';
 import { storeSession } from './authStore';
 import { ACCESS_TOKEN_KEY, currentUserId, readStoredUserText, readStoredValue, REFRESH_TOKEN_KEY } from './storage';
 import { asSessionRecord, normaliseUser, type SessionRecord } from './types';
@@ -102,14 +102,6 @@ function lockManager(): LockManagerLike | null {
 function withRefreshLock<T>(work: () => Promise<T>): Promise<T> {
   const locks = lockManager();
   return locks ? locks.request(REFRESH_LOCK_NAME, work) : work();
-}
-
-async function storedRefreshToken(): Promise<string | null> {
-  try {
-    return await refreshTokenStore().read();
-  } catch {
-    return null;
-  }
 }
 
 async function exchangeUnderLock(sent: string, userId: string | null): Promise<RefreshOutcome> {

@@ -1,6 +1,7 @@
 // Where the session's refresh token is kept. In a browser it is the local storage item "refreshToken",
 // beside the access token and the user record. A host with a safer place (the desktop host's system
 // keyring) installs its own store before the session is first used.
+import { warnFailure } from '../diagnostics';
 
 export const REFRESH_TOKEN_STORAGE_KEY = 'refreshToken';
 
@@ -49,4 +50,14 @@ export function refreshTokenStore(): RefreshTokenStore {
 /** Replaces the store; installed once at start-up, before the stored session is read. */
 export function setRefreshTokenStore(store: RefreshTokenStore): void {
   current = store;
+}
+
+/** The stored refresh token; null when there is none or it cannot be read (the keyring refused: said in the log). */
+export async function storedRefreshToken(): Promise<string | null> {
+  try {
+    return await current.read();
+  } catch (error) {
+    warnFailure('[auth] the stored refresh token could not be read', error);
+    return null;
+  }
 }

@@ -6,7 +6,6 @@
 import axios from 'axios';
 import { restBase } from '../config';
 import { warnFailure } from '../diagnostics';
-import { refreshTokenStore } from './refreshTokenStore';
 
 /** A revoke without an answer after this long is given up (sign-out goes on without it). */
 export const REVOKE_TIMEOUT_MS = 3_000;
@@ -20,14 +19,5 @@ export async function revokeRefreshToken(refreshToken: string | null | undefined
     await axios.post(`${restBase()}/auth/revoke`, { token }, { timeout: REVOKE_TIMEOUT_MS });
   } catch (error) {
     warnFailure('[auth] revoking the session failed', error);
-  }
-}
-
-/** The stored refresh token (the desktop keyring answers later), or null when it cannot be read. */
-export async function storedRefreshToken(): Promise<string | null> {
-  try {
-    return await refreshTokenStore().read();
-  } catch {
-    return null;
   }
 }

@@ -4,6 +4,7 @@ import { TEST_USER, storeTokens, storedTokens, useServiceHarness } from '../test
 import { makeToken, tokenExpiringIn } from '../testing/httpServer';
 import { useAuthStore } from './authStore';
 import { authorizedFetch, currentUserId, isTokenExpiring, readTokenExpiry, storeSession } from './session';
+import { signOut } from './signOut';
 import { setSignOutSteps } from './signOut';
 import { VOICE_RESUME_KEY } from './storage';
 import { exchangeHandoffCode, registerAccount, signIn } from './signIn';
@@ -201,7 +202,7 @@ describe('sign-out', () => {
       reset: [step('presence', true), step('servers'), step('voice'), step('workspace')],
     });
 
-    await useAuthStore.getState().logout();
+    await signOut();
 
     expect(order).toEqual([
       'voiceSession',
@@ -233,7 +234,7 @@ describe('sign-out', () => {
         return { status, delayMs, body: status === 204 ? undefined : { code: 'unavailable' } };
       });
       const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-      await useAuthStore.getState().logout();
+      await signOut();
       // The revoke names the token cleared just before, and carries no bearer token.
       expect(seen).toEqual([`r-${status}, stored null`]);
       expect(harness.server.requestsTo('/auth/revoke').at(-1)?.authorization).toBeNull();

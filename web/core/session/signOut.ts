@@ -3,6 +3,11 @@
 // already in order; sign-out runs them around its own (stop the hub, clear the stored session).
 
 import { warnFailure } from '../diagnostics';
+import { useAuthStore } from './authStore';
+import { stopRealtime } from './realtime';
+import { storedRefreshToken } from './refreshTokenStore';
+import { revokeRefreshToken } from './revoke';
+import { clearSession } from './storage';
 
 export interface SignOutStep {
   /** Names the step in the log line of a failure. */
@@ -44,4 +49,21 @@ export async function runSignOutSteps(steps: readonly SignOutStep[]): Promise<vo
       warnFailure(`[auth] sign-out step ${step.name} failed`, error);
     }
   }
+}
+
+/**
+ * Signs out: the leave steps (the voice room), the hub stops, the stored session is cleared and ended on
+ * the service, the reset steps run, and the session store forgets the user last.
+ */
+export async function signOut(): Promise<void> {
+  const steps = signOutSteps();
+  await runSignOutSteps(steps.leave);
+  await stopRealtime();
+  // The sign-in ends on the service too. The tokens are forgotten here first, so that a refresh still in
+  // flight drops its answer; the service ends the family also by a token that refresh has spent.
+  const refreshToken = await storedRefreshToken();
+  clearSession();
+  await revokeRefreshToken(refreshToken);
+  await runSignOutSteps(steps.reset);
+  useAuthStore.getState().clear();
 }

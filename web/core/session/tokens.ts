@@ -11,9 +11,7 @@ function decodeBase64Url(segment: string): string {
   return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
 }
 
-/** Seconds since the epoch from the token's `exp` claim, or null. */
-export function readTokenExpiry(token: string | null | undefined): number | null {
-  if (!token) return null;
+function decodeExpiry(token: string): number | null {
   const payload = token.split('.')[1];
   if (payload === undefined) return null;
   try {
@@ -23,6 +21,16 @@ export function readTokenExpiry(token: string | null | undefined): number | null
   } catch {
     return null;
   }
+}
+
+// Every request reads the expiry of the same token until it is renewed: it is decoded once.
+let decoded: { token: string; expiry: number | null } | null = null;
+
+/** Seconds since the epoch from the token's `exp` claim, or null. */
+export function readTokenExpiry(token: string | null | undefined): number | null {
+  if (!token) return null;
+  if (decoded?.token !== token) decoded = { token, expiry: decodeExpiry(token) };
+  return decoded.expiry;
 }
 
 /** True when the expiry lies no more than `thresholdSeconds` ahead; unreadable expiry never expires. */

@@ -15,8 +15,6 @@ import { error as errorToast } from '../../core/toast/toastStore';
 import { useSendBlocked } from '../members/useSendBlocked';
 import { LinkPreviewCard } from '../timeline/LinkPreviewCard';
 import { useMentionDirectory } from '../timeline/useMentionDirectory';
-import { noteEmojiUse, recentEmojis } from '../../core/messages/recentEmojis';
-import { emojiShortcodeAt, searchUnicode, type NamedEmoji } from '../actions/pickerSet';
 import { ComposerTools, SendButton } from './ComposerButtons';
 import { EmojiSuggestionList } from './EmojiSuggestionList';
 import { ContentLimitNote, tooLongText } from './ContentLimitNote';
@@ -27,6 +25,7 @@ import { sendDraft } from './sendDraft';
 import { applyCommand, commandQuery, commandSuggestions, commandWord, resolveCommand } from './slashCommands';
 import { ResolvedCommandBar, SlashCommandList } from './SlashCommandList';
 import { useDraftLinkPreview } from './useDraftLinkPreview';
+import { suggestionListKey, useEmojiShortcodes } from './useEmojiShortcodes';
 import { useMentionEditor } from './useMentionEditor';
 import type { PendingAttachments } from './usePendingAttachments';
 
@@ -89,33 +88,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   }, [chosen, word?.name]);
   useEffect(() => setCommandActive(0), [query]);
 
-  // ":name" before the caret suggests emoji (recently used first); Escape sets them aside until the text moves.
-  const shortcode = suggestions.length === 0 && editor.caret >= 0 ? emojiShortcodeAt(text, editor.caret) : null;
-  const [emojiDismissed, setEmojiDismissed] = useState<string | null>(null);
-  const [emojiActive, setEmojiActive] = useState(0);
-  const emojiKey = shortcode ? `${shortcode.start}:${shortcode.query}` : null;
-  const emojis = useMemo(
-    () => (shortcode && emojiKey !== emojiDismissed ? searchUnicode(shortcode.query, recentEmojis()).slice(0, 8) : []),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [emojiKey, emojiDismissed],
-  );
-  useEffect(() => setEmojiActive(0), [emojiKey]);
-  const insertEmoji = useCallback(
-    (emoji: string, from?: number) => {
-      // The text area keeps its selection while the picker has the focus.
-      const element = editor.textareaRef.current;
-      const caret = element ? element.selectionEnd : editor.caret >= 0 ? editor.caret : text.length;
-      const start = from ?? (element ? element.selectionStart : caret);
-      editor.setText(text.slice(0, start) + emoji + text.slice(caret), start + emoji.length);
-      editor.textareaRef.current?.focus();
-    },
-    [editor, text],
-  );
-  const pickShortcode = (entry: NamedEmoji) => {
-    if (!shortcode) return;
-    noteEmojiUse(entry.emoji);
-    insertEmoji(entry.emoji, shortcode.start);
-  };
+  const emoji = useEmojiShortcodes(editor, suggestions.length === 0);
 
   // Typing signals, at most one per 2 s; the reply target goes when the composer closes.
   const signaller = useMemo(() => createTypingSignaller((scope) => sendTyping(scope)), []);
@@ -178,37 +151,16 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
   );
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (emojis.length > 0) {
-      if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
-        event.preventDefault();
-        const step = event.key === 'ArrowDown' ? 1 : -1;
-        setEmojiActive((index) => (index + step + emojis.length) % emojis.length);
-        return;
-      }
-      if (event.key === 'Enter' || event.key === 'Tab') {
-        event.preventDefault();
-        pickShortcode(emojis[Math.min(emojiActive, emojis.length - 1)]);
-        return;
-      }
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        setEmojiDismissed(emojiKey);
-        return;
-      }
-    }
-    if (suggestions.length > 0) {
-      if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
-        event.preventDefault();
-        const step = event.key === 'ArrowDown' ? 1 : -1;
-        setCommandActive((index) => (index + step + suggestions.length) % suggestions.length);
-        return;
-      }
-      if (event.key === 'Enter' || event.key === 'Tab') {
-        event.preventDefault();
-        pickCommand(suggestions[Math.min(commandActive, suggestions.length - 1)]);
-        return;
-      }
-    }
+    if (emoji.onKeyDown(event)) return;
+    if (
+      suggestionListKey(
+        event,
+        suggestions.length,
+        (step) => setCommandActive((index) => (index + step + suggestions.length) % suggestions.length),
+        () => pickCommand(suggestions[Math.min(commandActive, suggestions.length - 1)]),
+      )
+    )
+      return;
     if (event.key === 'ArrowUp' && !editor.open && text === '' && onEditLast) {
       event.preventDefault();
       onEditLast();
@@ -241,8 +193,8 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
       {resolved ? <ResolvedCommandBar command={resolved} /> : null}
       <div className="composer-popups">
         <SlashCommandList commands={suggestions} active={commandActive} onPick={pickCommand} />
-        <EmojiSuggestionList emojis={emojis} active={emojiActive} onPick={pickShortcode} />
-        {suggestions.length === 0 && emojis.length === 0 ? <MentionSuggestionList editor={editor} roles={roles} /> : null}
+        <EmojiSuggestionList emojis={emoji.emojis} active={emoji.active} onPick={emoji.pick} />
+        {suggestions.length === 0 && emoji.emojis.length === 0 ? <MentionSuggestionList editor={editor} roles={roles} /> : null}
       </div>
       <div className="composer-row">
         <input
@@ -287,7 +239,7 @@ export function Composer({ serverId, channelId, channelName, attachments, onEdit
           onSelect={editor.onSelect}
           onKeyDown={onKeyDown}
         />
-        <ComposerTools disabled={sending || blocked} onEmoji={(emoji) => insertEmoji(emoji)} />
+        <ComposerTools disabled={sending || blocked} onEmoji={(chosen) => emoji.insert(chosen)} />
         <SendButton sending={sending} disabled={!canSend} onSend={() => void submit()} />
       </div>
       <ContentLimitNote content={editor.encoded} />

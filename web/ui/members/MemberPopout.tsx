@@ -15,6 +15,9 @@ import { NoteField } from './NoteField';
 import { placePopout, POPOUT_SIZE } from './placement';
 import { useMemberNote } from './useMemberNote';
 
+/** The brand blue: a member card's hero colour when no role gives one. */
+export const HERO_FALLBACK_COLOR = '#5865f2';
+
 const SHOWN_ROLES = 4;
 const NO_ROLES: Role[] = [];
 
@@ -109,7 +112,7 @@ function PopoutCard({ request, member }: { request: PopoutRequest; member: Membe
       data-user-id={member.userId}
       style={{ left: position.x, top: position.y }}
     >
-      <div className="member-card-hero" style={{ background: `linear-gradient(135deg, ${color ?? '#5865f2'}55, transparent)` }}>
+      <div className="member-card-hero" style={{ background: `linear-gradient(135deg, ${color ?? HERO_FALLBACK_COLOR}55, transparent)` }}>
         <button
           type="button"
           className="member-card-avatar"

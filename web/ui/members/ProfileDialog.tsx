@@ -1,8 +1,7 @@
 // The full profile of a user: the hero in the colour of the member's first coloured role, the badges, the
 // message button, and the tabs with the info (roles, note), the (mutual) servers and the (mutual) friends.
-import { useId, useMemo, useState } from 'react';
+import { useId, useState } from 'react';
 import { describeError } from '../../core/api/errors';
-import { userApi } from '../../core/api/modules/users';
 import { warnFailure } from '../../core/diagnostics';
 import { compareText, formatDate, formatRelativeTime, useI18n } from '../../core/i18n';
 import { useMemberCardsStore, type ProfileRequest } from '../../core/members/memberCards';
@@ -20,7 +19,7 @@ import { Dialog } from '../../widgets/Dialog';
 import { useMounted } from '../../widgets/useMounted';
 import { clearShownScreenShare } from '../workspace/workspaceVoice';
 import { findMember } from './memberRights';
-import { memberRoles, RoleChips } from './MemberPopout';
+import { HERO_FALLBACK_COLOR, memberRoles, RoleChips } from './MemberPopout';
 import { NoteField } from './NoteField';
 import { useMemberNote } from './useMemberNote';
 import { directConversationWith, useProfileSummary } from './useProfileSummary';
@@ -32,9 +31,10 @@ type Tab = 'info' | 'servers' | 'friends';
 
 /** The colour the hero starts from: the member's first coloured role by position, else the brand blue. */
 export function heroColor(roleIds: readonly string[] | null, roles: readonly Role[]): string {
-  if (!roleIds) return '#5865f2';
+  if (!roleIds) return HERO_FALLBACK_COLOR;
   return (
-    sortRolesDescending(roles).find((role) => !role.isSystemDefault && role.colorHex && roleIds.includes(role.id))?.colorHex ?? '#5865f2'
+    sortRolesDescending(roles).find((role) => !role.isSystemDefault && role.colorHex && roleIds.includes(role.id))?.colorHex ??
+    HERO_FALLBACK_COLOR
   );
 }
 
@@ -55,9 +55,8 @@ function ProfileBody({ request }: { request: ProfileRequest }) {
   const profile = useProfileSummary(userId, () => useMemberCardsStore.getState().closeProfile());
   const [tab, setTab] = useState<Tab>('info');
   const [opening, setOpening] = useState(false);
-  // The summary and the note are asked for together.
-  const notePromise = useMemo(() => userApi.getNote(userId), [userId]);
-  const note = useMemberNote(userId, 'profile.toast.noteSaveFailed', notePromise);
+  // The note is asked for beside the summary, in the same commit (each hook's effect).
+  const note = useMemberNote(userId, 'profile.toast.noteSaveFailed');
   const close = () => {
     void note.save();
     useMemberCardsStore.getState().closeProfile();

@@ -20,7 +20,7 @@ export interface MemberNote {
 }
 
 /** `saveFailedKey` names the text shown when a save fails. */
-export function useMemberNote(userId: string, saveFailedKey: string, initial?: Promise<{ content: string | null }>): MemberNote {
+export function useMemberNote(userId: string, saveFailedKey: string): MemberNote {
   const mounted = useMounted();
   const [value, setValueState] = useState('');
   const [loading, setLoading] = useState(true);
@@ -39,7 +39,7 @@ export function useMemberNote(userId: string, saveFailedKey: string, initial?: P
 
   useEffect(() => {
     let live = true;
-    (initial ?? userApi.getNote(userId)).then(
+    userApi.getNote(userId).then(
       (note) => {
         if (!live) return;
         loaded.current = true;
@@ -58,7 +58,7 @@ export function useMemberNote(userId: string, saveFailedKey: string, initial?: P
     return () => {
       live = false;
     };
-  }, [userId, initial, setValue]);
+  }, [userId, setValue]);
 
   const save = useCallback((): Promise<void> => {
     const previous = running.current ?? Promise.resolve();

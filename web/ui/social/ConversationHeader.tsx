@@ -3,6 +3,7 @@
 import { useState, type ReactElement } from 'react';
 import type { ConversationSummary } from '../../core/conversations/records';
 import { formatTime, useI18n } from '../../core/i18n';
+import { revealHiddenCharacters } from '../../core/otherText';
 import { useSocialStore } from '../../core/social/socialStore';
 import { error as showError, success as showSuccess } from '../../core/toast/toastStore';
 import { describeVoiceFailure, voiceEngine } from '../../core/calls/voiceEngine';
@@ -203,7 +204,7 @@ export function ConversationHeader({ summary, title, userId, person, addable, on
           <ul className="conversation-members" aria-label={t('social.conversationCenter.membersTitle')}>
             {summary.members.map((member) => (
               <li key={member.userId} className="conversation-pill">
-                {member.displayName}
+                <span className="conversation-pill-name">{revealHiddenCharacters(member.displayName)}</span>
                 {group && member.userId === owner ? t('social.conversationCenter.ownerSuffix') : ''}
               </li>
             ))}
@@ -212,7 +213,7 @@ export function ConversationHeader({ summary, title, userId, person, addable, on
             <ul className="conversation-voice-list" aria-label={t('social.conversationCenter.voiceTitle')}>
               {voice.map((participant) => (
                 <li key={participant.userId} className="conversation-pill is-voice">
-                  {participant.displayName}
+                  <span className="conversation-pill-name">{revealHiddenCharacters(participant.displayName)}</span>
                   {participant.isMuted ? t('social.conversationCenter.mutedSuffix') : ''}
                 </li>
               ))}

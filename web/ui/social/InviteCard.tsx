@@ -1,21 +1,18 @@
 // A server invite inside a conversation: the server, its size and the state of the invite, and a button
 // that joins it (or opens it when the user is in it already).
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import type { InvitePreview } from '../../core/api/records';
 import { useI18n } from '../../core/i18n';
 import { useServerStore } from '../../core/servers/serverStore';
 import { ServerIcon } from '../workspace/ServerIcon';
-import { cachedInvite, lookUpInvite } from '../../core/social/inviteLookup';
 import { inviteState } from './socialLooks';
-import { warnFailure } from '../../core/diagnostics';
+import { useInviteLookup } from './useInviteLookup';
 
 export interface InviteCardProps {
   code: string;
   /** The join-invite operation of the workspace. */
   onJoin: (code: string) => Promise<void>;
 }
-
-type Lookup = { kind: 'loading' } | { kind: 'failed' } | { kind: 'found'; invite: InvitePreview };
 
 export const INVITE_STATE_KEYS = {
   expired: 'social.inviteCard.expired',
@@ -24,37 +21,29 @@ export const INVITE_STATE_KEYS = {
   permanent: 'social.inviteCard.permanent',
 } as const;
 
+/** The invite's server as the card and the invite proposal show it: icon, name, size and the invite's state. */
+export function InviteServerSummary({ invite }: { invite: InvitePreview }) {
+  const { t } = useI18n();
+  return (
+    <div className="invite-card-server">
+      <ServerIcon server={{ name: invite.serverName, iconUrl: invite.serverIconUrl }} className="invite-card-icon" />
+      <div className="invite-card-text">
+        <span className="invite-card-name">{invite.serverName}</span>
+        <span className="invite-card-meta">
+          {t('common.membersCount', { count: invite.memberCount })} ·{' '}
+          <span className="invite-card-state">{t(INVITE_STATE_KEYS[inviteState(invite)])}</span>
+        </span>
+      </div>
+    </div>
+  );
+}
+
 export function InviteCard({ code, onJoin }: InviteCardProps) {
   const { t } = useI18n();
-  const [lookup, setLookup] = useState<Lookup>(() => {
-    const known = cachedInvite(code);
-    return known ? { kind: 'found', invite: known } : { kind: 'loading' };
-  });
+  const lookup = useInviteLookup(code);
   const [opening, setOpening] = useState(false);
   const invite = lookup.kind === 'found' ? lookup.invite : null;
   const joined = useServerStore((state) => !!invite && state.servers.some((server) => server.id === invite.serverId));
-
-  useEffect(() => {
-    let live = true;
-    const known = cachedInvite(code);
-    if (known) {
-      setLookup({ kind: 'found', invite: known });
-      return;
-    }
-    setLookup({ kind: 'loading' });
-    lookUpInvite(code).then(
-      (found) => {
-        if (live) setLookup({ kind: 'found', invite: found });
-      },
-      (error: unknown) => {
-        warnFailure('[social] invite lookup failed', error);
-        if (live) setLookup({ kind: 'failed' });
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [code]);
 
   if (lookup.kind === 'loading') {
     return (
@@ -76,16 +65,7 @@ export function InviteCard({ code, onJoin }: InviteCardProps) {
     <div className={`invite-card${usable ? '' : ' is-unusable'}`}>
       <span className="kicker">{t('social.inviteCard.kicker')}</span>
       {invite ? (
-        <div className="invite-card-server">
-          <ServerIcon server={{ name: invite.serverName, iconUrl: invite.serverIconUrl }} className="invite-card-icon" />
-          <div className="invite-card-text">
-            <span className="invite-card-name">{invite.serverName}</span>
-            <span className="invite-card-meta">
-              {t('common.membersCount', { count: invite.memberCount })} ·{' '}
-              <span className="invite-card-state">{t(INVITE_STATE_KEYS[state!])}</span>
-            </span>
-          </div>
-        </div>
+        <InviteServerSummary invite={invite} />
       ) : (
         <p className="muted invite-card-unavailable">{t('social.inviteCard.unavailable')}</p>
       )}

@@ -16,6 +16,7 @@ import { useAuthStore } from '../../core/session';
 import { createEndFollower } from './endFollower';
 import { placeAtEnd } from './endPlacement';
 import { keepEndOnResize } from './endOnResize';
+import { createGlide, type Glide } from './glide';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
 import { countNewBelow } from './newBelow';
@@ -52,6 +53,12 @@ interface Row {
   header: boolean;
 }
 const rowKey = (_index: number, row: Row) => row.message.id;
+/** The element last drawn for a row and what it was drawn with. */
+interface DrawnRow {
+  shared: object;
+  highlighted: boolean;
+  element: ReactNode;
+}
 
 export interface TimelineProps {
   serverId: string;
@@ -146,10 +153,21 @@ export function Timeline({
   const distance = useRef(0);
   const [settled, setSettled] = useState(false);
 
-  // Rows: each message with whether it opens a group.
+  // Rows: each message with whether it opens a group. A message whose record and predecessor stayed keeps its
+  // row (its grouping is not worked out again), so what the list draws for it (below) is found again.
+  const [rowOf] = useState(() => new WeakMap<ChannelMessage, { row: Row; after: ChannelMessage | undefined }>());
   const rows = useMemo<Row[]>(
-    () => messages.map((message, index) => ({ message, header: showsHeader(messages[index - 1], message) })),
-    [messages],
+    () =>
+      messages.map((message, index) => {
+        const after = messages[index - 1];
+        const known = rowOf.get(message);
+        if (known && known.after === after) return known.row;
+        const header = showsHeader(after, message);
+        const row = known && known.row.header === header ? known.row : { message, header };
+        rowOf.set(message, { row, after });
+        return row;
+      }),
+    [messages, rowOf],
   );
   const ids = useMemo(() => messages.map((message) => message.id), [messages]);
   const positionRef = useRef<ListPosition>(initialPosition(ids));
@@ -280,6 +298,19 @@ export function Timeline({
     return () => cancelAnimationFrame(frame);
   }, [messages, loading, highlightedId, report, placing]);
 
+  // A list opening at its end is moved there by the timeline itself, from its first frame and in every frame until
+  // it rests there: the virtual list's own first positioning waits four frames before it scrolls, then settles
+  // over a few more (about 150 ms in WebKitGTK). The offset first, since the virtual list's scroll to an index
+  // lands a frame later in WebKitGTK; the scroll to the index then corrects for the heights it measured.
+  const timelineElement = useRef<HTMLDivElement>(null);
+  const moveToEnd = useCallback(() => {
+    const element = scroller.current;
+    if (element) element.scrollTop = element.scrollHeight;
+    virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' });
+  }, []);
+  useLayoutEffect(() => {
+    if (placing) moveToEnd();
+  }, [placing, listKey, moveToEnd]);
   useEffect(() => {
     if (!placing) return;
     return placeAtEnd(
@@ -288,9 +319,14 @@ export function Timeline({
         const list = useChannelMessageStore.getState().messages.get(channelId);
         return list?.[list.length - 1]?.id ?? null;
       },
-      () => setPlacedList(listKey),
+      () => {
+        // Shown in this very frame: the render of the new state comes a frame later.
+        if (timelineElement.current) timelineElement.current.className = 'timeline is-placed';
+        setPlacedList(listKey);
+      },
+      moveToEnd,
     );
-  }, [placing, listKey, channelId]);
+  }, [placing, listKey, channelId, moveToEnd]);
 
   // The first positioning of a freshly drawn list happens before scroll events count for paging.
   useEffect(() => {
@@ -402,10 +438,23 @@ export function Timeline({
   // yet measured stops short of the end.
   const rowCounts = useRef({ now: 0, before: 0 });
   if (rowCounts.current.now !== rows.length) rowCounts.current = { now: rows.length, before: rowCounts.current.now };
+  // The smooth follow of one message is drawn as a glide (see glide.ts): the list itself moves at once.
+  const glide = useRef<Glide | null>(null);
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const made = createGlide(element);
+    glide.current = made;
+    return () => {
+      made.dispose();
+      if (glide.current === made) glide.current = null;
+    };
+  }, [position.generation]);
   const followOutput = useCallback(() => {
     if (useChannelMessageStore.getState().highlightedMessageId) return false;
     if (distance.current >= AT_END_PX) return false;
-    return rowCounts.current.now - rowCounts.current.before > 1 ? ('auto' as const) : ('smooth' as const);
+    if (rowCounts.current.now - rowCounts.current.before > 1) return 'auto' as const;
+    return glide.current?.start() ? ('auto' as const) : ('smooth' as const);
   }, []);
 
   const jumpTo = useCallback(
@@ -418,27 +467,21 @@ export function Timeline({
   const label = t('chat.messagesAria', { channel: channelName });
   const context = useMemo<ListContext>(() => ({ label, hasMore, loading, onLoadMore: loadOlder }), [label, hasMore, loading, loadOlder]);
 
-  // One item function while nothing it draws with changes: a new message leaves the other rows as they were.
-  const itemContent = useCallback(
-    (_index: number, row: Row) => (
-      <MessageRow
-        message={row.message}
-        showHeader={row.header}
-        highlighted={row.message.id === highlightedId}
-        unreadRecent={isUnreadRecent(row.message, { currentUserId: userId, joinedAt, firstUnreadMessageId, firstUnreadAt })}
-        own={row.message.authorId === userId}
-        mentions={mentions}
-        onOpenMember={onOpenMember}
-        onMemberMenu={onMemberMenu}
-        onOpenImage={onOpenImage}
-        onJumpToMessage={jumpTo}
-        renderEditor={renderEditor}
-        renderActions={renderActions}
-        renderReactions={renderReactions}
-      />
-    ),
+  // What every row draws with. When one of these changes every row draws again; a new message, an edit or a
+  // reaction changes none of them.
+  const shared = useMemo(
+    () => ({
+      markers: { currentUserId: userId, joinedAt, firstUnreadMessageId, firstUnreadAt },
+      mentions,
+      onOpenMember,
+      onMemberMenu,
+      onOpenImage,
+      jumpTo,
+      renderEditor,
+      renderActions,
+      renderReactions,
+    }),
     [
-      highlightedId,
       userId,
       joinedAt,
       firstUnreadMessageId,
@@ -453,6 +496,37 @@ export function Timeline({
       renderReactions,
     ],
   );
+  // The virtual list asks for every row it shows whenever it draws (a new message, each step of a scroll):
+  // the element drawn last for a row is given again while its row, the shared inputs and its highlight are
+  // the same, and React passes over it without comparing its properties or drawing it.
+  const [drawn] = useState(() => new WeakMap<Row, DrawnRow>());
+  const itemContent = useCallback(
+    (_index: number, row: Row) => {
+      const highlighted = row.message.id === highlightedId;
+      const last = drawn.get(row);
+      if (last && last.shared === shared && last.highlighted === highlighted) return last.element;
+      const element = (
+        <MessageRow
+          message={row.message}
+          showHeader={row.header}
+          highlighted={highlighted}
+          unreadRecent={isUnreadRecent(row.message, shared.markers)}
+          own={row.message.authorId === shared.markers.currentUserId}
+          mentions={shared.mentions}
+          onOpenMember={shared.onOpenMember}
+          onMemberMenu={shared.onMemberMenu}
+          onOpenImage={shared.onOpenImage}
+          onJumpToMessage={shared.jumpTo}
+          renderEditor={shared.renderEditor}
+          renderActions={shared.renderActions}
+          renderReactions={shared.renderReactions}
+        />
+      );
+      drawn.set(row, { shared, highlighted, element });
+      return element;
+    },
+    [highlightedId, shared, drawn],
+  );
 
   if (messages.length === 0) {
     return <div className="timeline">{loading ? <div className="timeline-skeleton" aria-busy="true" /> : <EmptyChannel />}</div>;
@@ -460,6 +534,7 @@ export function Timeline({
 
   return (
     <div
+      ref={timelineElement}
       className={placing ? 'timeline is-placing' : placedList === listKey ? 'timeline is-placed' : 'timeline'}
       onKeyDown={onListKeyDown}
       onFocus={onListFocus}
@@ -470,12 +545,15 @@ export function Timeline({
         scrollerRef={setScroller}
         data={rows}
         firstItemIndex={position.firstItemIndex}
-        initialTopMostItemIndex={start}
+        // At its end the list is placed by the timeline (moveToEnd), elsewhere by the virtual list.
+        initialTopMostItemIndex={start.index === 'LAST' ? undefined : start}
         computeItemKey={rowKey}
         context={context}
         components={LIST_COMPONENTS}
         followOutput={followOutput}
         increaseViewportBy={{ top: 400, bottom: 200 }}
+        // A row's usual height: the first rows are laid out without a frame spent measuring one.
+        defaultItemHeight={56}
         itemContent={itemContent}
       />
       <NewBelowBar register={showNewBelow} onJump={toNewest} />

@@ -13,8 +13,9 @@ export function typingText(entries: readonly TypingEntry[], t: I18n['t']): strin
 
 export function TypingLine({ scopeId }: { scopeId: string }) {
   const { t } = useI18n();
-  const entries = useConnectionStore((state) => typingIn(state, scopeId));
-  const text = typingText(entries, t);
+  // The line reads the text it shows, not the list: signals renewing people already listed reorder the list
+  // (or copy it) without changing what is drawn, and then nothing draws again.
+  const text = useConnectionStore((state) => typingText(typingIn(state, scopeId), t));
   return (
     <div className="typing-line" aria-live="polite">
       {text ? (

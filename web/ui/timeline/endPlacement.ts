@@ -1,7 +1,7 @@
-// The first placement of a list that opens at its end. The virtual list places its rows there itself, four
-// frames after they were measured, but keeps them hidden until nothing changed for a further 150 ms: about a
-// third of a second after the channel was chosen. Here the list is watched every frame and shown in the frame
-// its newest row sits on screen at the end.
+// The first placement of a list that opens at its end. The virtual list would place its rows there itself, four
+// frames after they were measured, and keep them hidden until nothing changed for a further 150 ms: about a
+// third of a second after the channel was chosen. Here the list is moved to its end every frame, watched, and
+// shown in the frame its newest row sits on screen at the end.
 
 /** The list is shown after this long even when it never came to rest at its end. */
 export const PLACE_WAIT_MS = 1000;
@@ -22,12 +22,14 @@ const READER_INPUT = ['wheel', 'touchstart', 'keydown', 'pointerdown'] as const;
 
 /**
  * Watches the scroller every frame until `placedAtEnd` holds, the reader touched the list or `PLACE_WAIT_MS`
- * passed, then calls `placed` once. Answers the cancel.
+ * passed, then calls `placed` once; in every frame before, `toEnd` moves the list towards its end. Answers the
+ * cancel.
  */
 export function placeAtEnd(
   scroller: () => HTMLElement | null,
   newestId: () => string | null,
   placed: () => void,
+  toEnd: () => void,
   now = () => performance.now(),
 ): () => void {
   const since = now();
@@ -51,6 +53,7 @@ export function placeAtEnd(
       watched = element;
       for (const input of READER_INPUT) element.addEventListener(input, done, { passive: true });
     }
+    toEnd();
     frame = requestAnimationFrame(step);
   };
   frame = requestAnimationFrame(step);

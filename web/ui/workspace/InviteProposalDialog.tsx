@@ -1,13 +1,12 @@
 // An invite that arrived by a link or an address: its server, size and state, and the person's choice.
 // Nothing is joined until Join is pressed.
-import { useState } from 'react';
+import { useId, useState } from 'react';
 import type { InvitePreview } from '../../core/api/records';
 import { useI18n } from '../../core/i18n';
-import { Dialog } from '../../widgets/Dialog';
-import { INVITE_STATE_KEYS } from '../social/InviteCard';
+import { Dialog, DialogHead } from '../../widgets/Dialog';
+import { InviteServerSummary } from '../social/InviteCard';
 import { inviteState } from '../social/socialLooks';
 import { joinInvite } from './navigation';
-import { ServerIcon } from './ServerIcon';
 
 export interface InviteProposalDialogProps {
   code: string;
@@ -17,6 +16,8 @@ export interface InviteProposalDialogProps {
 
 export function InviteProposalDialog({ code, invite, onClose }: InviteProposalDialogProps) {
   const { t } = useI18n();
+  const titleId = useId();
+  const bodyId = useId();
   const [joining, setJoining] = useState(false);
   const state = inviteState(invite);
   const usable = state === 'temporary' || state === 'permanent';
@@ -28,34 +29,19 @@ export function InviteProposalDialog({ code, invite, onClose }: InviteProposalDi
   };
 
   return (
-    <Dialog
-      labelledBy="invite-proposal-title"
-      describedBy="invite-proposal-body"
-      onClose={onClose}
-      dismissible={!joining}
-      className="invite-proposal-dialog"
-    >
-      <div className="dialog-head">
-        <span className="kicker">{t('social.inviteCard.kicker')}</span>
-        <h2 id="invite-proposal-title" className="dialog-title">
-          {t('app.invite.proposalTitle', { server: invite.serverName })}
-        </h2>
-      </div>
+    <Dialog labelledBy={titleId} describedBy={bodyId} onClose={onClose} dismissible={!joining} className="invite-proposal-dialog">
+      <DialogHead
+        kicker={t('social.inviteCard.kicker')}
+        title={t('app.invite.proposalTitle', { server: invite.serverName })}
+        titleId={titleId}
+        titleClassName="dialog-title"
+      />
       <div className="dialog-body">
-        <p id="invite-proposal-body" className="dialog-text">
+        <p id={bodyId} className="dialog-text">
           {t('app.invite.proposalBody')}
         </p>
         <div className={`invite-card${usable ? '' : ' is-unusable'}`}>
-          <div className="invite-card-server">
-            <ServerIcon server={{ name: invite.serverName, iconUrl: invite.serverIconUrl }} className="invite-card-icon" />
-            <div className="invite-card-text">
-              <span className="invite-card-name">{invite.serverName}</span>
-              <span className="invite-card-meta">
-                {t('common.membersCount', { count: invite.memberCount })} ·{' '}
-                <span className="invite-card-state">{t(INVITE_STATE_KEYS[state])}</span>
-              </span>
-            </div>
-          </div>
+          <InviteServerSummary invite={invite} />
         </div>
       </div>
       <div className="dialog-foot">

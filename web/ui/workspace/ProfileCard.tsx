@@ -5,7 +5,7 @@ import type { Presence } from '../../core/presence/values';
 import { useMemberCardsStore } from '../../core/members/memberCards';
 import { useConnectionStore } from '../../core/realtime/connectionStore';
 import { useServerStore } from '../../core/servers/serverStore';
-import { useAuthStore } from '../../core/session';
+import { signOut, useAuthStore } from '../../core/session';
 import { error as showError } from '../../core/toast/toastStore';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { Avatar } from '../../widgets/Avatar';
@@ -169,13 +169,10 @@ function SignOutButton() {
       disabled={signingOut}
       onClick={() => {
         setSigningOut(true);
-        useAuthStore
-          .getState()
-          .logout()
-          .catch((err: unknown) => {
-            warnFailure('[app] sign-out failed', err);
-            if (mounted.current) setSigningOut(false);
-          });
+        signOut().catch((err: unknown) => {
+          warnFailure('[app] sign-out failed', err);
+          if (mounted.current) setSigningOut(false);
+        });
       }}
     >
       {t('app.profileCard.signOut')}

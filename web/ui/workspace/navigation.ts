@@ -17,7 +17,7 @@ import { joinServer } from '../../core/realtime/hub';
 import { reloadConversationSummary, reloadFriendsOverview } from '../../core/realtime/reloads';
 import { readMembers, readServer, type Channel, type Member, type Server } from '../../core/servers/records';
 import { loadServerSnapshot, repairActiveChannels } from '../../core/servers/serverLoad';
-import { firstTextChannelId, useServerStore } from '../../core/servers/serverStore';
+import { useServerStore } from '../../core/servers/serverStore';
 import { useSocialStore } from '../../core/social/socialStore';
 import { error as showError, info as showInfo, success as showSuccess } from '../../core/toast/toastStore';
 import { isInviteCode, parseInviteCode } from '../../core/workspace/inviteCodes';
@@ -25,8 +25,8 @@ import { openAdminDialog } from '../../core/workspace/adminDialogStore';
 import { lookUpInvite } from '../../core/social/inviteLookup';
 import { useWorkspaceStore, type DirectContact } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
+import { joinChosenVoiceChannel } from '../../voice/views/voiceChannelActions';
 import { clearShownScreenShare } from './workspaceVoice';
-import { describeVoiceFailure, voiceEngine } from '../../core/calls/voiceEngine';
 import { warnFailure } from '../../core/diagnostics';
 import { lastTextChannel, rememberTextChannel } from '../../core/workspace/returnPlaces';
 
@@ -39,11 +39,7 @@ export interface OpenServerOptions {
   anyChannel?: boolean;
 }
 
-/**
- * Makes the server the active one of the server workspace, joins its hub group and loads its structure;
- * then repairs the active channels (the first text channel when the current ones are not the server's).
- * Rejects when the structure could not be loaded. A later open of another server wins over this one.
- */
+/** Coming back to a server opens the text channel left there, when the server still has it. */
 function returnToLastChannel(serverId: string): void {
   const store = useServerStore.getState();
   const last = lastTextChannel(serverId);
@@ -54,6 +50,11 @@ function returnToLastChannel(serverId: string): void {
   }
 }
 
+/**
+ * Makes the server the active one of the server workspace, joins its hub group and loads its structure;
+ * then repairs the active channels (the first text channel when the current ones are not the server's).
+ * Rejects when the structure could not be loaded. A later open of another server wins over this one.
+ */
 export async function openServer(serverId: string, options: OpenServerOptions = {}): Promise<void> {
   clearShownScreenShare();
   useWorkspaceStore.getState().setActiveWorkspace('server');
@@ -101,27 +102,12 @@ export function selectChannel(channel: Pick<Channel, 'id' | 'type'>): void {
   // Another channel on screen: a stream shown in the centre gives way.
   clearShownScreenShare();
   if (channel.type === 'voice') {
-    store.setActiveChannel(channel.id);
-    void voiceEngine()
-      .joinVoiceChannel(channel.id)
-      .catch((error: unknown) => {
-        warn('joining a voice channel failed')(error);
-        showError(describeVoiceFailure(error, 'voice.service.channelJoinFailed'));
-      });
+    joinChosenVoiceChannel(channel.id);
     return;
   }
   markChannelRead(channel.id);
   store.setActiveTextChannel(channel.id);
   store.setActiveChannel(channel.id);
-}
-
-/** Back from a voice channel to the text channel last shown (else the first), then the engine leaves. */
-export async function leaveVoiceChannel(): Promise<void> {
-  const store = useServerStore.getState();
-  const serverId = store.activeServerId;
-  const fallback = serverId ? firstTextChannelId(store.channels[serverId]) : null;
-  store.setActiveChannel(store.activeTextChannelId ?? fallback);
-  await voiceEngine().leaveVoiceChannel();
 }
 
 // ---- home and conversations ----------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // present only while the gain is not 100 %. Its gain follows the preference live; only adding or removing
 // the stage changes the published track.
 
+import { warnFailure } from '../../core/diagnostics';
+
 interface Stage {
   context: AudioContext;
   source: MediaStreamAudioSourceNode;
@@ -36,7 +38,7 @@ export async function createGainedStream(stream: MediaStream, percent: number): 
     stage = { context, source, gain, destination };
     return destination.stream;
   } catch (error) {
-    console.warn('[voice] input gain unavailable; the microphone is sent as captured', error);
+    warnFailure('[voice] input gain unavailable; the microphone is sent as captured', error);
     if (context) void context.close().catch(() => {});
     return stream;
   }

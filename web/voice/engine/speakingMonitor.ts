@@ -5,6 +5,8 @@
 // times a second whatever is on screen, which costs a software-composited browser about 4 % of a core by
 // itself; at 33 ms the ring still follows the voice within a frame or two of the 180 ms hold.
 
+import { warnFailure } from '../../core/diagnostics';
+
 export const SPEAKING_RMS_THRESHOLD = 0.018;
 export const SPEAKING_HOLD_MS = 180;
 export const SPEAKING_READ_INTERVAL_MS = 33;
@@ -34,7 +36,7 @@ export function startSpeakingMonitor(stream: MediaStream, muted: () => boolean, 
     source = context.createMediaStreamSource(stream);
     source.connect(analyser);
   } catch (error) {
-    console.warn('[voice] speaking monitor unavailable', error);
+    warnFailure('[voice] speaking monitor unavailable', error);
     return null;
   }
   void context.resume().catch(() => {});

@@ -76,6 +76,7 @@ beforeEach(() => {
     'unpublish_microphone',
     'disconnect',
     'set_output_device',
+    'set_push_to_talk',
   ]) {
     bridge.handle(`plugin:voice|${name}`, () => null);
   }
@@ -308,6 +309,26 @@ describe('the desktop host room', () => {
     ]);
     expect(room.remoteParticipants[0].getTrackPublication('microphone')).toBeNull();
     getContext.mockRestore();
+  });
+
+  it('push-to-talk is handed to the host only when the shortcut or what it may do changes', async () => {
+    const room = await connectedRoom();
+    const local = room.localParticipant;
+    for (const key of [
+      null,
+      { shortcut: 'Alt+Shift+V', allowed: true },
+      { shortcut: 'Alt+Shift+V', allowed: true },
+      { shortcut: 'Alt+Shift+V', allowed: false },
+      null,
+    ]) {
+      local.setPushToTalk?.(key);
+    }
+    await settle();
+    expect(voiceCalls().filter(([name]) => name === 'set_push_to_talk')).toEqual([
+      ['set_push_to_talk', { shortcut: 'Alt+Shift+V', allowed: true }],
+      ['set_push_to_talk', { shortcut: 'Alt+Shift+V', allowed: false }],
+      ['set_push_to_talk', { shortcut: null, allowed: false }],
+    ]);
   });
 
   it('screen sharing is refused with a named error; stopping it is harmless', async () => {

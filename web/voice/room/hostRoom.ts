@@ -14,7 +14,7 @@ import type {
   AudioPlayback,
   LocalRoomParticipant,
   LocalRoomTrack,
-  ParticipantEvents,
+  PushToTalkKey,
   RemoteRoomParticipant,
   RemoteRoomTrack,
   RoomConnectionQuality,
@@ -25,10 +25,11 @@ import type {
   TrackKind,
   TrackSource,
   VoiceMedia,
-  VoiceRoom,
   VideoView,
+  VoiceRoom,
 } from './room';
 import { HostVideoView } from './hostVideo';
+import { type EventArguments, ParticipantRecord, Publication, RoomRecords } from './roomRecords';
 
 export const VOICE_EVENT = 'vesmaro://voice';
 const op = (name: string) => `plugin:voice|${name}`;
@@ -53,6 +54,7 @@ export type HostVoiceEvent =
   | { type: 'trackSubscribed'; identity: string; trackSid: string }
   | { type: 'localSpeaking'; speaking: boolean }
   | { type: 'microphoneLost' }
+  | { type: 'level'; rms: number; peak: number }
   | { type: 'disconnected'; reason: string | null };
 
 interface RoomSnapshot {
@@ -79,29 +81,8 @@ function tell(name: string, args: Record<string, unknown>): void {
   call(name, args).catch((error: unknown) => console.warn(`[voice] desktop engine ${name} failed`, error));
 }
 
-type Handler = (...args: never[]) => void;
-
-class Emitter<Events> {
-  private handlers = new Map<keyof Events, Set<Handler>>();
-  on<E extends keyof Events>(event: E, handler: Events[E]): () => void {
-    const set = this.handlers.get(event) ?? new Set();
-    this.handlers.set(event, set);
-    set.add(handler as Handler);
-    return () => void set.delete(handler as Handler);
-  }
-  emit<E extends keyof Events>(event: E, ...args: Events[E] extends (...a: infer A) => void ? A : never): void {
-    for (const handler of [...(this.handlers.get(event) ?? [])]) {
-      try {
-        (handler as (...a: unknown[]) => void)(...args);
-      } catch (error) {
-        console.warn('[voice] room event handler failed', error);
-      }
-    }
-  }
-  clear(): void {
-    this.handlers.clear();
-  }
-}
+/** A room event handler that throws is said; the other handlers still hear the event. */
+const handlerFailed = (error: unknown) => console.warn('[voice] room event handler failed', error);
 
 const noiseSuppressionWanted = () => preferencesStore.getState().noiseSuppressionEnabled;
 
@@ -175,44 +156,16 @@ class HostRemoteVideoTrack extends HostRemoteTrack {
 const remoteTrack = (sid: string, kind: TrackKind, source: TrackSource): HostRemoteTrack =>
   kind === 'video' ? new HostRemoteVideoTrack(sid, kind, source) : new HostRemoteTrack(sid, kind, source);
 
-class Publication<T extends RoomTrack> implements RoomPublication<T> {
-  constructor(
-    readonly trackSid: string,
-    readonly kind: TrackKind,
-    readonly source: TrackSource,
-    public isMuted: boolean,
-    public track: T | null,
-  ) {}
-}
-
-abstract class BaseParticipant<T extends RoomTrack> {
-  readonly events = new Emitter<ParticipantEvents>();
-  name: string | null = null;
-  isSpeaking = false;
-  connectionQuality: RoomConnectionQuality = 'unknown';
-  readonly publications = new Map<string, Publication<T>>();
-  constructor(readonly identity: string) {}
-  get isMicrophoneEnabled(): boolean {
-    const mic = this.getTrackPublication('microphone');
-    return !!mic && !mic.isMuted;
-  }
-  get isScreenShareEnabled(): boolean {
-    return !!this.getTrackPublication('screen_share');
-  }
-  get trackPublications(): readonly RoomPublication<T>[] {
-    return [...this.publications.values()];
-  }
-  getTrackPublication(source: TrackSource): RoomPublication<T> | null {
-    for (const publication of this.publications.values()) if (publication.source === source) return publication;
-    return null;
-  }
-  on<E extends keyof ParticipantEvents>(event: E, handler: ParticipantEvents[E]): () => void {
-    return this.events.on(event, handler);
+abstract class BaseParticipant<T extends RoomTrack> extends ParticipantRecord<T> {
+  constructor(identity: string) {
+    super(identity, null, handlerFailed);
   }
 }
 
 class HostLocalParticipant extends BaseParticipant<LocalRoomTrack> implements LocalRoomParticipant {
   readonly isLocal = true as const;
+  /** The push-to-talk setting last told to the host. */
+  private pushToTalkSaid = '';
   constructor(
     identity: string,
     private readonly room: HostRoom,
@@ -234,7 +187,7 @@ class HostLocalParticipant extends BaseParticipant<LocalRoomTrack> implements Lo
     return publication;
   }
   async unpublishTrack(track: LocalRoomTrack, stopOnUnpublish: boolean): Promise<void> {
-    const publication = [...this.publications.values()].find((entry) => entry.track === track);
+    const publication = this.publicationOf(track);
     if (!publication) return;
     this.publications.delete(publication.trackSid);
     await call('unpublish_microphone');
@@ -245,6 +198,13 @@ class HostLocalParticipant extends BaseParticipant<LocalRoomTrack> implements Lo
     await call('set_microphone_enabled', { enabled });
     const mic = this.getTrackPublication('microphone') as Publication<LocalRoomTrack> | null;
     if (mic) this.room.setMuted(this, mic, !enabled);
+  }
+  /** The host sees the shortcut itself and keys its microphone at once; told only when it changes. */
+  setPushToTalk(key: PushToTalkKey | null): void {
+    const said = key ? `${key.shortcut}\n${key.allowed}` : '';
+    if (said === this.pushToTalkSaid) return;
+    this.pushToTalkSaid = said;
+    tell('set_push_to_talk', { shortcut: key?.shortcut ?? null, allowed: key?.allowed ?? false });
   }
   async setScreenShareEnabled(enabled: boolean): Promise<void> {
     if (!enabled) return;
@@ -261,10 +221,8 @@ class HostRemoteParticipant extends BaseParticipant<RemoteRoomTrack> implements 
   }
 }
 
-export class HostRoom implements VoiceRoom {
-  private readonly events = new Emitter<RoomEvents>();
+export class HostRoom extends RoomRecords<HostRemoteParticipant> implements VoiceRoom {
   private local: HostLocalParticipant | null = null;
-  private readonly remotes = new Map<string, HostRemoteParticipant>();
   private unlisten: Unlisten | null = null;
   private connected = false;
   private ended = false;
@@ -274,21 +232,21 @@ export class HostRoom implements VoiceRoom {
   /** Tracks the host started receiving before connect answered (the subscriber can come up first). */
   private readonly earlySubscriptions = new Set<string>();
 
+  constructor() {
+    super(handlerFailed);
+  }
+
   get localParticipant(): LocalRoomParticipant {
     if (!this.local) throw new Error('the room is not connected');
     return this.local;
   }
 
-  get remoteParticipants(): readonly RemoteRoomParticipant[] {
-    return [...this.remotes.values()];
+  protected get localRecord(): HostLocalParticipant | null {
+    return this.local;
   }
 
-  on<E extends keyof RoomEvents>(event: E, handler: RoomEvents[E]): () => void {
-    return this.events.on(event, handler);
-  }
-
-  emit<E extends keyof RoomEvents>(event: E, ...args: RoomEvents[E] extends (...a: infer A) => void ? A : never): void {
-    if (!this.ended) this.events.emit(event, ...args);
+  override emit<E extends keyof RoomEvents>(event: E, ...args: EventArguments<RoomEvents[E]>): void {
+    if (!this.ended) super.emit(event, ...args);
   }
 
   async connect(url: string, token: string): Promise<void> {
@@ -322,15 +280,6 @@ export class HostRoom implements VoiceRoom {
 
   async setOutputDevice(deviceId: string | null): Promise<void> {
     await call('set_output_device', { deviceId });
-  }
-
-  /** Used by the local participant: a mute it asked for is told at once, not when the server echoes it. */
-  setMuted(participant: RoomParticipant, publication: Publication<RoomTrack>, muted: boolean): void {
-    if (publication.isMuted === muted) return;
-    publication.isMuted = muted;
-    const event = muted ? 'trackMuted' : 'trackUnmuted';
-    (participant as unknown as BaseParticipant<RoomTrack>).events.emit(event, publication);
-    this.emit(event, publication, participant);
   }
 
   private participant(identity: string): HostRemoteParticipant {
@@ -378,13 +327,13 @@ export class HostRoom implements VoiceRoom {
       }
       case 'speakers':
         this.serverSpeakers = event.identities.filter((identity) => identity !== this.local?.identity);
-        for (const participant of this.remotes.values()) this.setSpeaking(participant, this.serverSpeakers.includes(participant.identity));
+        for (const participant of this.remotes.values()) participant.setSpeaking(this.serverSpeakers.includes(participant.identity));
         this.emit('activeSpeakersChanged', this.activeSpeakers());
         return;
       case 'localSpeaking':
         if (!this.local || this.localSpeaking === event.speaking) return;
         this.localSpeaking = event.speaking;
-        this.setSpeaking(this.local, event.speaking);
+        this.local.setSpeaking(event.speaking);
         this.emit('activeSpeakersChanged', this.activeSpeakers());
         return;
       case 'quality': {
@@ -420,12 +369,6 @@ export class HostRoom implements VoiceRoom {
     const identities = [...this.serverSpeakers];
     if (this.localSpeaking && this.local) identities.unshift(this.local.identity);
     return identities;
-  }
-
-  private setSpeaking(participant: BaseParticipant<RoomTrack>, speaking: boolean): void {
-    if (participant.isSpeaking === speaking) return;
-    participant.isSpeaking = speaking;
-    participant.events.emit('speakingChanged', speaking);
   }
 
   /** Brings a participant in line with the host's record; with `announce`, says what changed. */
@@ -475,9 +418,7 @@ export class HostRoom implements VoiceRoom {
     this.stopListening();
     if (wasConnected) this.events.emit('disconnected', reason);
     this.ended = true;
-    this.events.clear();
-    this.local?.events.clear();
-    for (const participant of this.remotes.values()) participant.events.clear();
+    this.dropHandlers();
   }
 
   private stopListening(): void {

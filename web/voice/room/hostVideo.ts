@@ -2,6 +2,7 @@
 // and sends each encoded frame on a bridge channel while this view exists ("plugin:voice|watch_video"); the
 // page decodes them with WebCodecs' VideoDecoder and draws every decoded frame on a canvas. The host starts
 // each watch at a keyframe; after a decoder error the view starts over at the next one, which it asks for.
+import { warnFailure } from '../../core/diagnostics';
 import { createChannel, invoke, type HostChannel } from '../../desktop/bridge';
 import type { VideoView } from './room';
 
@@ -79,7 +80,7 @@ export class HostVideoView implements VideoView {
     this.context = this.element.getContext('2d', { alpha: false });
     this.channel = createChannel<HostVideoFrame>((frame) => this.receive(frame));
     invoke(op('watch_video'), { trackSid, frames: this.channel }).catch((error: unknown) =>
-      console.warn('[voice] the desktop engine did not start the stream', error),
+      warnFailure('[voice] the desktop engine did not start the stream', error),
     );
   }
 
@@ -90,7 +91,7 @@ export class HostVideoView implements VideoView {
     this.closeDecoder();
     this.element.remove();
     invoke(op('unwatch_video'), { trackSid: this.trackSid, frames: this.channel }).catch((error: unknown) =>
-      console.warn('[voice] the desktop engine did not stop the stream', error),
+      warnFailure('[voice] the desktop engine did not stop the stream', error),
     );
   }
 
@@ -157,11 +158,11 @@ export class HostVideoView implements VideoView {
   /** Drops the decoder and waits for a keyframe, which the host is asked for. */
   private startOver(reason: unknown): void {
     if (this.disposed) return;
-    console.warn('[voice] the stream decoder starts over at the next keyframe', reason);
+    warnFailure('[voice] the stream decoder starts over at the next keyframe', reason);
     this.closeDecoder();
     this.needKeyframe = true;
     invoke(op('request_keyframe'), { trackSid: this.trackSid }).catch((error: unknown) =>
-      console.warn('[voice] the desktop engine did not ask for a keyframe', error),
+      warnFailure('[voice] the desktop engine did not ask for a keyframe', error),
     );
   }
 

@@ -132,8 +132,12 @@ const localTracks = new WeakMap<LocalRoomTrack, LocalTrack>();
 let nextLocalId = 0;
 const trackId = (track: Track) => track.sid ?? track.mediaStreamTrack?.id ?? `local-${++nextLocalId}`;
 
-function localTrack(track: LocalTrack): LocalRoomTrack {
-  const wrapped: LocalRoomTrack = {
+/**
+ * What a local and a remote track wrapper both read of their library track, as live getters: a wrapper is its
+ * own methods with these properties added.
+ */
+function trackFields(track: Track): PropertyDescriptorMap {
+  return Object.getOwnPropertyDescriptors({
     id: trackId(track),
     get kind() {
       return track.kind === Track.Kind.Video ? ('video' as const) : ('audio' as const);
@@ -147,6 +151,11 @@ function localTrack(track: LocalTrack): LocalRoomTrack {
     get displaySurface() {
       return displaySurfaceOf(track);
     },
+  } satisfies RoomTrack);
+}
+
+function localTrack(track: LocalTrack): LocalRoomTrack {
+  const methods: Pick<LocalRoomTrack, 'stop' | 'replaceTrack'> = {
     stop() {
       try {
         track.stop();
@@ -158,25 +167,13 @@ function localTrack(track: LocalTrack): LocalRoomTrack {
       await track.replaceTrack(mediaStreamTrack, true);
     },
   };
+  const wrapped = Object.defineProperties(methods, trackFields(track)) as LocalRoomTrack;
   localTracks.set(wrapped, track);
   return wrapped;
 }
 
 function remoteTrack(track: RemoteTrack): RemoteRoomTrack {
-  return {
-    id: trackId(track),
-    get kind() {
-      return track.kind === Track.Kind.Video ? ('video' as const) : ('audio' as const);
-    },
-    get source() {
-      return toSource(track.source);
-    },
-    get mediaStreamTrack() {
-      return track.mediaStreamTrack ?? null;
-    },
-    get displaySurface() {
-      return displaySurfaceOf(track);
-    },
+  const methods: Pick<RemoteRoomTrack, 'attach' | 'detach'> = {
     attach(element) {
       return element ? track.attach(element as HTMLMediaElement) : track.attach();
     },
@@ -184,6 +181,7 @@ function remoteTrack(track: RemoteTrack): RemoteRoomTrack {
       return element ? [track.detach(element as HTMLMediaElement)] : track.detach();
     },
   };
+  return Object.defineProperties(methods, trackFields(track)) as RemoteRoomTrack;
 }
 
 function participantWrapper(participant: Participant, wrappers: Wrappers): RoomParticipant {

@@ -165,6 +165,15 @@ export interface ParticipantEvents {
   trackUnmuted: (publication: RoomPublication) => void;
 }
 
+/**
+ * Push-to-talk for a backend that sees the global shortcut itself (the desktop host): the shortcut as
+ * registered, and whether the key alone decides (false while muted, deafened or server-muted).
+ */
+export interface PushToTalkKey {
+  shortcut: string;
+  allowed: boolean;
+}
+
 export interface LocalRoomParticipant extends ParticipantBase<LocalRoomTrack> {
   readonly isLocal: true;
   /**
@@ -176,6 +185,11 @@ export interface LocalRoomParticipant extends ParticipantBase<LocalRoomTrack> {
   unpublishTrack(track: LocalRoomTrack, stopOnUnpublish: boolean): Promise<void>;
   /** Mutes or unmutes the microphone publication (which stays published). */
   setMicrophoneEnabled(enabled: boolean): Promise<void>;
+  /**
+   * Only where the backend keys the microphone itself: from now on the shortcut's presses and releases open and
+   * close it at once, ahead of `setMicrophoneEnabled` (null: that alone decides again). Never fails.
+   */
+  setPushToTalk?(key: PushToTalkKey | null): void;
   /**
    * Starts (with the platform's source picker) or stops the screen share; on start the screen-share and,
    * when the source gives one, the screen-share audio publications appear. Rejects with the platform's error

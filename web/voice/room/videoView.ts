@@ -1,5 +1,6 @@
 // How a view shows a video track of the room, whichever backend carries it: the page's media track in a
 // video element, or the backend's own drawing (the desktop host decodes remote video into a canvas).
+import { warnFailure } from '../../core/diagnostics';
 import type { RoomTrack, VideoView } from './room';
 
 /** Whether `track` can be shown at all. */
@@ -24,7 +25,7 @@ export function showVideo(track: RoomTrack | null, className: string, muted: boo
   video.playsInline = true;
   video.muted = muted;
   video.srcObject = new MediaStream([track.mediaStreamTrack!]);
-  void video.play().catch((error: unknown) => console.warn('[voice] stream playback did not start', error));
+  void video.play().catch((error: unknown) => warnFailure('[voice] stream playback did not start', error));
   return {
     element: video,
     dispose() {

@@ -6,11 +6,10 @@ import type {
   AudioPlayback,
   LocalRoomParticipant,
   LocalRoomTrack,
-  ParticipantEvents,
+  PushToTalkKey,
   RemoteRoomParticipant,
   RemoteRoomTrack,
   RoomConnectionQuality,
-  RoomEvents,
   RoomOptions,
   RoomPublication,
   RoomTrack,
@@ -21,29 +20,7 @@ import type {
   VoiceMedia,
   VoiceRoom,
 } from '../room/room';
-
-type Handler = (...args: never[]) => void;
-
-class Emitter<Events> {
-  private readonly handlers = new Map<keyof Events, Set<Handler>>();
-  on<E extends keyof Events>(event: E, handler: Events[E]): () => void {
-    const set = this.handlers.get(event) ?? new Set();
-    this.handlers.set(event, set);
-    set.add(handler as Handler);
-    return () => void set.delete(handler as Handler);
-  }
-  emit<E extends keyof Events>(event: E, ...args: Events[E] extends (...a: infer A) => void ? A : never): void {
-    for (const handler of [...(this.handlers.get(event) ?? [])]) (handler as (...a: unknown[]) => void)(...args);
-  }
-  clear(): void {
-    this.handlers.clear();
-  }
-  count(): number {
-    let n = 0;
-    for (const set of this.handlers.values()) n += set.size;
-    return n;
-  }
-}
+import { ParticipantRecord, Publication, RoomRecords } from '../room/roomRecords';
 
 let nextId = 0;
 
@@ -131,40 +108,18 @@ export class MemoryRemoteTrack implements RemoteRoomTrack {
   }
 }
 
-export class MemoryPublication<T extends RoomTrack = RoomTrack> implements RoomPublication<T> {
-  readonly trackSid = `TR_${++nextId}`;
-  isMuted = false;
-  constructor(
-    readonly kind: TrackKind,
-    readonly source: TrackSource,
-    public track: T | null,
-  ) {}
+/** A publication with a made-up track sid, unmuted. */
+export class MemoryPublication<T extends RoomTrack = RoomTrack> extends Publication<T> {
+  constructor(kind: TrackKind, source: TrackSource, track: T | null) {
+    super(`TR_${++nextId}`, kind, source, false, track);
+  }
 }
 
-abstract class MemoryParticipant<T extends RoomTrack> {
-  isSpeaking = false;
-  connectionQuality: RoomConnectionQuality = 'excellent';
-  readonly publications: MemoryPublication<T>[] = [];
-  readonly events = new Emitter<ParticipantEvents>();
-  constructor(
-    readonly identity: string,
-    readonly name: string | null,
-  ) {}
-  get trackPublications(): readonly RoomPublication<T>[] {
-    return this.publications;
-  }
-  getTrackPublication(source: TrackSource): RoomPublication<T> | null {
-    return this.publications.find((p) => p.source === source) ?? null;
-  }
-  get isMicrophoneEnabled(): boolean {
-    const mic = this.getTrackPublication('microphone');
-    return !!mic && !mic.isMuted;
-  }
-  get isScreenShareEnabled(): boolean {
-    return !!this.getTrackPublication('screen_share');
-  }
-  on<E extends keyof ParticipantEvents>(event: E, handler: ParticipantEvents[E]): () => void {
-    return this.events.on(event, handler);
+abstract class MemoryParticipant<T extends RoomTrack> extends ParticipantRecord<T> {
+  override connectionQuality: RoomConnectionQuality = 'excellent';
+  /** Adds a publication to the participant's record. */
+  add(publication: Publication<T>): void {
+    this.publications.set(publication.trackSid, publication);
   }
 }
 
@@ -181,6 +136,8 @@ export class MemoryLocalParticipant extends MemoryParticipant<LocalRoomTrack> im
   readonly isLocal = true as const;
   /** Every microphone on/off the engine applied, in order. */
   readonly microphoneCalls: boolean[] = [];
+  /** Each change of the push-to-talk key the engine handed over (a backend that keys the microphone itself). */
+  readonly pushToTalkKeys: (PushToTalkKey | null)[] = [];
   /** Faults a test sets for the next call. */
   failPublish: Error | null = null;
   failScreenShare: Error | null = null;
@@ -200,22 +157,25 @@ export class MemoryLocalParticipant extends MemoryParticipant<LocalRoomTrack> im
     const local =
       track instanceof MemoryLocalTrack ? track : new MemoryLocalTrack('audio', options.source, track as unknown as FakeMediaTrack);
     const publication = new MemoryPublication<LocalRoomTrack>(local.kind, options.source, local);
-    this.publications.push(publication);
+    this.add(publication);
     this.room.publishOptions.push(options);
-    this.room.events.emit('localTrackPublished', publication, this);
+    this.room.emit('localTrackPublished', publication, this);
     return publication;
   }
   async unpublishTrack(track: LocalRoomTrack, stopOnUnpublish: boolean): Promise<void> {
-    const index = this.publications.findIndex((p) => p.track === track);
-    if (index < 0) return;
-    const [publication] = this.publications.splice(index, 1);
+    const publication = this.publicationOf(track);
+    if (!publication) return;
+    this.publications.delete(publication.trackSid);
     if (stopOnUnpublish) track.stop();
-    this.room.events.emit('localTrackUnpublished', publication, this);
+    this.room.emit('localTrackUnpublished', publication, this);
+  }
+  setPushToTalk(key: PushToTalkKey | null): void {
+    if (JSON.stringify(key) !== JSON.stringify(this.pushToTalkKeys.at(-1) ?? null)) this.pushToTalkKeys.push(key);
   }
   async setMicrophoneEnabled(enabled: boolean): Promise<void> {
     this.microphoneCalls.push(enabled);
     if (this.holdMicrophone) await this.holdMicrophone;
-    const mic = this.publications.find((p) => p.source === 'microphone');
+    const mic = this.getTrackPublication('microphone');
     if (mic) mic.isMuted = !enabled;
   }
   async setScreenShareEnabled(enabled: boolean, capture?: ScreenShareCaptureOptions, publish?: TrackPublishOptions): Promise<void> {
@@ -224,22 +184,20 @@ export class MemoryLocalParticipant extends MemoryParticipant<LocalRoomTrack> im
       if (this.failScreenShare) throw this.failScreenShare;
       this.lastScreenShare = { capture, publish };
       const video = new MemoryPublication<LocalRoomTrack>('video', 'screen_share', new MemoryLocalTrack('video', 'screen_share'));
-      this.publications.push(video);
-      this.room.events.emit('localTrackPublished', video, this);
+      this.add(video);
+      this.room.emit('localTrackPublished', video, this);
     } else {
-      for (const publication of this.publications.filter((p) => p.source.startsWith('screen_share'))) {
-        this.publications.splice(this.publications.indexOf(publication), 1);
+      for (const publication of this.trackPublications.filter((p) => p.source.startsWith('screen_share'))) {
+        this.publications.delete(publication.trackSid);
         publication.track?.stop();
-        this.room.events.emit('localTrackUnpublished', publication, this);
+        this.room.emit('localTrackUnpublished', publication, this);
       }
     }
   }
 }
 
 /** One in-memory room. The test plays the server through the methods below `connect`. */
-export class MemoryRoom implements VoiceRoom {
-  readonly events = new Emitter<RoomEvents>();
-  readonly remotes = new Map<string, MemoryRemoteParticipant>();
+export class MemoryRoom extends RoomRecords<MemoryRemoteParticipant> implements VoiceRoom {
   readonly publishOptions: TrackPublishOptions[] = [];
   localParticipant: MemoryLocalParticipant;
   connected = false;
@@ -251,11 +209,12 @@ export class MemoryRoom implements VoiceRoom {
     readonly options: RoomOptions,
     private readonly media: MemoryMedia,
   ) {
+    super();
     this.localParticipant = new MemoryLocalParticipant(media.identity, media.name, this);
   }
 
-  get remoteParticipants(): readonly RemoteRoomParticipant[] {
-    return [...this.remotes.values()];
+  protected get localRecord(): MemoryLocalParticipant {
+    return this.localParticipant;
   }
 
   async connect(url: string, token: string): Promise<void> {
@@ -279,17 +238,6 @@ export class MemoryRoom implements VoiceRoom {
 
   async setOutputDevice(deviceId: string | null): Promise<void> {
     this.outputDevice = deviceId;
-  }
-
-  on<E extends keyof RoomEvents>(event: E, handler: RoomEvents[E]): () => void {
-    return this.events.on(event, handler);
-  }
-
-  /** Handlers the engine has on the room and its participants. */
-  listenerCount(): number {
-    let n = this.events.count() + this.localParticipant.events.count();
-    for (const remote of this.remotes.values()) n += remote.events.count();
-    return n;
   }
 
   // ---- the server's side ----
@@ -317,7 +265,7 @@ export class MemoryRoom implements VoiceRoom {
     const kind: TrackKind = source === 'screen_share' || source === 'camera' ? 'video' : 'audio';
     const track = new MemoryRemoteTrack(kind, source, displaySurface);
     const publication = new MemoryPublication<MemoryRemoteTrack>(kind, source, track);
-    remote.publications.push(publication);
+    remote.add(publication);
     if (announce) {
       this.events.emit('trackPublished', publication, remote);
       this.events.emit('trackSubscribed', track, publication, remote);
@@ -327,36 +275,27 @@ export class MemoryRoom implements VoiceRoom {
 
   unpublishRemote(identity: string, source: TrackSource): void {
     const remote = this.remotes.get(identity)!;
-    const publication = remote.publications.find((p) => p.source === source);
+    const publication = remote.getTrackPublication(source);
     if (!publication) return;
-    remote.publications.splice(remote.publications.indexOf(publication), 1);
+    remote.publications.delete(publication.trackSid);
     if (publication.track) this.events.emit('trackUnsubscribed', publication.track, publication, remote);
     this.events.emit('trackUnpublished', publication, remote);
   }
 
   muteRemote(identity: string, muted: boolean): void {
     const remote = this.remotes.get(identity)!;
-    const publication = remote.publications.find((p) => p.source === 'microphone')!;
-    publication.isMuted = muted;
-    this.events.emit(muted ? 'trackMuted' : 'trackUnmuted', publication, remote);
-    remote.events.emit(muted ? 'trackMuted' : 'trackUnmuted', publication);
+    this.setMuted(remote, remote.getTrackPublication('microphone')!, muted);
   }
 
   speakers(identities: string[]): void {
-    for (const remote of this.remotes.values()) {
-      const speaking = identities.includes(remote.identity);
-      if (remote.isSpeaking !== speaking) {
-        remote.isSpeaking = speaking;
-        remote.events.emit('speakingChanged', speaking);
-      }
-    }
+    for (const remote of this.remotes.values()) remote.setSpeaking(identities.includes(remote.identity));
     this.events.emit('activeSpeakersChanged', identities);
   }
 
   removeRemote(identity: string): void {
     const remote = this.remotes.get(identity);
     if (!remote) return;
-    for (const publication of [...remote.publications]) this.unpublishRemote(identity, publication.source);
+    for (const publication of remote.trackPublications) this.unpublishRemote(identity, publication.source);
     this.remotes.delete(identity);
     this.events.emit('participantDisconnected', remote);
   }
@@ -371,9 +310,7 @@ export class MemoryRoom implements VoiceRoom {
   drop(reason: string | null = 'server'): void {
     this.connected = false;
     this.events.emit('disconnected', reason);
-    this.events.clear();
-    this.localParticipant.events.clear();
-    for (const remote of this.remotes.values()) remote.events.clear();
+    this.dropHandlers();
   }
 }
 

@@ -1,17 +1,14 @@
 // The "Voice & video" tab of the settings: language, voice mode and push-to-talk, the microphone with its
 // test and gain, the speaker and its level, and noise suppression.
-import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { useId, useState, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { usePreferencesStore, type VoiceActivationMode } from '../../core/preferences/store';
-import { error as showError } from '../../core/toast/toastStore';
 import { SettingsHeader, SwitchRow } from '../../widgets/SettingsParts';
-import { readAudioDevices, type AudioDevice, type AudioDeviceLists } from './audioDevices';
+import type { AudioDevice } from './audioDevices';
 import { MicrophoneLevelMeter } from './MicrophoneLevelMeter';
 import { PushToTalkSettings } from './PushToTalkSettings';
+import { useAudioDevices } from './useAudioDevices';
 import './voice.css';
-
-/** A device list is read again this long after the microphone test starts (names appear once access is given). */
-const REREAD_AFTER_TEST_MS = 900;
 
 const MODES: readonly { mode: VoiceActivationMode; key: string }[] = [
   { mode: 'open-mic', key: 'settings.audio.voiceMode.openMic' },
@@ -34,43 +31,8 @@ export function AudioSettingsPanel({ localeSection }: { localeSection?: ReactNod
   const outputVolume = usePreferencesStore((state) => state.outputVolume);
   const noiseSuppression = usePreferencesStore((state) => state.noiseSuppressionEnabled);
   const prefs = usePreferencesStore.getState;
-  const [devices, setDevices] = useState<AudioDeviceLists>({ inputs: [], outputs: [] });
-  const [pending, setPending] = useState(false);
   const [testing, setTesting] = useState(false);
-  const mounted = useRef(true);
-
-  const read = useCallback(() => {
-    const media = typeof navigator === 'undefined' ? undefined : navigator.mediaDevices;
-    if (!media?.enumerateDevices) {
-      setDevices({ inputs: [], outputs: [] });
-      return;
-    }
-    readAudioDevices(media, (value) => mounted.current && setPending(value)).then(
-      (lists) => mounted.current && setDevices(lists),
-      (error: unknown) => {
-        console.warn('[voice] reading audio devices failed', error);
-        if (mounted.current) showError(t('settings.toast.devicesReadFailed'));
-      },
-    );
-  }, [t]);
-
-  // Read when the tab opens and whenever the system's devices change.
-  useEffect(() => {
-    mounted.current = true;
-    read();
-    const media = typeof navigator === 'undefined' ? undefined : navigator.mediaDevices;
-    media?.addEventListener?.('devicechange', read);
-    return () => {
-      mounted.current = false;
-      media?.removeEventListener?.('devicechange', read);
-    };
-  }, [read]);
-
-  useEffect(() => {
-    if (!testing) return;
-    const timer = window.setTimeout(read, REREAD_AFTER_TEST_MS);
-    return () => window.clearTimeout(timer);
-  }, [testing, read]);
+  const { devices, pending } = useAudioDevices(testing);
 
   const deviceName = (device: AudioDevice, key: string) => device.label || t(key, { id: device.deviceId.slice(0, 8) });
 

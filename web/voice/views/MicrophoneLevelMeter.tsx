@@ -1,7 +1,12 @@
 // The microphone test's level: a ring and twenty bars that follow the chosen microphone while the test runs.
-// Its capture is its own, apart from any voice session. The level is drawn straight into the elements on
-// every frame, without drawing the view again.
+// In a browser its capture is its own, apart from any voice session. In the desktop app the host captures, so
+// the level is the host's: the call's microphone when one is published, else a capture the host opens for the
+// test (hostMeter.ts). The level is drawn straight into the elements, without drawing the view again.
 import { useEffect, useRef } from 'react';
+import { warnFailure } from '../../core/diagnostics';
+import { usePreferencesStore } from '../../core/preferences/store';
+import { isDesktopHost } from '../../desktop/bridge';
+import { watchHostMicrophoneLevel } from '../room/hostMeter';
 
 const BARS = 20;
 
@@ -25,6 +30,7 @@ export function MicrophoneLevelMeter({ deviceId, active, label }: { deviceId: st
   const fill = useRef<HTMLSpanElement>(null);
   const value = useRef<HTMLSpanElement>(null);
   const bars = useRef<HTMLSpanElement>(null);
+  const noiseSuppression = usePreferencesStore((state) => state.noiseSuppressionEnabled);
 
   useEffect(() => {
     const draw = (level: number) => {
@@ -38,6 +44,15 @@ export function MicrophoneLevelMeter({ deviceId, active, label }: { deviceId: st
       });
     };
     draw(0);
+    if (active && isDesktopHost()) {
+      const stop = watchHostMicrophoneLevel({ deviceId, noiseSuppression }, draw, (error) =>
+        warnFailure('[voice] microphone test capture failed', error),
+      );
+      return () => {
+        stop();
+        draw(0);
+      };
+    }
     if (!active || typeof navigator === 'undefined' || !navigator.mediaDevices?.getUserMedia || typeof AudioContext === 'undefined') return;
     let stopped = false;
     let frame = 0;
@@ -64,7 +79,7 @@ export function MicrophoneLevelMeter({ deviceId, active, label }: { deviceId: st
         frame = requestAnimationFrame(tick);
       } catch (error) {
         // No capture, no level: the meter stays at 0.
-        console.warn('[voice] microphone test capture failed', error);
+        warnFailure('[voice] microphone test capture failed', error);
       }
     })();
     return () => {
@@ -74,7 +89,7 @@ export function MicrophoneLevelMeter({ deviceId, active, label }: { deviceId: st
       void context?.close().catch(() => undefined);
       draw(0);
     };
-  }, [active, deviceId]);
+  }, [active, deviceId, noiseSuppression]);
 
   return (
     <div className={active ? 'mic-meter is-active' : 'mic-meter'} role="group" aria-label={label}>

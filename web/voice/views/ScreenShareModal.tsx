@@ -9,6 +9,7 @@ import { voiceEngine } from '../../core/calls/voiceEngine';
 import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { canCaptureDisplay, screenShareContentHint } from '../screenShare';
 import { useVoiceStore, type ScreenSharePreferences } from '../voiceStore';
+import { runVoiceAction as run } from './voiceChannelActions';
 import './voice.css';
 
 const RESOLUTIONS = [
@@ -21,9 +22,6 @@ const FRAME_RATES = [
   { value: 30, note: 'screenShare.modal.frameRate.30.note' },
   { value: 60, note: 'screenShare.modal.frameRate.60.note' },
 ] as const;
-
-const run = (what: string, action: () => Promise<void>) =>
-  action().catch((error: unknown) => console.warn(`[voice] ${what} failed`, error));
 
 /** Stores changed preferences (content hint worked out again) and restarts a running share with them. */
 export function changeScreenSharePreferences(change: Partial<Omit<ScreenSharePreferences, 'contentHint'>>): void {

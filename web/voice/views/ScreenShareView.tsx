@@ -11,7 +11,7 @@ import type { RoomTrack } from '../room/room';
 import { canShowVideo, showVideo } from '../room/videoView';
 import { useVoiceStore, type VoiceScreenShare } from '../voiceStore';
 import { useScreenShareDialogStore } from './screenShareDialog';
-import { leaveFromStage } from './VoiceStageView';
+import { leaveToTextChannel, runVoiceAction } from './voiceChannelActions';
 import './voice.css';
 
 export interface ScreenShareViewProps {
@@ -99,11 +99,7 @@ export function ScreenShareView({ channel, share, onCloseView, onLeaveChannel, o
                   <button
                     type="button"
                     className="btn btn-danger"
-                    onClick={() =>
-                      void voiceEngine()
-                        .stopScreenShare()
-                        .catch((error: unknown) => console.warn('[voice] stopping the stream failed', error))
-                    }
+                    onClick={() => void runVoiceAction('stopping the stream', () => voiceEngine().stopScreenShare())}
                   >
                     {t('voice.screenShareView.stop')}
                   </button>
@@ -141,7 +137,7 @@ export function ShownScreenShare({ serverId }: { serverId: string }) {
       channel={channel}
       share={share}
       onCloseView={() => useVoiceStore.getState().setActiveScreenShare(null)}
-      onLeaveChannel={() => leaveFromStage(serverId)}
+      onLeaveChannel={() => leaveToTextChannel(serverId)}
       onOpenSettings={() => useScreenShareDialogStore.getState().show()}
     />
   );

@@ -7,10 +7,8 @@ import { useScreenShareDialogStore } from './screenShareDialog';
 import { useVoiceLocationLabel } from './useVoiceLocation';
 import { VoiceIcon } from './VoiceIcon';
 import { VOICE_BAR_HEIGHTS, voiceBadgeLook } from './voiceLooks';
+import { runVoiceAction as run } from './voiceChannelActions';
 import './voice.css';
-
-const run = (what: string, action: () => Promise<void>) =>
-  void action().catch((error: unknown) => console.warn(`[voice] ${what} failed`, error));
 
 /** The badge of the voice link: four bars and a tooltip with the state. */
 export function VoiceConnectionBadge() {

@@ -8,15 +8,13 @@ import { useI18n } from '../../core/i18n';
 import { anchorOf, useMemberCardsStore } from '../../core/members/memberCards';
 import { isMemberLocallyMuted, usePreferencesStore } from '../../core/preferences/store';
 import { findMember } from '../../core/servers/memberLookup';
-import { memberName } from '../../core/servers/memberGroups';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
-import { isHttpUrl } from '../../core/urls';
 import { initialOf } from '../../widgets/avatarLook';
 import { usePointerDrag } from '../../widgets/usePointerDrag';
 import { useVoiceStore } from '../voiceStore';
 import { canDragVoiceMember, moveVoiceMember, useVoiceMoveStore, voiceRowAt } from './voiceMove';
-import { channelPeople, orderedPeopleIds, shownSpeaking, voiceAvatarColor } from './voiceLooks';
+import { channelPeople, orderedPeopleIds, shownSpeaking, voiceAvatarAddress, voiceAvatarColor, voiceName } from './voiceLooks';
 import { noteRender } from './renderProbe';
 import { VoiceIcon, type VoiceIconName } from './VoiceIcon';
 import './voice.css';
@@ -172,8 +170,8 @@ const VoicePerson = memo(function VoicePerson({
   const streamShown = useVoiceStore((state) => connected && state.activeScreenShareUserId === userId);
   if (!participant) return null;
 
-  const name = member ? memberName(member) : participant.displayName;
-  const avatar = [participant.avatarUrl, member?.avatarUrl, ownAvatar].find(isHttpUrl) ?? null;
+  const name = voiceName(member, participant);
+  const avatar = voiceAvatarAddress(participant.avatarUrl, member?.avatarUrl, ownAvatar);
   const speaking = connected && shownSpeaking(participant, locallyMuted && userId !== me);
   const canOpen = member !== null;
   const canDrag = draggable && !reordering && !anyPending;
@@ -188,7 +186,7 @@ const VoicePerson = memo(function VoicePerson({
     .join(' ');
 
   const onPointerDown = (event: PointerEvent) => {
-    if (canDrag && event.button === 0) press(event, { userId, name: member?.nickname || member?.displayName || participant.displayName });
+    if (canDrag && event.button === 0) press(event, { userId, name });
   };
   const onClick = (event: MouseEvent<HTMLButtonElement>) => {
     if (canOpen) onOpen(userId, event.currentTarget);
@@ -224,7 +222,7 @@ const VoicePerson = memo(function VoicePerson({
           style={{ background: voiceAvatarColor(userId) }}
           aria-hidden="true"
         >
-          {avatar ? <img src={avatar} alt="" draggable={false} /> : initialOf(participant.displayName)}
+          {avatar ? <img src={avatar} alt="" draggable={false} /> : initialOf(name)}
         </span>
         <span className={speaking ? 'voice-mini-name is-speaking' : 'voice-mini-name'}>{name}</span>
         {speaking ? <span className="visually-hidden">{t('voice.view.stateSpeaking')}</span> : null}

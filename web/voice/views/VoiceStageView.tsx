@@ -8,15 +8,13 @@ import { isMemberLocallyMuted, usePreferencesStore } from '../../core/preference
 import { serverFocusTopic } from '../../core/servers/focusText';
 import { findMember } from '../../core/servers/memberLookup';
 import type { Channel } from '../../core/servers/records';
-import { firstTextChannelId, useServerStore } from '../../core/servers/serverStore';
+import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
-import { isHttpUrl } from '../../core/urls';
 import { initialOf } from '../../widgets/avatarLook';
-import { describeVoiceFailure, voiceEngine } from '../../core/calls/voiceEngine';
-import { error as showError } from '../../core/toast/toastStore';
 import { useVoiceStore } from '../voiceStore';
-import { stageCardLook, voiceAvatarColor } from './voiceLooks';
+import { stageCardLook, voiceAvatarAddress, voiceAvatarColor, voiceName } from './voiceLooks';
 import { noteRender } from './renderProbe';
+import { joinChosenVoiceChannel, leaveToTextChannel } from './voiceChannelActions';
 import './voice.css';
 
 const NO_CHANNELS: Channel[] = [];
@@ -26,27 +24,6 @@ export interface VoiceStageViewProps {
   channelId: string;
   /** The screen share area, when one is drawn above the cards. */
   screenShareArea?: ReactNode;
-}
-
-/** Selects the voice channel and joins it. */
-function joinFromStage(channelId: string): void {
-  useVoiceStore.getState().setActiveScreenShare(null);
-  useServerStore.getState().setActiveChannel(channelId);
-  void voiceEngine()
-    .joinVoiceChannel(channelId)
-    .catch((error: unknown) => {
-      console.warn('[voice] join failed', error);
-      showError(describeVoiceFailure(error, 'voice.service.channelJoinFailed'));
-    });
-}
-
-/** Back to the server's text channel last shown (else its first), then the session ends. */
-export function leaveFromStage(serverId: string): void {
-  const store = useServerStore.getState();
-  store.setActiveChannel(store.activeTextChannelId ?? firstTextChannelId(store.channels[serverId]));
-  void voiceEngine()
-    .leaveVoiceChannel()
-    .catch((error: unknown) => console.warn('[voice] leave failed', error));
 }
 
 export function VoiceStageView({ serverId, channelId, screenShareArea }: VoiceStageViewProps) {
@@ -60,8 +37,8 @@ export function VoiceStageView({ serverId, channelId, screenShareArea }: VoiceSt
 function Stage({ serverId, channel, screenShareArea }: { serverId: string; channel: Channel; screenShareArea?: ReactNode }) {
   noteRender('stage');
   const { t } = useI18n();
-  const onJoin = () => joinFromStage(channel.id);
-  const onLeave = () => leaveFromStage(serverId);
+  const onJoin = () => joinChosenVoiceChannel(channel.id);
+  const onLeave = () => leaveToTextChannel(serverId);
   const titleId = useId();
   const connected = useVoiceStore((state) => state.activeChannelId === channel.id);
   const connecting = useVoiceStore((state) => state.connecting);
@@ -150,14 +127,15 @@ const VoiceCard = memo(function VoiceCard({ serverId, userId }: { serverId: stri
   const locallyMuted = usePreferencesStore((state) => isMemberLocallyMuted(state, serverId, userId));
   if (!participant) return null;
   const look = stageCardLook(participant, locallyMuted, isSelf);
-  const avatar = [participant.avatarUrl, memberAvatar, ownAvatar].find(isHttpUrl) ?? null;
+  const avatar = voiceAvatarAddress(participant.avatarUrl, memberAvatar, ownAvatar);
+  const name = voiceName(null, participant);
   return (
     <li className={look.speaking ? 'voice-card is-speaking' : 'voice-card'} data-user-id={userId}>
       <span className="voice-card-avatar" style={{ background: voiceAvatarColor(userId) }} aria-hidden="true">
-        {avatar ? <img src={avatar} alt="" draggable={false} /> : initialOf(participant.displayName)}
+        {avatar ? <img src={avatar} alt="" draggable={false} /> : initialOf(name)}
       </span>
       <span className="voice-card-text">
-        <strong className="voice-card-name">{participant.displayName}</strong>
+        <strong className="voice-card-name">{name}</strong>
         <span className={look.speaking ? 'voice-state is-live' : 'voice-state is-idle'}>{t(look.state)}</span>
         <span className="muted voice-card-note">{t(look.note)}</span>
       </span>

@@ -3,7 +3,10 @@
 import type { VoiceParticipant } from '../../core/calls/participant';
 import { t } from '../../core/i18n';
 import type { ConversationSummary } from '../../core/conversations/records';
-import type { Channel, Server } from '../../core/servers/records';
+import { revealHiddenCharacters } from '../../core/otherText';
+import { memberName } from '../../core/servers/memberGroups';
+import type { Channel, Member, Server } from '../../core/servers/records';
+import { isHttpUrl } from '../../core/urls';
 import type { ConnectionQuality, VoiceState } from '../voiceStore';
 
 const VOICE_AVATAR_COLORS = ['#4b8eff', '#5a78c9', '#3f567a', '#6f88c9', '#44629d', '#516ca8'] as const;
@@ -14,6 +17,22 @@ export function voiceAvatarColor(userId: string): string {
   // The shift works on 32 bits, the sum and difference in double precision.
   for (let i = 0; i < userId.length; i++) h = userId.charCodeAt(i) + (h << 5) - h;
   return VOICE_AVATAR_COLORS[Math.abs(h) % VOICE_AVATAR_COLORS.length];
+}
+
+/**
+ * A person's name in the voice views: the member's name in the server when there is a member record, else
+ * the name the voice record carries, with hidden and reordering characters written out either way.
+ */
+export function voiceName(
+  member: Pick<Member, 'nickname' | 'displayName'> | null,
+  participant: Pick<VoiceParticipant, 'displayName'>,
+): string {
+  return member ? memberName(member) : revealHiddenCharacters(participant.displayName);
+}
+
+/** The picture of a voice avatar: the first of the addresses that is an http(s) one, else none (the initial shows). */
+export function voiceAvatarAddress(...addresses: (string | null | undefined)[]): string | null {
+  return addresses.find(isHttpUrl) ?? null;
 }
 
 /** Whether a person shows as speaking: speaking, not muted, and not muted by the user for themselves. */

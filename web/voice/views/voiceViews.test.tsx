@@ -64,6 +64,26 @@ afterEach(() => {
 
 const count = (name: string) => renderProbe.counts.get(name) ?? 0;
 
+describe("other people's names", () => {
+  it('show their hidden and reordering characters written out, in the list and on the stage', () => {
+    const spoof = 'Ayla\u202Etxt.exe';
+    useServerStore.getState().setMembers('s1', [memberRecord('u1', { displayName: spoof }), memberRecord(ME, { displayName: 'Me' })]);
+    voice().setActiveChannel('v1');
+    // u2 has no member record here: the name comes from the voice record.
+    voice().setParticipants([person(ME), person('u1', { displayName: spoof }), person('u2', { displayName: 'Mert\u200BKaya' })]);
+    render(
+      <>
+        <VoiceChannelPeople serverId="s1" channelId="v1" />
+        <VoiceStageView serverId="s1" channelId="v1" />
+      </>,
+    );
+    const names = (selector: string) => [...document.querySelectorAll(selector)].map((element) => element.textContent);
+    expect(names('.voice-mini-name')).toEqual(expect.arrayContaining(['Ayla[U+202E]txt.exe', 'Mert[U+200B]Kaya']));
+    expect(names('.voice-card-name')).toEqual(expect.arrayContaining(['Ayla[U+202E]txt.exe', 'Mert[U+200B]Kaya']));
+    expect(names('.voice-mini-name, .voice-card-name').join('')).not.toMatch(/[\u202E\u200B]/);
+  });
+});
+
 describe('a person talking in a room of 25', () => {
   it('redraws their own row and card only; the order puts them first', () => {
     joinWith25();
