@@ -14,7 +14,6 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startService } from '../devservice/src/index.ts';
 import { launchChromium, voicePersonSwitches } from '../tests/e2e/support/chromium.ts';
 import { testOutput } from '../tests/e2e/support/paths.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
@@ -24,7 +23,7 @@ import { ws } from '../tests/e2e/scenarios/workspaceScenarios.ts';
 import { launchDesktopDriver } from '../tests/e2e/desktop/appDriver.ts';
 import { ensureDisplay, stopDisplay } from '../tests/e2e/desktop/launch.ts';
 import { startPulseAudio } from '../tests/e2e/desktop/pulseAudio.ts';
-import { lounge, speechWav } from '../tests/e2e/desktop/hostVoiceRig.ts';
+import { lounge, speechWav, startVoiceService } from '../tests/e2e/support/voice.ts';
 
 const seconds = Number(process.argv[process.argv.indexOf('--seconds') + 1]) || 20;
 const SIZE = { width: 1920, height: 1080 };
@@ -87,12 +86,8 @@ async function until<T>(what: string, check: () => Promise<T | undefined>, timeo
 const pct = (value: number) => `${value.toFixed(1)} %`;
 
 async function appPath() {
-  const tone = speechWav('host-screen-watch-bench', 'Nobody speaks here.', 1);
-  const [service, dir, pulse] = await Promise.all([
-    startService({ port: 0, scenario: 'demo', control: true, mediaLog: () => {} }),
-    buildVoiceRoomPage(),
-    startPulseAudio(),
-  ]);
+  const tone = speechWav('host-screen-watch-bench', 'Nobody speaks here.');
+  const [service, dir, pulse] = await Promise.all([startVoiceService([]), buildVoiceRoomPage(), startPulseAudio()]);
   const site = await serveStatic(dir);
   const room = await lounge(service.origin);
   await room.login('demo');

@@ -5,7 +5,6 @@
 // the share's sound plays through the host at demo's volume for the sharer.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startService } from '../../../devservice/src/index';
 import { poll } from '../scenarios/driver';
 import { signIn } from '../scenarios/loginScenarios';
 import { ws } from '../scenarios/workspaceScenarios';
@@ -15,9 +14,9 @@ import { buildVoiceRoomPage } from '../support/voiceRoomPage';
 import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
 import { stopDisplay } from './launch';
 import { startPulseAudio, type PulseAudio } from './pulseAudio';
-import { lounge, speechWav, type Lounge } from './hostVoiceRig';
+import { logOnFailure, lounge, speechWav, startVoiceService, type Lounge, type VoiceService } from '../support/voice';
 
-let service: Awaited<ReturnType<typeof startService>>;
+let service: VoiceService;
 let site: StaticSite;
 let browser: Browser;
 let pulse: PulseAudio;
@@ -75,12 +74,8 @@ async function framesFlowing(): Promise<CanvasReading> {
 }
 
 beforeAll(async () => {
-  const tone = speechWav('host-screen-watch', 'Nobody speaks here.', 1);
-  const [svc, dir, audio] = await Promise.all([
-    startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => mediaLog.push(line) }),
-    buildVoiceRoomPage(),
-    startPulseAudio(),
-  ]);
+  const tone = speechWav('host-screen-watch', 'Nobody speaks here.');
+  const [svc, dir, audio] = await Promise.all([startVoiceService(mediaLog), buildVoiceRoomPage(), startPulseAudio()]);
   service = svc;
   pulse = audio;
   site = await serveStatic(dir);
@@ -104,11 +99,12 @@ beforeAll(async () => {
   await driver.waitFor('.profile-voice-leave-button', { timeoutMs: 20_000 });
 }, 120_000);
 
-afterEach((ctx) => {
-  if (ctx.task.result?.state !== 'fail') return;
-  console.log(mediaLog.join('\n'));
-  console.log(driver?.app.driverLog());
-});
+afterEach(
+  logOnFailure(
+    () => mediaLog,
+    () => driver?.app.driverLog(),
+  ),
+);
 
 afterAll(async () => {
   await driver?.close();
