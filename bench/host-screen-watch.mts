@@ -12,17 +12,17 @@
 //
 // Run: node_modules/.bin/tsx bench/host-screen-watch.mts [--seconds 20]    (needs build/vesmaro: scripts/build.sh)
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium, voicePersonSwitches } from '../tests/e2e/support/chromium.ts';
+import { processTree } from './processes.mts';
 import { testOutput } from '../tests/e2e/support/paths.ts';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { buildVoiceRoomPage } from '../tests/e2e/support/voiceRoomPage.ts';
-import { signIn } from '../tests/e2e/scenarios/loginScenarios.ts';
-import { ws } from '../tests/e2e/scenarios/workspaceScenarios.ts';
 import { launchDesktopDriver } from '../tests/e2e/desktop/appDriver.ts';
 import { ensureDisplay, stopDisplay } from '../tests/e2e/desktop/launch.ts';
 import { startPulseAudio } from '../tests/e2e/desktop/pulseAudio.ts';
+import { joinLoungeFromTheApp } from '../tests/e2e/desktop/hostVoiceRig.ts';
 import { lounge, speechWav, startVoiceService } from '../tests/e2e/support/voice.ts';
 
 const seconds = Number(process.argv[process.argv.indexOf('--seconds') + 1]) || 20;
@@ -38,18 +38,7 @@ function ticks(pid: number): number {
 
 /** The app's processes by kind: the host itself and every WebKit process below it. */
 function appProcesses(root: number): Map<string, number[]> {
-  const parents = new Map<number, number>();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      /* ended */
-    }
-  }
-  const all = [root];
-  for (let i = 0; i < all.length; i++) for (const [pid, ppid] of parents) if (ppid === all[i]) all.push(pid);
+  const all = processTree(root);
   const out = new Map<string, number[]>();
   for (const pid of all) {
     let comm = '';
@@ -98,13 +87,7 @@ async function appPath() {
   await person.evaluate(([url, token]) => (window as any).voiceTest.join(url, token), [grant.url, grant.token]);
   const driver = await launchDesktopDriver({ serviceOrigin: service.origin, env: { PULSE_SERVER: pulse.server } });
   try {
-    await driver.app.session.setScriptTimeout(30_000);
-    await signIn(driver);
-    await driver.waitFor(ws.activeChannel, { timeoutMs: 30_000 });
-    await driver.click(`.dock-server[aria-label="Deep Circuit"]`);
-    await driver.waitFor('.channel-row.is-voice .channel-name', { text: 'Lounge' });
-    await driver.click('.channel-row.is-voice');
-    await driver.waitFor('.profile-voice-leave-button', { timeoutMs: 20_000 });
+    await joinLoungeFromTheApp(driver);
     await person.evaluate((options) => (window as any).voiceTest.shareScreen(options), { ...SIZE, simulcast: false });
     const badge = `.voice-mini-item[data-user-id="${room.ids.mert}"] .voice-stream-badge`;
     await driver.waitFor(badge, { timeoutMs: 20_000 });

@@ -6,14 +6,13 @@
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { poll } from '../scenarios/driver';
-import { signIn } from '../scenarios/loginScenarios';
-import { ws } from '../scenarios/workspaceScenarios';
 import { launchChromium, voicePersonSwitches } from '../support/chromium';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { buildVoiceRoomPage } from '../support/voiceRoomPage';
 import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
 import { stopDisplay } from './launch';
 import { startPulseAudio, type PulseAudio } from './pulseAudio';
+import { joinLoungeFromTheApp } from './hostVoiceRig';
 import { logOnFailure, lounge, speechWav, startVoiceService, type Lounge, type VoiceService } from '../support/voice';
 
 let service: VoiceService;
@@ -90,13 +89,7 @@ beforeAll(async () => {
   await person.evaluate(([url, token]) => (window as any).voiceTest.join(url, token), [grant.url, grant.token]);
 
   driver = await launchDesktopDriver({ serviceOrigin: service.origin, env: { PULSE_SERVER: pulse.server } });
-  await driver.app.session.setScriptTimeout(30_000);
-  await signIn(driver);
-  await driver.waitFor(ws.activeChannel, { timeoutMs: 30_000 });
-  await driver.click(`.dock-server[aria-label="Deep Circuit"]`);
-  await driver.waitFor('.channel-row.is-voice .channel-name', { text: 'Lounge' });
-  await driver.click('.channel-row.is-voice');
-  await driver.waitFor('.profile-voice-leave-button', { timeoutMs: 20_000 });
+  await joinLoungeFromTheApp(driver);
 }, 120_000);
 
 afterEach(
