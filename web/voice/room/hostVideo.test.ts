@@ -103,6 +103,26 @@ describe("the desktop host's video in the page", () => {
     expect(voiceCalls()).toEqual(['watch_video', 'unwatch_video']);
   });
 
+  it('a web view that cannot decode VP8 stops the watch and tries no more', async () => {
+    vi.stubGlobal(
+      'VideoDecoder',
+      class extends FakeDecoder {
+        configure(): void {
+          throw new DOMException('vp8 is not supported', 'NotSupportedError');
+        }
+      },
+    );
+    const view = new HostVideoView('TR_v');
+    const send = hostChannel();
+    send(frame(true, 33_000));
+    send(frame(true, 66_000));
+    expect(FakeDecoder.made).toHaveLength(1);
+    expect(FakeDecoder.made[0].chunks).toEqual([]);
+    view.dispose();
+    await settle();
+    expect(voiceCalls()).toEqual(['watch_video', 'unwatch_video']);
+  });
+
   it.each([
     { name: 'a decoder error', fail: (decoder: FakeDecoder) => decoder.init.error(new Error('corrupt frame')) },
     {

@@ -71,6 +71,8 @@ export class HostVideoView implements VideoView {
   private decoder: VideoDecoder | null = null;
   private needKeyframe = true;
   private disposed = false;
+  /** The host sends frames (until the view goes, or this web view cannot decode them). */
+  private watching = true;
   /** Host send time and local decode start of each frame in the decoder, by timestamp. */
   private readonly inFlight = new Map<number, { sentAt: number; decodeStart: number }>();
   private readonly figures = new Figures();
@@ -87,9 +89,16 @@ export class HostVideoView implements VideoView {
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
+    this.element.remove();
+    this.stopWatching();
+  }
+
+  /** The host stops sending; the frames still on their way go nowhere. */
+  private stopWatching(): void {
+    if (!this.watching) return;
+    this.watching = false;
     this.channel.onmessage = () => {};
     this.closeDecoder();
-    this.element.remove();
     invoke(op('unwatch_video'), { trackSid: this.trackSid, frames: this.channel }).catch((error: unknown) =>
       warnFailure('[voice] the desktop engine did not stop the stream', error),
     );
@@ -116,18 +125,20 @@ export class HostVideoView implements VideoView {
 
   private openDecoder(): void {
     this.closeDecoder();
-    if (typeof VideoDecoder === 'undefined') {
-      console.warn('[voice] this web view has no VideoDecoder: the stream cannot be shown');
-      return;
+    try {
+      const decoder = new VideoDecoder({
+        output: (picture) => this.draw(picture),
+        error: (error) => {
+          if (this.decoder === decoder) this.startOver(error);
+        },
+      });
+      decoder.configure({ codec: 'vp8', optimizeForLatency: true });
+      this.decoder = decoder;
+    } catch (error) {
+      // No VideoDecoder at all, or none for VP8: the view stays empty and the host stops sending.
+      warnFailure('[voice] this web view cannot decode the stream', error);
+      this.stopWatching();
     }
-    const decoder = new VideoDecoder({
-      output: (picture) => this.draw(picture),
-      error: (error) => {
-        if (this.decoder === decoder) this.startOver(error);
-      },
-    });
-    decoder.configure({ codec: 'vp8', optimizeForLatency: true });
-    this.decoder = decoder;
   }
 
   private draw(picture: VideoFrame): void {
