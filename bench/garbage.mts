@@ -11,7 +11,9 @@
 import { writeFileSync } from 'node:fs';
 import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { openChannel, openSignedIn } from '../tests/e2e/browser/people.ts';
+import { allocationsDuring, heaviestAllocators, type Allocations } from './heapProfile.mts';
 import { arg, flag, frontEnd, launchChromium, sitePort, startBenchService } from './launch.mts';
+import { median } from './stats.mts';
 
 const messages = Number(arg('messages', '60'));
 const rate = Number(arg('rate', '2'));
@@ -58,38 +60,6 @@ await openChannel(page, 'Bench garbage', 'general');
 const cdp = await reader.context.newCDPSession(page);
 await cdp.send('HeapProfiler.enable');
 
-interface ProfileNode {
-  callFrame: { functionName: string; url: string; lineNumber: number; columnNumber: number };
-  selfSize: number;
-  children: ProfileNode[];
-}
-interface Sampled {
-  bytes: number;
-  profile: unknown;
-  /** Bytes by the function that allocated them. */
-  by: Map<string, number>;
-}
-
-/** What the page allocated while `work` ran, collected objects included. */
-async function sampled(work: () => Promise<void>): Promise<Sampled> {
-  await cdp.send('HeapProfiler.startSampling', {
-    samplingInterval: 512,
-    includeObjectsCollectedByMajorGC: true,
-    includeObjectsCollectedByMinorGC: true,
-  } as never);
-  await work();
-  const { profile } = (await cdp.send('HeapProfiler.stopSampling')) as { profile: { samples: { size: number }[]; head: ProfileNode } };
-  const by = new Map<string, number>();
-  const walk = (node: ProfileNode) => {
-    const frame = node.callFrame;
-    const here = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber}:${frame.columnNumber}`;
-    by.set(here, (by.get(here) ?? 0) + node.selfSize);
-    for (const child of node.children) walk(child);
-  };
-  walk(profile.head);
-  return { bytes: profile.samples.reduce((sum, sample) => sum + sample.size, 0), by, profile };
-}
-
 /** The JS heap in use after a full collection. */
 async function heapAfterCollection(): Promise<number> {
   await cdp.send('HeapProfiler.collectGarbage');
@@ -134,13 +104,13 @@ await sleep(1000);
 const kb = (bytes: number) => `${(bytes / 1024).toFixed(1)} KB`;
 const perMessage: number[] = [];
 const retainedPerMessage: number[] = [];
-let heaviest: Sampled | null = null;
+let heaviest: Allocations | null = null;
 let unfollowed = 0;
 for (let run = 0; run < runs; run++) {
   const heapBefore = await heapAfterCollection();
   const startedAt = Date.now();
   let followed = false;
-  const busy = await sampled(async () => {
+  const busy = await allocationsDuring(cdp, async () => {
     followed = await stream();
   });
   if (!followed) {
@@ -153,7 +123,7 @@ for (let run = 0; run < runs; run++) {
   const spent = Date.now() - startedAt;
   const heapAfter = await heapAfterCollection();
   // The same time with nothing arriving, and the driver's one look into the page for the last row.
-  const idle = await sampled(async () => {
+  const idle = await allocationsDuring(cdp, async () => {
     await sleep(spent);
     await page.locator('.channel-view .message-content', { hasText: 'nothing like it' }).count();
   });
@@ -167,17 +137,15 @@ for (let run = 0; run < runs; run++) {
   );
 }
 
-const sorted = [...perMessage].sort((a, b) => a - b);
-const median = sorted[Math.floor(sorted.length / 2)];
+const middle = median(perMessage);
 console.log(
   `Garbage per streamed message (Chromium, ${messages} messages at ${rate}/s, ${runs} runs, ${await rowCount()} rows in the page): ` +
-    `median ${kb(median)} allocated (goal <= ${GOAL_KB} KB: ${median <= GOAL_KB * 1024 ? 'met' : 'missed'}), ` +
+    `median ${kb(middle)} allocated (goal <= ${GOAL_KB} KB: ${middle <= GOAL_KB * 1024 ? 'met' : 'missed'}), ` +
     `retained after collection ${retainedPerMessage.map((bytes) => kb(bytes)).join(' / ')} per message`,
 );
 if (allocators && heaviest) {
   console.log('The functions that allocated most over the heaviest run (their own allocations):');
-  for (const [where, bytes] of [...heaviest.by].sort((a, b) => b[1] - a[1]).slice(0, 25))
-    console.log(`  ${kb(bytes / messages).padStart(9)} per message  ${where}`);
+  for (const [where, bytes] of heaviestAllocators(heaviest, 25)) console.log(`  ${kb(bytes / messages).padStart(9)} per message  ${where}`);
 }
 
 if (profileFile && heaviest) writeFileSync(profileFile, JSON.stringify(heaviest.profile));

@@ -16,6 +16,7 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 #include <libsoup/soup.h>
+#include <malloc.h>
 #include <nice/agent.h>
 
 #include <algorithm>
@@ -191,7 +192,8 @@ class Session : public std::enable_shared_from_this<Session> {
         "pulsesrc name=src latency-time=20000 ! audioconvert ! audioresample ! "
         "audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
         "level name=meter post-messages=false ! volume name=gate ! "
-        "opusenc name=enc dtx=true bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay name=pay pt=111 ! "
+        "opusenc name=enc dtx=true bitrate=32000 frame-size=20 audio-type=voice complexity=5 ! rtpopuspay name=pay "
+        "pt=111 ! "
         "capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
         TRUE, &error);
     if (!bin) {
@@ -208,6 +210,7 @@ class Session : public std::enable_shared_from_this<Session> {
     g_object_set(meter_, "interval", kMeterIntervalNs, "post-messages", metering_ ? TRUE : FALSE, nullptr);
     g_object_set(gate_, "mute", muted ? TRUE : FALSE, nullptr);
     mic_muted_ = muted;
+    denoise_->open.store(!muted);
     // Open the device before anything is announced: a missing or busy microphone fails here.
     if (gst_element_set_state(bin, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
       gst_element_set_state(bin, GST_STATE_NULL);
@@ -241,12 +244,13 @@ class Session : public std::enable_shared_from_this<Session> {
   // The settings' meter: "level" events from the call's capture while on.
   void set_metering(bool on) {
     metering_ = on;
+    denoise_->metering.store(on);
     if (meter_) g_object_set(meter_, "post-messages", on ? TRUE : FALSE, nullptr);
   }
 
   // RNNoise between the capture and the meter, in place, one frame behind; switched without a new publication.
   void add_noise_suppression(bool enabled) {
-    denoise_enabled_->store(enabled);
+    denoise_->wanted.store(enabled);
     auto denoiser = voice::Denoiser::create();
     if (!denoiser) {
       warn("noise suppression is not available: RNNoise could not be set up");
@@ -254,11 +258,11 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     GstPad* pad = gst_element_get_static_pad(meter_, "sink");
     add_denoise_probe(pad, std::make_unique<voice::DenoiseStream>(std::move(denoiser)),
-                      [wanted = denoise_enabled_] { return wanted->load(); });
+                      [wish = denoise_] { return wish->wanted && (wish->open || wish->metering); });
     gst_object_unref(pad);
   }
 
-  void set_noise_suppression(bool enabled) { denoise_enabled_->store(enabled); }
+  void set_noise_suppression(bool enabled) { denoise_->wanted.store(enabled); }
 
   // The microphone's level, measured before the encoder: the own speaking state, and RFC 6464 levels on the
   // packets so the server can tell who speaks (opusenc drops the level meta of its input, so the level is put on
@@ -325,6 +329,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // Opens or closes the microphone gate (microphone_gate.h decides) and tells the server.
   void set_microphone_open(bool open) {
     mic_muted_ = !open;
+    denoise_->open.store(open);
     if (gate_) g_object_set(gate_, "mute", open ? FALSE : TRUE, nullptr);
     if (!mic_sid_.empty()) send(voice::mute_request(mic_sid_, !open));
     if (!open) set_local_speaking(false);
@@ -955,8 +960,14 @@ class Session : public std::enable_shared_from_this<Session> {
   std::atomic<int> level_{127};
   int quiet_ms_ = kSpeakingHoldMs;  // capture thread only
   bool speaking_seen_ = false;      // capture thread only
-  // Read by the RNNoise probe on the capture thread.
-  std::shared_ptr<std::atomic<bool>> denoise_enabled_ = std::make_shared<std::atomic<bool>>(false);
+  // Read by the RNNoise probe on the capture thread: RNNoise runs while wanted and someone hears or sees the
+  // result (a closed gate sends silence anyway).
+  struct DenoiseWish {
+    std::atomic<bool> wanted{false};
+    std::atomic<bool> open{true};
+    std::atomic<bool> metering{false};
+  };
+  std::shared_ptr<DenoiseWish> denoise_ = std::make_shared<DenoiseWish>();
   std::string mic_sid_;
 
   // Shared with the subscriber's streaming thread.
@@ -977,6 +988,10 @@ class GstRoomEngine : public voice::RoomEngine {
   void connect(const std::string& url, const std::string& token, Reply reply) override {
     if (session_) return reply.reject(voice::kFailureBusy);
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+    // Each room starts with the page's wishes unsaid (what came after the last room ended was for that one); a
+    // key held now stays held.
+    gate_.set_enabled(true);
+    gate_.set_push_to_talk({}, false);
     session_ = std::make_shared<Session>(bridge_, [this] { drop_session(); });
     session_->on_microphone_changed([this] { update_meter(); });
     if (output_device_) session_->set_output_device(output_device_);
@@ -1088,10 +1103,12 @@ class GstRoomEngine : public voice::RoomEngine {
   void drop_session() {
     auto ended = std::move(session_);
     session_.reset();
-    // The next room's page sends its wishes again; a key held now stays held.
-    gate_.set_enabled(true);
-    gate_.set_push_to_talk({}, false);
-    post_to_main([ended] {});
+    post_to_main([ended]() mutable {
+      ended.reset();
+      // A call leaves its buffers to the allocator's free lists (one arena per streaming thread): give the
+      // pages back, so that leaving a call gives back its memory.
+      malloc_trim(0);
+    });
     update_meter();
   }
 

@@ -12,6 +12,7 @@ import { openDirectMessage, openServerFromView } from '../workspace/navigation';
 import { ACTION_LABELS, runFriendAction, type FriendAction } from './friendRequests';
 import type { Contact } from './socialLooks';
 import { cancelSearch, changeSearchQuery, searchable } from '../../core/social/userSearch';
+import { revealHiddenCharacters } from '../../core/otherText';
 
 export interface ContactPanelProps {
   contact: Contact | null;
@@ -63,7 +64,7 @@ function PersonLine({
         size={32}
       />
       <span className="social-person-text">
-        <span className="social-person-name">{person.displayName || person.username}</span>
+        <span className="social-person-name">{revealHiddenCharacters(person.displayName || person.username)}</span>
         <span className="social-person-handle">@{person.username}</span>
       </span>
     </span>

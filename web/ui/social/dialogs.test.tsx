@@ -51,6 +51,11 @@ describe('group picker', () => {
     await waitFor(() => expect(onClose).toHaveBeenCalled());
   });
 
+  it("shows people's names with their hidden characters written out", () => {
+    renderPicker(undefined, [contact('m', 'Mert\u202Eabc')]);
+    expect(document.querySelector('.group-picker-person-name')?.textContent).toBe('Mert[U+202E]abc');
+  });
+
   it('refuses a name longer than 64 characters in the form', () => {
     const { onSubmit, confirm } = renderPicker();
     fireEvent.click(screen.getByLabelText(/Mert/));

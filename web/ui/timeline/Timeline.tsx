@@ -554,6 +554,8 @@ export function Timeline({
         increaseViewportBy={{ top: 400, bottom: 200 }}
         // A row's usual height: the first rows are laid out without a frame spent measuring one.
         defaultItemHeight={56}
+        // Sizes it measured are used in the same frame, not the next one.
+        skipAnimationFrameInResizeObserver
         itemContent={itemContent}
       />
       <NewBelowBar register={showNewBelow} onJump={toNewest} />

@@ -173,6 +173,40 @@ async function inbound(identity: string): Promise<InboundReading[]> {
   return readings;
 }
 
+let beeper: { context: AudioContext; gain: GainNode } | null = null;
+
+/**
+ * Publishes a 1 kHz tone as the microphone, silent until `beep` (for timing what the other side hears: the
+ * onset of each beep is sharp).
+ */
+async function publishBeeper(): Promise<void> {
+  const context = new AudioContext({ sampleRate: 48000 });
+  const tone = context.createOscillator();
+  tone.frequency.value = 1000;
+  const gain = context.createGain();
+  gain.gain.value = 0;
+  const sink = context.createMediaStreamDestination();
+  tone.connect(gain).connect(sink);
+  tone.start();
+  await context.resume();
+  beeper = { context, gain };
+  await current().localParticipant.publishTrack(sink.stream.getAudioTracks()[0], {
+    dtx: false,
+    name: 'microphone',
+    source: Track.Source.Microphone,
+  });
+}
+
+/** Sounds the beeper for `ms`; answers the wall-clock time (ms) its sound starts. */
+function beep(ms: number): number {
+  if (!beeper) throw new Error('no beeper published');
+  const { context, gain } = beeper;
+  const at = context.currentTime + 0.02;
+  gain.gain.setValueAtTime(0.8, at);
+  gain.gain.setValueAtTime(0, at + ms / 1000);
+  return performance.timeOrigin + performance.now() + 20;
+}
+
 async function setMicrophoneMuted(muted: boolean): Promise<void> {
   await current().localParticipant.setMicrophoneEnabled(!muted);
 }
@@ -182,5 +216,17 @@ async function leave(): Promise<void> {
 }
 
 Object.assign(window, {
-  voiceTest: { join, publishMicrophone, shareScreen, stopScreenShare, setMicrophoneMuted, leave, remote, inbound, log },
+  voiceTest: {
+    join,
+    publishMicrophone,
+    publishBeeper,
+    beep,
+    shareScreen,
+    stopScreenShare,
+    setMicrophoneMuted,
+    leave,
+    remote,
+    inbound,
+    log,
+  },
 });
