@@ -15,26 +15,18 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium, voicePersonSwitches } from '../tests/e2e/support/chromium.ts';
-import { processTree } from './processes.mts';
+import { cpuTicks, processTree } from './processes.mts';
 import { testOutput } from '../tests/e2e/support/paths.ts';
-import { serveStatic } from '../tests/e2e/support/staticServer.ts';
-import { buildVoiceRoomPage } from '../tests/e2e/support/voiceRoomPage.ts';
 import { launchDesktopDriver } from '../tests/e2e/desktop/appDriver.ts';
 import { ensureDisplay, stopDisplay } from '../tests/e2e/desktop/launch.ts';
-import { startPulseAudio } from '../tests/e2e/desktop/pulseAudio.ts';
-import { joinLoungeFromTheApp } from '../tests/e2e/desktop/hostVoiceRig.ts';
-import { lounge, speechWav, startVoiceService } from '../tests/e2e/support/voice.ts';
+import { joinLoungeFromTheApp, personInLounge, startLoungeRig } from '../tests/e2e/desktop/hostVoiceRig.ts';
+import { speechWav } from '../tests/e2e/support/voice.ts';
 
 const seconds = Number(process.argv[process.argv.indexOf('--seconds') + 1]) || 20;
 const SIZE = { width: 1920, height: 1080 };
 const TICK = 100; // clock ticks per second (USER_HZ)
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
-
-function ticks(pid: number): number {
-  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  return Number(fields[11]) + Number(fields[12]);
-}
 
 /** The app's processes by kind: the host itself and every WebKit process below it. */
 function appProcesses(root: number): Map<string, number[]> {
@@ -55,7 +47,7 @@ function appProcesses(root: number): Map<string, number[]> {
 
 /** % of one core each kind of process used during `ms`. */
 async function cpuDuring(processes: Map<string, number[]>, ms: number): Promise<Record<string, number>> {
-  const read = () => new Map([...processes].map(([kind, pids]) => [kind, pids.reduce((sum, pid) => sum + ticks(pid), 0)]));
+  const read = () => new Map([...processes].map(([kind, pids]) => [kind, pids.reduce((sum, pid) => sum + cpuTicks(pid), 0)]));
   const before = read();
   await sleep(ms);
   const after = read();
@@ -76,15 +68,10 @@ const pct = (value: number) => `${value.toFixed(1)} %`;
 
 async function appPath() {
   const tone = speechWav('host-screen-watch-bench', 'Nobody speaks here.');
-  const [service, dir, pulse] = await Promise.all([startVoiceService([]), buildVoiceRoomPage(), startPulseAudio()]);
-  const site = await serveStatic(dir);
-  const room = await lounge(service.origin);
+  const { service, pulse, site, room } = await startLoungeRig([]);
   await room.login('demo');
   const browser = await launchChromium(voicePersonSwitches(tone));
-  const grant = await room.grant('mert');
-  const person = await (await browser.newContext()).newPage();
-  await person.goto(site.origin + '/');
-  await person.evaluate(([url, token]) => (window as any).voiceTest.join(url, token), [grant.url, grant.token]);
+  const person = await personInLounge(browser, site, room, 'mert', []);
   const driver = await launchDesktopDriver({ serviceOrigin: service.origin, env: { PULSE_SERVER: pulse.server } });
   try {
     await joinLoungeFromTheApp(driver);
@@ -174,7 +161,7 @@ async function overlayPath() {
     let last = 0;
     const timer = setInterval(() => {
       try {
-        last = ticks(pid);
+        last = cpuTicks(pid);
       } catch {
         /* ended */
       }

@@ -7,13 +7,12 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { poll } from '../scenarios/driver';
 import { launchChromium, voicePersonSwitches } from '../support/chromium';
-import { serveStatic, type StaticSite } from '../support/staticServer';
-import { buildVoiceRoomPage } from '../support/voiceRoomPage';
+import type { StaticSite } from '../support/staticServer';
 import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
 import { stopDisplay } from './launch';
-import { startPulseAudio, type PulseAudio } from './pulseAudio';
-import { joinLoungeFromTheApp } from './hostVoiceRig';
-import { logOnFailure, lounge, speechWav, startVoiceService, type Lounge, type VoiceService } from '../support/voice';
+import type { PulseAudio } from './pulseAudio';
+import { joinLoungeFromTheApp, personInLounge, startLoungeRig } from './hostVoiceRig';
+import { logOnFailure, speechWav, type Lounge, type VoiceService } from '../support/voice';
 
 let service: VoiceService;
 let site: StaticSite;
@@ -74,19 +73,11 @@ async function framesFlowing(): Promise<CanvasReading> {
 
 beforeAll(async () => {
   const tone = speechWav('host-screen-watch', 'Nobody speaks here.');
-  const [svc, dir, audio] = await Promise.all([startVoiceService(mediaLog), buildVoiceRoomPage(), startPulseAudio()]);
-  service = svc;
-  pulse = audio;
-  site = await serveStatic(dir);
-  room = await lounge(service.origin);
+  ({ service, pulse, site, room } = await startLoungeRig(mediaLog));
   await room.login('demo');
   // Mert publishes no microphone: what the app plays is the share's sound alone.
   browser = await launchChromium(voicePersonSwitches(tone));
-  const grant = await room.grant('mert');
-  person = await (await browser.newContext()).newPage();
-  person.on('console', (m) => m.type() === 'error' && mediaLog.push(`[mert console] ${m.text()}`));
-  await person.goto(site.origin + '/');
-  await person.evaluate(([url, token]) => (window as any).voiceTest.join(url, token), [grant.url, grant.token]);
+  person = await personInLounge(browser, site, room, 'mert', mediaLog);
 
   driver = await launchDesktopDriver({ serviceOrigin: service.origin, env: { PULSE_SERVER: pulse.server } });
   await joinLoungeFromTheApp(driver);
