@@ -37,8 +37,8 @@
 #include "lib/voice/sdp.h"
 #include "lib/voice/video_watch.h"
 #include "platform/linux/host.h"
-#include "platform/linux/video_receiver.h"
 #include "platform/linux/screen_capture.h"
+#include "platform/linux/video_receiver.h"
 #include "platform/linux/voice_meter.h"
 
 namespace vesmaro::platform {
