@@ -16,7 +16,6 @@ import { useAuthStore } from '../../core/session';
 import { createEndFollower } from './endFollower';
 import { placeAtEnd } from './endPlacement';
 import { keepEndOnResize } from './endOnResize';
-import { createGlide, type Glide } from './glide';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
 import { countNewBelow } from './newBelow';
@@ -438,23 +437,10 @@ export function Timeline({
   // yet measured stops short of the end.
   const rowCounts = useRef({ now: 0, before: 0 });
   if (rowCounts.current.now !== rows.length) rowCounts.current = { now: rows.length, before: rowCounts.current.now };
-  // The smooth follow of one message is drawn as a glide (see glide.ts): the list itself moves at once.
-  const glide = useRef<Glide | null>(null);
-  useEffect(() => {
-    const element = scroller.current;
-    if (!element) return;
-    const made = createGlide(element);
-    glide.current = made;
-    return () => {
-      made.dispose();
-      if (glide.current === made) glide.current = null;
-    };
-  }, [position.generation]);
   const followOutput = useCallback(() => {
     if (useChannelMessageStore.getState().highlightedMessageId) return false;
     if (distance.current >= AT_END_PX) return false;
-    if (rowCounts.current.now - rowCounts.current.before > 1) return 'auto' as const;
-    return glide.current?.start() ? ('auto' as const) : ('smooth' as const);
+    return rowCounts.current.now - rowCounts.current.before > 1 ? ('auto' as const) : ('smooth' as const);
   }, []);
 
   const jumpTo = useCallback(
