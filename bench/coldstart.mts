@@ -8,36 +8,51 @@
 // in which the main thread did not come back to a zero-delay timer (over 50 ms) during the first 3 s. Requests
 // come from the page's resource timing. The process start is stamped by a wrapper that then becomes the app.
 //
-// Run: node_modules/.bin/tsx bench/coldstart.mts [--runs 7] [--engine desktop|chromium|both] [--verbose]
-//   [--service-port N] [--site-port N] [--display :N]
-// (the desktop engine needs build/vesmaro: scripts/build.sh)
+// Run: node_modules/.bin/tsx bench/coldstart.mts [--runs 7] [--engine desktop|chromium|both] [--fill N] [--verbose]
+//   --fill N     ayla first writes N messages of varied length into the landing channel (demo's is short)
+//   --verbose    every request, long main-thread stretch and frame of each start
+//   --perf FILE  samples the whole machine with perf during the last desktop start
+//   --css RULES  adds style rules to the page (to try what a style costs)
+//   --service-port, --site-port, --display as in bench/launch.mts
+// (the desktop engine needs build/vesmaro: scripts/build.sh; VESMARO_BUILD_DIR picks another build)
+//
+// Figures (15-core machine shared with other builds, load 6-12; medians of 5, before and after run in turns):
+//   desktop, start -> newest visible:   952-1093 ms before (4 rounds), 580-725 ms after (5 rounds); goal <= 700
+//   desktop phases, before -> after:    messages in hand 556 -> 432, channel view 762 -> 593, visible 956 -> 681
+//   Chromium, navigation -> visible:    352 ms before, 306-332 ms after
+//   desktop, process -> navigation:     250-300 ms either way: dynamic linking 55-65, gtk_init about 50, the web
+//                                       context 30, window and load 8, the web process until it navigates ~100
+// Levers, in the order found: the interface font stack (WebKitGTK asked fontconfig about five missing families
+// for every size and weight: about 100 ms of the web process's first second under perf), the boot's requests
+// sent at start-up and the first server's structure and first channel's messages as soon as each is known
+// (messages in hand about 75 ms earlier), no layouts forced in the workspace's first commit (page measure,
+// member list), the virtual list's sizes used in the frame they are measured, a catch-up that finds nothing new
+// leaving the list as it was, the first view's formatters made while the page waits.
 import { spawn } from 'node:child_process';
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { startService } from '../devservice/src/index.ts';
-import { launchChromium } from '../tests/e2e/support/chromium.ts';
-import { serveStatic } from '../tests/e2e/support/staticServer.ts';
 import { DesktopApp, repoRoot } from '../tests/e2e/desktop/launch.ts';
-import { benchDisplay, frontEnd, servicePort, sitePort, stopBenchDisplay } from './launch.mts';
+import { benchDisplay, launchChromium, ON_SCREEN, serveFrontEnd, startBenchService, stopBenchDisplay } from './launch.mts';
 import { processTree } from './processes.mts';
 import { median } from './stats.mts';
 
+// The ports and the display come from bench/launch.mts's options (--service-port, --site-port, --display).
 const { values: options } = parseArgs({
+  strict: false,
   options: {
     runs: { type: 'string', default: '7' },
     engine: { type: 'string', default: 'both' },
     verbose: { type: 'boolean', default: false },
-    // Read by the launch module.
-    'service-port': { type: 'string' },
-    'site-port': { type: 'string' },
-    display: { type: 'string' },
     perf: { type: 'string' },
+    css: { type: 'string' },
+    fill: { type: 'string', default: '0' },
   },
 });
 const runs = Number(options.runs);
-const engines = options.engine === 'both' ? ['desktop', 'chromium'] : [options.engine!];
+const perfFile = typeof options.perf === 'string' ? options.perf : undefined;
+const engines = options.engine === 'both' ? ['desktop', 'chromium'] : [String(options.engine)];
 const GOAL_MS = 700;
 
 interface Expected {
@@ -50,6 +65,8 @@ interface ProbeReport {
   timeOrigin: number;
   marks: Record<string, number>;
   busy: [number, number][];
+  /** Frames from the landing channel's view on: time, rows in the page, the timeline's classes. */
+  frames: [number, number, string][];
   sockets: { url: string; created: number; open?: number; firstMessage?: number }[];
   resources: { name: string; type: string; start: number; end: number }[];
   navigation: { responseStart: number; responseEnd: number; domInteractive: number; domContentLoaded: number } | null;
@@ -60,13 +77,19 @@ function probeScript(expected: Expected): string {
   return `(() => {
   if (window.top !== window || window.__coldstart) return;
   const expected = ${JSON.stringify(expected)};
+  const extraCss = ${JSON.stringify(options.css ?? '')};
   const now = () => performance.now();
-  const report = { marks: {}, busy: [], sockets: [] };
+  const report = { marks: {}, busy: [], sockets: [], frames: [] };
   window.__coldstart = report;
   const mark = (name) => { if (!(name in report.marks)) report.marks[name] = now(); };
   // The first read of the stored session: the main script has been evaluated and starts the app.
   const getItem = Storage.prototype.getItem;
-  Storage.prototype.getItem = function (key) { mark('storage-read'); return getItem.call(this, key); };
+  // The session's first read (start-up, once every module has been evaluated).
+  Storage.prototype.getItem = function (key) {
+    mark('storage-read');
+    if (key === 'accessToken') mark('session-read');
+    return getItem.call(this, key);
+  };
   const Socket = window.WebSocket;
   window.WebSocket = class extends Socket {
     constructor(...args) {
@@ -77,7 +100,11 @@ function probeScript(expected: Expected): string {
       this.addEventListener('message', () => { entry.firstMessage ??= now(); });
     }
   };
-  document.addEventListener('DOMContentLoaded', () => mark('dom-content-loaded'));
+  document.addEventListener('DOMContentLoaded', () => {
+    mark('dom-content-loaded');
+    // A lever tried from the command line (--css): rules added after the app's own.
+    if (extraCss) document.head.appendChild(Object.assign(document.createElement('style'), { textContent: extraCss }));
+  });
   // The main thread's long stretches: a zero-delay timer that came back late.
   let last = now();
   const tick = () => {
@@ -87,22 +114,12 @@ function probeScript(expected: Expected): string {
     if (t < 3000) setTimeout(tick, 0);
   };
   setTimeout(tick, 0);
-  const visible = (row) => {
-    const scroller = row.closest('.timeline-scroller');
-    if (!scroller) return false;
-    if (row.checkVisibility && !row.checkVisibility({ visibilityProperty: true, opacityProperty: true })) return false;
-    for (let el = row; el; el = el.parentElement) {
-      const style = getComputedStyle(el);
-      if (style.visibility === 'hidden' || style.display === 'none' || style.opacity === '0') return false;
-    }
-    const box = row.getBoundingClientRect();
-    const view = scroller.getBoundingClientRect();
-    return box.height > 0 && box.top >= view.top - 1 && box.bottom <= view.bottom + 1 && box.top >= 0 && box.bottom <= innerHeight;
-  };
+  const onScreen = ${ON_SCREEN};
   const frame = () => {
     mark('first-frame');
     if (document.querySelector('#root > *')) mark('root-rendered');
     if (document.querySelector('input[name="identifier"]')) mark('login-form');
+    if (document.querySelector('.startup-update')) mark('update-check-screen');
     if (document.querySelector('.loading-card')) mark('loading-card');
     if (document.querySelector('.workspace-page')) mark('workspace');
     const header = document.querySelector('.channel-view .channel-header-name');
@@ -111,7 +128,9 @@ function probeScript(expected: Expected): string {
       if (document.querySelector('.channel-view .message-row')) mark('rows-in-page');
       const row = document.querySelector('.channel-view [data-message-id="' + expected.messageId + '"]');
       if (row) mark('newest-in-page');
-      if (row && visible(row)) { mark('newest-visible'); report.done = true; return; }
+      const timeline = document.querySelector('.channel-view .timeline');
+      report.frames.push([now(), document.querySelectorAll('.channel-view .message-row').length, (timeline ? timeline.className : '-') + (row ? ' newest' : '')]);
+      if (row && onScreen(row)) { mark('newest-visible'); report.done = true; return; }
     }
     if (now() > 20000) { report.done = true; report.failed = true; return; }
     requestAnimationFrame(frame);
@@ -126,7 +145,7 @@ const COLLECT = `const r = window.__coldstart;
   const nav = performance.getEntriesByType('navigation')[0];
   return {
     timeOrigin: performance.timeOrigin,
-    marks: r.marks, busy: r.busy, sockets: r.sockets, failed: !!r.failed,
+    marks: r.marks, busy: r.busy, sockets: r.sockets, frames: r.frames, failed: !!r.failed,
     navigation: nav ? { responseStart: nav.responseStart, responseEnd: nav.responseEnd, domInteractive: nav.domInteractive, domContentLoaded: nav.domContentLoadedEventEnd } : null,
     resources: performance.getEntriesByType('resource').map((e) => ({ name: e.name, type: e.initiatorType, start: e.startTime, end: e.responseEnd })),
   };`;
@@ -176,6 +195,7 @@ function phases(report: ProbeReport, processStart: number | null): Phases {
     .map((entry) => `${at(entry.start).toFixed(0).padStart(5)} -> ${at(entry.end).toFixed(0).padStart(5)}  ${short(entry.name)}`);
   for (const [from, to] of report.busy)
     requests.push(`${at(from).toFixed(0).padStart(5)} -> ${at(to).toFixed(0).padStart(5)}  (main thread busy)`);
+  for (const [time, rows, state] of report.frames) requests.push(`${at(time).toFixed(0).padStart(5)}  frame: ${rows} rows, ${state}`);
   return { figures, requests };
 }
 
@@ -194,9 +214,33 @@ async function collect(read: () => Promise<(ProbeReport & { failed: boolean }) |
   }
 }
 
-const service = await startService({ port: servicePort(), scenario: 'demo', control: true });
+const service = await startBenchService();
 const work = mkdtempSync(join(tmpdir(), 'vesmaro-coldstart-'));
 const results: Record<string, Phases[]> = {};
+
+const control = service.control;
+
+let filled: string | null = null;
+
+/** With --fill, ayla's messages in the landing channel (once); answers the newest message then. */
+async function fillLanding(shown: Expected): Promise<Expected> {
+  const count = Number(options.fill);
+  if (count <= 0) return shown;
+  if (!filled) {
+    const world = await control<{ users: { id: string; username: string }[]; servers: { channels: { id: string; name: string }[] }[] }>(
+      'GET',
+      'world',
+    );
+    const channel = world.servers.flatMap((server) => server.channels).find((entry) => entry.name === shown.channel)!;
+    const ayla = world.users.find((user) => user.username === 'ayla')!;
+    const words = 'the list opens at its newest message and stays there while the rows are measured'.split(' ');
+    for (let i = 0; i < count; i++) {
+      const content = `Message ${i}: ${words.slice(0, 3 + ((i * 7) % words.length)).join(' ')}${i % 5 === 0 ? '\nwith a second line' : ''}`;
+      filled = (await control<{ id: string }>('POST', 'messages', { channelId: channel.id, authorId: ayla.id, content })).id;
+    }
+  }
+  return { channel: shown.channel, messageId: filled ?? shown.messageId };
+}
 
 /** Signs demo in through the form and waits for the landing channel; answers what it shows. */
 async function signInThrough(
@@ -255,6 +299,8 @@ if (engines.includes('desktop')) {
       await app.session.client.request('POST', `/session/${app.session.id}/element/${await element(selector)}/click`, {});
     },
   );
+  const landing = await fillLanding(expected);
+  expected.messageId = landing.messageId;
   console.log(`desktop: landing channel #${expected.channel}, newest message ${expected.messageId}`);
   writeFileSync(probeFile, probeScript(expected));
   results.desktop = [];
@@ -263,17 +309,22 @@ if (engines.includes('desktop')) {
     rmSync(stamp, { force: true });
     // With --perf the last start is sampled machine-wide for 4 s (perf report --pid picks the app's processes).
     const recording =
-      options.perf && run === runs + 1
-        ? spawn('perf', ['record', '-q', '-a', '-g', '-F', '2000', '-o', options.perf, '--', 'sleep', '4'], { stdio: 'inherit' })
+      perfFile && run === runs + 1
+        ? spawn('perf', ['record', '-q', '-a', '-g', '-F', '2000', '-o', perfFile, '--', 'sleep', '4'], { stdio: 'inherit' })
         : null;
     if (recording) await sleep(300);
-    app = await DesktopApp.launch({ serviceOrigin: service.origin, dataDir, env, waitForPage: false });
-    const report = await collect(() => app.execute(COLLECT));
+    let report: ProbeReport;
+    try {
+      app = await DesktopApp.launch({ serviceOrigin: service.origin, dataDir, env, waitForPage: false });
+      report = await collect(() => app.execute(COLLECT));
+    } catch (error) {
+      // A start that never got there (a loaded machine can stall the driver) is told and left out.
+      console.log(`desktop run ${run} failed: ${(error as Error).message.split('\n')[0]}`);
+      continue;
+    }
     if (recording) {
       await new Promise((resolve) => recording.on('exit', resolve));
-      console.log(
-        `perf samples in ${options.perf}: the app is process ${app.appPid()}, its processes ${processTree(app.appPid()!).join(',')}`,
-      );
+      console.log(`perf samples in ${perfFile}: the app is process ${app.appPid()}, its processes ${processTree(app.appPid()!).join(',')}`);
     }
     const start = Number(readFileSync(stamp, 'utf8').trim()) * 1000;
     const result = phases(report, start);
@@ -283,18 +334,6 @@ if (engines.includes('desktop')) {
       `desktop run ${run}${run === 1 ? ' (warm-up, left out)' : ''}: newest visible ${result.figures['newest-visible'].toFixed(0)} ms`,
     );
     if (options.verbose) console.log(result.requests.join('\n'));
-    if (process.env.VESMARO_TMP_TRACE)
-      console.log(
-        app
-          .driverLog()
-          .split('\n')
-          .filter((l) => l.includes('[trace]'))
-          .map((l) => {
-            const [, w, t] = /\[trace\] (\S+) ([\d.]+)/.exec(l)!;
-            return `${w} ${(Number(t) - start).toFixed(1)}`;
-          })
-          .join('\n'),
-      );
   }
   await app.close();
   stopBenchDisplay();
@@ -302,7 +341,7 @@ if (engines.includes('desktop')) {
 
 if (engines.includes('chromium')) {
   // The same build the desktop executable embeds.
-  const site = await serveStatic(frontEnd(), undefined, sitePort());
+  const site = await serveFrontEnd();
   const browser = await launchChromium();
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
   await context.addInitScript(`window.__VESMARO_CONFIG__ = ${JSON.stringify({ serviceOrigin: service.origin, webOrigin: site.origin })};`);
@@ -313,6 +352,8 @@ if (engines.includes('chromium')) {
     (selector, text) => page.fill(selector, text),
     (selector) => page.click(selector),
   );
+  const landing = await fillLanding(expected);
+  expected.messageId = landing.messageId;
   console.log(`chromium: landing channel #${expected.channel}, newest message ${expected.messageId}`);
   await context.addInitScript(probeScript(expected));
   results.chromium = [];

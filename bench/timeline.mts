@@ -103,7 +103,10 @@ function loadEverything(app: BenchApp): Promise<number> {
       const started = performance.now();
       const step = () => {
         if (!document.querySelector('.timeline-load-more, .timeline-loading')) return resolve((performance.now() - started) / 1000);
-        document.querySelector('.channel-view .timeline-scroller').scrollTo(0, 0);
+        // As a reader scrolls (a wheel turn, then the offset): the timeline leaves such a scroll where it is.
+        const scroller = document.querySelector('.channel-view .timeline-scroller');
+        scroller.dispatchEvent(new WheelEvent('wheel', { bubbles: true, deltaY: -120 }));
+        scroller.scrollTop = 0;
         setTimeout(step, 20);
       };
       step();
@@ -117,7 +120,8 @@ function scrollFrames(app: BenchApp): Promise<number[]> {
   return app.run<number[]>(
     `new Promise((resolve) => {
       const scroller = document.querySelector('.channel-view .timeline-scroller');
-      scroller.scrollTo(0, 0);
+      scroller.dispatchEvent(new WheelEvent('wheel', { bubbles: true, deltaY: -120 }));
+      scroller.scrollTop = 0;
       setTimeout(() => {
         const frames = [];
         let last = performance.now();
@@ -125,7 +129,8 @@ function scrollFrames(app: BenchApp): Promise<number[]> {
           frames.push(now - last);
           last = now;
           if (frames.length >= 300) return resolve(frames.slice(2));
-          scroller.scrollBy(0, 120);
+          scroller.dispatchEvent(new WheelEvent('wheel', { bubbles: true, deltaY: 120 }));
+          scroller.scrollTop += 120;
           requestAnimationFrame(tick);
         };
         requestAnimationFrame(tick);
@@ -200,8 +205,9 @@ for (const size of sizes) {
   const bySize = new Map<EngineName, ScaleFigures>();
   scale.set(String(size), bySize);
   for (const engine of engineNames) {
-    const viewer = await open(engine);
+    let viewer: BenchApp | undefined;
     try {
+      viewer = await open(engine);
       await openChannel(viewer, seeded.name, seeded.general, 'general');
       const loadSeconds = await loadEverything(viewer);
       const rows = await viewer.driver.evaluate<number>("return document.querySelectorAll('.message-row').length");
@@ -231,7 +237,7 @@ for (const size of sizes) {
     } catch (error) {
       console.error(`[${engine}] ${size} messages failed: ${(error as Error).message.slice(0, 500)}`);
     } finally {
-      await viewer.close();
+      await viewer?.close();
     }
   }
 }
@@ -245,10 +251,12 @@ if (sends > 0) {
   await openChannel(sender, seeded.name, seeded.general, 'general');
   const page: Page = sender.page!;
   for (const engine of engineNames) {
-    const receiver = await open(engine, 'ayla');
+    let receiver: BenchApp | undefined;
     try {
-      await openChannel(receiver, seeded.name, seeded.general, 'general');
-      await receiver.driver.evaluate(`
+      receiver = await open(engine, 'ayla');
+      const app = receiver;
+      await openChannel(app, seeded.name, seeded.general, 'general');
+      await app.driver.evaluate(`
         const onScreen = ${ON_SCREEN};
         const seen = {};
         window.__seen = seen;
@@ -273,8 +281,7 @@ if (sends > 0) {
         });
         const seenAt = await poll(
           `${text} on ${engine}'s screen`,
-          () =>
-            receiver.driver.evaluate<number | null>(`return window.__seen[${JSON.stringify(text)}] ?? null`).then((v) => v ?? undefined),
+          () => app.driver.evaluate<number | null>(`return window.__seen[${JSON.stringify(text)}] ?? null`).then((v) => v ?? undefined),
           20_000,
         );
         latencies.push(seenAt - sentAt);
@@ -287,7 +294,7 @@ if (sends > 0) {
     } catch (error) {
       console.error(`[${engine}] send to seen failed: ${(error as Error).message.slice(0, 500)}`);
     } finally {
-      await receiver.close();
+      await receiver?.close();
     }
   }
   await sender.close();

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { warnFailure } from '../core/diagnostics';
 import { useI18n } from '../core/i18n';
 import { BrandMark } from '../widgets/BrandMark';
 import { isDesktopHost, invoke, listen, WINDOW_RESIZED_EVENT } from './bridge';
@@ -7,6 +8,9 @@ import './desktopTitleBar.css';
 export const DRAG_THRESHOLD_PX = 4;
 
 const windowOp = (operation: string) => invoke(`plugin:window|${operation}`);
+/** A window operation of a control; the host's refusal is logged (the window stays as it is). */
+const runWindowOp = (operation: string) =>
+  void windowOp(operation).catch((error: unknown) => warnFailure(`[desktop] window ${operation} failed`, error));
 
 async function readMaximized(): Promise<boolean | null> {
   try {
@@ -37,7 +41,7 @@ export function DesktopTitleBar() {
         if (mounted.current) unlisten = stop;
         else stop();
       })
-      .catch(() => undefined);
+      .catch((error: unknown) => warnFailure('[desktop] following the window size failed', error));
     return () => {
       mounted.current = false;
       unlisten?.();
@@ -67,7 +71,7 @@ export function DesktopTitleBar() {
       if (dx < DRAG_THRESHOLD_PX && dy < DRAG_THRESHOLD_PX) return;
       stop();
       event.preventDefault();
-      windowOp('start_dragging').catch(() => undefined);
+      runWindowOp('start_dragging');
     };
     const stop = () => {
       window.removeEventListener('mousemove', move, true);
@@ -110,7 +114,7 @@ export function DesktopTitleBar() {
             className="desktop-titlebar-control"
             aria-label={t('app.titleBar.minimize')}
             title={t('app.titleBar.minimize')}
-            onClick={() => windowOp('minimize').catch(() => undefined)}
+            onClick={() => runWindowOp('minimize')}
           >
             <span className="desktop-titlebar-glyph is-minimize" aria-hidden="true" />
           </button>
@@ -128,7 +132,7 @@ export function DesktopTitleBar() {
             className="desktop-titlebar-control is-close"
             aria-label={t('app.titleBar.close')}
             title={t('app.titleBar.close')}
-            onClick={() => windowOp('close').catch(() => undefined)}
+            onClick={() => runWindowOp('close')}
           >
             <span className="desktop-titlebar-glyph is-close" aria-hidden="true" />
           </button>

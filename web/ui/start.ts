@@ -2,7 +2,9 @@
 // the steps sign-out runs, the realtime hub, the stored session. main.tsx calls startApp() once and then
 // renders the root view; no module registers itself anywhere by being imported.
 import { forgetDrafts } from '../core/messages/drafts';
-import { t } from '../core/i18n';
+import { currentLocale, prepareFormatters, t } from '../core/i18n';
+import { whenIdle } from '../core/idle';
+import { MESSAGE_TIME_FORMATS } from './timeline/messageTime';
 import { useConversationStore } from '../core/conversations/conversationStore';
 import { useChannelMessageStore } from '../core/messages/channelMessageStore';
 import { forgetHistoryVisits } from '../core/messages/historyBounds';
@@ -33,6 +35,8 @@ import {
 import { toast } from '../core/toast/toastStore';
 import { useSettingsDialogStore } from '../core/workspace/settingsDialogStore';
 import { useWorkspaceStore } from '../core/workspace/workspaceStore';
+import { forgetBootRequests, startBootRequests } from '../core/workspace/bootRequests';
+import { forgetEarlySnapshots } from '../core/servers/serverLoad';
 import { resetReturnPlaces } from '../core/workspace/returnPlaces';
 import { installKeyringRefreshTokens, KEYRING_UNAVAILABLE_MESSAGE_KEY } from '../desktop/keyringRefreshTokens';
 import { ensureNotificationBridge, onDesktopNotificationClick, showDesktopNotification } from '../desktop/notificationBridge';
@@ -57,8 +61,9 @@ import { clearWebViewCaches } from '../desktop/webViewCaches';
  * What sign-out runs around its own steps (stop the hub, clear the stored session).
  *
  * `leave` runs first: leaving the voice room. `reset` runs last, in this order: presence, channel
- * messages, connection, servers, the channel reorder flag, read state, voice, the user search, the drafts,
- * the return places (last channel per server, where channels were left), social, conversations, workspace, settings dialog, admin dialogs, member cards, the fetched attachment addresses and
+ * messages, connection, servers (and the structures asked for ahead), the channel reorder flag, read state, voice, the user search, the drafts,
+ * the return places (last channel per server, where channels were left), social, conversations, workspace (and
+ * the boot requests sent ahead), settings dialog, admin dialogs, member cards, the fetched attachment addresses and
  * invite details, the account switch a hand-off link may have offered, then the desktop web view's caches. A
  * store that lives for the session puts its `reset` at its place in that order. The
  * notification store is not here: the workspace page resets it when it goes away.
@@ -75,7 +80,13 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
       },
     },
     { name: 'connection', run: () => useConnectionStore.getState().reset() },
-    { name: 'servers', run: () => useServerStore.getState().reset() },
+    {
+      name: 'servers',
+      run: () => {
+        useServerStore.getState().reset();
+        forgetEarlySnapshots();
+      },
+    },
     { name: 'channel reorder', run: () => useChannelReorderStore.getState().reset() },
     { name: 'read state', run: () => useReadStateStore.getState().reset() },
     { name: 'voice', run: () => useVoiceStore.getState().resetAll() },
@@ -84,7 +95,13 @@ export const SIGN_OUT_STEPS: SignOutSteps = {
     { name: 'return places', run: resetReturnPlaces },
     { name: 'social', run: () => useSocialStore.getState().reset() },
     { name: 'conversations', run: () => useConversationStore.getState().reset() },
-    { name: 'workspace', run: () => useWorkspaceStore.getState().reset() },
+    {
+      name: 'workspace',
+      run: () => {
+        useWorkspaceStore.getState().reset();
+        forgetBootRequests();
+      },
+    },
     { name: 'settings dialog', run: () => useSettingsDialogStore.getState().reset() },
     { name: 'admin dialogs', run: () => useAdminDialogStore.getState().reset() },
     { name: 'member cards', run: () => useMemberCardsStore.getState().reset() },
@@ -164,6 +181,13 @@ export function startApp(): void {
   void ensureNotificationBridge();
   followSession();
   useAuthStore.getState().initFromStorage();
+  // A stored session boots the workspace: its first requests go out now, while the page draws its first frame.
+  if (useAuthStore.getState().isAuthenticated) {
+    startBootRequests();
+    // Once the first frame is drawn, while the answers are on their way: the formatters the first channel's rows
+    // and the member list use.
+    requestAnimationFrame(() => whenIdle(() => prepareFormatters(currentLocale(), MESSAGE_TIME_FORMATS), 300));
+  }
   // Another browser tab that signs out or into another account: this one follows.
   stopFollowingTabs();
   stopFollowingTabs = followOtherTabs();

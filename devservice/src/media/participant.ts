@@ -31,6 +31,9 @@ import {
   isSending,
   keepBundledSections,
   keepLoopbackCandidates,
+  unreachableCandidate,
+  unreachableCandidates,
+  withoutCandidates,
   keepOfferedSections,
   mediaSections,
 } from './sdp.ts';
@@ -91,6 +94,11 @@ export class Participant {
   /** The client set up its peer connections: offers to it are no longer dropped. */
   private ready = false;
   private answerTimer: NodeJS.Timeout | null = null;
+  /**
+   * For the clients' failure paths: the candidates this participant is told point where nothing answers, and
+   * its own are ignored, so that its connections never come up.
+   */
+  iceBlocked = false;
 
   constructor(
     readonly room: ParticipantRoom,
@@ -280,15 +288,27 @@ export class Participant {
     this.send({ case: 'trackPublished', value: new TrackPublishedResponse({ cid: req.cid, track: info }) });
   }
 
+  /** What goes out to the client, and what of the client's is taken, while ICE is blocked. */
+  private outgoing(sdp: string): string {
+    return this.iceBlocked ? unreachableCandidates(sdp) : sdp;
+  }
+  private incoming(sdp: string): string {
+    return this.iceBlocked ? withoutCandidates(sdp) : keepLoopbackCandidates(sdp);
+  }
+
   private async answerPublisher(offer: SessionDescription): Promise<void> {
-    const sdp = keepLoopbackCandidates(offer.sdp);
+    const sdp = this.incoming(offer.sdp);
     keepInactiveSections(this.publisher);
     await this.publisher.setRemoteDescription({ type: 'offer', sdp });
     const answer = await this.publisher.createAnswer();
     await this.publisher.setLocalDescription(answer);
     this.send({
       case: 'answer',
-      value: new SessionDescription({ type: 'answer', sdp: keepOfferedSections(this.publisher.localDescription!.sdp, sdp), id: offer.id }),
+      value: new SessionDescription({
+        type: 'answer',
+        sdp: this.outgoing(keepOfferedSections(this.publisher.localDescription!.sdp, sdp)),
+        id: offer.id,
+      }),
     });
     this.reconcilePublished(sdp);
     if (!this.ready) {
@@ -403,7 +423,7 @@ export class Participant {
       case: 'offer',
       value: new SessionDescription({
         type: 'offer',
-        sdp: keepBundledSections(this.subscriber.localDescription!.sdp),
+        sdp: this.outgoing(keepBundledSections(this.subscriber.localDescription!.sdp)),
         id: this.subscriberOfferId,
         midToTrackId,
       }),
@@ -416,7 +436,7 @@ export class Participant {
       return;
     }
     try {
-      await this.subscriber.setRemoteDescription({ type: 'answer', sdp: keepLoopbackCandidates(answer.sdp) });
+      await this.subscriber.setRemoteDescription({ type: 'answer', sdp: this.incoming(answer.sdp) });
     } catch (err) {
       this.log(`${this.label()}: subscriber answer refused: ${(err as Error).message}`);
     }
@@ -435,6 +455,7 @@ export class Participant {
   // --- ICE ------------------------------------------------------------------------------------
 
   private sendCandidate(candidate: { candidate?: string; sdpMid?: string; sdpMLineIndex?: number }, target: SignalTarget): void {
+    if (this.iceBlocked && candidate.candidate) candidate = { ...candidate, candidate: unreachableCandidate(candidate.candidate) };
     this.send({
       case: 'trickle',
       value: new TrickleRequest({ candidateInit: JSON.stringify(candidate), target }),
@@ -449,7 +470,7 @@ export class Participant {
       this.noteOnce('bad-candidate', 'ignored a candidate that is not JSON');
       return;
     }
-    if (!init.candidate) return;
+    if (!init.candidate || this.iceBlocked) return;
     const address = candidateAddress(init.candidate);
     if (!address || !isLoopbackAddress(address)) return;
     const pc = trickle.target === SignalTarget.SUBSCRIBER ? this.subscriber : this.publisher;

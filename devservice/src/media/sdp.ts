@@ -52,6 +52,32 @@ export function candidateAddress(candidate: string): string | null {
   return parts.length >= 8 && parts[0].startsWith('candidate:') ? parts[4] : null;
 }
 
+/** Port 9 (discard): nothing answers there, so a client checking such a candidate never connects. */
+const UNREACHABLE_PORT = '9';
+
+/** The candidate line (with or without "a=") moved to a port where nothing answers. */
+export function unreachableCandidate(candidate: string): string {
+  const parts = candidate.split(' ');
+  if (parts.length >= 8 && parts[0].replace(/^a=/, '').startsWith('candidate:')) parts[5] = UNREACHABLE_PORT;
+  return parts.join(' ');
+}
+
+/** Every candidate of the description moved to a port where nothing answers. */
+export function unreachableCandidates(sdp: string): string {
+  return sdp
+    .split('\r\n')
+    .map((line) => (line.startsWith('a=candidate:') ? unreachableCandidate(line) : line))
+    .join('\r\n');
+}
+
+/** The description without any candidate. */
+export function withoutCandidates(sdp: string): string {
+  return sdp
+    .split('\r\n')
+    .filter((line) => !line.startsWith('a=candidate:'))
+    .join('\r\n');
+}
+
 /**
  * Drops every candidate that is not on loopback. The stand-in only ever talks over loopback: a
  * browser's other host candidates, and mDNS names, which would need multicast to resolve, never

@@ -47,6 +47,11 @@ export interface MediaServer {
   members(room: string): string[];
   /** Removes an identity from a room, telling its client; false when it was not there. */
   removeParticipant(room: string, identity: string): boolean;
+  /**
+   * While on, participants who join are told candidates where nothing answers and their own are ignored: their
+   * connections never come up (for the clients' ICE failure paths).
+   */
+  blockIce(on: boolean): void;
   /** Packets received from publishers and sent to subscribers so far (for benchmarks). */
   counters(): { received: number; sent: number; participants: number };
   close(): Promise<void>;
@@ -60,6 +65,7 @@ export interface MediaServer {
 export async function startMediaServer(options: MediaServerOptions): Promise<MediaServer> {
   const log = options.log ?? ((line: string) => console.log(`[media] ${line}`));
   const rooms = new Map<string, MediaRoom>();
+  let iceBlocked = false;
   const departures = new Map<string, NodeJS.Timeout>();
   const departureKey = (room: string, identity: string) => `${room}\n${identity}`;
   const left = (room: string, identity: string) => {
@@ -154,6 +160,7 @@ export async function startMediaServer(options: MediaServerOptions): Promise<Med
     }
     const room = roomFor(grant.room);
     const participant = new Participant(room, grant, ws, log);
+    participant.iceBlocked = iceBlocked;
     room.add(participant);
     participant.send({
       case: 'join',
@@ -220,6 +227,9 @@ export async function startMediaServer(options: MediaServerOptions): Promise<Med
   return {
     url: `ws://127.0.0.1:${port}`,
     members: (name) => [...(rooms.get(name)?.participants.keys() ?? [])],
+    blockIce(on) {
+      iceBlocked = on;
+    },
     removeParticipant(name, identity) {
       const room = rooms.get(name);
       const p = room?.participants.get(identity);

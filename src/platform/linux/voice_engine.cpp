@@ -15,6 +15,7 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 #include <libsoup/soup.h>
+#include <malloc.h>
 #include <nice/agent.h>
 
 #include <algorithm>
@@ -31,8 +32,10 @@
 #include "lib/voice/denoiser.h"
 #include "lib/voice/microphone_gate.h"
 #include "lib/voice/room_model.h"
+#include "lib/voice/screen_share.h"
 #include "lib/voice/sdp.h"
 #include "platform/linux/host.h"
+#include "platform/linux/screen_capture.h"
 #include "platform/linux/voice_meter.h"
 
 namespace vesmaro::platform {
@@ -107,7 +110,7 @@ Json list_devices() {
       // A sink's monitor is offered as a source too; it is what plays, not a microphone.
       const char* device_class = props ? gst_structure_get_string(props, "device.class") : nullptr;
       bool monitor_source = device_class && std::string(device_class) == "monitor";
-      if (!name.empty() && !monitor_source) {
+      if (!name.empty() && !monitor_source && !is_screen_share_sink(name)) {
         gchar* label = gst_device_get_display_name(device);
         lists[key].push_back({{"deviceId", name}, {"label", label ? label : name}});
         g_free(label);
@@ -188,7 +191,8 @@ class Session : public std::enable_shared_from_this<Session> {
         "pulsesrc name=src latency-time=20000 ! audioconvert ! audioresample ! "
         "audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
         "level name=meter post-messages=false ! volume name=gate ! "
-        "opusenc name=enc dtx=true bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay name=pay pt=111 ! "
+        "opusenc name=enc dtx=true bitrate=32000 frame-size=20 audio-type=voice complexity=5 ! rtpopuspay name=pay "
+        "pt=111 ! "
         "capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000",
         TRUE, &error);
     if (!bin) {
@@ -205,6 +209,7 @@ class Session : public std::enable_shared_from_this<Session> {
     g_object_set(meter_, "interval", kMeterIntervalNs, "post-messages", metering_ ? TRUE : FALSE, nullptr);
     g_object_set(gate_, "mute", muted ? TRUE : FALSE, nullptr);
     mic_muted_ = muted;
+    denoise_->open.store(!muted);
     // Open the device before anything is announced: a missing or busy microphone fails here.
     if (gst_element_set_state(bin, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
       gst_element_set_state(bin, GST_STATE_NULL);
@@ -238,12 +243,13 @@ class Session : public std::enable_shared_from_this<Session> {
   // The settings' meter: "level" events from the call's capture while on.
   void set_metering(bool on) {
     metering_ = on;
+    denoise_->metering.store(on);
     if (meter_) g_object_set(meter_, "post-messages", on ? TRUE : FALSE, nullptr);
   }
 
   // RNNoise between the capture and the meter, in place, one frame behind; switched without a new publication.
   void add_noise_suppression(bool enabled) {
-    denoise_enabled_->store(enabled);
+    denoise_->wanted.store(enabled);
     auto denoiser = voice::Denoiser::create();
     if (!denoiser) {
       warn("noise suppression is not available: RNNoise could not be set up");
@@ -251,11 +257,11 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     GstPad* pad = gst_element_get_static_pad(meter_, "sink");
     add_denoise_probe(pad, std::make_unique<voice::DenoiseStream>(std::move(denoiser)),
-                      [wanted = denoise_enabled_] { return wanted->load(); });
+                      [wish = denoise_] { return wish->wanted && (wish->open || wish->metering); });
     gst_object_unref(pad);
   }
 
-  void set_noise_suppression(bool enabled) { denoise_enabled_->store(enabled); }
+  void set_noise_suppression(bool enabled) { denoise_->wanted.store(enabled); }
 
   // The microphone's level, measured before the encoder: the own speaking state, and RFC 6464 levels on the
   // packets so the server can tell who speaks (opusenc drops the level meta of its input, so the level is put on
@@ -322,6 +328,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // Opens or closes the microphone gate (microphone_gate.h decides) and tells the server.
   void set_microphone_open(bool open) {
     mic_muted_ = !open;
+    denoise_->open.store(open);
     if (gate_) g_object_set(gate_, "mute", open ? FALSE : TRUE, nullptr);
     if (!mic_sid_.empty()) send(voice::mute_request(mic_sid_, !open));
     if (!open) set_local_speaking(false);
@@ -340,6 +347,12 @@ class Session : public std::enable_shared_from_this<Session> {
     for (const auto& [sid, playback] : playbacks_)
       if (playback.identity == identity && playback.source == source) apply_volume_locked(sid);
   }
+
+  void start_screen_share(const voice::ScreenShareRequest& request, Reply reply) {
+    if (!model_.joined() || !pipeline_) return reply.reject(voice::kFailureScreenNotConnected);
+    screen_.start(pipeline_, publisher_, request, reply);
+  }
+  void stop_screen_share() { screen_.stop(); }
 
   void set_output_device(const std::optional<std::string>& device) {
     std::lock_guard lock(mutex_);
@@ -450,6 +463,7 @@ class Session : public std::enable_shared_from_this<Session> {
         break;
       }
       case Action::Kind::TrackPublished:
+        if (screen_.track_published(action.cid, action.track_sid)) break;
         if (action.cid == kMicCid) {
           mic_sid_ = action.track_sid;
           if (publish_reply_) {
@@ -459,6 +473,7 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         break;
       case Action::Kind::TrackRefused:
+        if (screen_.track_refused(action.cid, action.text)) break;
         if (action.cid == kMicCid && publish_reply_) {
           warn("the media server refused the microphone: " + action.text);
           publish_reply_->reject(voice::kFailurePublishRefused);
@@ -564,6 +579,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void negotiate_publisher() {
     if (!publisher_) return;
     if (mic_pad_ && !mic_caps_) return;  // wait for the caps probe
+    if (!screen_.sections_ready()) return;
     if (offer_in_flight_) {
       offer_again_ = true;
       return;
@@ -616,6 +632,7 @@ class Session : public std::enable_shared_from_this<Session> {
         gst_object_unref(transceiver);
       }
     }
+    screen_.add_track_ids(track_ids);
     publisher_mids_.clear();
     for (const auto& section : voice::sdp_sections(sdp)) publisher_mids_.push_back(section.mid);
     trace("publisher offer " + voice::rewrite_publisher_offer(sdp, track_ids));
@@ -748,7 +765,8 @@ class Session : public std::enable_shared_from_this<Session> {
         playback.volume = gst_bin_get_by_name(GST_BIN(bin), "volume");
         playback.sink = gst_bin_get_by_name(GST_BIN(bin), "sink");
         g_object_set(playback.sink, "client-name", "Vesmaro", nullptr);
-        if (!self->output_device_.empty()) g_object_set(playback.sink, "device", self->output_device_.c_str(), nullptr);
+        std::string device = self->output_device_.empty() ? pinned_playback_output() : self->output_device_;
+        if (!device.empty()) g_object_set(playback.sink, "device", device.c_str(), nullptr);
         auto owner = self->owners_.find(track_sid);
         if (owner != self->owners_.end()) {
           playback.identity = owner->second.first;
@@ -809,7 +827,7 @@ class Session : public std::enable_shared_from_this<Session> {
           if (was_published) self->send(voice::mute_request(self->mic_sid_, true));
           self->post([](Session& s) { s.unpublish_microphone(); });
           if (was_published) self->bridge_.emit(voice::kVoiceEvent, {{"type", "microphoneLost"}});
-        } else {
+        } else if (!self->screen_.pipeline_error(GST_MESSAGE_SRC(message), text)) {
           warn("media pipeline: " + text);
         }
         break;
@@ -850,6 +868,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ping_) g_source_remove(ping_);
     if (bus_watch_) g_source_remove(bus_watch_);
     timeout_ = ping_ = bus_watch_ = 0;
+    screen_.close();
     if (pipeline_) {
       gst_element_set_state(pipeline_, GST_STATE_NULL);
       if (mic_pad_) gst_object_unref(mic_pad_);
@@ -925,9 +944,17 @@ class Session : public std::enable_shared_from_this<Session> {
   std::atomic<int> level_{127};
   int quiet_ms_ = kSpeakingHoldMs;  // capture thread only
   bool speaking_seen_ = false;      // capture thread only
-  // Read by the RNNoise probe on the capture thread.
-  std::shared_ptr<std::atomic<bool>> denoise_enabled_ = std::make_shared<std::atomic<bool>>(false);
+  // Read by the RNNoise probe on the capture thread: RNNoise runs while wanted and someone hears or sees the
+  // result (a closed gate sends silence anyway).
+  struct DenoiseWish {
+    std::atomic<bool> wanted{false};
+    std::atomic<bool> open{true};
+    std::atomic<bool> metering{false};
+  };
+  std::shared_ptr<DenoiseWish> denoise_ = std::make_shared<DenoiseWish>();
   std::string mic_sid_;
+  ScreenShareSender screen_{{[this](const std::string& frame) { send(frame); }, [this] { negotiate_publisher(); },
+                             [this](Json event) { bridge_.emit(voice::kVoiceEvent, std::move(event)); }}};
 
   // Shared with the subscriber's streaming thread.
   std::mutex mutex_;
@@ -939,13 +966,17 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string output_device_;
 };
 
-class GstRoomEngine : public voice::RoomEngine {
+class GstRoomEngine : public voice::RoomEngine, public voice::ScreenShareEngine {
  public:
   explicit GstRoomEngine(bridge::Bridge& bridge) : bridge_(bridge) {}
 
   void connect(const std::string& url, const std::string& token, Reply reply) override {
     if (session_) return reply.reject(voice::kFailureBusy);
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+    // Each room starts with the page's wishes unsaid (what came after the last room ended was for that one); a
+    // key held now stays held.
+    gate_.set_enabled(true);
+    gate_.set_push_to_talk({}, false);
     session_ = std::make_shared<Session>(bridge_, [this] { drop_session(); });
     session_->on_microphone_changed([this] { update_meter(); });
     if (output_device_) session_->set_output_device(output_device_);
@@ -1001,6 +1032,15 @@ class GstRoomEngine : public voice::RoomEngine {
     if (session_) session_->set_output_device(device);
   }
   Json devices() override { return list_devices(); }
+  Json screen_sources() override { return ScreenShareSender::sources(); }
+  void start_screen_share(const voice::ScreenShareRequest& request, Reply reply) override {
+    if (!session_) return reply.reject(voice::kFailureScreenNotConnected);
+    session_->start_screen_share(request, reply);
+  }
+  void stop_screen_share(Reply reply) override {
+    if (session_) session_->stop_screen_share();
+    reply.resolve(nullptr);
+  }
   void page_gone() override {
     gate_.reset();
     meter_wanted_.reset();
@@ -1048,10 +1088,12 @@ class GstRoomEngine : public voice::RoomEngine {
   void drop_session() {
     auto ended = std::move(session_);
     session_.reset();
-    // The next room's page sends its wishes again; a key held now stays held.
-    gate_.set_enabled(true);
-    gate_.set_push_to_talk({}, false);
-    post_to_main([ended] {});
+    post_to_main([ended]() mutable {
+      ended.reset();
+      // A call leaves its buffers to the allocator's free lists (one arena per streaming thread): give the
+      // pages back, so that leaving a call gives back its memory.
+      malloc_trim(0);
+    });
     update_meter();
   }
 
@@ -1069,6 +1111,7 @@ class GstRoomEngine : public voice::RoomEngine {
 void register_voice(Host& host) {
   static GstRoomEngine* engine = new GstRoomEngine(*host.bridge);
   voice::register_voice_commands(*host.bridge, *engine);
+  voice::register_screen_share_commands(*host.bridge, *engine);
   host.global_shortcut_tap = [](const std::string& shortcut, bool pressed) { engine->key(shortcut, pressed); };
 }
 

@@ -1,6 +1,6 @@
 // The channel timeline and composer in Chromium against the local service: the demo channel's history,
 // paging back to the first message, jumping to a quoted message, sending with a mention, a bot command,
-// an image seen by a second person, untrusted markup, typing, edits and reactions arriving, nothing lost
+// an image seen by a second person, untrusted markup, typing, a new message followed with a glide, edits and reactions arriving, nothing lost
 // while one person's connection is away (older messages changed meanwhile included), and a busy open channel cut back while the reader follows its end.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
@@ -57,7 +57,7 @@ async function toEnd(page: Page): Promise<void> {
   const scroller = page.locator('.timeline-scroller');
   await expect
     .poll(async () => {
-      await scroller.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+      await readerScroll(scroller, { to: await scroller.evaluate((element) => element.scrollHeight) });
       return scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight < 2);
     })
     .toBe(true);
@@ -299,6 +299,49 @@ describe('realtime in the open channel', () => {
     await expect.poll(() => line.textContent(), { timeout: 5000 }).toBe('Ayla Kaya is typing...');
     await line.waitFor({ state: 'detached', timeout: 6000 });
     await input.fill('');
+  });
+
+  it('follows a message arriving at the end with the list gliding into place, and rests at the end', async () => {
+    const page = demo.page;
+    await toEnd(page);
+    await nextFrames(page);
+    // The list's content, watched every frame from before the message arrives: the offsets it is drawn from.
+    await page.evaluate(() => {
+      const content = document.querySelector('.timeline-scroller')!.firstElementChild!;
+      const seen: string[] = [];
+      (window as unknown as { __glides: string[] }).__glides = seen;
+      const started = performance.now();
+      const look = () => {
+        for (const animation of content.getAnimations()) {
+          seen.push(String((animation.effect as KeyframeEffect).getKeyframes()[0].transform));
+        }
+        if (performance.now() - started < 8000) requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    const { id } = await control<{ id: string }>('POST', 'messages', {
+      channelId: generalId,
+      authorId: await userId('ayla'),
+      content: 'glides in',
+    });
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { __glides: string[] }).__glides[0] ?? ''), { timeout: 10_000 })
+      .toMatch(/^translateY\(\d+(\.\d+)?px\)$/);
+    // Once the glide is over the content is drawn where the list is: the new row whole at the foot of the view.
+    await expect
+      .poll(
+        () =>
+          row(page, id).evaluate((element) => {
+            const scroller = document.querySelector('.timeline-scroller')!;
+            const box = element.getBoundingClientRect();
+            const view = scroller.getBoundingClientRect();
+            const still = scroller.firstElementChild!.getAnimations().length === 0;
+            // The foot of the list (8 px) and the list's own rounding lie under the last row.
+            return still && box.top >= view.top && box.bottom <= view.bottom + 1 && view.bottom - box.bottom < 16;
+          }),
+        { timeout: 10_000 },
+      )
+      .toBe(true);
   });
 
   it('brings an edit and a reaction to the other person', async () => {

@@ -3,6 +3,7 @@
 // PulseAudio: its microphone plays espeak-ng speech, and what it plays out is recorded from the speakers' monitor.
 // The page drives the engine through the bridge's voice facility, as the page's room adapter does.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { readdirSync } from 'node:fs';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { poll } from '../scenarios/driver';
@@ -57,6 +58,8 @@ async function invokeVoice(op: string, args: Record<string, unknown> = {}): Prom
   if (!result.ok) throw new Error(`voice ${op} failed: ${JSON.stringify(result.error)}`);
   return result.value;
 }
+
+const threadCount = (pid: number) => readdirSync(`/proc/${pid}/task`).length;
 
 /** PulseAudio recording streams of the app (its captures). */
 function recordingStreams(): number {
@@ -131,6 +134,26 @@ describe('the host room engine with a browser person', () => {
     const unreachable = await app.invoke('plugin:voice|connect', { url: 'ws://127.0.0.1:9', token: grant.token });
     expect(unreachable).toEqual({ ok: false, error: 'Ses sunucusuna ulaşılamadı.' });
   });
+
+  it('ICE that never connects ends the connect with its text, and the call leaves no thread behind', async () => {
+    const pid = app.appPid()!;
+    const before = threadCount(pid);
+    service.media!.blockIce(true);
+    try {
+      const grant = await grantFor('demo');
+      const failed = await app.invoke('plugin:voice|connect', { url: grant.url, token: grant.token });
+      expect(failed).toEqual({ ok: false, error: 'Ses bağlantısı kurulamadı.' });
+    } finally {
+      service.media!.blockIce(false);
+    }
+    expect((await voiceEvents()).filter((e) => e.type === 'disconnected')).toEqual([]);
+    await poll('the media threads end', async () => (threadCount(pid) <= before ? true : undefined), 10_000);
+    // The engine is free for the next call.
+    expect(await app.invoke('plugin:voice|publish_microphone', { deviceId: null })).toEqual({
+      ok: false,
+      error: 'Bir ses odasına bağlı değilsiniz.',
+    });
+  }, 30_000);
 
   it("lists the PulseAudio devices by the names the engine opens, without the sinks' monitors", async () => {
     const lists = (await invokeVoice('devices')) as { inputs: { deviceId: string }[]; outputs: { deviceId: string }[] };
@@ -228,7 +251,9 @@ describe('the host room engine with a browser person', () => {
     await poll('mert sees demo leave', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
   });
 
-  it('a reload of the page during a call leaves the room', async () => {
+  it('a reload of the page during a call leaves the room, and its media threads end', async () => {
+    const pid = app.appPid()!;
+    const threads = threadCount(pid);
     const grant = await grantFor('demo');
     await invokeVoice('connect', { url: grant.url, token: grant.token });
     await invokeVoice('publish_microphone', { deviceId: null });
@@ -236,34 +261,42 @@ describe('the host room engine with a browser person', () => {
     await app.session.refresh();
     await app.waitForPage();
     await poll('mert sees demo leave after the reload', async () => ((await remote())[ids.demo] ? undefined : true), 15_000);
+    await poll('the media threads end', async () => (threadCount(pid) <= threads ? true : undefined), 10_000);
     await app.execute(
       `window.__voiceEvents = [];
        window.__VESMARO_BRIDGE__.listen('vesmaro://voice', (e) => window.__voiceEvents.push(e.payload));`,
     );
   });
 
-  it('the microphone device vanishing mid-call: the capture moves to another source and the call goes on', async () => {
+  it('the microphone device vanishing mid-call (the default one, or the one chosen): the capture moves to another source and the call goes on', async () => {
     const grant = await grantFor('demo');
     await invokeVoice('connect', { url: grant.url, token: grant.token });
-    await invokeVoice('publish_microphone', { deviceId: null });
-    await poll('mert sees demo once more', async () => ((await micOf())?.muted === false ? true : undefined), 15_000);
+    const pid = app.appPid()!;
     const pactl = (...args: string[]) =>
       execFileSync('pactl', args, { env: { ...process.env, PULSE_SERVER: pulse.server }, encoding: 'utf8' }).trim();
-    const module = pactl('list', 'short', 'modules')
-      .split('\n')
-      .find((line) => line.includes('module-remap-source'))!
-      .split('\t')[0];
-    pactl('unload-module', module);
-    try {
-      const packets = async () => (await demoMicrophone())?.packetsReceived ?? 0;
-      const before = await packets();
-      // PulseAudio hands the recording stream to another source; packets keep coming (DTX: few in silence).
-      await poll('demo still sending', async () => ((await packets()) > before + 5 ? true : undefined), 15_000);
-      expect((await micOf())?.muted).toBe(false);
-      expect((await voiceEvents()).filter((e) => e.type === 'disconnected' || e.type === 'microphoneLost')).toEqual([]);
-    } finally {
-      pactl('load-module', 'module-remap-source', 'master=feed.monitor', 'source_name=microphone', 'channels=1');
-      pactl('set-default-source', 'microphone');
+    const packets = async () => (await demoMicrophone())?.packetsReceived ?? 0;
+    for (const deviceId of [null, 'microphone']) {
+      await invokeVoice('publish_microphone', { deviceId });
+      await poll('mert sees demo once more', async () => ((await micOf())?.muted === false ? true : undefined), 15_000);
+      const threads = threadCount(pid);
+      const module = pactl('list', 'short', 'modules')
+        .split('\n')
+        .find((line) => line.includes('module-remap-source'))!
+        .split('\t')[0];
+      pactl('unload-module', module);
+      try {
+        const before = await packets();
+        // PulseAudio hands the recording stream to another source; packets keep coming (DTX: few in silence).
+        await poll('demo still sending', async () => ((await packets()) > before + 5 ? true : undefined), 15_000);
+        expect((await micOf())?.muted).toBe(false);
+        expect((await voiceEvents()).filter((e) => e.type === 'disconnected' || e.type === 'microphoneLost')).toEqual([]);
+        expect(recordingStreams()).toBe(1);
+        expect(threadCount(pid)).toBeLessThanOrEqual(threads);
+      } finally {
+        pactl('load-module', 'module-remap-source', 'master=feed.monitor', 'source_name=microphone', 'channels=1');
+        pactl('set-default-source', 'microphone');
+      }
+      if (deviceId === null) await invokeVoice('unpublish_microphone');
     }
   });
 
@@ -323,7 +356,7 @@ describe("the desktop app in Deep Circuit's Lounge", () => {
   it("push-to-talk keys the host's microphone itself, even while the page is busy; the page learns of it", async () => {
     const env = appEnvironment(driver!.app);
     const xdotool = (...args: string[]) => expect(spawnSync('xdotool', args, { env }).status).toBe(0);
-    const energy = async () => (await inbound(ids.demo)).find((r) => r.source === 'microphone')?.totalAudioEnergy ?? 0;
+    const energy = async () => (await demoMicrophone())?.totalAudioEnergy ?? 0;
     await driver!.click('.profile-card-controls button', 'Ayarlar');
     await driver!.click('.audio-mode-buttons button', 'Push to talk');
     await driver!.waitFor('.ptt-settings .settings-hint[role="status"]', {

@@ -6,6 +6,7 @@ import {
   currentLocale,
   formatDate,
   formatMessage,
+  formatNumber,
   formatRelativeTime,
   lowerCase,
   resolveLocale,
@@ -158,4 +159,18 @@ describe('formatting', () => {
     expect(formatDate('2026-06-15T12:00:00Z', undefined, 'tr')).toBe('15 Haziran 2026');
     expect(formatDate('someday', undefined, 'en')).toBe('someday');
   });
+});
+
+describe('numbers', () => {
+  it.each([-1234, -999, -5, 0, 7, 42, 999, 1000, 12345, 1234567, 2.5, -0.75])(
+    '%s reads as the locale formats it, in both languages',
+    (value) => {
+      for (const [locale, tag] of [
+        ['en', 'en-US'],
+        ['tr', 'tr-TR'],
+      ] as const) {
+        expect(formatNumber(value, undefined, locale)).toBe(new Intl.NumberFormat(tag).format(value));
+      }
+    },
+  );
 });

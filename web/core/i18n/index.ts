@@ -142,13 +142,24 @@ export function numberFormat(locale: Locale, options?: Intl.NumberFormatOptions)
   return cached(numberFormats, locale, options, () => new Intl.NumberFormat(dateLocaleTag(locale), options));
 }
 
-function relativeTimeFormat(locale: Locale): Intl.RelativeTimeFormat {
+export function relativeTimeFormat(locale: Locale): Intl.RelativeTimeFormat {
   return cached(relativeTimeFormats, locale, undefined, () => new Intl.RelativeTimeFormat(dateLocaleTag(locale), { numeric: 'auto' }));
 }
 
 function collator(locale: Locale, options?: Intl.CollatorOptions): Intl.Collator {
   const merged: Intl.CollatorOptions = { sensitivity: 'base', numeric: true, ...options };
   return cached(collators, locale, merged, () => new Intl.Collator(dateLocaleTag(locale), merged));
+}
+
+/**
+ * Makes the formatters a first view needs ahead (the collator that orders names, the relative day words and
+ * the given date formats): each is made once per language and its first making loads the locale's data,
+ * several milliseconds that are better spent while start-up waits for the service than while it draws.
+ */
+export function prepareFormatters(locale: Locale, dateFormats: readonly Intl.DateTimeFormatOptions[]): void {
+  collator(locale);
+  relativeTimeFormat(locale);
+  for (const options of dateFormats) dateTimeFormat(locale, options);
 }
 
 function toDate(value: DateInput): Date | null {
@@ -183,6 +194,9 @@ export function formatDateTime(
 }
 
 export function formatNumber(value: number, options?: Intl.NumberFormatOptions, locale: Locale = currentLocale()): string {
+  // A whole number under a thousand reads the same in both languages; the formatter (whose first use loads the
+  // locale's number data, several milliseconds while the workspace is first drawn) is left for the others.
+  if (!options && Number.isInteger(value) && Math.abs(value) < 1000) return String(value);
   return numberFormat(locale, options).format(value);
 }
 

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { withinLoaded } from './historyCatchUp';
-import { mergeRecord } from './historyLoading';
+import { catchUpHistory, withinLoaded } from './historyCatchUp';
+import { emptyHistories, type Histories } from './histories';
+import { mergeRecord, type HistoryTarget } from './historyLoading';
 import { channelMessageRecord } from '../testing/messageRecords';
 import type { Message, Reaction } from './records';
 
@@ -53,9 +54,62 @@ describe('a fetched record merged with what live events changed while it loaded'
     expect(mergeRecord(edited, before, rebuilt)).toBe(edited);
   });
 
+  it('a fetched record equal to the stored one leaves the stored object, so its row is not drawn again', () => {
+    const stored = { ...before, reactions: [{ ...fire }] };
+    expect(mergeRecord({ ...before, reactions: [{ ...fire }] }, before, stored)).toBe(stored);
+    expect(mergeRecord({ ...before, reactions: [{ ...fire }] }, undefined, stored)).toBe(stored);
+  });
+
   it('a message that arrived live during the load keeps its live record', () => {
     const live = at('n', 2, 'live');
     expect(mergeRecord(at('n', 2, 'fetched'), undefined, live)).toBe(live);
     expect(mergeRecord(at('n', 2, 'fetched'), undefined, undefined).content).toBe('fetched');
+  });
+});
+
+describe('catching up a history that had not changed', () => {
+  /** A history store of plain records, which counts its changes of the messages. */
+  function historyTarget(loaded: Message[]) {
+    let state: Histories<Message> = emptyHistories();
+    state = {
+      ...state,
+      messages: state.messages.set('c', loaded),
+      hasMore: state.hasMore.set('c', false),
+      oldestId: state.oldestId.set('c', loaded[0].id),
+    };
+    const writes: string[] = [];
+    const target: HistoryTarget<Message> = {
+      state: () => state,
+      setMessages: (key, messages, hasMore, oldestId) => {
+        writes.push('messages');
+        state = {
+          ...state,
+          messages: state.messages.set(key, messages),
+          hasMore: state.hasMore.set(key, hasMore),
+          oldestId: state.oldestId.set(key, oldestId),
+        };
+      },
+      prependMessages: () => writes.push('prepend'),
+      setLoading: (key, loading) => {
+        state = { ...state, loading: state.loading.set(key, loading) };
+      },
+    };
+    return { target, writes, messages: () => state.messages.get('c') };
+  }
+
+  it('keeps the list it had when the service answers the same messages; a changed one is written', async () => {
+    const loaded = [at('a', 1), at('b', 2), at('c', 3)];
+    const same = historyTarget(loaded);
+    const page = (messages: Message[]) => async () => ({ messages, hasMore: false, oldestId: messages[0].id });
+    await catchUpHistory(same.target, 'c', page(loaded.map((message) => ({ ...message }))));
+    expect(same.writes).toEqual([]);
+    expect(same.messages()).toBe(loaded);
+
+    const changed = historyTarget(loaded);
+    await catchUpHistory(changed.target, 'c', page([loaded[0], { ...loaded[1], content: 'edited' }, loaded[2]]));
+    expect(changed.writes).toEqual(['messages']);
+    expect(changed.messages()!.map((message) => message.content)).toEqual(['a', 'edited', 'c']);
+    // The records that stayed are the same objects.
+    expect(changed.messages()![0]).toBe(loaded[0]);
   });
 });

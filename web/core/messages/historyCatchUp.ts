@@ -6,7 +6,9 @@
 // back by paging as usual. Histories not on screen are only marked stale here and read afresh when opened.
 import { openHistoryBound } from './historyBounds';
 import { isCurrentGeneration, markHistoryFresh, openWindow, settlePage, startGeneration, type HistoryTarget } from './historyLoading';
-import type { Message, MessagePage } from './records';
+import type { MessagePage } from '../api/records';
+import type { Histories } from './histories';
+import type { Message } from './records';
 
 /** Messages in one page of the service. */
 export const PAGE_SIZE = 50;
@@ -36,6 +38,24 @@ export function withinLoaded<M extends Message>(fetched: readonly M[], oldest: M
   let cut = 0;
   while (cut < fetched.length && fetched[cut].id !== oldest.id && timeOf(fetched[cut]) < from) cut++;
   return { kept: fetched.slice(cut), cut };
+}
+
+/** Whether a history already holds exactly these records (the same objects) with the same paging state. */
+function unchanged<M extends Message>(
+  state: Histories<M>,
+  key: string,
+  messages: readonly M[],
+  hasMore: boolean,
+  oldestId: string | null,
+): boolean {
+  const current = state.messages.get(key);
+  return (
+    !!current &&
+    current.length === messages.length &&
+    current.every((message, index) => message === messages[index]) &&
+    !!state.hasMore.get(key) === hasMore &&
+    (state.oldestId.get(key) ?? null) === oldestId
+  );
 }
 
 /**
@@ -83,7 +103,8 @@ export async function catchUpHistory<M extends Message>(
     const settled = settlePage(target, key, window, kept, true);
     const hasMore = cut > 0 || page.hasMore;
     const oldestId = cut > 0 ? (settled[0]?.id ?? null) : (page.oldestId ?? settled[0]?.id ?? null);
-    target.setMessages(key, settled, hasMore, oldestId);
+    // Read again and found as it was (a channel opened just after its messages came): nothing changes.
+    if (!unchanged(target.state(), key, settled, hasMore, oldestId)) target.setMessages(key, settled, hasMore, oldestId);
     markHistoryFresh(key);
     return 'merged';
   } finally {

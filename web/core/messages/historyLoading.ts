@@ -3,7 +3,8 @@
 // channel and conversation histories.
 import type { Histories } from './histories';
 import { watchDeletions } from './loadWatch';
-import type { Message, MessagePage } from './records';
+import type { MessagePage } from '../api/records';
+import type { Message } from './records';
 
 /** What the loaders need of a store that keeps histories. */
 export interface HistoryTarget<M extends Message> {
@@ -68,10 +69,14 @@ function sameValue(a: unknown, b: unknown): boolean {
  * A fetched record merged with what live events changed while it loaded: each field a live event changed
  * since the request started (stored record against the one before) keeps the stored value, the rest comes
  * from the fetched record. So a reaction that arrived during the load keeps its reactions and the fetched
- * record still brings an edit missed before. A message that arrived live during the load keeps its record.
+ * record still brings an edit missed before. A message that arrived live during the load keeps its record, and
+ * so does one the fetched record equals.
  */
 export function mergeRecord<M extends Message>(fetched: M, before: M | undefined, stored: M | undefined): M {
-  if (!stored || stored === before) return fetched;
+  if (!stored) return fetched;
+  // Nothing new: the stored record stays, so its row need not be drawn again.
+  if (sameValue(stored, fetched)) return stored;
+  if (stored === before) return fetched;
   if (!before) return stored;
   let merged: M | null = null;
   for (const key of Object.keys(stored) as (keyof M)[]) {

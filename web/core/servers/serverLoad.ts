@@ -38,15 +38,53 @@ function voiceParticipantsByChannel(raw: unknown): Record<string, VoiceParticipa
 const idsOfType = (channels: readonly Channel[], type: Channel['type']) =>
   channels.filter((channel) => channel.type === type).map((channel) => channel.id);
 
+/** The nine answers of a server's structure, as the service sent them. */
+type SnapshotAnswers = [unknown, unknown, unknown, unknown, unknown, unknown, unknown, unknown, unknown];
+
+/** A snapshot requested ahead of its load, and when. */
+interface EarlySnapshot {
+  at: number;
+  answers: Promise<SnapshotAnswers>;
+}
+
+/** An early snapshot older than this is not used: its server is loaded afresh. */
+export const EARLY_SNAPSHOT_MS = 10_000;
+
+const earlySnapshots = new Map<string, EarlySnapshot>();
+
 /**
- * Loads a server's structure with nine requests at once and stores it only when all succeed; a failure
- * reaches the caller with nothing stored. Resolves with the server's channels.
+ * Sends the nine requests of a server's structure now, for its load to take (once) in a moment: the start-up
+ * asks for the first server's while the rest of the boot is under way. Resolves with the server's channels
+ * in tree order as soon as its categories and channels are in (the first text channel is known then), and
+ * rejects when either fails; nothing is stored.
  */
-export async function loadServerSnapshot(serverId: string): Promise<Channel[]> {
-  const [server, categories, channels, members, directory, readStates, roles, commands, voiceState] = await Promise.all([
+export function prefetchServerSnapshot(serverId: string): Promise<Channel[]> {
+  const request = requestSnapshot(serverId);
+  // Its failure reaches the load that takes it; until then it is not an unhandled one.
+  request.answers.catch(() => undefined);
+  earlySnapshots.set(serverId, { at: Date.now(), answers: request.answers });
+  return Promise.all([request.categories, request.channels]).then(([categories, channels]) =>
+    channelsInTreeOrder(readCategories(categories, serverId), readChannels(channels, serverId)),
+  );
+}
+
+/** Forgets snapshots requested ahead (sign-out). */
+export function forgetEarlySnapshots(): void {
+  earlySnapshots.clear();
+}
+
+/** The nine requests of a server's structure, sent now; the categories and channels also on their own. */
+function requestSnapshot(serverId: string): {
+  answers: Promise<SnapshotAnswers>;
+  categories: Promise<unknown>;
+  channels: Promise<unknown>;
+} {
+  const categories = serverApi.getChannelCategories<unknown>(serverId);
+  const channels = serverApi.getChannels<unknown>(serverId);
+  const answers = Promise.all([
     serverApi.getServer<unknown>(serverId),
-    serverApi.getChannelCategories<unknown>(serverId),
-    serverApi.getChannels<unknown>(serverId),
+    categories,
+    channels,
     serverApi.getMembers<unknown>(serverId),
     serverApi.getMemberDirectoryPage<unknown>(serverId),
     serverApi.getChannelReadStates<unknown>(serverId),
@@ -54,6 +92,24 @@ export async function loadServerSnapshot(serverId: string): Promise<Channel[]> {
     serverApi.getCommands<unknown>(serverId),
     serverApi.getVoiceState(serverId),
   ]);
+  return { answers, categories, channels };
+}
+
+/** The early snapshot of the server when one is fresh (taken once), else the requests sent now. */
+function snapshotAnswers(serverId: string): Promise<SnapshotAnswers> {
+  const early = earlySnapshots.get(serverId);
+  earlySnapshots.delete(serverId);
+  if (early && Date.now() - early.at < EARLY_SNAPSHOT_MS) return early.answers;
+  return requestSnapshot(serverId).answers;
+}
+
+/**
+ * Loads a server's structure with nine requests at once (or takes those `prefetchServerSnapshot` sent) and
+ * stores it only when all succeed; a failure reaches the caller with nothing stored. Resolves with the
+ * server's channels.
+ */
+export async function loadServerSnapshot(serverId: string): Promise<Channel[]> {
+  const [server, categories, channels, members, directory, readStates, roles, commands, voiceState] = await snapshotAnswers(serverId);
   const store = useServerStore.getState();
   const readServerRecord = readServer(server);
   if (readServerRecord) store.updateServer(readServerRecord);
@@ -93,6 +149,8 @@ export async function reloadServer(serverId: string): Promise<void> {
   const known = () => useServerStore.getState().servers.some((server) => server.id === serverId);
   // A server that left the list meanwhile (removed, left) is not brought back by a late event.
   if (!known()) return;
+  // A change since: what was asked for ahead of it is out of date.
+  earlySnapshots.delete(serverId);
   try {
     const channels = await loadServerSnapshot(serverId);
     if (useServerStore.getState().activeServerId === serverId) repairActiveChannels(channels, false);

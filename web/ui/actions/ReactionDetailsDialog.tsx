@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useId, useState } from 'react';
 import { describeError } from '../../core/api/errors';
 import { warnFailure } from '../../core/diagnostics';
+import { revealHiddenCharacters } from '../../core/otherText';
 import { useI18n } from '../../core/i18n';
 import {
   applyReaction,
@@ -124,7 +125,7 @@ export function ReactionDetailsDialog({ scope, messageId, choice, reaction, canM
               return (
                 <li key={user.userId} className="reaction-user">
                   <Avatar id={user.userId} name={user.displayName} imageUrl={user.avatarUrl} size={28} />
-                  <span className="reaction-user-name">{user.displayName}</span>
+                  <span className="reaction-user-name">{revealHiddenCharacters(user.displayName)}</span>
                   {removable ? (
                     <button
                       type="button"

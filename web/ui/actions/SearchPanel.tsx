@@ -8,6 +8,7 @@ import { warnFailure } from '../../core/diagnostics';
 import { compareText, useI18n } from '../../core/i18n';
 import { useChannelMessageStore } from '../../core/messages/channelMessageStore';
 import { searchable, searchChannel, withMoreResults, type SearchResult } from '../../core/messages/messageSearch';
+import { memberName } from '../../core/servers/memberGroups';
 import type { Member } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { error as errorToast } from '../../core/toast/toastStore';
@@ -50,7 +51,7 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
   const ready = searchable(trimmed);
 
   const authors = useMemo(
-    () => members.slice().sort((a, b) => compareText(a.displayName, b.displayName, undefined, locale)),
+    () => members.slice().sort((a, b) => compareText(memberName(a), memberName(b), undefined, locale)),
     [members, locale],
   );
 
@@ -123,7 +124,7 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
             <option value="">{t('chat.search.allUsers')}</option>
             {authors.map((member) => (
               <option key={member.userId} value={member.userId}>
-                {member.nickname || member.displayName}
+                {memberName(member)}
               </option>
             ))}
           </select>

@@ -92,7 +92,10 @@ export function MemberList({ serverId }: { serverId: string }) {
   const layout = useMemo(() => layOutMembers(groups, limit), [groups, limit]);
   // A state, not a ref: the scroller comes and goes with the empty placeholder, and its size is watched anew.
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
-  const [view, setView] = useState({ top: 0, height: 0 });
+  // Until the column reports its size (after the browser's layout), the window's height stands for it: reading
+  // the column's own height while the workspace is drawn would force a layout of the whole page. Whether the
+  // column needs more rows is asked only once it has reported.
+  const [view, setView] = useState(() => ({ top: 0, height: typeof window === 'undefined' ? 0 : window.innerHeight, measured: false }));
 
   const more = useCallback(() => {
     const step = nextStep(limit, loaded, hasMorePages, loading);
@@ -103,9 +106,13 @@ export function MemberList({ serverId }: { serverId: string }) {
   // The visible height follows the column's size.
   useLayoutEffect(() => {
     if (!scroller) return;
-    const measure = () => setView({ top: scroller.scrollTop, height: scroller.clientHeight });
-    measure();
+    const measure = () =>
+      setView((current) => {
+        const next = { top: scroller.scrollTop, height: scroller.clientHeight, measured: true };
+        return next.top === current.top && next.height === current.height && current.measured ? current : next;
+      });
     if (typeof ResizeObserver === 'undefined') {
+      measure();
       window.addEventListener('resize', measure);
       return () => window.removeEventListener('resize', measure);
     }
@@ -117,14 +124,14 @@ export function MemberList({ serverId }: { serverId: string }) {
   // A column that does not fill its height asks for more at once; so does one whose end is still in reach
   // after rows or a page arrived (a wheel at the very end scrolls no further, so no scroll event would come).
   useEffect(() => {
-    if (!scroller || loading || view.height === 0) return;
+    if (!scroller || loading || !view.measured || view.height === 0) return;
     const short = scroller.scrollHeight <= scroller.clientHeight + FILL_SLACK_PX;
     if (short || remainingBelow(scroller) <= MORE_BELOW_PX) more();
-  }, [scroller, layout.height, view.height, loading, more]);
+  }, [scroller, layout.height, view.height, view.measured, loading, more]);
 
   const onScroll = () => {
     if (!scroller) return;
-    setView({ top: scroller.scrollTop, height: scroller.clientHeight });
+    setView({ top: scroller.scrollTop, height: scroller.clientHeight, measured: true });
     if (remainingBelow(scroller) <= MORE_BELOW_PX) more();
   };
 

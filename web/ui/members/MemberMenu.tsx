@@ -2,6 +2,7 @@
 // time-out, server mute, voice move, ban, kick), at the pointer, kept inside the window. It follows the
 // member's record while open and closes when the member leaves the list.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useShallow } from 'zustand/react/shallow';
 import { useI18n } from '../../core/i18n';
 import { useMemberCardsStore, type MemberMenuRequest, type ModerationKind } from '../../core/members/memberCards';
 import { memberName } from '../../core/servers/memberGroups';
@@ -57,7 +58,6 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   const [rights] = useState<MemberRights>(() =>
     memberRights(useServerStore.getState(), useVoiceStore.getState().channelParticipants, serverId, userId, member),
   );
-  const servers = useServerStore((state) => state);
   const blocked = useSocialStore((state) => state.blockedUsers.some((entry) => entry.userId === member.userId));
   const mounted = useMounted();
   const [submenu, setSubmenu] = useState<{ kind: Submenu; top: number } | null>(null);
@@ -268,26 +268,7 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
           {submenu.kind === 'roles' ? (
             <>
               <p className="member-submenu-help">{t('moderation.menu.rolesHelp')}</p>
-              {assignableRoles(serverHierarchy(servers, serverId, userId)).map((role) => {
-                const has = member.roleIds.includes(role.id);
-                return (
-                  <MenuItem
-                    key={role.id}
-                    checked={has}
-                    disabled={savingRole !== null}
-                    data-role-id={role.id}
-                    onSelect={() => toggleRole(role.id)}
-                  >
-                    <span className="role-chip-dot" style={{ background: role.colorHex ?? '#5c6578' }} aria-hidden="true" />
-                    <span>{role.name}</span>
-                    {savingRole === role.id ? (
-                      <span className="muted">{t('moderation.menu.roleSaving')}</span>
-                    ) : has ? (
-                      <span className="muted">{t('moderation.menu.roleEnabled')}</span>
-                    ) : null}
-                  </MenuItem>
-                );
-              })}
+              <RoleEntries serverId={serverId} userId={userId} member={member} savingRole={savingRole} onToggle={toggleRole} />
             </>
           ) : (
             <>
@@ -295,20 +276,59 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
               <p className="member-submenu-help">
                 {voiceVariant ? t('channelSidebar.voice.inviteHint', { name }) : t('moderation.menu.inviteHelp')}
               </p>
-              {inviteTargets(servers, userId, member.userId).map((server) => (
-                <MenuItem key={server.id} disabled={invitingServer !== null} onSelect={() => invite(server.id)}>
-                  <span>{server.name}</span>
-                  <span className="muted">
-                    {invitingServer === server.id
-                      ? t('moderation.menu.inviteSending')
-                      : t('common.membersCount', { count: server.memberCount })}
-                  </span>
-                </MenuItem>
-              ))}
+              <InviteEntries userId={userId} targetUserId={member.userId} inviting={invitingServer} onInvite={invite} />
             </>
           )}
         </MenuPanel>
       ) : null}
     </div>
   );
+}
+
+// The submenus follow the store while they are shown, each reading only the records it draws: the roles the
+// user may give in this server, the servers the person may be invited to.
+
+function RoleEntries(props: {
+  serverId: string;
+  userId: string | null;
+  member: Member;
+  savingRole: string | null;
+  onToggle: (roleId: string) => void;
+}) {
+  const { serverId, userId, member, savingRole, onToggle } = props;
+  const { t } = useI18n();
+  const roles = useServerStore(useShallow((state) => assignableRoles(serverHierarchy(state, serverId, userId))));
+  return roles.map((role) => {
+    const has = member.roleIds.includes(role.id);
+    return (
+      <MenuItem key={role.id} checked={has} disabled={savingRole !== null} data-role-id={role.id} onSelect={() => onToggle(role.id)}>
+        <span className="role-chip-dot" style={{ background: role.colorHex ?? '#5c6578' }} aria-hidden="true" />
+        <span>{role.name}</span>
+        {savingRole === role.id ? (
+          <span className="muted">{t('moderation.menu.roleSaving')}</span>
+        ) : has ? (
+          <span className="muted">{t('moderation.menu.roleEnabled')}</span>
+        ) : null}
+      </MenuItem>
+    );
+  });
+}
+
+function InviteEntries(props: {
+  userId: string | null;
+  targetUserId: string;
+  inviting: string | null;
+  onInvite: (serverId: string) => void;
+}) {
+  const { userId, targetUserId, inviting, onInvite } = props;
+  const { t } = useI18n();
+  const targets = useServerStore(useShallow((state) => inviteTargets(state, userId, targetUserId)));
+  return targets.map((server) => (
+    <MenuItem key={server.id} disabled={inviting !== null} onSelect={() => onInvite(server.id)}>
+      <span>{server.name}</span>
+      <span className="muted">
+        {inviting === server.id ? t('moderation.menu.inviteSending') : t('common.membersCount', { count: server.memberCount })}
+      </span>
+    </MenuItem>
+  ));
 }

@@ -2,6 +2,7 @@
 // adding people to one and turning a direct conversation into a group all use it.
 import { useId, useMemo, useState, type FormEvent } from 'react';
 import { useI18n } from '../../core/i18n';
+import { revealHiddenCharacters } from '../../core/otherText';
 import { Avatar } from '../../widgets/Avatar';
 import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { useSubmission } from '../../widgets/useSubmission';
@@ -76,7 +77,7 @@ export function GroupPickerDialog({ title, description, confirmLabel, contacts, 
                         onChange={() => toggle(person.userId)}
                       />
                       <Avatar id={person.userId} name={person.displayName} imageUrl={person.avatarUrl} presence={person.status} size={28} />
-                      <span className="group-picker-person-name">{person.displayName}</span>
+                      <span className="group-picker-person-name">{revealHiddenCharacters(person.displayName)}</span>
                       <span className="group-picker-person-handle">@{person.username}</span>
                     </label>
                   </li>

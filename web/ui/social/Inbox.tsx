@@ -6,6 +6,7 @@ import { formatTime, useI18n } from '../../core/i18n';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useAuthStore } from '../../core/session';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
+import { revealHiddenCharacters } from '../../core/otherText';
 import { useVoiceStore } from '../../voice/voiceStore';
 import { Avatar } from '../../widgets/Avatar';
 import { CountBadge } from '../../widgets/CountBadge';
@@ -89,7 +90,7 @@ export function Inbox({ conversations, selectedId, draft }: InboxProps) {
           <div className="social-inbox-draft is-selected" aria-current="true">
             <Avatar id={draft.userId} name={draft.displayName} imageUrl={draft.avatarUrl} presence={draft.status} size={36} />
             <div className="social-inbox-row-text">
-              <span className="social-inbox-row-title">{draft.displayName}</span>
+              <span className="social-inbox-row-title">{revealHiddenCharacters(draft.displayName)}</span>
               <span className="social-inbox-row-kind">{t('social.inbox.newDirectMessage')}</span>
               <span className="social-inbox-row-preview">{draft.sharedServerLabel}</span>
             </div>

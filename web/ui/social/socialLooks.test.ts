@@ -61,6 +61,13 @@ describe('conversation titles', () => {
     ['the fallback of a direct line without members', summary({}), '<social.inbox.directFallback>'],
     ['the first three members of a group', summary({ type: 'group', members: ['A', 'B', 'C', 'D'].map((n) => member(n, n)) }), 'A, B, C'],
     ['the fallback of a group without members', summary({ type: 'group', name: '  ' }), '<social.inbox.groupFallback>'],
+    [
+      'member names with their hidden characters written out',
+      summary({ type: 'group', members: [member('a', 'Ayla\u202Eabc'), member('b', 'B\u200Bob')] }),
+      'Ayla[U+202E]abc, B[U+200B]ob',
+    ],
+    ['a set name likewise', summary({ type: 'group', name: 'Crew\u202E', members: [member('me', 'Me')] }), 'Crew[U+202E]'],
+    ['the other person likewise', summary({ members: [member('me', 'Me'), member('ay', 'Ay\u2066la')] }), 'Ay[U+2066]la'],
   ])('%s', (_what, conversation, title) => {
     expect(conversationTitle(conversation, 'me', t)).toBe(title);
   });

@@ -4,6 +4,7 @@
 import type { ConversationSummary } from '../../core/conversations/records';
 import { compareText, lowerCase, translate, type Locale } from '../../core/i18n';
 import type { ConversationMessage } from '../../core/messages/records';
+import { revealHiddenCharacters } from '../../core/otherText';
 import { normalizePresence, type Presence } from '../../core/presence/values';
 import type { InvitePreview } from '../../core/api/records';
 import type { Member, Server } from '../../core/servers/records';
@@ -32,13 +33,19 @@ export function conversationTitle(
   userId: string | null,
   t: Translate,
 ): string {
+  // Names and a set title are other people's text: their hidden and reordering characters are written out, so
+  // that one name cannot turn the others around.
   const name = summary.name?.trim();
-  if (name) return name;
-  if (summary.type === 'direct') return otherMember(summary, userId)?.displayName || t('social.inbox.directFallback');
+  if (name) return revealHiddenCharacters(name);
+  if (summary.type === 'direct') {
+    const other = otherMember(summary, userId)?.displayName;
+    return other ? revealHiddenCharacters(other) : t('social.inbox.directFallback');
+  }
   const names = summary.members
     .slice(0, 3)
     .map((member) => member.displayName)
-    .filter(Boolean);
+    .filter(Boolean)
+    .map(revealHiddenCharacters);
   return names.length > 0 ? names.join(', ') : t('social.inbox.groupFallback');
 }
 

@@ -3,7 +3,7 @@
 // reactions.
 import { memo, type MouseEvent, type ReactNode } from 'react';
 import { formatTime, useI18n } from '../../core/i18n';
-import { fullMessageTime } from './messageTime';
+import { fullMessageTime, MESSAGE_ROW_TIME } from './messageTime';
 import { serviceAddress } from '../../core/urls';
 import { revealHiddenCharacters } from '../../core/otherText';
 import type { Attachment, ChannelMessage } from '../../core/messages/records';
@@ -33,8 +33,6 @@ export interface MessageRowProps {
   /** The reactions tray, under the attachments of a message that is not deleted. */
   renderReactions?: (message: ChannelMessage) => ReactNode;
 }
-
-const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
 
 function Avatar({ message }: { message: ChannelMessage }) {
   const initial = (message.authorDisplayName || message.authorUsername).slice(0, 1).toUpperCase();
@@ -104,7 +102,7 @@ function MessageRowView({
   const { t, locale } = useI18n();
   const editor = renderEditor?.(message) ?? null;
   const actions = editor ? null : renderActions?.(message);
-  const time = formatTime(message.createdAt, TIME, locale);
+  const time = formatTime(message.createdAt, MESSAGE_ROW_TIME, locale);
   const fullTime = fullMessageTime(message.createdAt, locale, t);
   const classes = ['message-row', showHeader ? 'has-header' : 'is-continuation'];
   if (own) classes.push('is-own');

@@ -2,6 +2,7 @@
 // case) and runs to the next white space or "<". Punctuation that ends a sentence is not part of the link,
 // and neither is a closing parenthesis that has no partner inside it. Only http and https addresses become
 // links; everything else stays text.
+import { isHttpUrl } from '../../core/urls';
 
 export type TextToken = { kind: 'text'; text: string } | { kind: 'link'; text: string; url: string };
 
@@ -29,16 +30,6 @@ function trimCandidate(candidate: string): string {
   return link.slice(0, end);
 }
 
-/** Whether the text parses as an absolute http or https address. */
-function httpAddress(text: string): string | null {
-  try {
-    const url = new URL(text);
-    return url.protocol === 'http:' || url.protocol === 'https:' ? text : null;
-  } catch {
-    return null;
-  }
-}
-
 /** Splits text into plain runs and links, in order; adjacent plain runs are joined. */
 export function tokenizeLinks(text: string): TextToken[] {
   const out: TextToken[] = [];
@@ -54,7 +45,7 @@ export function tokenizeLinks(text: string): TextToken[] {
     pushText(text.slice(index, start));
     const candidate = match[0];
     const link = trimCandidate(candidate);
-    if (link && httpAddress(link)) {
+    if (link && isHttpUrl(link)) {
       out.push({ kind: 'link', text: link, url: link });
       pushText(candidate.slice(link.length));
     } else {

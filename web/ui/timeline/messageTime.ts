@@ -1,16 +1,15 @@
 // The full date and time of a message, for the tooltip and for assistive technology: the timeline shows
 // only hours and minutes and has no day separators. "Today" and "Yesterday" stand for the day when they apply.
-import { dateLocaleTag, dateTimeFormat, type Locale } from '../../core/i18n';
+import { dateLocaleTag, dateTimeFormat, relativeTimeFormat, type Locale } from '../../core/i18n';
 
 const FULL_DATE: Intl.DateTimeFormatOptions = { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' };
-const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
-// eslint-disable-next-line no-restricted-syntax -- one formatter per language, made once; nothing of a session
-const relative = new Map<Locale, Intl.RelativeTimeFormat>();
+/** The hours and minutes a message row shows. */
+export const MESSAGE_ROW_TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
+/** The date formats a message row uses (for `prepareFormatters`). */
+export const MESSAGE_TIME_FORMATS: readonly Intl.DateTimeFormatOptions[] = [MESSAGE_ROW_TIME, FULL_DATE];
 
 function dayWord(locale: Locale, days: 0 | -1): string {
-  let format = relative.get(locale);
-  if (!format) relative.set(locale, (format = new Intl.RelativeTimeFormat(dateLocaleTag(locale), { numeric: 'auto' })));
-  const word = format.format(days, 'day');
+  const word = relativeTimeFormat(locale).format(days, 'day');
   return word.charAt(0).toLocaleUpperCase(dateLocaleTag(locale)) + word.slice(1);
 }
 
@@ -30,5 +29,5 @@ export function fullMessageTime(
   if (Number.isNaN(date.getTime())) return value;
   const days = Math.round((dayStart(date) - dayStart(now)) / 86_400_000);
   const day = days === 0 || days === -1 ? dayWord(locale, days) : dateTimeFormat(locale, FULL_DATE).format(date);
-  return t('chat.time.full', { day, time: dateTimeFormat(locale, TIME).format(date) });
+  return t('chat.time.full', { day, time: dateTimeFormat(locale, MESSAGE_ROW_TIME).format(date) });
 }

@@ -25,20 +25,11 @@ import { ServerRemovalDialog, type RemovalRequest } from './ServerRemovalDialog'
 import { ChannelPlaceholder, FriendsWorkspaceSlot, MemberListSlot, MemberPlaceholder, ScreenShareDialogSlot } from './slots';
 import './workspace.css';
 import { warnFailure } from '../../core/diagnostics';
+import { whenIdle } from '../../core/idle';
 
 type Phase = 'booting' | 'ready' | 'withoutServers';
 
 const warnPreload = (error: unknown) => warnFailure('[app] loading the channel view failed', error);
-
-/** Runs `work` when the page is idle (at the latest after two seconds); returns the cancel. */
-function whenIdle(work: () => void): () => void {
-  if (typeof window.requestIdleCallback === 'function') {
-    const handle = window.requestIdleCallback(work, { timeout: 2000 });
-    return () => window.cancelIdleCallback(handle);
-  }
-  const timer = setTimeout(work, 500);
-  return () => clearTimeout(timer);
-}
 
 const phaseOf = (outcome: BootOutcome): Phase => (outcome.serversLoaded ? 'ready' : 'withoutServers');
 

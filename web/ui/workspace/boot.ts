@@ -1,18 +1,17 @@
 // The boot of a signed-in session: the first data of the workspace, the realtime hub and the first server.
-import { conversationApi } from '../../core/api/modules/conversations';
-import { friendsApi } from '../../core/api/modules/friends';
-import { notificationApi, type NotificationCenter } from '../../core/api/modules/notifications';
+import type { NotificationCenter } from '../../core/api/modules/notifications';
 import { serverApi } from '../../core/api/modules/servers';
 import { useConversationStore } from '../../core/conversations/conversationStore';
 import { readConversationSummaries, type ConversationSummary } from '../../core/conversations/records';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { startHub } from '../../core/realtime/hub';
 import { hasServerPermission } from '../../core/servers/permissions';
-import { readMembers, readServers, type Server } from '../../core/servers/records';
+import { readMembers, type Server } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { currentUserId } from '../../core/session';
 import { emptySocialOverview, readSocialOverview } from '../../core/social/records';
 import { useSocialStore } from '../../core/social/socialStore';
+import { takeBootRequests } from '../../core/workspace/bootRequests';
 import { useWorkspaceStore } from '../../core/workspace/workspaceStore';
 import { loadConversationVoiceParticipants } from '../../voice/conversationVoice';
 import { openServer, selectChannel } from './navigation';
@@ -29,8 +28,8 @@ const EMPTY_CENTER: NotificationCenter = { notifications: [], channelTagCounts: 
 
 const warn = (what: string) => (error: unknown) => warnFailure(`[app] ${what}`, error);
 
-function loadSocialOverview(): Promise<void> {
-  return friendsApi.getOverview<unknown>().then(
+function loadSocialOverview(overview: Promise<unknown>): Promise<void> {
+  return overview.then(
     (answer) => useSocialStore.getState().applyOverview(readSocialOverview(answer)),
     (error: unknown) => {
       warn('friends overview failed')(error);
@@ -39,8 +38,8 @@ function loadSocialOverview(): Promise<void> {
   );
 }
 
-function loadConversations(): Promise<ConversationSummary[]> {
-  return conversationApi.getAll<unknown>().then(
+function loadConversations(list: Promise<unknown>): Promise<ConversationSummary[]> {
+  return list.then(
     (answer) => {
       const summaries = readConversationSummaries(answer);
       useConversationStore.getState().setConversationSummaries(summaries);
@@ -115,16 +114,19 @@ async function fetchInvitableMemberLists(): Promise<void> {
  * Boots the workspace: the server list, the notification center, the friends overview and the conversation
  * list in parallel (the last three fall back to empty ones); then the notification snapshot, the servers,
  * the hub, the voice session saved before a reload, else the first server. A failed server list ends the
- * boot at once, without the hub; the other answers still land when they come.
+ * boot at once, without the hub; the other answers still land when they come. The requests are those
+ * start-up sent ahead when they are fresh (see `bootRequests`), which also asked for the first server's
+ * structure and its first channel's messages as soon as they could be.
  */
 export async function bootWorkspace(): Promise<BootOutcome> {
-  const serverList = serverApi.getAll<unknown>().then(readServers);
-  const center = notificationApi.getCenter().catch((error: unknown) => {
+  const requests = takeBootRequests();
+  const serverList = requests.servers;
+  const center = requests.center.catch((error: unknown) => {
     warnFailure('[notifications] bootstrap failed', error);
     return EMPTY_CENTER;
   });
-  const social = loadSocialOverview();
-  const conversations = loadConversations();
+  const social = loadSocialOverview(requests.overview);
+  const conversations = loadConversations(requests.conversations);
 
   let servers: Server[];
   try {

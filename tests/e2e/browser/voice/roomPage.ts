@@ -31,6 +31,7 @@ export interface InboundReading {
 const log: string[] = [];
 let room: Room | null = null;
 const playback = new Map<string, HTMLMediaElement>();
+const videos = new Map<string, HTMLVideoElement>();
 
 function sourceName(publication: RemoteTrackPublication): string {
   return String(publication.source);
@@ -53,6 +54,8 @@ async function join(url: string, token: string): Promise<void> {
       log.push(`unsubscribed ${p.identity} ${pub.source}`);
       track.detach();
       playback.delete(pub.trackSid);
+      videos.get(pub.trackSid)?.remove();
+      videos.delete(pub.trackSid);
     })
     .on(RoomEvent.ActiveSpeakersChanged, (speakers) => log.push(`speakers ${speakers.map((s) => s.identity).join(',')}`))
     .on(RoomEvent.Disconnected, (reason) => log.push(`room disconnected ${reason ?? ''}`));
@@ -171,6 +174,70 @@ async function inbound(identity: string): Promise<InboundReading[]> {
   return readings;
 }
 
+/**
+ * The mean colour of the middle of `identity`'s screen share as Chromium decodes and draws it, or null
+ * before a frame has been drawn.
+ */
+async function screenShareColour(identity: string): Promise<{ r: number; g: number; b: number; width: number; height: number } | null> {
+  const publication = current().remoteParticipants.get(identity)?.getTrackPublication(Track.Source.ScreenShare);
+  const track = publication?.track;
+  if (!publication || !track) return null;
+  let video = videos.get(publication.trackSid);
+  if (!video) {
+    video = track.attach() as HTMLVideoElement;
+    video.muted = true;
+    document.body.append(video);
+    videos.set(publication.trackSid, video);
+  }
+  await video.play().catch(() => undefined);
+  if (video.videoWidth === 0) return null;
+  const canvas = document.createElement('canvas');
+  canvas.width = video.videoWidth;
+  canvas.height = video.videoHeight;
+  const ctx = canvas.getContext('2d', { willReadFrequently: true })!;
+  ctx.drawImage(video, 0, 0);
+  const size = 32;
+  const pixels = ctx.getImageData(Math.floor(canvas.width / 2 - size / 2), Math.floor(canvas.height / 2 - size / 2), size, size).data;
+  let [r, g, b] = [0, 0, 0];
+  for (let i = 0; i < pixels.length; i += 4) [r, g, b] = [r + pixels[i], g + pixels[i + 1], b + pixels[i + 2]];
+  const n = pixels.length / 4;
+  return { r: Math.round(r / n), g: Math.round(g / n), b: Math.round(b / n), width: video.videoWidth, height: video.videoHeight };
+}
+
+let beeper: { context: AudioContext; gain: GainNode } | null = null;
+
+/**
+ * Publishes a 1 kHz tone as the microphone, silent until `beep` (for timing what the other side hears: the
+ * onset of each beep is sharp).
+ */
+async function publishBeeper(): Promise<void> {
+  const context = new AudioContext({ sampleRate: 48000 });
+  const tone = context.createOscillator();
+  tone.frequency.value = 1000;
+  const gain = context.createGain();
+  gain.gain.value = 0;
+  const sink = context.createMediaStreamDestination();
+  tone.connect(gain).connect(sink);
+  tone.start();
+  await context.resume();
+  beeper = { context, gain };
+  await current().localParticipant.publishTrack(sink.stream.getAudioTracks()[0], {
+    dtx: false,
+    name: 'microphone',
+    source: Track.Source.Microphone,
+  });
+}
+
+/** Sounds the beeper for `ms`; answers the wall-clock time (ms) its sound starts. */
+function beep(ms: number): number {
+  if (!beeper) throw new Error('no beeper published');
+  const { context, gain } = beeper;
+  const at = context.currentTime + 0.02;
+  gain.gain.setValueAtTime(0.8, at);
+  gain.gain.setValueAtTime(0, at + ms / 1000);
+  return performance.timeOrigin + performance.now() + 20;
+}
+
 async function setMicrophoneMuted(muted: boolean): Promise<void> {
   await current().localParticipant.setMicrophoneEnabled(!muted);
 }
@@ -180,5 +247,18 @@ async function leave(): Promise<void> {
 }
 
 Object.assign(window, {
-  voiceTest: { join, publishMicrophone, shareScreen, stopScreenShare, setMicrophoneMuted, leave, remote, inbound, log },
+  voiceTest: {
+    join,
+    publishMicrophone,
+    publishBeeper,
+    beep,
+    shareScreen,
+    stopScreenShare,
+    setMicrophoneMuted,
+    leave,
+    remote,
+    inbound,
+    screenShareColour,
+    log,
+  },
 });
