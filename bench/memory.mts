@@ -283,9 +283,12 @@ async function scrollFrames(app: AppDriver): Promise<{ p50: number; p95: number 
     const tick = (now) => {
       frames.push(now - last);
       last = now;
-      scroller.scrollBy(0, n < 150 ? -20 : 20);
+      // As the wheel does: the timeline leaves a view moved by the reader where it is.
+      const by = n < 150 ? -20 : 20;
+      scroller.dispatchEvent(new WheelEvent('wheel', { bubbles: true, deltaY: by }));
+      scroller.scrollTop += by;
       if (++n < 300) requestAnimationFrame(tick);
-      else { scroller.scrollTo(0, scroller.scrollHeight); window.__scrollFrames = frames.slice(2); }
+      else { scroller.dispatchEvent(new WheelEvent('wheel', { bubbles: true, deltaY: 1 })); scroller.scrollTop = scroller.scrollHeight; window.__scrollFrames = frames.slice(2); }
     };
     requestAnimationFrame(tick);
     return true;`);

@@ -103,7 +103,10 @@ function loadEverything(app: BenchApp): Promise<number> {
       const started = performance.now();
       const step = () => {
         if (!document.querySelector('.timeline-load-more, .timeline-loading')) return resolve((performance.now() - started) / 1000);
-        document.querySelector('.channel-view .timeline-scroller').scrollTo(0, 0);
+        // As a reader scrolls (a wheel turn, then the offset): the timeline leaves such a scroll where it is.
+        const scroller = document.querySelector('.channel-view .timeline-scroller');
+        scroller.dispatchEvent(new WheelEvent('wheel', { bubbles: true, deltaY: -120 }));
+        scroller.scrollTop = 0;
         setTimeout(step, 20);
       };
       step();
@@ -117,7 +120,8 @@ function scrollFrames(app: BenchApp): Promise<number[]> {
   return app.run<number[]>(
     `new Promise((resolve) => {
       const scroller = document.querySelector('.channel-view .timeline-scroller');
-      scroller.scrollTo(0, 0);
+      scroller.dispatchEvent(new WheelEvent('wheel', { bubbles: true, deltaY: -120 }));
+      scroller.scrollTop = 0;
       setTimeout(() => {
         const frames = [];
         let last = performance.now();
@@ -125,7 +129,8 @@ function scrollFrames(app: BenchApp): Promise<number[]> {
           frames.push(now - last);
           last = now;
           if (frames.length >= 300) return resolve(frames.slice(2));
-          scroller.scrollBy(0, 120);
+          scroller.dispatchEvent(new WheelEvent('wheel', { bubbles: true, deltaY: 120 }));
+          scroller.scrollTop += 120;
           requestAnimationFrame(tick);
         };
         requestAnimationFrame(tick);

@@ -308,13 +308,20 @@ describe('drafts', () => {
     const scroller = page.locator('.channel-view .timeline-scroller');
     await expect
       .poll(async () => {
-        await scroller.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+        await readerScroll(scroller, { to: await scroller.evaluate((element) => element.scrollHeight) });
         return scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight < 2);
       })
       .toBe(true);
     const target = page.locator('.channel-view .message-row').last();
-    await target.hover();
-    await target.getByRole('button', { name: text('en', 'chat.action.reply') }).click();
+    // The list may still settle at its end under the pointer: hovered until the row shows its actions.
+    const reply = target.getByRole('button', { name: text('en', 'chat.action.reply') });
+    await expect
+      .poll(async () => {
+        await target.hover();
+        return reply.isVisible();
+      })
+      .toBe(true);
+    await reply.click();
     await composer(page).fill('A thought to finish later');
     await openChannel(page, 'Deep Circuit', 'welcome');
     expect(await composer(page).inputValue()).toBe('');
@@ -369,10 +376,9 @@ describe('between two people', () => {
     expect(await marked.count()).toBe(0);
   });
 
-  // Skipped while a known fault stands: when this case runs after the others of the file, the view follows
-  // the new message to the end by itself although the reader scrolled up (the end follower's judgement of a
-  // reader's scroll right after the list was drawn). The bar itself is covered by the timeline's unit tests.
-  it.skip('offers a bar to the newest when ayla writes while demo reads further up', async () => {
+  // Right after the list was drawn, as the virtual list still retries its placement at the end while it
+  // measures rows: that once pulled the reader back down with it.
+  it('offers a bar to the newest when ayla writes while demo reads further up', async () => {
     const page = demo.page;
     await openChannel(page, 'Deep Circuit', 'general');
     const scroller = page.locator('.channel-view .timeline-scroller');
@@ -380,7 +386,8 @@ describe('between two people', () => {
     const fromEnd = () => scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
     await expect
       .poll(async () => {
-        if ((await fromEnd()) < 1000) await readerScroll(scroller, { by: -1200 });
+        // Well away: rows below the view measured anew may take back a good part of a shorter scroll.
+        if ((await fromEnd()) < 1000) await readerScroll(scroller, { by: -2500 });
         return fromEnd();
       })
       .toBeGreaterThan(1000);

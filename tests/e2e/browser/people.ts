@@ -74,13 +74,14 @@ export async function openChannel(page: Page, serverName: string, channelName: s
 
 /**
  * Scrolls a message list as a reader does, with a wheel event first: a list that keeps a reader at its end brings
- * it back after a scroll nobody asked for (its own measuring), but leaves one the reader made. `to` scrolls to an
- * offset, `by` by a distance.
+ * it back after a scroll that came with no input of the reader's (its own measuring, a change of its frame), but
+ * leaves one the reader made. `to` scrolls to an offset, `by` by a distance. The offset is set as the browser's
+ * own scrolling sets it: the list's `scrollTo` carries the list's own moves.
  */
 export async function readerScroll(scroller: Locator, move: { to: number } | { by: number }): Promise<void> {
   await scroller.evaluate((element, m) => {
-    element.dispatchEvent(new WheelEvent('wheel', { bubbles: true, deltaY: 'by' in m ? m.by : -1 }));
-    if ('by' in m) element.scrollBy(0, m.by);
-    else element.scrollTo(0, m.to);
+    const to = 'by' in m ? element.scrollTop + m.by : m.to;
+    element.dispatchEvent(new WheelEvent('wheel', { bubbles: true, deltaY: to - element.scrollTop || -1 }));
+    element.scrollTop = to;
   }, move);
 }

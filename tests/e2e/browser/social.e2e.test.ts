@@ -1,6 +1,7 @@
 // The social center in Chromium against the local service, two people at a time: a friend request accepted
 // live, a first message to someone without a conversation yet, a group created, renamed and written to, a
-// block that the blocked person runs into, and invite cards in a direct conversation.
+// block that the blocked person runs into, invite cards in a direct conversation, and a conversation's place
+// across a reconnect.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { ensureWebBuild } from '../support/buildWeb';
@@ -8,7 +9,8 @@ import { startTestService, type RunningService } from '../support/service';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { webDist } from '../support/paths';
 import { startChromium, type BrowserSession } from './launchBrowserApp';
-import { openSignedIn, type Person } from './people';
+import { openSignedIn, readerScroll, type Person } from './people';
+import { controlRealtime, type RealtimeLink } from './realtimeLink';
 
 let service: RunningService;
 let site: StaticSite;
@@ -232,5 +234,75 @@ describe('conversations', () => {
     // Back in the conversation the card opens the server the user is in now.
     await goHome(page);
     await fresh.locator('.invite-card-join', { hasText: 'Open' }).waitFor();
+  });
+});
+
+describe('a conversation across a reconnect', () => {
+  it('keeps a reader at the end there while the banner comes and goes, and leaves one further up where they read', async () => {
+    let link!: RealtimeLink;
+    const reader = await openSignedIn(chromium.browser, site.origin, service.origin, 'demo', {
+      prepare: async (context) => {
+        link = await controlRealtime(context);
+      },
+    });
+    try {
+      const page = reader.page;
+      const [aylaId, demoId] = await Promise.all([userId('ayla'), userId('demo')]);
+      const world = await control<{ conversations: { id: string; type: string; memberIds: string[] }[] }>('GET', 'world');
+      const direct = world.conversations.find((c) => c.type === 'direct' && c.memberIds.includes(aylaId) && c.memberIds.includes(demoId))!;
+      const post = async (content: string) =>
+        (await control<{ id: string }>('POST', 'messages', { conversationId: direct.id, authorId: aylaId, content })).id;
+      const edit = (messageId: string, content: string) =>
+        rest('ayla', 'PATCH', `/conversations/${direct.id}/messages/${messageId}`, { content });
+      // More than a screen of messages.
+      const ids: string[] = [];
+      for (let n = 1; n <= 30; n++) ids.push(await post(`harbour log ${n}`));
+      await goHome(page);
+      await inboxRow(page, 'Ayla Kaya').click();
+      const scroller = page.locator('.conversation-scroller');
+      const row = (text: string) => messageWithText(page, text);
+      const fromEnd = () => scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
+      const inView = (text: string) =>
+        row(text)
+          .evaluate((element) => {
+            const box = element.getBoundingClientRect();
+            const view = element.closest('.conversation-scroller')!.getBoundingClientRect();
+            return box.top >= view.top - 1 && box.bottom <= view.bottom + 1;
+          })
+          .catch(() => false);
+      await expect.poll(() => inView('harbour log 30')).toBe(true);
+      /** The realtime connection away (the banner shows) while `meanwhile` happens, then back (the banner goes). */
+      const awayAndBack = async (meanwhile: () => Promise<unknown>) => {
+        await link.cut();
+        await page.locator('.connection-banner').waitFor();
+        await meanwhile();
+        link.restore();
+        await page.locator('.connection-banner').waitFor({ state: 'detached', timeout: 20_000 });
+      };
+
+      // At the end: the banner comes and goes and the catch-up brings an edit that makes the newest row many
+      // lines taller (no new message to follow). The whole of it is in view afterwards, at the end.
+      await awayAndBack(() => edit(ids[29], `harbour log 30, ${'with a long note '.repeat(12)}`));
+      await row('with a long note').waitFor();
+      await expect.poll(() => inView('with a long note')).toBe(true);
+      await expect.poll(fromEnd).toBeLessThan(120);
+
+      // Further up: the banner comes and goes and rows change height, no new message. Still where demo reads.
+      await readerScroll(scroller, { by: -1500 });
+      await expect.poll(fromEnd).toBeGreaterThan(1000);
+      const reading = await page.evaluate(() => {
+        const view = document.querySelector('.conversation-scroller')!.getBoundingClientRect();
+        const rows = [...document.querySelectorAll('.conversation-message')];
+        const first = rows.find((r) => r.getBoundingClientRect().top >= view.top);
+        return first?.querySelector('.conversation-message-content')?.textContent ?? '';
+      });
+      expect(reading).toMatch(/^harbour log \d+$/);
+      await awayAndBack(() => edit(ids[25], `harbour log 26, ${'another long note '.repeat(30)}`));
+      await row('another long note').waitFor();
+      expect(await inView(reading)).toBe(true);
+      expect(await fromEnd()).toBeGreaterThan(600);
+    } finally {
+      await reader.close();
+    }
   });
 });

@@ -57,7 +57,7 @@ async function toEnd(page: Page): Promise<void> {
   const scroller = page.locator('.timeline-scroller');
   await expect
     .poll(async () => {
-      await scroller.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+      await readerScroll(scroller, { to: await scroller.evaluate((element) => element.scrollHeight) });
       return scroller.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight < 2);
     })
     .toBe(true);

@@ -1,16 +1,20 @@
 // The messages of the conversation on screen, oldest first: the introduction once the whole history is
 // loaded, "Load more" (and paging back near the top) while older messages exist, and the typing line.
 // It follows the end when the conversation or the number of messages changes and keeps the reading
-// position when older messages arrive in front. Once the rows are drawn with the end in view, a history grown
-// past its bound is cut back to the newest messages.
-import { useEffect, useLayoutEffect, useRef } from 'react';
+// position when older messages arrive in front. A reader following the end stays there while rows change
+// height (an edit or a preview brought by a catch-up) and while the frame does (the connection banner); a
+// reader who scrolled up is left there (see the timeline's end follower). Once the rows are drawn with the end
+// in view, a history grown past its bound is cut back to the newest messages.
+import { useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import type { ConversationSummary } from '../../core/conversations/records';
 import { useConversationStore } from '../../core/conversations/conversationStore';
 import { boundOpenConversation } from '../../core/messages/historyBounds';
 import { useI18n } from '../../core/i18n';
 import type { ConversationMessage } from '../../core/messages/records';
 import { Avatar } from '../../widgets/Avatar';
+import { createEndFollower } from '../timeline/endFollower';
 import { keepEndOnResize } from '../timeline/endOnResize';
+import { watchReaderInput } from '../timeline/readerInput';
 import { AT_END_PX, PAGE_BACK_PX } from '../timeline/Timeline';
 import { TypingLine } from '../timeline/TypingLine';
 import { loadOlderMessages } from './conversationActions';
@@ -59,6 +63,7 @@ export function ConversationMessages({ conversationId, summary, title, person, u
   const hasMore = useConversationStore((state) => !!state.hasMore.get(key));
   const loading = useConversationStore((state) => !!state.loading.get(key));
   const scroller = useRef<HTMLDivElement>(null);
+  const rowsBox = useRef<HTMLDivElement>(null);
   const before = useRef<{ conversationId: string | null; count: number; firstId: string | null; height: number; top: number }>({
     conversationId: null,
     count: 0,
@@ -95,12 +100,51 @@ export function ConversationMessages({ conversationId, summary, title, person, u
     return () => cancelAnimationFrame(frame);
   }, [conversationId, messages]);
 
-  // A reader at the end stays there when the frame changes height (the connection banner coming or going).
+  // Whether the reader follows the end, told from the reader's own input. One per conversation shown.
+  const follower = useMemo(
+    () =>
+      createEndFollower({
+        atEndPx: AT_END_PX,
+        scrollToEnd: () => {
+          const element = scroller.current;
+          if (element) element.scrollTop = element.scrollHeight;
+        },
+        busy: () => false,
+      }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new follower for each conversation
+    [conversationId],
+  );
+  useEffect(() => () => follower.dispose(), [follower]);
+  const measure = (after: 'change' | 'scroll') => {
+    const element = scroller.current;
+    if (element)
+      follower.measured({ distance: element.scrollHeight - element.scrollTop - element.clientHeight, top: element.scrollTop }, after);
+  };
+
+  // A reader following the end stays there when the frame changes height (the connection banner coming or
+  // going) and when rows do, and is left where they are while scrolling.
   useEffect(() => {
     const element = scroller.current;
-    if (!element) return;
-    return keepEndOnResize(element, (heightBefore) => before.current.height - before.current.top - heightBefore < AT_END_PX);
-  }, []);
+    const rows = rowsBox.current;
+    if (!element || !rows) return;
+    const following = () => follower.following && !follower.readerActive;
+    const stopWatching = watchReaderInput(element, follower);
+    const stopFrame = keepEndOnResize(element, following, () => measure('change'));
+    const content =
+      typeof ResizeObserver === 'undefined'
+        ? null
+        : new ResizeObserver(() => {
+            if (following()) element.scrollTop = element.scrollHeight;
+            measure('change');
+          });
+    content?.observe(rows);
+    return () => {
+      stopWatching();
+      stopFrame();
+      content?.disconnect();
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- measure reads the follower given here
+  }, [follower]);
 
   const loadOlder = () => {
     if (conversationId && hasMore && !loading) void loadOlderMessages(conversationId);
@@ -109,6 +153,7 @@ export function ConversationMessages({ conversationId, summary, title, person, u
     const element = scroller.current;
     if (!element) return;
     before.current = { ...before.current, height: element.scrollHeight, top: element.scrollTop };
+    measure('scroll');
     if (element.scrollTop < PAGE_BACK_PX) loadOlder();
   };
 
@@ -143,9 +188,11 @@ export function ConversationMessages({ conversationId, summary, title, person, u
         ) : (
           <Introduction summary={summary} title={title} person={person} />
         )}
-        {messages.map((message) => (
-          <ConversationMessageRow key={message.id} message={message} own={message.authorId === userId} onJoinInvite={onJoinInvite} />
-        ))}
+        <div ref={rowsBox} className="conversation-rows">
+          {messages.map((message) => (
+            <ConversationMessageRow key={message.id} message={message} own={message.authorId === userId} onJoinInvite={onJoinInvite} />
+          ))}
+        </div>
       </div>
       {conversationId ? <TypingLine scopeId={conversationId} /> : <div className="typing-line" />}
     </div>

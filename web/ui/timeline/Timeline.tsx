@@ -13,10 +13,12 @@ import { createReadMarker } from '../../core/readState/readMarker';
 import { useReadStateStore } from '../../core/readState/readStateStore';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
-import { createEndFollower } from './endFollower';
+import { createEndFollower, type EndFollower } from './endFollower';
 import { placeAtEnd } from './endPlacement';
 import { keepEndOnResize } from './endOnResize';
 import { createGlide, type Glide } from './glide';
+import { gateListMoves } from './listMoveGate';
+import { watchReaderInput } from './readerInput';
 import { initialPosition, nextPosition, type ListPosition } from './listPosition';
 import { MessageRow } from './MessageRow';
 import { countNewBelow } from './newBelow';
@@ -190,19 +192,6 @@ export function Timeline({
   const returnTo = useRef<string | null>(leftPlace(channelId));
   // Whether the reader has moved the list since it was drawn (wheel, touch, keys, a press on it).
   const readerMoved = useRef(false);
-  useEffect(() => {
-    if (!settled) return;
-    const target = returnTo.current;
-    returnTo.current = null;
-    // The rows above it are measured by now: the message is brought back to the top once more, unless the
-    // reader already moved on from there.
-    const index = target
-      ? (useChannelMessageStore.getState().messages.get(channelId) ?? NO_MESSAGES).findIndex((message) => message.id === target)
-      : -1;
-    if (index >= 0 && !readerMoved.current && !useChannelMessageStore.getState().highlightedMessageId) {
-      virtuoso.current?.scrollToIndex({ index, align: 'start', behavior: 'auto' });
-    }
-  }, [settled, channelId]);
 
   // Where a freshly drawn list starts: at a highlighted message, where the channel was left, or at the end.
   const highlightIndex = highlightedId ? ids.indexOf(highlightedId) : -1;
@@ -213,6 +202,42 @@ export function Timeline({
       : leftIndex >= 0
         ? { index: leftIndex, align: 'start' as const }
         : { index: 'LAST' as const, align: 'end' as const };
+
+  // Whether the reader follows the end, told from the reader's own input (see endFollower). One per channel
+  // shown; each list drawn afresh starts it following when it opens at its end.
+  const follower = useMemo(
+    () =>
+      createEndFollower({
+        atEndPx: AT_END_PX,
+        scrollToEnd: () => virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' }),
+        busy: () => {
+          const state = useChannelMessageStore.getState();
+          return state.highlightedMessageId !== null || state.pendingJumpTarget !== null || state.jumpLoading;
+        },
+      }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new follower for each channel
+    [channelId],
+  );
+  useEffect(() => () => follower.dispose(), [follower]);
+  const followerNow = useRef<EndFollower>(follower);
+  followerNow.current = follower;
+  const startsAtEnd = useRef(true);
+  startsAtEnd.current = start.index === 'LAST';
+
+  useEffect(() => {
+    if (!settled) return;
+    const target = returnTo.current;
+    returnTo.current = null;
+    // The rows above it are measured by now: the message is brought back to the top once more, unless the
+    // reader already moved on from there.
+    const index = target
+      ? (useChannelMessageStore.getState().messages.get(channelId) ?? NO_MESSAGES).findIndex((message) => message.id === target)
+      : -1;
+    if (index >= 0 && !readerMoved.current && !useChannelMessageStore.getState().highlightedMessageId) {
+      follower.requested();
+      virtuoso.current?.scrollToIndex({ index, align: 'start', behavior: 'auto' });
+    }
+  }, [settled, channelId, follower]);
   // A list opening at its end is shown once it is placed there (see endPlacement). Nothing is reported and no
   // older page is asked for before then.
   const listKey = `${channelId}:${position.generation}:${messages.length > 0}`;
@@ -228,7 +253,8 @@ export function Timeline({
   useLayoutEffect(
     () => () => {
       const element = scroller.current;
-      rememberLeftPlace(channelId, element && distance.current >= AT_END_PX ? topmostRow(element) : null);
+      const away = !followerNow.current.following && distance.current >= AT_END_PX;
+      rememberLeftPlace(channelId, element && away ? topmostRow(element) : null);
     },
     [channelId],
   );
@@ -238,27 +264,12 @@ export function Timeline({
   // The count goes straight to the bar, which alone draws again when it changes.
   const showNewBelow = useRef<(count: number) => void>(() => {});
   const toNewest = useCallback(() => {
+    follower.requested('end');
     virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' });
-  }, []);
+  }, [follower]);
 
   // Read marks and the viewport state of the read-state store.
   const readMarker = useMemo(() => createReadMarker(channelId), [channelId]);
-  // A reader following the end is brought back to it when a change (a catch-up) left the list short of it.
-  // One per channel shown: a channel opens at its end.
-  const follower = useMemo(
-    () =>
-      createEndFollower({
-        atEndPx: AT_END_PX,
-        scrollToEnd: () => virtuoso.current?.scrollToIndex({ index: 'LAST', align: 'end', behavior: 'auto' }),
-        busy: () => {
-          const state = useChannelMessageStore.getState();
-          return state.highlightedMessageId !== null || state.pendingJumpTarget !== null || state.jumpLoading;
-        },
-      }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new follower for each channel
-    [channelId],
-  );
-  useEffect(() => () => follower.dispose(), [follower]);
   /**
    * Writes whether the end is in view and reports the newest message to the read marks; gives the distance.
    * Runs after the rows are drawn (and on scrolling), the moment for the history's bound.
@@ -270,11 +281,12 @@ export function Timeline({
       const list = state.messages.get(channelId) ?? NO_MESSAGES;
       const element = scroller.current;
       if (element) distance.current = distanceToEnd(element);
+      if (list.length > 0 && element) follower.measured({ distance: distance.current, top: element.scrollTop }, after);
+      // A reader following the end counts as there while the list's own changes have left the view short of it
+      // for a moment (the follower brings it back): no new-messages bar, no unread count for what comes meanwhile.
       let atEnd: boolean;
       if (list.length === 0) atEnd = !state.loading.get(channelId);
-      else atEnd = !!element && distance.current < AT_END_PX;
-      if (list.length > 0 && element)
-        follower.measured({ distance: distance.current, top: element.scrollTop, height: element.scrollHeight }, after);
+      else atEnd = !!element && (distance.current < AT_END_PX || follower.following);
       useReadStateStore.getState().setViewportState(channelId, atEnd);
       const newest = list[list.length - 1];
       if (atEnd) seenAtEnd.current = newest?.id ?? null;
@@ -362,34 +374,49 @@ export function Timeline({
   }, [report, settled, loadOlder]);
   useEffect(() => () => cancelAnimationFrame(scrollFrame.current), []);
 
+  // The list's moves to a target pass through the gate: carried out only when asked for after the reader's
+  // last input, or to keep a following reader at the end. A new list places itself (at its end, a message, or
+  // where it was left).
+  const ungate = useRef(() => {});
   const setScroller = useCallback((element: HTMLElement | Window | null) => {
-    scroller.current = element instanceof HTMLElement ? element : null;
+    const next = element instanceof HTMLElement ? element : null;
+    if (next === scroller.current) return;
+    ungate.current();
+    ungate.current = () => {};
+    scroller.current = next;
+    if (!next) return;
+    followerNow.current.placed(startsAtEnd.current);
+    ungate.current = gateListMoves(next, () => followerNow.current.mayMoveView);
   }, []);
 
   useEffect(() => {
     const element = scroller.current;
     if (!element) return;
     element.addEventListener('scroll', onScroll, { passive: true });
-    const inputs = ['wheel', 'touchstart', 'keydown', 'pointerdown'] as const;
-    const moved = () => {
-      readerMoved.current = true;
-      follower.moved();
-    };
-    for (const input of inputs) element.addEventListener(input, moved, { passive: true });
+    const stopWatching = watchReaderInput(element, {
+      input: (direction) => {
+        readerMoved.current = true;
+        follower.input(direction);
+      },
+      hold: (held) => {
+        if (held) readerMoved.current = true;
+        follower.hold(held);
+      },
+    });
     return () => {
       element.removeEventListener('scroll', onScroll);
-      for (const input of inputs) element.removeEventListener(input, moved);
+      stopWatching();
     };
   }, [onScroll, follower, position.generation]);
 
-  // A reader at the end stays there when the frame changes height (the connection banner coming or going).
+  // A reader following the end stays there when the frame changes height (the connection banner coming or going).
   useEffect(() => {
     const element = scroller.current;
     if (!element) return;
     const state = useChannelMessageStore.getState;
-    const wasAtEnd = () => distance.current < AT_END_PX && !state().highlightedMessageId && !state().pendingJumpTarget;
-    return keepEndOnResize(element, wasAtEnd, () => (distance.current = distanceToEnd(element)));
-  }, [position.generation]);
+    const following = () => follower.following && !follower.readerActive && !state().highlightedMessageId && !state().pendingJumpTarget;
+    return keepEndOnResize(element, following, () => (distance.current = distanceToEnd(element)));
+  }, [position.generation, follower]);
 
   // Highlight: the row is brought to the middle, the jump is over, and the mark goes 2.6 s after the row came
   // on screen. While the mark lasts, a change of the list (the rest of the channel merged in after a jump, a remount) brings the
@@ -408,11 +435,12 @@ export function Timeline({
     // At once, not smoothly: a smooth scroll over rows not yet measured stops short of the row.
     const frame = requestAnimationFrame(() => {
       scrolledTo.current = done;
+      follower.requested();
       virtuoso.current?.scrollToIndex({ index: highlightIndex, align: 'center', behavior: 'auto' });
       useChannelMessageStore.getState().setJumpLoading(false);
     });
     return () => cancelAnimationFrame(frame);
-  }, [highlightedId, highlightIndex, listShape]);
+  }, [highlightedId, highlightIndex, listShape, follower]);
 
   // The mark's time counts from the first frame in which the row is on screen, not from the jump: loading the
   // window, drawing and placing the rows may take a while on a busy machine, and a mark that ran out before the
@@ -440,9 +468,9 @@ export function Timeline({
     };
   }, [highlightedId]);
 
-  // New messages are followed only while the end is (nearly) in view and nothing is highlighted: one new
-  // message smoothly, many at once (a catch-up after a reconnect) at once, as a smooth scroll over rows not
-  // yet measured stops short of the end.
+  // New messages are followed only while the reader follows the end and nothing is highlighted: one new
+  // message smoothly, many at once (a catch-up after a reconnect) at once, as a smooth scroll over rows not yet
+  // measured stops short of the end.
   const rowCounts = useRef({ now: 0, before: 0 });
   if (rowCounts.current.now !== rows.length) rowCounts.current = { now: rows.length, before: rowCounts.current.now };
   // The smooth follow of one message is drawn as a glide (see glide.ts): the list itself moves at once.
@@ -459,10 +487,15 @@ export function Timeline({
   }, [position.generation]);
   const followOutput = useCallback(() => {
     if (useChannelMessageStore.getState().highlightedMessageId) return false;
-    if (distance.current >= AT_END_PX) return false;
+    // Read where the list stands now: a reader's scroll up may not have been measured yet (scrolls are measured
+    // once a frame), and a message arriving in between would pull the reader back down.
+    const element = scroller.current;
+    if (element) follower.measured({ distance: distanceToEnd(element), top: element.scrollTop }, 'change');
+    if (!follower.following) return false;
+    follower.requested('end');
     if (rowCounts.current.now - rowCounts.current.before > 1) return 'auto' as const;
     return glide.current?.start() ? ('auto' as const) : ('smooth' as const);
-  }, []);
+  }, [follower]);
 
   const jumpTo = useCallback(
     (messageId: string) => useChannelMessageStore.getState().queueJumpTarget({ serverId, channelId, messageId, source: 'reply' }),
