@@ -1,13 +1,13 @@
 // The member menu: the actions the user may take on a member (roles, invite, message, block, local audio,
 // time-out, server mute, voice move, ban, kick), at the pointer, kept inside the window. It follows the
 // member's record while open and closes when the member leaves the list.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
-import { useShallow } from 'zustand/react/shallow';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useMemberCardsStore, type MemberMenuRequest, type ModerationKind } from '../../core/members/memberCards';
 import { memberName } from '../../core/servers/memberGroups';
-import { assignableRoles } from '../../core/servers/permissions';
-import type { Member } from '../../core/servers/records';
+import { serverMembers } from '../../core/servers/memberLookup';
+import { assignableRoles, hierarchyOf } from '../../core/servers/permissions';
+import type { Member, Role } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { useSocialStore } from '../../core/social/socialStore';
@@ -27,7 +27,7 @@ import {
   toggleMemberRole,
   toggleServerMute,
 } from './memberActions';
-import { findMember, inviteTargets, memberRights, serverHierarchy, type MemberRights } from './memberRights';
+import { findMember, inviteTargets, memberRights, type MemberRights } from './memberRights';
 import { MENU_SIZE, placeMemberMenu } from './placement';
 import { isTimedOut } from './timeout';
 import '../../widgets/widgets.css';
@@ -285,8 +285,11 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   );
 }
 
-// The submenus follow the store while they are shown, each reading only the records it draws: the roles the
-// user may give in this server, the servers the person may be invited to.
+// The submenus follow the store while they are shown, each reading only the lists it draws from: the server's
+// roles and members (the roles the user may give), the server list and the loaded member lists (the servers
+// the person may be invited to).
+
+const NO_ROLES: Role[] = [];
 
 function RoleEntries(props: {
   serverId: string;
@@ -297,7 +300,10 @@ function RoleEntries(props: {
 }) {
   const { serverId, userId, member, savingRole, onToggle } = props;
   const { t } = useI18n();
-  const roles = useServerStore(useShallow((state) => assignableRoles(serverHierarchy(state, serverId, userId))));
+  const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId) ?? null);
+  const allRoles = useServerStore((state) => state.roles[serverId] ?? NO_ROLES);
+  const members = useServerStore((state) => serverMembers(state, serverId));
+  const roles = useMemo(() => assignableRoles(hierarchyOf(server, allRoles, members, userId)), [server, allRoles, members, userId]);
   return roles.map((role) => {
     const has = member.roleIds.includes(role.id);
     return (
@@ -322,7 +328,9 @@ function InviteEntries(props: {
 }) {
   const { userId, targetUserId, inviting, onInvite } = props;
   const { t } = useI18n();
-  const targets = useServerStore(useShallow((state) => inviteTargets(state, userId, targetUserId)));
+  const servers = useServerStore((state) => state.servers);
+  const members = useServerStore((state) => state.members);
+  const targets = useMemo(() => inviteTargets({ servers, members }, userId, targetUserId), [servers, members, userId, targetUserId]);
   return targets.map((server) => (
     <MenuItem key={server.id} disabled={inviting !== null} onSelect={() => onInvite(server.id)}>
       <span>{server.name}</span>
