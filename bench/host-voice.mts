@@ -251,7 +251,10 @@ try {
       const ticks = cpuTicks(pid);
       await voice('prepare');
       await sleep(3000);
-      warmup = `${(cpuTicks(pid) - ticks) * 10} ms of CPU, PSS ${idle.toFixed(0)} → ${pssMb(pid).toFixed(0)} MB`;
+      const split = pssSplit(pid);
+      warmup =
+        `${(cpuTicks(pid) - ticks) * 10} ms of CPU, PSS ${idle.toFixed(0)} → ${pssMb(pid).toFixed(0)} MB ` +
+        `(mapped files ${idleSplit.files.toFixed(0)} → ${split.files.toFixed(0)}, the rest ${idleSplit.anonymous.toFixed(0)} → ${split.anonymous.toFixed(0)})`;
     }
     const afterLeaves: number[] = [];
     const threadsAfterLeaves: number[] = [];

@@ -892,7 +892,7 @@ export const voiceEngineOperations: VoiceEngine<VoiceRoom> = {
   syncScreenShares,
 };
 
-/** A voice channel is on screen: the media backend may get ready for a join (VoiceMedia.prepare). */
+/** A join may follow (a voice channel pointed at or focused): the media backend may get ready (VoiceMedia.prepare). */
 export function prepareVoice(): void {
   state.media?.prepare?.();
 }

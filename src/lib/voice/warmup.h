@@ -1,7 +1,8 @@
 #pragma once
 // The media framework's first use (plugin registry, webrtcbin, libnice, Opus, PulseAudio) costs about half a
-// second. Warmup does that work once, on a thread of its own, when the page says a call may come; a join waits
-// for it without blocking the thread it was asked on, and a join that comes first starts it itself.
+// second. Warmup does that work once, on a thread of its own, when the page says a call may come (a voice
+// channel pointed at); a join waits for it without blocking the thread it was asked on, and a join that comes
+// first starts it itself.
 //
 // start() and when_ready() belong to one thread (the owner: the host's main thread); `post` runs a task on
 // that thread, and is how the worker hands the result back.

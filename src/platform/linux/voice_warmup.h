@@ -11,6 +11,6 @@ class Bridge;
 namespace vesmaro::platform {
 // The process's one warm-up; main thread only.
 voice::Warmup& media_warmup();
-// "voice|prepare {}" -> null at once: the page shows a voice channel, so a join may follow.
+// "voice|prepare {}" -> null at once: the user points at or focuses a voice channel, so a join may follow.
 void register_voice_warmup(bridge::Bridge& bridge);
 }  // namespace vesmaro::platform

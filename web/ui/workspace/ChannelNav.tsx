@@ -1,4 +1,4 @@
-import { useEffect, useId, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useId, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useNotificationStore } from '../../core/notifications/notificationStore';
 import { useReadStateStore } from '../../core/readState/readStateStore';
@@ -301,10 +301,10 @@ function VoiceChannelItem({ serverId, channelId, selected, topIndex, reordering,
   const connected = useVoiceStore((state) => state.activeChannelId === channelId);
   const dropTarget = useVoiceMoveStore((state) => state.drag?.targetChannelId === channelId);
   const className = [connected ? 'is-connected' : '', dropTarget ? 'is-voice-drop-active' : ''].filter(Boolean).join(' ');
-  // A voice channel in sight: a join may follow, so the media backend gets ready in the background.
-  useEffect(prepareVoice, []);
+  // Pointing at a voice channel or focusing it: a join may follow, so the media backend gets ready in the background
+  // (a few hundred ms of work and about 10 MB, paid only by those who come near a call).
   return (
-    <li data-top-index={topIndex}>
+    <li data-top-index={topIndex} onPointerEnter={prepareVoice} onFocus={prepareVoice}>
       {button({
         className,
         badges: (

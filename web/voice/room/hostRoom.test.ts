@@ -338,7 +338,7 @@ describe('the desktop host room', () => {
     expect(voiceCalls().at(-1)).toEqual(['set_output_device', { deviceId: 'speakers' }]);
   });
 
-  it('asks the host to get ready once, however many voice channels come into sight', async () => {
+  it('asks the host to get ready once, however often voice channels are pointed at', async () => {
     bridge.handle('plugin:voice|prepare', () => null);
     for (let i = 0; i < 3; i++) hostMedia.prepare?.();
     await settle();

@@ -256,7 +256,7 @@ export interface VoiceMedia {
    */
   load?(): Promise<void>;
   /**
-   * The page shows a voice channel, so a join may follow: the backend may get ready for it in the background
+   * The user points at or focuses a voice channel, so a join may follow: the backend may get ready for it in the background
    * (the desktop host loads its media framework). Cheap to call again; absent: nothing to get ready.
    */
   prepare?(): void;
