@@ -13,7 +13,21 @@
 //   --verbose    every request, long main-thread stretch and frame of each start
 //   --perf FILE  samples the whole machine with perf during the last desktop start
 //   --css RULES  adds style rules to the page (to try what a style costs)
-// (the desktop engine needs build/vesmaro: scripts/build.sh)
+//   --service-port, --site-port, --display as in bench/launch.mts
+// (the desktop engine needs build/vesmaro: scripts/build.sh; VESMARO_BUILD_DIR picks another build)
+//
+// Figures (15-core machine shared with other builds, load 6-12; medians of 5, before and after run in turns):
+//   desktop, start -> newest visible:   952-1093 ms before (4 rounds), 580-725 ms after (5 rounds); goal <= 700
+//   desktop phases, before -> after:    messages in hand 556 -> 432, channel view 762 -> 593, visible 956 -> 681
+//   Chromium, navigation -> visible:    352 ms before, 306-332 ms after
+//   desktop, process -> navigation:     250-300 ms either way: dynamic linking 55-65, gtk_init about 50, the web
+//                                       context 30, window and load 8, the web process until it navigates ~100
+// Levers, in the order found: the interface font stack (WebKitGTK asked fontconfig about five missing families
+// for every size and weight: about 100 ms of the web process's first second under perf), the boot's requests
+// sent at start-up and the first server's structure and first channel's messages as soon as each is known
+// (messages in hand about 75 ms earlier), no layouts forced in the workspace's first commit (page measure,
+// member list), the virtual list's sizes used in the frame they are measured, a catch-up that finds nothing new
+// leaving the list as it was, the first view's formatters made while the page waits.
 import { spawn } from 'node:child_process';
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -299,8 +313,15 @@ if (engines.includes('desktop')) {
         ? spawn('perf', ['record', '-q', '-a', '-g', '-F', '2000', '-o', perfFile, '--', 'sleep', '4'], { stdio: 'inherit' })
         : null;
     if (recording) await sleep(300);
-    app = await DesktopApp.launch({ serviceOrigin: service.origin, dataDir, env, waitForPage: false });
-    const report = await collect(() => app.execute(COLLECT));
+    let report: ProbeReport;
+    try {
+      app = await DesktopApp.launch({ serviceOrigin: service.origin, dataDir, env, waitForPage: false });
+      report = await collect(() => app.execute(COLLECT));
+    } catch (error) {
+      // A start that never got there (a loaded machine can stall the driver) is told and left out.
+      console.log(`desktop run ${run} failed: ${(error as Error).message.split('\n')[0]}`);
+      continue;
+    }
     if (recording) {
       await new Promise((resolve) => recording.on('exit', resolve));
       console.log(`perf samples in ${perfFile}: the app is process ${app.appPid()}, its processes ${processTree(app.appPid()!).join(',')}`);
@@ -313,18 +334,6 @@ if (engines.includes('desktop')) {
       `desktop run ${run}${run === 1 ? ' (warm-up, left out)' : ''}: newest visible ${result.figures['newest-visible'].toFixed(0)} ms`,
     );
     if (options.verbose) console.log(result.requests.join('\n'));
-    if (process.env.VESMARO_TMP_TRACE)
-      console.log(
-        app
-          .driverLog()
-          .split('\n')
-          .filter((l) => l.includes('[trace]'))
-          .map((l) => {
-            const [, w, t] = /\[trace\] (\S+) ([\d.]+)/.exec(l)!;
-            return `${w} ${(Number(t) - start).toFixed(1)}`;
-          })
-          .join('\n'),
-      );
   }
   await app.close();
   stopBenchDisplay();

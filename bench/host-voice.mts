@@ -24,6 +24,7 @@ import { buildVoiceRoomPage } from '../tests/e2e/support/voiceRoomPage.ts';
 import { launchDesktopApp, stopDisplay } from '../tests/e2e/desktop/launch.ts';
 import { startPulseAudio } from '../tests/e2e/desktop/pulseAudio.ts';
 import { lounge, speechWav } from '../tests/e2e/desktop/hostVoiceRig.ts';
+import { cpuTicks } from './processes.mts';
 
 const option = (name: string, fallback: number) => {
   const at = process.argv.indexOf(name);
@@ -33,11 +34,6 @@ const joins = option('--joins', 20);
 const soakMinutes = option('--soak', 0);
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-function cpuTicks(pid: number): number {
-  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  return Number(fields[11]) + Number(fields[12]);
-}
 
 /** CPU ticks of each thread of a process, by thread name. */
 function threadTicks(pid: number): Map<string, number> {

@@ -130,7 +130,12 @@ export async function openApp(engine: EngineName, options: OpenOptions): Promise
     return app;
   }
   await benchDisplay();
-  const driver = await launchDesktopDriver({ serviceOrigin: options.service.origin, ...size });
+  // On a loaded machine the driver's session now and then gets no answer within its time: one more try.
+  const launch = () => launchDesktopDriver({ serviceOrigin: options.service.origin, ...size });
+  const driver = await launch().catch((error: Error) => {
+    console.error(`[desktop] ${error.message.split('\n')[0]}; trying once more`);
+    return launch();
+  });
   return {
     engine,
     driver,

@@ -23,3 +23,9 @@ export function processTree(root: number): number[] {
   for (let i = 0; i < out.length; i++) for (const [pid, parent] of parents) if (parent === out[i]) out.push(pid);
   return out;
 }
+
+/** CPU time (user + system) a process has used so far, in clock ticks (1/100 s). */
+export function cpuTicks(pid: number): number {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+}

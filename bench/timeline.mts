@@ -205,8 +205,9 @@ for (const size of sizes) {
   const bySize = new Map<EngineName, ScaleFigures>();
   scale.set(String(size), bySize);
   for (const engine of engineNames) {
-    const viewer = await open(engine);
+    let viewer: BenchApp | undefined;
     try {
+      viewer = await open(engine);
       await openChannel(viewer, seeded.name, seeded.general, 'general');
       const loadSeconds = await loadEverything(viewer);
       const rows = await viewer.driver.evaluate<number>("return document.querySelectorAll('.message-row').length");
@@ -236,7 +237,7 @@ for (const size of sizes) {
     } catch (error) {
       console.error(`[${engine}] ${size} messages failed: ${(error as Error).message.slice(0, 500)}`);
     } finally {
-      await viewer.close();
+      await viewer?.close();
     }
   }
 }
@@ -250,10 +251,12 @@ if (sends > 0) {
   await openChannel(sender, seeded.name, seeded.general, 'general');
   const page: Page = sender.page!;
   for (const engine of engineNames) {
-    const receiver = await open(engine, 'ayla');
+    let receiver: BenchApp | undefined;
     try {
-      await openChannel(receiver, seeded.name, seeded.general, 'general');
-      await receiver.driver.evaluate(`
+      receiver = await open(engine, 'ayla');
+      const app = receiver;
+      await openChannel(app, seeded.name, seeded.general, 'general');
+      await app.driver.evaluate(`
         const onScreen = ${ON_SCREEN};
         const seen = {};
         window.__seen = seen;
@@ -278,8 +281,7 @@ if (sends > 0) {
         });
         const seenAt = await poll(
           `${text} on ${engine}'s screen`,
-          () =>
-            receiver.driver.evaluate<number | null>(`return window.__seen[${JSON.stringify(text)}] ?? null`).then((v) => v ?? undefined),
+          () => app.driver.evaluate<number | null>(`return window.__seen[${JSON.stringify(text)}] ?? null`).then((v) => v ?? undefined),
           20_000,
         );
         latencies.push(seenAt - sentAt);
@@ -292,7 +294,7 @@ if (sends > 0) {
     } catch (error) {
       console.error(`[${engine}] send to seen failed: ${(error as Error).message.slice(0, 500)}`);
     } finally {
-      await receiver.close();
+      await receiver?.close();
     }
   }
   await sender.close();

@@ -14,6 +14,8 @@ APT_PACKAGES=(
   # The host's room engine: webrtcbin, libnice, Opus, PulseAudio; its signal schema compiled by protoc; RNNoise
   # translated from the page's WebAssembly module by wasm2c.
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice gstreamer1.0-tools
+  # Screen sharing: ximagesrc (plugins-good) on X11, pipewiresrc behind the ScreenCast portal on Wayland.
+  gstreamer1.0-pipewire
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libnice-dev libsoup-3.0-dev
   libprotobuf-dev protobuf-compiler wabt
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin

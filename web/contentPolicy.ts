@@ -20,6 +20,8 @@ function parseOrigin(text: string | undefined): Origin | null {
     return null;
   }
   if ((url.protocol !== 'http:' && url.protocol !== 'https:') || !url.hostname || /[\s;,']/.test(url.host)) return null;
+  // An origin carries no user name or password; an address that does is not taken as the service's.
+  if (url.username || url.password) return null;
   return { scheme: url.protocol.slice(0, -1), host: url.hostname.toLowerCase(), port: url.port };
 }
 
@@ -36,7 +38,10 @@ function originSources(o: Origin, scheme: string): string {
   return isIpLiteral(o.host) ? own : `${own} ${scheme}://*.${o.host}${port}`;
 }
 
-/** On a loopback service (development), its media stand-in and storage answer on other loopback ports. */
+/**
+ * On a loopback service (development), its media stand-in and storage answer on other loopback ports: the
+ * allowances of the desktop host's development policy (web/contentPolicy.test.ts compares the two).
+ */
 const LOOPBACK_MEDIA = 'http://localhost:* https://localhost:* http://127.0.0.1:* https://127.0.0.1:*';
 const LOOPBACK_CONNECT = `${LOOPBACK_MEDIA} ws://localhost:* wss://localhost:* ws://127.0.0.1:* wss://127.0.0.1:*`;
 
@@ -57,7 +62,7 @@ export function browserContentPolicy(serviceOrigin: string | undefined): string 
     "frame-ancestors 'none'",
     `img-src ${media}`,
     `media-src ${media}`,
-    `font-src ${join("'self' data:", service)}`,
+    `font-src ${join("'self' data:", service, loopback ? LOOPBACK_MEDIA : '')}`,
     "style-src 'self' 'unsafe-inline'",
     "script-src 'self' 'wasm-unsafe-eval'",
     "worker-src 'self' blob:",

@@ -41,8 +41,10 @@ export function surfaceLabel(displaySurface: string | null | undefined): string 
   return t(SURFACES[displaySurface ?? ''] ?? 'voice.screenShare.surface.default');
 }
 
-/** Whether this platform can capture displays at all. */
-export const canCaptureDisplay = () => typeof navigator !== 'undefined' && typeof navigator.mediaDevices?.getDisplayMedia === 'function';
+/** Whether this platform can capture displays at all: the media backend says, else the page's display capture. */
+export const canCaptureDisplay = () =>
+  voiceEngineState.media?.canCaptureDisplay?.() ??
+  (typeof navigator !== 'undefined' && typeof navigator.mediaDevices?.getDisplayMedia === 'function');
 
 function shareOf(participant: RoomParticipant, localIdentity: string): VoiceScreenShare | null {
   const video = participant.getTrackPublication('screen_share');

@@ -2,7 +2,7 @@ import type { Service } from '../core/service.ts';
 import { badRequest, conflict, notFound } from '../core/errors.ts';
 import type { Attachment, LinkPreview, Message, StoredReaction } from '../core/state.ts';
 import { abs, messageView, reactionView } from './views.ts';
-import { objectBody, optionalString, type Body } from './validate.ts';
+import { intQuery, objectBody, optionalString, type Body } from './validate.ts';
 import { takeUpload } from './uploads.ts';
 import { fixturePreview } from './linkPreviews.ts';
 
@@ -13,7 +13,10 @@ function visibleTimeline(svc: Service, scopeId: string): Message[] {
   return (svc.state.timelines[scopeId] ?? []).map((id) => svc.state.messages[id]).filter((m) => m && !m.isDeleted);
 }
 
-export function timelinePage(svc: Service, scopeId: string, viewerId: string, before: string | null, limit: number) {
+/** A page of a channel's or conversation's history, newest last: `before` (a message id) and `limit` (1 to 100, 50) from the query. */
+export function timelinePage(svc: Service, scopeId: string, viewerId: string, query: URLSearchParams) {
+  const before = query.get('before') || null;
+  const limit = intQuery(query, 'limit', 50, 1, 100);
   const list = visibleTimeline(svc, scopeId);
   let end = list.length;
   if (before) {
@@ -38,7 +41,10 @@ export function timelinePage(svc: Service, scopeId: string, viewerId: string, be
   };
 }
 
-export function contextWindow(svc: Service, scopeId: string, messageId: string, viewerId: string, before: number, after: number) {
+/** The messages around one: `before` and `after` (0 to 100, 25 each) from the query. */
+export function contextWindow(svc: Service, scopeId: string, messageId: string, viewerId: string, query: URLSearchParams) {
+  const before = intQuery(query, 'before', 25, 0, 100);
+  const after = intQuery(query, 'after', 25, 0, 100);
   const list = visibleTimeline(svc, scopeId);
   const i = list.findIndex((m) => m.id === messageId);
   if (i < 0) throw notFound('messages.message_not_found', 'Message not found.');

@@ -35,7 +35,7 @@ const BASE = '/api/channels/:channelId';
 
 function getMessages({ svc, userId, params, query }: RequestContext) {
   const channel = requireTextChannel(svc, params.channelId, userId, 'ReadMessageHistory');
-  return timelinePage(svc, channel.id, userId, query.get('before') || null, intQuery(query, 'limit', 50, 1, 100));
+  return timelinePage(svc, channel.id, userId, query);
 }
 
 function searchMessages({ svc, userId, params, query }: RequestContext) {
@@ -77,14 +77,7 @@ function searchMessages({ svc, userId, params, query }: RequestContext) {
 
 function getMessageContext({ svc, userId, params, query }: RequestContext) {
   const channel = requireTextChannel(svc, params.channelId, userId, 'ReadMessageHistory');
-  return contextWindow(
-    svc,
-    channel.id,
-    params.messageId,
-    userId,
-    intQuery(query, 'before', 25, 0, 100),
-    intQuery(query, 'after', 25, 0, 100),
-  );
+  return contextWindow(svc, channel.id, params.messageId, userId, query);
 }
 
 function sendMessage({ svc, userId, params, body }: RequestContext) {

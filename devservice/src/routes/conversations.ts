@@ -2,7 +2,7 @@ import type { RequestContext, RouteEntry } from '../core/http.ts';
 import type { Service } from '../core/service.ts';
 import { badRequest, forbidden, notFound } from '../core/errors.ts';
 import type { Conversation } from '../core/state.ts';
-import { intQuery, objectBody, optionalString, stringList } from '../domain/validate.ts';
+import { objectBody, optionalString, stringList } from '../domain/validate.ts';
 import { conversationTitle, conversationView, messageView, reactionsView } from '../domain/views.ts';
 import { operationForbidden, requireConversation, requireMessage } from '../domain/access.ts';
 import {
@@ -140,23 +140,10 @@ function updateConversation({ svc, userId, params, body }: RequestContext) {
 }
 
 const getMessages = ({ svc, userId, params, query }: RequestContext) =>
-  timelinePage(
-    svc,
-    conversationOf(svc, params.conversationId, userId).id,
-    userId,
-    query.get('before') || null,
-    intQuery(query, 'limit', 50, 1, 100),
-  );
+  timelinePage(svc, conversationOf(svc, params.conversationId, userId).id, userId, query);
 
 const getMessageContext = ({ svc, userId, params, query }: RequestContext) =>
-  contextWindow(
-    svc,
-    conversationOf(svc, params.conversationId, userId).id,
-    params.messageId,
-    userId,
-    intQuery(query, 'before', 25, 0, 100),
-    intQuery(query, 'after', 25, 0, 100),
-  );
+  contextWindow(svc, conversationOf(svc, params.conversationId, userId).id, params.messageId, userId, query);
 
 function sendMessage({ svc, userId, params, body }: RequestContext) {
   const c = conversationOf(svc, params.conversationId, userId);

@@ -32,8 +32,10 @@
 #include "lib/voice/denoiser.h"
 #include "lib/voice/microphone_gate.h"
 #include "lib/voice/room_model.h"
+#include "lib/voice/screen_share.h"
 #include "lib/voice/sdp.h"
 #include "platform/linux/host.h"
+#include "platform/linux/screen_capture.h"
 #include "platform/linux/voice_meter.h"
 
 namespace vesmaro::platform {
@@ -108,7 +110,7 @@ Json list_devices() {
       // A sink's monitor is offered as a source too; it is what plays, not a microphone.
       const char* device_class = props ? gst_structure_get_string(props, "device.class") : nullptr;
       bool monitor_source = device_class && std::string(device_class) == "monitor";
-      if (!name.empty() && !monitor_source) {
+      if (!name.empty() && !monitor_source && !is_screen_share_sink(name)) {
         gchar* label = gst_device_get_display_name(device);
         lists[key].push_back({{"deviceId", name}, {"label", label ? label : name}});
         g_free(label);
@@ -346,6 +348,12 @@ class Session : public std::enable_shared_from_this<Session> {
       if (playback.identity == identity && playback.source == source) apply_volume_locked(sid);
   }
 
+  void start_screen_share(const voice::ScreenShareRequest& request, Reply reply) {
+    if (!model_.joined() || !pipeline_) return reply.reject(voice::kFailureScreenNotConnected);
+    screen_.start(pipeline_, publisher_, request, reply);
+  }
+  void stop_screen_share() { screen_.stop(); }
+
   void set_output_device(const std::optional<std::string>& device) {
     std::lock_guard lock(mutex_);
     output_device_ = device && device_exists("outputs", *device) ? *device : "";
@@ -455,6 +463,7 @@ class Session : public std::enable_shared_from_this<Session> {
         break;
       }
       case Action::Kind::TrackPublished:
+        if (screen_.track_published(action.cid, action.track_sid)) break;
         if (action.cid == kMicCid) {
           mic_sid_ = action.track_sid;
           if (publish_reply_) {
@@ -464,6 +473,7 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         break;
       case Action::Kind::TrackRefused:
+        if (screen_.track_refused(action.cid, action.text)) break;
         if (action.cid == kMicCid && publish_reply_) {
           warn("the media server refused the microphone: " + action.text);
           publish_reply_->reject(voice::kFailurePublishRefused);
@@ -569,6 +579,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void negotiate_publisher() {
     if (!publisher_) return;
     if (mic_pad_ && !mic_caps_) return;  // wait for the caps probe
+    if (!screen_.sections_ready()) return;
     if (offer_in_flight_) {
       offer_again_ = true;
       return;
@@ -621,6 +632,7 @@ class Session : public std::enable_shared_from_this<Session> {
         gst_object_unref(transceiver);
       }
     }
+    screen_.add_track_ids(track_ids);
     publisher_mids_.clear();
     for (const auto& section : voice::sdp_sections(sdp)) publisher_mids_.push_back(section.mid);
     trace("publisher offer " + voice::rewrite_publisher_offer(sdp, track_ids));
@@ -753,7 +765,8 @@ class Session : public std::enable_shared_from_this<Session> {
         playback.volume = gst_bin_get_by_name(GST_BIN(bin), "volume");
         playback.sink = gst_bin_get_by_name(GST_BIN(bin), "sink");
         g_object_set(playback.sink, "client-name", "Vesmaro", nullptr);
-        if (!self->output_device_.empty()) g_object_set(playback.sink, "device", self->output_device_.c_str(), nullptr);
+        std::string device = self->output_device_.empty() ? pinned_playback_output() : self->output_device_;
+        if (!device.empty()) g_object_set(playback.sink, "device", device.c_str(), nullptr);
         auto owner = self->owners_.find(track_sid);
         if (owner != self->owners_.end()) {
           playback.identity = owner->second.first;
@@ -814,7 +827,7 @@ class Session : public std::enable_shared_from_this<Session> {
           if (was_published) self->send(voice::mute_request(self->mic_sid_, true));
           self->post([](Session& s) { s.unpublish_microphone(); });
           if (was_published) self->bridge_.emit(voice::kVoiceEvent, {{"type", "microphoneLost"}});
-        } else {
+        } else if (!self->screen_.pipeline_error(GST_MESSAGE_SRC(message), text)) {
           warn("media pipeline: " + text);
         }
         break;
@@ -855,6 +868,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ping_) g_source_remove(ping_);
     if (bus_watch_) g_source_remove(bus_watch_);
     timeout_ = ping_ = bus_watch_ = 0;
+    screen_.close();
     if (pipeline_) {
       gst_element_set_state(pipeline_, GST_STATE_NULL);
       if (mic_pad_) gst_object_unref(mic_pad_);
@@ -939,6 +953,8 @@ class Session : public std::enable_shared_from_this<Session> {
   };
   std::shared_ptr<DenoiseWish> denoise_ = std::make_shared<DenoiseWish>();
   std::string mic_sid_;
+  ScreenShareSender screen_{{[this](const std::string& frame) { send(frame); }, [this] { negotiate_publisher(); },
+                             [this](Json event) { bridge_.emit(voice::kVoiceEvent, std::move(event)); }}};
 
   // Shared with the subscriber's streaming thread.
   std::mutex mutex_;
@@ -950,7 +966,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string output_device_;
 };
 
-class GstRoomEngine : public voice::RoomEngine {
+class GstRoomEngine : public voice::RoomEngine, public voice::ScreenShareEngine {
  public:
   explicit GstRoomEngine(bridge::Bridge& bridge) : bridge_(bridge) {}
 
@@ -1016,6 +1032,15 @@ class GstRoomEngine : public voice::RoomEngine {
     if (session_) session_->set_output_device(device);
   }
   Json devices() override { return list_devices(); }
+  Json screen_sources() override { return ScreenShareSender::sources(); }
+  void start_screen_share(const voice::ScreenShareRequest& request, Reply reply) override {
+    if (!session_) return reply.reject(voice::kFailureScreenNotConnected);
+    session_->start_screen_share(request, reply);
+  }
+  void stop_screen_share(Reply reply) override {
+    if (session_) session_->stop_screen_share();
+    reply.resolve(nullptr);
+  }
   void page_gone() override {
     gate_.reset();
     meter_wanted_.reset();
@@ -1086,6 +1111,7 @@ class GstRoomEngine : public voice::RoomEngine {
 void register_voice(Host& host) {
   static GstRoomEngine* engine = new GstRoomEngine(*host.bridge);
   voice::register_voice_commands(*host.bridge, *engine);
+  voice::register_screen_share_commands(*host.bridge, *engine);
   host.global_shortcut_tap = [](const std::string& shortcut, bool pressed) { engine->key(shortcut, pressed); };
 }
 

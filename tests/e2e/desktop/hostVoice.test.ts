@@ -384,13 +384,18 @@ describe("the desktop app in Deep Circuit's Lounge", () => {
       xdotool('keyup', '--delay', '0', 'alt+shift+v');
       await poll('mert sees demo muted again', async () => ((await micOf())?.muted ? true : undefined));
       await poll('the page sees the key released', async () => ((await held()) === 'false' ? true : undefined));
+      await driver!.click('.audio-mode-buttons button', 'Open mic');
+      await poll('open mic: mert sees demo unmuted', async () => ((await micOf())?.muted === false ? true : undefined));
     } finally {
       player.stop();
       spawnSync('xdotool', ['keyup', 'alt+shift+v'], { env });
+      // Whatever happened, the next scenario starts in open mic with the settings closed.
+      await driver!.evaluate(
+        `[...document.querySelectorAll('.audio-mode-buttons button')].find((b) => b.textContent.includes('Open mic'))?.click();
+         document.querySelector('.settings-close')?.click();
+         return true`,
+      );
     }
-    await driver!.click('.audio-mode-buttons button', 'Open mic');
-    await poll('open mic: mert sees demo unmuted', async () => ((await micOf())?.muted === false ? true : undefined));
-    await driver!.click('.settings-close');
   });
 
   it('mute, deafen and leave from the user panel', async () => {

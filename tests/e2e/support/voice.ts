@@ -41,8 +41,8 @@ export function speechWav(dir: string, text: string, repeat = 0): string {
 }
 
 /** A fresh local service with the demo data, its control interface and the media stand-in, whose lines go to `log`. */
-export function startVoiceService(log: string[]): Promise<VoiceService> {
-  return startService({ port: 0, scenario: 'demo', control: true, mediaLog: (line) => log.push(line) });
+export function startVoiceService(log: string[], port = 0): Promise<VoiceService> {
+  return startService({ port, scenario: 'demo', control: true, mediaLog: (line) => log.push(line) });
 }
 
 /** For `afterEach`: prints the lines collected so far (and `more`) when the case failed. */

@@ -91,10 +91,24 @@ export interface ChannelLayout {
   channels: { id: string; categoryId: string | null; position: number }[];
 }
 
+/** A page of a history, newest last: `hasMore` when older messages remain before `oldestId`. */
 export interface MessagePage<M = JsonRecord> {
   messages: M[];
   hasMore: boolean;
   oldestId: string | null;
+}
+
+/** The messages around `messageId` (a jump into a history); `hasOlder` when the history goes back further. */
+export interface MessageContext<M = JsonRecord> {
+  messages: M[];
+  hasOlder: boolean;
+  messageId: string;
+}
+
+/** One page of a server's member directory; `nextCursor` is opaque and null on the last page. */
+export interface MemberDirectoryPage<Member = JsonRecord> {
+  members: Member[];
+  nextCursor: string | null;
 }
 
 export interface MessageAttachmentRef {

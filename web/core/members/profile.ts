@@ -1,5 +1,5 @@
 // A user's profile summary as the profile dialog shows it, read from the service's answer.
-import { boolOr, numberOr, readList, recordWithId, textOr, textOrNull } from '../api/fields';
+import { boolOr, numberOr, readList, recordWithId, textOr, textOrNull, type Fields } from '../api/fields';
 import { normalizePresence, type Presence } from '../presence/values';
 
 const AREA = 'members';
@@ -18,11 +18,7 @@ export interface ProfileFriend {
   avatarUrl: string | null;
 }
 
-export interface ProfileSummary {
-  userId: string;
-  username: string;
-  displayName: string;
-  avatarUrl: string | null;
+export interface ProfileSummary extends ProfileFriend {
   status: Presence;
   isBot: boolean;
   isFriend: boolean;
@@ -39,16 +35,16 @@ function readProfileServer(raw: unknown): ProfileServer | null {
   return { id, name: textOr(fields.name), iconUrl: textOrNull(fields.iconUrl), memberCount: numberOr(fields.memberCount) };
 }
 
+const person = (userId: string, fields: Fields): ProfileFriend => ({
+  userId,
+  username: textOr(fields.username),
+  displayName: textOr(fields.displayName),
+  avatarUrl: textOrNull(fields.avatarUrl),
+});
+
 function readProfileFriend(raw: unknown): ProfileFriend | null {
   const found = recordWithId(raw, AREA, 'profile friend', 'userId');
-  if (!found) return null;
-  const { fields, id } = found;
-  return {
-    userId: id,
-    username: textOr(fields.username),
-    displayName: textOr(fields.displayName),
-    avatarUrl: textOrNull(fields.avatarUrl),
-  };
+  return found ? person(found.id, found.fields) : null;
 }
 
 /** The summary, or null (logged) when the answer names no user. */
@@ -57,10 +53,7 @@ export function readProfileSummary(raw: unknown): ProfileSummary | null {
   if (!found) return null;
   const { fields, id } = found;
   return {
-    userId: id,
-    username: textOr(fields.username),
-    displayName: textOr(fields.displayName),
-    avatarUrl: textOrNull(fields.avatarUrl),
+    ...person(id, fields),
     status: normalizePresence(fields.status),
     isBot: boolOr(fields.isBot),
     isFriend: boolOr(fields.isFriend),

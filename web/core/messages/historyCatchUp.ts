@@ -6,8 +6,9 @@
 // back by paging as usual. Histories not on screen are only marked stale here and read afresh when opened.
 import { openHistoryBound } from './historyBounds';
 import { isCurrentGeneration, markHistoryFresh, openWindow, settlePage, startGeneration, type HistoryTarget } from './historyLoading';
+import type { MessagePage } from '../api/records';
 import type { Histories } from './histories';
-import type { Message, MessagePage } from './records';
+import type { Message } from './records';
 
 /** Messages in one page of the service. */
 export const PAGE_SIZE = 50;

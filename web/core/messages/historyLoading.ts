@@ -3,7 +3,8 @@
 // channel and conversation histories.
 import type { Histories } from './histories';
 import { watchDeletions } from './loadWatch';
-import type { Message, MessagePage } from './records';
+import type { MessagePage } from '../api/records';
+import type { Message } from './records';
 
 /** What the loaders need of a store that keeps histories. */
 export interface HistoryTarget<M extends Message> {

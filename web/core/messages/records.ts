@@ -1,7 +1,8 @@
 // Message, reply, attachment, reaction and link preview records (channel and conversation messages share
-// them), the page and context answers, and their readers. A message without its id or its place, or a
+// them), and their readers, also of the page and context answers (whose shapes are the REST records'). A message without its id or its place, or a
 // reaction of an unknown kind, is logged under "[messages]" and left out.
 import { boolOr, idText, isFields, numberOr, readList, recordWithId, skipped, textOr, textOrNull, type Fields } from '../api/fields';
+import type { MessageContext, MessagePage } from '../api/records';
 
 const AREA = 'messages';
 
@@ -74,18 +75,6 @@ export interface ChannelMessage extends Message {
 
 export interface ConversationMessage extends Message {
   conversationId: string;
-}
-
-export interface MessagePage<M extends Message = Message> {
-  messages: M[];
-  hasMore: boolean;
-  oldestId: string | null;
-}
-
-export interface MessageContext<M extends Message = Message> {
-  messages: M[];
-  hasOlder: boolean;
-  messageId: string;
 }
 
 /** Where a message lives when the record itself does not say (the scope of the request that brought it). */

@@ -16,6 +16,11 @@ export function findMember(state: Pick<ServerState, 'members' | 'memberDirectory
   );
 }
 
+/** The members of a server the store has: the full list, else the directory's pages (one stable list either way). */
+export function serverMembers(state: Pick<ServerState, 'members' | 'memberDirectory'>, serverId: string): Member[] {
+  return state.members[serverId] ?? state.memberDirectory[serverId] ?? EMPTY_MEMBERS;
+}
+
 /** The hierarchy of a server for the signed-in user. */
 export function serverHierarchy(
   state: Pick<ServerState, 'servers' | 'members' | 'memberDirectory' | 'roles'>,
@@ -23,6 +28,5 @@ export function serverHierarchy(
   userId: string | null,
 ): Hierarchy {
   const server = state.servers.find((entry) => entry.id === serverId) ?? null;
-  const members = state.members[serverId] ?? state.memberDirectory[serverId] ?? EMPTY_MEMBERS;
-  return hierarchyOf(server, state.roles[serverId] ?? EMPTY_ROLES, members, userId);
+  return hierarchyOf(server, state.roles[serverId] ?? EMPTY_ROLES, serverMembers(state, serverId), userId);
 }

@@ -1,6 +1,7 @@
 // Server, category, channel, member, role, command and permission-rule records, and their readers for the
 // service's answers. A record without its id or with an unknown kind is logged under "[servers]" and left out.
 import { boolOr, idText, isFields, numberOr, readList, recordWithId, skipped, textList, textOr, textOrNull } from '../api/fields';
+import type { MemberDirectoryPage } from '../api/records';
 import { normalizePresence, type Presence } from '../presence/values';
 import { isPermission, type Permission } from './permissionNames';
 
@@ -90,11 +91,6 @@ export interface PermissionOverride {
   targetUserId: string | null;
   allowPermissions: Permission[];
   denyPermissions: Permission[];
-}
-
-export interface MemberDirectoryPage {
-  members: Member[];
-  nextCursor: string | null;
 }
 
 /** Known permission names of a list; unknown names are left out. */
@@ -223,7 +219,7 @@ export function readPermissionOverride(raw: unknown): PermissionOverride | null 
   };
 }
 
-export function readMemberDirectoryPage(raw: unknown): MemberDirectoryPage {
+export function readMemberDirectoryPage(raw: unknown): MemberDirectoryPage<Member> {
   if (!isFields(raw)) {
     skipped(AREA, 'a member directory page', 'not a record');
     return { members: [], nextCursor: null };

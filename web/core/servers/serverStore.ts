@@ -5,7 +5,8 @@
 import { create } from 'zustand';
 import { IdMap } from '../idMap';
 import type { Presence } from '../presence/values';
-import type { Category, Channel, Command, Member, MemberDirectoryPage, Role, Server } from './records';
+import type { MemberDirectoryPage } from '../api/records';
+import type { Category, Channel, Command, Member, Role, Server } from './records';
 import { mergeMembersByUserId, patchMember, statusesOf, withoutKey } from './serverLists';
 
 export interface MemberDirectoryState {
@@ -48,8 +49,8 @@ export interface ServerActions {
   setChannels: (serverId: string, channels: Channel[]) => void;
   addChannel: (channel: Channel) => void;
   setMembers: (serverId: string, members: Member[]) => void;
-  setMemberDirectoryPage: (serverId: string, page: MemberDirectoryPage) => void;
-  appendMemberDirectoryPage: (serverId: string, page: MemberDirectoryPage) => void;
+  setMemberDirectoryPage: (serverId: string, page: MemberDirectoryPage<Member>) => void;
+  appendMemberDirectoryPage: (serverId: string, page: MemberDirectoryPage<Member>) => void;
   setMemberDirectoryLoading: (serverId: string, loading: boolean) => void;
   setRoles: (serverId: string, roles: Role[]) => void;
   setCommands: (serverId: string, commands: Command[]) => void;
@@ -105,7 +106,7 @@ export const useServerStore = create<ServerStore>()((set) => {
       };
     });
 
-  const directoryPage = (serverId: string, page: MemberDirectoryPage, merge: boolean) =>
+  const directoryPage = (serverId: string, page: MemberDirectoryPage<Member>, merge: boolean) =>
     set((state) => {
       const members = merge ? mergeMembersByUserId(state.memberDirectory[serverId] ?? [], page.members) : page.members;
       return {

@@ -51,7 +51,7 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthorChan
   const ready = searchable(trimmed);
 
   const authors = useMemo(
-    () => members.slice().sort((a, b) => compareText(a.displayName, b.displayName, undefined, locale)),
+    () => members.slice().sort((a, b) => compareText(memberName(a), memberName(b), undefined, locale)),
     [members, locale],
   );
 

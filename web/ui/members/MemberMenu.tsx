@@ -1,12 +1,13 @@
 // The member menu: the actions the user may take on a member (roles, invite, message, block, local audio,
 // time-out, server mute, voice move, ban, kick), at the pointer, kept inside the window. It follows the
 // member's record while open and closes when the member leaves the list.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../../core/i18n';
 import { useMemberCardsStore, type MemberMenuRequest, type ModerationKind } from '../../core/members/memberCards';
 import { memberName } from '../../core/servers/memberGroups';
-import { assignableRoles } from '../../core/servers/permissions';
-import type { Member } from '../../core/servers/records';
+import { serverMembers } from '../../core/servers/memberLookup';
+import { assignableRoles, hierarchyOf } from '../../core/servers/permissions';
+import type { Member, Role } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { useAuthStore } from '../../core/session';
 import { useSocialStore } from '../../core/social/socialStore';
@@ -26,7 +27,7 @@ import {
   toggleMemberRole,
   toggleServerMute,
 } from './memberActions';
-import { findMember, inviteTargets, memberRights, serverHierarchy, type MemberRights } from './memberRights';
+import { findMember, inviteTargets, memberRights, type MemberRights } from './memberRights';
 import { MENU_SIZE, placeMemberMenu } from './placement';
 import { isTimedOut } from './timeout';
 import '../../widgets/widgets.css';
@@ -57,7 +58,6 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
   const [rights] = useState<MemberRights>(() =>
     memberRights(useServerStore.getState(), useVoiceStore.getState().channelParticipants, serverId, userId, member),
   );
-  const servers = useServerStore((state) => state);
   const blocked = useSocialStore((state) => state.blockedUsers.some((entry) => entry.userId === member.userId));
   const mounted = useMounted();
   const [submenu, setSubmenu] = useState<{ kind: Submenu; top: number } | null>(null);
@@ -268,26 +268,7 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
           {submenu.kind === 'roles' ? (
             <>
               <p className="member-submenu-help">{t('moderation.menu.rolesHelp')}</p>
-              {assignableRoles(serverHierarchy(servers, serverId, userId)).map((role) => {
-                const has = member.roleIds.includes(role.id);
-                return (
-                  <MenuItem
-                    key={role.id}
-                    checked={has}
-                    disabled={savingRole !== null}
-                    data-role-id={role.id}
-                    onSelect={() => toggleRole(role.id)}
-                  >
-                    <span className="role-chip-dot" style={{ background: role.colorHex ?? '#5c6578' }} aria-hidden="true" />
-                    <span>{role.name}</span>
-                    {savingRole === role.id ? (
-                      <span className="muted">{t('moderation.menu.roleSaving')}</span>
-                    ) : has ? (
-                      <span className="muted">{t('moderation.menu.roleEnabled')}</span>
-                    ) : null}
-                  </MenuItem>
-                );
-              })}
+              <RoleEntries serverId={serverId} userId={userId} member={member} savingRole={savingRole} onToggle={toggleRole} />
             </>
           ) : (
             <>
@@ -295,20 +276,67 @@ function MenuBody({ request, member, onClose }: { request: MemberMenuRequest; me
               <p className="member-submenu-help">
                 {voiceVariant ? t('channelSidebar.voice.inviteHint', { name }) : t('moderation.menu.inviteHelp')}
               </p>
-              {inviteTargets(servers, userId, member.userId).map((server) => (
-                <MenuItem key={server.id} disabled={invitingServer !== null} onSelect={() => invite(server.id)}>
-                  <span>{server.name}</span>
-                  <span className="muted">
-                    {invitingServer === server.id
-                      ? t('moderation.menu.inviteSending')
-                      : t('common.membersCount', { count: server.memberCount })}
-                  </span>
-                </MenuItem>
-              ))}
+              <InviteEntries userId={userId} targetUserId={member.userId} inviting={invitingServer} onInvite={invite} />
             </>
           )}
         </MenuPanel>
       ) : null}
     </div>
   );
+}
+
+// The submenus follow the store while they are shown, each reading only the lists it draws from: the server's
+// roles and members (the roles the user may give), the server list and the loaded member lists (the servers
+// the person may be invited to).
+
+const NO_ROLES: Role[] = [];
+
+function RoleEntries(props: {
+  serverId: string;
+  userId: string | null;
+  member: Member;
+  savingRole: string | null;
+  onToggle: (roleId: string) => void;
+}) {
+  const { serverId, userId, member, savingRole, onToggle } = props;
+  const { t } = useI18n();
+  const server = useServerStore((state) => state.servers.find((entry) => entry.id === serverId) ?? null);
+  const allRoles = useServerStore((state) => state.roles[serverId] ?? NO_ROLES);
+  const members = useServerStore((state) => serverMembers(state, serverId));
+  const roles = useMemo(() => assignableRoles(hierarchyOf(server, allRoles, members, userId)), [server, allRoles, members, userId]);
+  return roles.map((role) => {
+    const has = member.roleIds.includes(role.id);
+    return (
+      <MenuItem key={role.id} checked={has} disabled={savingRole !== null} data-role-id={role.id} onSelect={() => onToggle(role.id)}>
+        <span className="role-chip-dot" style={{ background: role.colorHex ?? '#5c6578' }} aria-hidden="true" />
+        <span>{role.name}</span>
+        {savingRole === role.id ? (
+          <span className="muted">{t('moderation.menu.roleSaving')}</span>
+        ) : has ? (
+          <span className="muted">{t('moderation.menu.roleEnabled')}</span>
+        ) : null}
+      </MenuItem>
+    );
+  });
+}
+
+function InviteEntries(props: {
+  userId: string | null;
+  targetUserId: string;
+  inviting: string | null;
+  onInvite: (serverId: string) => void;
+}) {
+  const { userId, targetUserId, inviting, onInvite } = props;
+  const { t } = useI18n();
+  const servers = useServerStore((state) => state.servers);
+  const members = useServerStore((state) => state.members);
+  const targets = useMemo(() => inviteTargets({ servers, members }, userId, targetUserId), [servers, members, userId, targetUserId]);
+  return targets.map((server) => (
+    <MenuItem key={server.id} disabled={inviting !== null} onSelect={() => onInvite(server.id)}>
+      <span>{server.name}</span>
+      <span className="muted">
+        {inviting === server.id ? t('moderation.menu.inviteSending') : t('common.membersCount', { count: server.memberCount })}
+      </span>
+    </MenuItem>
+  ));
 }

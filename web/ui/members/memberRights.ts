@@ -43,7 +43,7 @@ type ServerLists = Pick<ServerState, 'servers' | 'members' | 'memberDirectory' |
  * The user's servers (other than none) where the user may create invites and whose loaded member list does
  * not contain the person, in the order of the server list.
  */
-export function inviteTargets(state: ServerLists, userId: string | null, targetUserId: string): Server[] {
+export function inviteTargets(state: Pick<ServerState, 'servers' | 'members'>, userId: string | null, targetUserId: string): Server[] {
   return state.servers.filter((server) => {
     const members = state.members[server.id];
     return !!members && hasServerPermission(server, 'CreateInvites', userId) && !members.some((member) => member.userId === targetUserId);

@@ -1,6 +1,6 @@
 // The member cards against the real local service: the note's save and its failure, a role change undone
 // when the service refuses it, and a time-out dialog that sends nothing for an end in the past.
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { serverApi } from '../../core/api/modules/servers';
 import { useMemberCardsStore } from '../../core/members/memberCards';
@@ -15,7 +15,12 @@ import { MemberCardsHost } from './MemberCardsHost';
 import { localDateTimeValue } from './timeout';
 import { installAppVoice } from '../../voice/testing/installVoice';
 
+// Before react-dom loads: it looks for the tracker only once.
+const renders = await vi.hoisted(async () => (await import('../../widgets/testing/renderTracker')).installRenderTracker());
+const MENU_PARTS = new Set(['MemberMenu', 'MenuBody', 'RoleEntries', 'InviteEntries']);
+
 afterEach(() => {
+  renders.stop();
   uninstallVoice();
   cleanup();
   act(() => useMemberCardsStore.getState().reset());
@@ -84,6 +89,37 @@ describe('member cards', () => {
     expect(rolesOf()).toEqual([crew.id]);
     await waitFor(() => expect(toasts()).toContain('The member roles could not be updated.'));
     expect(rolesOf()).toEqual([]);
+  });
+
+  it('an open menu redraws for what it shows only: a change elsewhere in the server store leaves it as it is', async () => {
+    render(<MemberCardsHost />);
+    act(() => useMemberCardsStore.getState().openMenu({ serverId: deep, userId: ids.jonas, at: { x: 40, y: 40 }, variant: 'member-list' }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Manage roles' }));
+    await screen.findByRole('menuitemcheckbox', { name: /Crew/ });
+    renders.start((component) => (MENU_PARTS.has(component) ? component : null));
+
+    const servers = () => useServerStore.getState();
+    act(() => {
+      servers().setChannels(
+        deep,
+        servers().channels[deep].map((channel) => ({ ...channel, topic: 'Moved on' })),
+      );
+      servers().updateMemberStatus(ids.kerem, 'dnd');
+      servers().setMemberDirectoryLoading(deep, true);
+    });
+    expect(renders.drawn()).toEqual([]);
+
+    // A role added while the submenu is open shows up in it; the rest of the menu stays.
+    const crew = servers().roles[deep].find((role) => role.name === 'Crew')!;
+    act(() => servers().setRoles(deep, [...servers().roles[deep], { ...crew, id: 'quartermaster', name: 'Quartermaster', position: 1 }]));
+    expect(screen.getByRole('menuitemcheckbox', { name: /Quartermaster/ })).toBeTruthy();
+    expect(renders.drawn()).toEqual(['RoleEntries']);
+
+    // Its own member changing redraws the menu with the new roles.
+    renders.clear();
+    act(() => servers().updateMemberRoles(deep, ids.jonas, [crew.id]));
+    expect(screen.getByRole('menuitemcheckbox', { name: /Crew/ }).getAttribute('aria-checked')).toBe('true');
+    expect(renders.drawn()).toEqual(['MemberMenu', 'MenuBody', 'RoleEntries']);
   });
 
   it('the voice member menu: profile, message, block, the audio controls with their own toast, and a move for the keyboard', async () => {

@@ -1,6 +1,6 @@
 // The right column of the friends workspace: the group shortcut, safety notes, the user search with its
 // actions, the friend requests both ways and the selected person with the servers the user shares with them.
-import { useEffect, useState } from 'react';
+import { useEffect, useId, useState } from 'react';
 import { formatDate, useI18n } from '../../core/i18n';
 import { normalizePresence } from '../../core/presence/values';
 import type { FriendRequest, UserSearchResult } from '../../core/social/records';
@@ -193,6 +193,7 @@ function UserSearch({ busy, run }: { busy: Busy; run: ActionButtonProps['run'] }
   const query = useSocialStore((state) => state.searchQuery);
   const results = useSocialStore((state) => state.searchResults);
   const loading = useSocialStore((state) => state.searchLoading);
+  const titleId = useId();
   useEffect(() => cancelSearch, []);
 
   let status: string | null = null;
@@ -201,9 +202,9 @@ function UserSearch({ busy, run }: { busy: Busy; run: ActionButtonProps['run'] }
   else if (results.length === 0) status = t('social.search.noResults');
 
   return (
-    <section className="social-card social-search" aria-labelledby="social-search-title">
+    <section className="social-card social-search" aria-labelledby={titleId}>
       <span className="kicker">{t('social.conversationPanel.findUserKicker')}</span>
-      <h3 id="social-search-title">{t('social.conversationPanel.findUserTitle')}</h3>
+      <h3 id={titleId}>{t('social.conversationPanel.findUserTitle')}</h3>
       <input
         className="input social-search-input"
         type="search"
@@ -230,9 +231,10 @@ function UserSearch({ busy, run }: { busy: Busy; run: ActionButtonProps['run'] }
 /** The friends at a glance: one click opens the direct conversation (or starts one). */
 function FriendList({ friends, selectedId }: { friends: readonly Contact[]; selectedId: string | null }) {
   const { t } = useI18n();
+  const titleId = useId();
   return (
-    <section className="social-card social-friends" aria-labelledby="social-friends-title">
-      <span className="kicker" id="social-friends-title">
+    <section className="social-card social-friends" aria-labelledby={titleId}>
+      <span className="kicker" id={titleId}>
         {t('social.conversationPanel.friendsKicker', { count: friends.length })}
       </span>
       {friends.length === 0 ? (
@@ -260,10 +262,11 @@ function FriendList({ friends, selectedId }: { friends: readonly Contact[]; sele
 
 function SelectedPerson({ contact, busy, run }: { contact: Contact; busy: Busy; run: ActionButtonProps['run'] }) {
   const { t, locale } = useI18n();
+  const titleId = useId();
   return (
-    <section className="social-card social-selected" aria-labelledby="social-selected-title">
+    <section className="social-card social-selected" aria-labelledby={titleId}>
       <span className="kicker">{t('social.conversationPanel.selectedKicker')}</span>
-      <div id="social-selected-title">
+      <div id={titleId}>
         <PersonLine person={contact} />
       </div>
       {contact.friendsSince ? (
@@ -306,6 +309,7 @@ export function ContactPanel({ contact, friends, onCreateGroup }: ContactPanelPr
   const incoming = useSocialStore((state) => state.incomingRequests);
   const outgoing = useSocialStore((state) => state.outgoingRequests);
   const [busy, setBusy] = useState<Busy>({});
+  const ids = { panel: useId(), quick: useId(), safety: useId() };
 
   const run = (action: FriendAction, userId: string, friendshipId?: string | null) => {
     if (busy[userId]) return;
@@ -327,10 +331,10 @@ export function ContactPanel({ contact, friends, onCreateGroup }: ContactPanelPr
   };
 
   return (
-    <aside className="social-panel glass panel" aria-labelledby="social-panel-title" data-region="contacts">
+    <aside className="social-panel glass panel" aria-labelledby={ids.panel} data-region="contacts">
       <header className="social-panel-head">
         <span className="kicker">{t('social.conversationPanel.kicker')}</span>
-        <h2 id="social-panel-title">{t('social.conversationPanel.title')}</h2>
+        <h2 id={ids.panel}>{t('social.conversationPanel.title')}</h2>
         <p className="muted">{t('social.conversationPanel.subtitle')}</p>
       </header>
       <div className="social-panel-body">
@@ -341,17 +345,17 @@ export function ContactPanel({ contact, friends, onCreateGroup }: ContactPanelPr
           <RequestGroup requests={outgoing} incoming={false} busy={busy} run={run} />
         </section>
         {contact ? <SelectedPerson contact={contact} busy={busy} run={run} /> : null}
-        <section className="social-card social-quick" aria-labelledby="social-quick-title">
+        <section className="social-card social-quick" aria-labelledby={ids.quick}>
           <span className="kicker">{t('social.conversationPanel.quickActionKicker')}</span>
-          <h3 id="social-quick-title">{t('social.conversationPanel.newGroupTitle')}</h3>
+          <h3 id={ids.quick}>{t('social.conversationPanel.newGroupTitle')}</h3>
           <p className="muted">{t('social.conversationPanel.newGroupBody')}</p>
           <button type="button" className="btn btn-primary is-compact social-create-group" onClick={onCreateGroup}>
             {t('social.actions.createGroup')}
           </button>
         </section>
-        <section className="social-card social-safety" aria-labelledby="social-safety-title">
+        <section className="social-card social-safety" aria-labelledby={ids.safety}>
           <span className="kicker">{t('social.conversationPanel.safetyKicker')}</span>
-          <h3 id="social-safety-title">{t('social.conversationPanel.safetyTitle')}</h3>
+          <h3 id={ids.safety}>{t('social.conversationPanel.safetyTitle')}</h3>
           <p>
             <strong>{t('social.conversationPanel.safetyPrivacyLabel')}</strong> {t('social.conversationPanel.safetyPrivacyBody')}
           </p>

@@ -2,24 +2,14 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { GroupPickerDialog } from './GroupPickerDialog';
 import { RenameGroupDialog } from './RenameGroupDialog';
-import type { Contact } from './socialLooks';
+import { contactRecord } from './testing/contacts';
 
 afterEach(cleanup);
 
-const contact = (userId: string, displayName: string): Contact => ({
-  userId,
-  username: userId,
-  displayName,
-  avatarUrl: null,
-  status: 'online',
-  directConversationId: null,
-  friendsSince: null,
-  isFriend: true,
-  sharedServers: [],
-  sharedServerLabel: 'Ortak sunucu yok',
-});
-
-function renderPicker(onSubmit = vi.fn(async () => {}), contacts = [contact('m', 'Mert'), contact('a', 'Ayla'), contact('s', 'Selin')]) {
+function renderPicker(
+  onSubmit = vi.fn(async () => {}),
+  contacts = [contactRecord('m', 'Mert'), contactRecord('a', 'Ayla'), contactRecord('s', 'Selin')],
+) {
   const onClose = vi.fn();
   render(
     <GroupPickerDialog
@@ -52,7 +42,7 @@ describe('group picker', () => {
   });
 
   it("shows people's names with their hidden characters written out", () => {
-    renderPicker(undefined, [contact('m', 'Mert\u202Eabc')]);
+    renderPicker(undefined, [contactRecord('m', 'Mert\u202Eabc')]);
     expect(document.querySelector('.group-picker-person-name')?.textContent).toBe('Mert[U+202E]abc');
   });
 

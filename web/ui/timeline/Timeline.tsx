@@ -323,6 +323,13 @@ export function Timeline({
   useLayoutEffect(() => {
     if (placing) moveToEnd();
   }, [placing, listKey, moveToEnd]);
+  // The first rows are drawn at the list's top, after the frame's move: the offset follows them at once, before
+  // the frame is painted. WebKitGTK, where the virtual list's own scroll to the index waits for the next frame,
+  // shows the list a frame sooner (3 frames after the click, was 4); Chromium a frame later (4, was 3).
+  const onRowsDrawn = useCallback(() => {
+    const element = scroller.current;
+    if (placingNow.current && element && distanceToEnd(element) > element.clientHeight) element.scrollTop = element.scrollHeight;
+  }, []);
   useEffect(() => {
     if (!placing) return;
     return placeAtEnd(
@@ -587,6 +594,7 @@ export function Timeline({
         increaseViewportBy={{ top: 400, bottom: 200 }}
         // A row's usual height: the first rows are laid out without a frame spent measuring one.
         defaultItemHeight={56}
+        itemsRendered={onRowsDrawn}
         // Sizes it measured are used in the same frame, not the next one.
         skipAnimationFrameInResizeObserver
         itemContent={itemContent}

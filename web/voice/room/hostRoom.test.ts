@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { preferencesStore } from '../../core/preferences/store';
 import { installFakeBridge, type FakeBridge } from '../../desktop/testing/fakeBridge';
 import { hostMedia, VOICE_EVENT, type HostParticipant, type HostVoiceEvent } from './hostRoom';
-import type { RoomEvents, VoiceRoom } from './room';
+import { answerScreenSource, screenSourcePickerShown, useScreenSourcePicker, type ScreenSource } from '../screenSourcePicker';
+import type { RoomEvents, ScreenShareCaptureOptions, VoiceRoom } from './room';
 
 const me = (tracks: HostParticipant['tracks'] = []): HostParticipant => ({
   sid: 'PA_me',
@@ -287,11 +288,132 @@ describe('the desktop host room', () => {
     ]);
   });
 
-  it('screen sharing is refused with a named error; stopping it is harmless', async () => {
+  it('routes remote audio to the chosen output device', async () => {
     const room = await connectedRoom();
-    await expect(room.localParticipant.setScreenShareEnabled(true)).rejects.toMatchObject({ name: 'NotSupportedError' });
-    await expect(room.localParticipant.setScreenShareEnabled(false)).resolves.toBeUndefined();
     await room.setOutputDevice('speakers');
     expect(voiceCalls().at(-1)).toEqual(['set_output_device', { deviceId: 'speakers' }]);
+  });
+});
+
+describe('screen sharing from the desktop host', () => {
+  const capture: ScreenShareCaptureOptions = {
+    audio: true,
+    systemAudio: 'include',
+    resolution: { width: 1600, height: 900, frameRate: 60 },
+    contentHint: 'motion',
+    surfaceSwitching: 'include',
+    selfBrowserSurface: 'exclude',
+    video: true,
+  };
+  const publish = { source: 'screen_share' as const, screenShareEncoding: { maxBitrate: 5_500_000, maxFramerate: 60 } };
+  const sources: ScreenSource[] = [
+    { id: 'monitor:0', kind: 'monitor', label: '', width: 1920, height: 1080 },
+    { id: 'window:42', kind: 'window', label: 'Notes', width: 640, height: 480 },
+  ];
+  let hidePicker: () => void;
+
+  beforeEach(() => {
+    hidePicker = screenSourcePickerShown();
+    bridge.handle('plugin:voice|screen_sources', () => ({ system: false, sources }));
+    bridge.handle('plugin:voice|start_screen_share', () => ({
+      videoTrackSid: 'TR_v',
+      audioTrackSid: 'TR_s',
+      displaySurface: 'window',
+      width: 640,
+      height: 480,
+    }));
+    bridge.handle('plugin:voice|stop_screen_share', () => null);
+  });
+  afterEach(() => hidePicker());
+
+  function local(room: VoiceRoom) {
+    const seen: [string, string][] = [];
+    room.on('localTrackPublished', (publication) => seen.push(['published', publication.source]));
+    room.on('localTrackUnpublished', (publication) => seen.push(['unpublished', publication.source]));
+    return seen;
+  }
+  const choose = async (id: string | null) => {
+    await settle();
+    expect(useScreenSourcePicker.getState().sources).toEqual(sources);
+    answerScreenSource(id ? sources.find((source) => source.id === id)! : null);
+  };
+
+  it("starts with the source the page's picker chose and the preset, and stops as the library does", async () => {
+    const room = await connectedRoom();
+    const seen = local(room);
+    const started = room.localParticipant.setScreenShareEnabled(true, capture, publish);
+    await choose('window:42');
+    await started;
+    expect(voiceCalls().find(([name]) => name === 'start_screen_share')?.[1]).toEqual({
+      sourceId: 'window:42',
+      width: 1600,
+      height: 900,
+      frameRate: 60,
+      maxBitrate: 5_500_000,
+      audio: true,
+    });
+    const own = room.localParticipant;
+    expect(own.isScreenShareEnabled).toBe(true);
+    expect(own.getTrackPublication('screen_share')?.track).toMatchObject({ id: 'TR_v', displaySurface: 'window', mediaStreamTrack: null });
+    expect(own.getTrackPublication('screen_share_audio')?.trackSid).toBe('TR_s');
+    expect(seen).toEqual([
+      ['published', 'screen_share'],
+      ['published', 'screen_share_audio'],
+    ]);
+    // The server's record of the own participant with the share's tracks changes nothing.
+    send({ type: 'participant', participant: me([{ sid: 'TR_v', kind: 'video', source: 'screen_share', muted: false }]) });
+    expect(seen).toHaveLength(2);
+    await own.setScreenShareEnabled(true, capture, publish);
+    expect(voiceCalls().filter(([name]) => name === 'start_screen_share')).toHaveLength(1);
+    await own.setScreenShareEnabled(false);
+    expect(own.isScreenShareEnabled).toBe(false);
+    expect(seen.slice(2)).toEqual([
+      ['unpublished', 'screen_share'],
+      ['unpublished', 'screen_share_audio'],
+    ]);
+    await own.setScreenShareEnabled(false);
+    expect(voiceCalls().filter(([name]) => name === 'stop_screen_share')).toHaveLength(1);
+  });
+
+  it('a cancelled choice, here or in the desktop picker, is an AbortError and starts nothing', async () => {
+    const room = await connectedRoom();
+    const here = room.localParticipant.setScreenShareEnabled(true, capture, publish);
+    await choose(null);
+    await expect(here).rejects.toMatchObject({ name: 'AbortError' });
+    expect(voiceCalls().map(([name]) => name)).not.toContain('start_screen_share');
+
+    bridge.handle('plugin:voice|screen_sources', () => ({ system: true, sources: [] }));
+    bridge.handle('plugin:voice|start_screen_share', () => ({ cancelled: true }));
+    await expect(room.localParticipant.setScreenShareEnabled(true, capture, publish)).rejects.toMatchObject({ name: 'AbortError' });
+    expect(voiceCalls().find(([name]) => name === 'start_screen_share')?.[1]).toMatchObject({ sourceId: null });
+    bridge.handle('plugin:voice|start_screen_share', () => {
+      throw 'Ekran yakalanamadı.';
+    });
+    await expect(room.localParticipant.setScreenShareEnabled(true, capture, publish)).rejects.toMatchObject({
+      name: 'Error',
+      message: 'Ekran yakalanamadı.',
+    });
+    expect(room.localParticipant.isScreenShareEnabled).toBe(false);
+  });
+
+  it('with no dialog to ask, the choice is cancelled at once', async () => {
+    hidePicker();
+    hidePicker = () => undefined;
+    const room = await connectedRoom();
+    await expect(room.localParticipant.setScreenShareEnabled(true, capture, publish)).rejects.toMatchObject({ name: 'AbortError' });
+  });
+
+  it('the host ending the share (the window closed) unpublishes it', async () => {
+    const room = await connectedRoom();
+    const seen = local(room);
+    const started = room.localParticipant.setScreenShareEnabled(true, capture, publish);
+    await choose('monitor:0');
+    await started;
+    send({ type: 'screenShareEnded', reason: 'source_gone' });
+    expect(room.localParticipant.isScreenShareEnabled).toBe(false);
+    expect(seen.slice(2)).toEqual([
+      ['unpublished', 'screen_share'],
+      ['unpublished', 'screen_share_audio'],
+    ]);
   });
 });

@@ -8,6 +8,7 @@
 // object per identity for the life of the room) and works out the events from what changed.
 import { preferencesStore } from '../../core/preferences/store';
 import { invoke, listen, type Unlisten } from '../../desktop/bridge';
+import { pickScreenSource, type ScreenSource } from '../screenSourcePicker';
 import type {
   AudioCaptureOptions,
   AudioPlayback,
@@ -21,7 +22,9 @@ import type {
   RoomParticipant,
   RoomPublication,
   RoomTrack,
+  ScreenShareCaptureOptions,
   TrackKind,
+  TrackPublishOptions,
   TrackSource,
   VoiceMedia,
   VoiceRoom,
@@ -51,6 +54,7 @@ export type HostVoiceEvent =
   | { type: 'trackSubscribed'; identity: string; trackSid: string }
   | { type: 'localSpeaking'; speaking: boolean }
   | { type: 'microphoneLost' }
+  | { type: 'screenShareEnded'; reason: string }
   | { type: 'level'; rms: number; peak: number }
   | { type: 'disconnected'; reason: string | null };
 
@@ -105,6 +109,31 @@ class HostMicrophone implements LocalRoomTrack {
    */
   async replaceTrack(): Promise<void> {
     await call('set_noise_suppression', { enabled: noiseSuppressionWanted() });
+  }
+}
+
+/** What the host answers to start_screen_share; `cancelled` when the user closed the desktop's own picker. */
+type HostScreenShare =
+  { cancelled: true } | { cancelled?: undefined; videoTrackSid: string; audioTrackSid: string | null; displaySurface: string };
+
+function cancelled(): Error {
+  const error = new Error('the screen share source choice was cancelled');
+  error.name = 'AbortError';
+  return error;
+}
+
+/** A track of the host's own screen share: the host captures and sends it; the page holds no media. */
+class HostScreenTrack implements LocalRoomTrack {
+  readonly mediaStreamTrack = null;
+  constructor(
+    readonly id: string,
+    readonly kind: TrackKind,
+    readonly source: TrackSource,
+    readonly displaySurface: string | null,
+  ) {}
+  stop(): void {}
+  async replaceTrack(): Promise<void> {
+    throw new Error('the desktop room engine sends its own screen capture');
   }
 }
 
@@ -190,11 +219,60 @@ class HostLocalParticipant extends BaseParticipant<LocalRoomTrack> implements Lo
     this.pushToTalkSaid = said;
     tell('set_push_to_talk', { shortcut: key?.shortcut ?? null, allowed: key?.allowed ?? false });
   }
-  async setScreenShareEnabled(enabled: boolean): Promise<void> {
-    if (!enabled) return;
-    const error = new Error('screen sharing from the desktop app is not available yet');
-    error.name = 'NotSupportedError';
-    throw error;
+  /**
+   * Starts the host's share: the page's picker chooses among the host's sources (on Wayland the desktop's own
+   * picker does, inside the host), then the host captures, encodes and publishes at the preset's size, rate and
+   * bitrate. Stopping ends it; the publications go as they do with the library.
+   */
+  async setScreenShareEnabled(enabled: boolean, capture?: ScreenShareCaptureOptions, publish?: TrackPublishOptions): Promise<void> {
+    if (!enabled) {
+      if (this.screenPublications().length === 0) return;
+      await call('stop_screen_share');
+      this.dropScreenShare();
+      return;
+    }
+    if (this.isScreenShareEnabled) return;
+    const { system, sources } = await call<{ system: boolean; sources: ScreenSource[] }>('screen_sources');
+    let sourceId: string | null = null;
+    if (!system) {
+      const chosen = await pickScreenSource(sources);
+      if (!chosen) throw cancelled();
+      sourceId = chosen.id;
+    }
+    const started = await call<HostScreenShare>('start_screen_share', {
+      sourceId,
+      width: capture?.resolution.width ?? 1920,
+      height: capture?.resolution.height ?? 1080,
+      frameRate: capture?.resolution.frameRate ?? 30,
+      maxBitrate: publish?.screenShareEncoding?.maxBitrate ?? 5_000_000,
+      audio: capture?.audio ?? false,
+    });
+    if (started.cancelled) throw cancelled();
+    const added: Publication<LocalRoomTrack>[] = [];
+    const video = new HostScreenTrack(started.videoTrackSid, 'video', 'screen_share', started.displaySurface);
+    added.push(new Publication<LocalRoomTrack>(started.videoTrackSid, 'video', 'screen_share', false, video));
+    if (started.audioTrackSid) {
+      const audio = new HostScreenTrack(started.audioTrackSid, 'audio', 'screen_share_audio', null);
+      added.push(new Publication<LocalRoomTrack>(started.audioTrackSid, 'audio', 'screen_share_audio', false, audio));
+    }
+    for (const publication of added) {
+      this.publications.set(publication.trackSid, publication);
+      this.room.emit('localTrackPublished', publication, this);
+    }
+  }
+
+  /** The share's publications are gone (stopped, or ended by the host): each is unpublished. */
+  dropScreenShare(): void {
+    for (const publication of this.screenPublications()) {
+      this.publications.delete(publication.trackSid);
+      this.room.emit('localTrackUnpublished', publication, this);
+    }
+  }
+
+  private screenPublications(): Publication<LocalRoomTrack>[] {
+    return [...this.publications.values()].filter(
+      (publication) => publication.source === 'screen_share' || publication.source === 'screen_share_audio',
+    );
   }
 }
 
@@ -341,6 +419,10 @@ export class HostRoom extends RoomRecords<HostRemoteParticipant> implements Voic
         if (this.local && mic) this.setMuted(this.local, mic, true);
         return;
       }
+      case 'screenShareEnded':
+        // The shared window closed or the capture stopped: as when a browser's capture ends.
+        this.local?.dropScreenShare();
+        return;
       case 'disconnected':
         this.end(event.reason ?? null);
         return;
@@ -412,6 +494,7 @@ export class HostRoom extends RoomRecords<HostRemoteParticipant> implements Voic
 /** The desktop host's media backend: the host captures, sends and plays; the page sees handles. */
 export const hostMedia: VoiceMedia = {
   unavailableReason: () => null,
+  canCaptureDisplay: () => true,
   acceptsPageTracks: false,
   createRoom: () => new HostRoom(),
   createLocalAudioTrack: async (options: AudioCaptureOptions) => new HostMicrophone(options.deviceId),

@@ -242,6 +242,11 @@ export interface VoiceMedia {
    * with a join and calls `createRoom` only once it resolved. Absent: nothing to load.
    */
   load?(): Promise<void>;
+  /**
+   * Whether this backend can share a screen; absent: whether the page has display capture
+   * (`getDisplayMedia`).
+   */
+  canCaptureDisplay?(): boolean;
   /** Whether published audio may be a media track of the page (the noise suppression graph's output). */
   readonly acceptsPageTracks: boolean;
   createRoom(options: RoomOptions): VoiceRoom;

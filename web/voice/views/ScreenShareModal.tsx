@@ -9,6 +9,7 @@ import { voiceEngine } from '../../core/calls/voiceEngine';
 import { Dialog, DialogHead } from '../../widgets/Dialog';
 import { canCaptureDisplay, screenShareContentHint } from '../screenShare';
 import { useVoiceStore, type ScreenSharePreferences } from '../voiceStore';
+import { ScreenSourceChoices } from './ScreenSourceChoices';
 import { runVoiceAction as run } from './voiceChannelActions';
 import './voice.css';
 
@@ -100,6 +101,7 @@ export function ScreenShareModal({ onClose }: { onClose: () => void }) {
         lead={t('screenShare.modal.body')}
       />
       <div className="dialog-body">
+        <ScreenSourceChoices />
         <section className="screen-share-modal-section">
           <div className="screen-share-modal-row">
             <h3 className="voice-stage-section-title">{t('screenShare.modal.statusTitle')}</h3>

@@ -15,7 +15,6 @@ import { usePointerDrag } from '../../widgets/usePointerDrag';
 import { useVoiceStore } from '../voiceStore';
 import { canDragVoiceMember, moveVoiceMember, useVoiceMoveStore, voiceRowAt } from './voiceMove';
 import { channelPeople, orderedPeopleIds, shownSpeaking, voiceAvatarAddress, voiceAvatarColor, voiceName } from './voiceLooks';
-import { noteRender } from './renderProbe';
 import { VoiceIcon, type VoiceIconName } from './VoiceIcon';
 import './voice.css';
 
@@ -53,7 +52,6 @@ interface DragPayload {
 }
 
 export function VoiceChannelPeople({ serverId, channelId, reordering = false }: VoiceChannelPeopleProps) {
-  noteRender(`people:${channelId}`);
   const { t } = useI18n();
   const connected = useVoiceStore((state) => state.activeChannelId === channelId);
   const muted = usePreferencesStore((state) => state.localMutedUsersByServer[serverId] ?? NO_ONE);
@@ -155,7 +153,6 @@ const VoicePerson = memo(function VoicePerson({
   onOpen,
   onMenu,
 }: PersonProps) {
-  noteRender(`person:${userId}`);
   const { t } = useI18n();
   const participant = useVoiceStore((state) => channelPeople(state, channelId).find((entry) => entry.userId === userId) ?? null);
   const me = useAuthStore((state) => state.user?.id ?? null);

@@ -13,7 +13,6 @@ import { useAuthStore } from '../../core/session';
 import { initialOf } from '../../widgets/avatarLook';
 import { useVoiceStore } from '../voiceStore';
 import { stageCardLook, voiceAvatarAddress, voiceAvatarColor, voiceName } from './voiceLooks';
-import { noteRender } from './renderProbe';
 import { joinChosenVoiceChannel, leaveToTextChannel } from './voiceChannelActions';
 import './voice.css';
 
@@ -35,7 +34,6 @@ export function VoiceStageView({ serverId, channelId, screenShareArea }: VoiceSt
 }
 
 function Stage({ serverId, channel, screenShareArea }: { serverId: string; channel: Channel; screenShareArea?: ReactNode }) {
-  noteRender('stage');
   const { t } = useI18n();
   const onJoin = () => joinChosenVoiceChannel(channel.id);
   const onLeave = () => leaveToTextChannel(serverId);
@@ -118,7 +116,6 @@ function Stage({ serverId, channel, screenShareArea }: { serverId: string; chann
 }
 
 const VoiceCard = memo(function VoiceCard({ serverId, userId }: { serverId: string; userId: string }) {
-  noteRender(`card:${userId}`);
   const { t } = useI18n();
   const participant = useVoiceStore((state) => state.participants.find((entry) => entry.userId === userId) ?? null);
   const isSelf = useAuthStore((state) => state.user?.id === userId);

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { participantFromService, type VoiceParticipant } from '../../core/calls/participant';
 import { usePreferencesStore } from '../../core/preferences/store';
 import { useServerStore } from '../../core/servers/serverStore';
@@ -9,7 +9,6 @@ import { TEST_USER } from '../../core/testing/harness';
 import { installVoiceEngine, voiceEngine } from '../../core/calls/voiceEngine';
 import { useVoiceStore } from '../voiceStore';
 import { canDragVoiceMember, useVoiceMoveStore } from './voiceMove';
-import { renderProbe } from './renderProbe';
 import { VoiceChannelPeople } from './VoiceChannelPeople';
 import { VoiceStageView } from './VoiceStageView';
 import { ShownScreenShare } from './ScreenShareView';
@@ -44,6 +43,18 @@ function joinWith25() {
   voice().setParticipants(ids25.map((id) => person(id)));
 }
 
+// Before react-dom loads: it looks for the tracker only once.
+const renders = await vi.hoisted(async () => (await import('../../widgets/testing/renderTracker')).installRenderTracker());
+
+/** The rows, cards and lists the tests watch redraw: a person talking should redraw that person only. */
+function watchedName(component: string, props: Record<string, unknown>): string | null {
+  if (component === 'VoiceCard') return `card:${String(props.userId)}`;
+  if (component === 'VoicePerson') return `person:${String(props.userId)}`;
+  if (component === 'VoiceChannelPeople') return `people:${String(props.channelId)}`;
+  if (component === 'Stage') return 'stage';
+  return null;
+}
+
 let uninstallVoice = () => {};
 
 beforeEach(() => {
@@ -51,18 +62,15 @@ beforeEach(() => {
   useAuthStore.getState().setAuth({ ...TEST_USER }, 'a', 'r');
   seedServer();
   voice().resetAll();
-  renderProbe.counts.clear();
-  renderProbe.enabled = true;
+  renders.start(watchedName);
 });
 
 afterEach(() => {
   uninstallVoice();
   cleanup();
-  renderProbe.enabled = false;
+  renders.stop();
   usePreferencesStore.setState({ localMutedUsersByServer: {}, memberVolumesByServer: {} });
 });
-
-const count = (name: string) => renderProbe.counts.get(name) ?? 0;
 
 describe("other people's names", () => {
   it('show their hidden and reordering characters written out, in the list and on the stage', () => {
@@ -94,12 +102,12 @@ describe('a person talking in a room of 25', () => {
       </>,
     );
     expect(screen.getAllByRole('listitem').filter((li) => li.classList.contains('voice-card'))).toHaveLength(25);
-    renderProbe.counts.clear();
+    renders.clear();
 
     const started = performance.now();
     act(() => voice().updateParticipant('u7', { isSpeaking: true }));
     const elapsed = performance.now() - started;
-    const drawn = [...renderProbe.counts.keys()].sort();
+    const drawn = renders.drawn();
     expect(drawn).toEqual(['card:u7', 'people:v1', 'person:u7']);
     expect(elapsed).toBeLessThan(200);
 
@@ -109,18 +117,18 @@ describe('a person talking in a room of 25', () => {
     expect(document.querySelector('.voice-card[data-user-id="u7"]')?.classList.contains('is-speaking')).toBe(true);
 
     // A second talker: the list reorders, and only the two changed people's rows and cards redraw.
-    renderProbe.counts.clear();
+    renders.clear();
     act(() => voice().updateParticipant('u3', { isSpeaking: true }));
-    expect([...renderProbe.counts.keys()].sort()).toEqual(['card:u3', 'people:v1', 'person:u3']);
+    expect(renders.drawn()).toEqual(['card:u3', 'people:v1', 'person:u3']);
     expect([...document.querySelectorAll('.voice-mini-item')].slice(0, 2).map((li) => li.getAttribute('data-user-id'))).toEqual([
       'u3',
       'u7',
     ]);
 
     // The local speaking detector writes the same value every frame: nothing redraws.
-    renderProbe.counts.clear();
+    renders.clear();
     act(() => voice().updateParticipant('u3', { isSpeaking: true }));
-    expect(renderProbe.counts.size).toBe(0);
+    expect(renders.drawn()).toEqual([]);
   });
 
   it('somebody locally muted keeps their place, shows no ring, and their card reads "Locally muted"', () => {

@@ -31,6 +31,7 @@ export interface InboundReading {
 const log: string[] = [];
 let room: Room | null = null;
 const playback = new Map<string, HTMLMediaElement>();
+const videos = new Map<string, HTMLVideoElement>();
 
 function sourceName(publication: RemoteTrackPublication): string {
   return String(publication.source);
@@ -53,6 +54,8 @@ async function join(url: string, token: string): Promise<void> {
       log.push(`unsubscribed ${p.identity} ${pub.source}`);
       track.detach();
       playback.delete(pub.trackSid);
+      videos.get(pub.trackSid)?.remove();
+      videos.delete(pub.trackSid);
     })
     .on(RoomEvent.ActiveSpeakersChanged, (speakers) => log.push(`speakers ${speakers.map((s) => s.identity).join(',')}`))
     .on(RoomEvent.Disconnected, (reason) => log.push(`room disconnected ${reason ?? ''}`));
@@ -171,6 +174,36 @@ async function inbound(identity: string): Promise<InboundReading[]> {
   return readings;
 }
 
+/**
+ * The mean colour of the middle of `identity`'s screen share as Chromium decodes and draws it, or null
+ * before a frame has been drawn.
+ */
+async function screenShareColour(identity: string): Promise<{ r: number; g: number; b: number; width: number; height: number } | null> {
+  const publication = current().remoteParticipants.get(identity)?.getTrackPublication(Track.Source.ScreenShare);
+  const track = publication?.track;
+  if (!publication || !track) return null;
+  let video = videos.get(publication.trackSid);
+  if (!video) {
+    video = track.attach() as HTMLVideoElement;
+    video.muted = true;
+    document.body.append(video);
+    videos.set(publication.trackSid, video);
+  }
+  await video.play().catch(() => undefined);
+  if (video.videoWidth === 0) return null;
+  const canvas = document.createElement('canvas');
+  canvas.width = video.videoWidth;
+  canvas.height = video.videoHeight;
+  const ctx = canvas.getContext('2d', { willReadFrequently: true })!;
+  ctx.drawImage(video, 0, 0);
+  const size = 32;
+  const pixels = ctx.getImageData(Math.floor(canvas.width / 2 - size / 2), Math.floor(canvas.height / 2 - size / 2), size, size).data;
+  let [r, g, b] = [0, 0, 0];
+  for (let i = 0; i < pixels.length; i += 4) [r, g, b] = [r + pixels[i], g + pixels[i + 1], b + pixels[i + 2]];
+  const n = pixels.length / 4;
+  return { r: Math.round(r / n), g: Math.round(g / n), b: Math.round(b / n), width: video.videoWidth, height: video.videoHeight };
+}
+
 let beeper: { context: AudioContext; gain: GainNode } | null = null;
 
 /**
@@ -225,6 +258,7 @@ Object.assign(window, {
     leave,
     remote,
     inbound,
+    screenShareColour,
     log,
   },
 });

@@ -1,5 +1,5 @@
 import { api } from '../client';
-import type { JsonRecord, MessagePage, ReactionKey, VoiceJoinGrant, VoiceParticipantEntry } from '../records';
+import type { JsonRecord, MessageContext, MessagePage, ReactionKey, VoiceJoinGrant, VoiceParticipantEntry } from '../records';
 import { answer, done, path, query } from '../request';
 import { linkPreviewFields, reactionKey } from './reactions';
 
@@ -44,12 +44,12 @@ export const conversationApi = {
   ): Promise<MessagePage<Message>> {
     return answer(api.get(path`/conversations/${conversationId}/messages`, { params: query({ before, limit }) }));
   },
-  getMessageContext<Context = JsonRecord>(
+  getMessageContext<Message = JsonRecord>(
     conversationId: string,
     messageId: string,
     before: number = CONTEXT_BEFORE,
     after: number = CONTEXT_AFTER,
-  ): Promise<Context> {
+  ): Promise<MessageContext<Message>> {
     return answer(api.get(path`/conversations/${conversationId}/messages/${messageId}/context`, { params: query({ before, after }) }));
   },
   sendMessage<Message = JsonRecord, Preview = JsonRecord>(

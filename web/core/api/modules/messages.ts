@@ -1,5 +1,5 @@
 import { api } from '../client';
-import type { JsonRecord, MessageAttachmentRef, MessagePage, ReactionKey, UploadFileInfo, UploadSession } from '../records';
+import type { JsonRecord, MessageAttachmentRef, MessageContext, MessagePage, ReactionKey, UploadFileInfo, UploadSession } from '../records';
 import { answer, done, path, query } from '../request';
 import { CONTEXT_AFTER, CONTEXT_BEFORE, MESSAGE_PAGE_SIZE } from './conversations';
 import { linkPreviewFields, reactionKey } from './reactions';
@@ -18,12 +18,6 @@ export interface MessageSearchInput {
   authorId?: string | null;
   beforeMessageId?: string | null;
   limit?: number | null;
-}
-
-export interface MessageContext<Message = JsonRecord> {
-  messages: Message[];
-  hasOlder: boolean;
-  messageId: string;
 }
 
 /** Pins arrive as a list, or wrapped as `messages` or `items`; anything else is empty. */

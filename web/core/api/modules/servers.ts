@@ -4,6 +4,7 @@ import type {
   ChannelLayout,
   InviteRecord,
   JsonRecord,
+  MemberDirectoryPage,
   ModerationLogEntry,
   UploadFileInfo,
   UploadSession,
@@ -50,11 +51,6 @@ export interface CreateInviteInput {
   isUnlimited: boolean;
   /** How many joins the invite allows; absent or null for no limit. */
   maxUses?: number | null;
-}
-
-export interface MemberDirectoryPage<Member = JsonRecord> {
-  members: Member[];
-  nextCursor: string | null;
 }
 
 export const serverApi = {

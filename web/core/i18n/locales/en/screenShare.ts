@@ -1,5 +1,5 @@
 import type { Messages } from '../../types';
-import { text } from '../params';
+import { count, text } from '../params';
 
 export default {
   'screenShare.modal.audioLiveActive': 'System audio is currently being included in the stream.',
@@ -38,4 +38,10 @@ export default {
   'screenShare.modal.videoBody':
     'Choose resolution and FPS; let the app automatically pick the most suitable content mode for the stream type.',
   'screenShare.modal.videoTitle': 'Video settings',
+  'screenShare.picker.title': 'Choose what to share',
+  'screenShare.picker.screens': 'Screens',
+  'screenShare.picker.windows': 'Windows',
+  'screenShare.picker.screen': (p = {}) => `Screen ${count(p.number)}`,
+  'screenShare.picker.size': (p = {}) => `${count(p.width)} × ${count(p.height)}`,
+  'screenShare.picker.empty': 'Nothing on this display can be shared.',
 } satisfies Messages;

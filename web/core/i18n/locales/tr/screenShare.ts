@@ -1,5 +1,5 @@
 import type { Messages } from '../../types';
-import { text } from '../params';
+import { count, text } from '../params';
 
 export default {
   'screenShare.modal.audioLiveActive': 'Sistem sesi şu anda yayına dahil ediliyor.',
@@ -36,4 +36,10 @@ export default {
   'screenShare.modal.title': 'Ekran paylaşımı',
   'screenShare.modal.videoBody': 'Çözünürlüğü ve FPS değerini seç; yayın türüne en uygun içerik modunu uygulama kendisi seçsin.',
   'screenShare.modal.videoTitle': 'Görüntü ayarları',
+  'screenShare.picker.title': 'Paylaşılacak kaynağı seç',
+  'screenShare.picker.screens': 'Ekranlar',
+  'screenShare.picker.windows': 'Pencereler',
+  'screenShare.picker.screen': (p = {}) => `Ekran ${count(p.number)}`,
+  'screenShare.picker.size': (p = {}) => `${count(p.width)} × ${count(p.height)}`,
+  'screenShare.picker.empty': 'Bu ekranda paylaşılabilecek bir şey yok.',
 } satisfies Messages;
