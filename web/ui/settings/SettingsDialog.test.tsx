@@ -51,7 +51,8 @@ describe('settings dialog', { timeout: 20_000 }, () => {
     await openOn('server');
     expect(selectedTab()).toBe('Profile');
     expect(screen.getAllByRole('tab').map((tab) => tab.textContent)).toEqual(['Profile', 'Voice & video', 'Application']);
-    expect(useSettingsDialogStore.getState().tab).toBe('profile');
+    // The store follows in an effect after the dialog is drawn, which a lazily loaded dialog runs a moment later.
+    await waitFor(() => expect(useSettingsDialogStore.getState().tab).toBe('profile'));
   });
 
   it('switches to the profile tab when the active server goes away', async () => {
