@@ -209,6 +209,8 @@ export class Participant {
         for (const trackSid of message.value.trackSids) {
           const down = this.downTracks.get(trackSid);
           if (!down) continue;
+          if (down.paused !== message.value.disabled)
+            this.log(`${this.label()}: ${message.value.disabled ? 'paused' : 'resumed'} track ${trackSid}`);
           down.paused = message.value.disabled;
           if (down.source.kind === 'video' && (message.value.width || message.value.quality)) {
             this.noteOnce('quality', 'video quality and size preferences are not applied: the highest flowing layer is forwarded');

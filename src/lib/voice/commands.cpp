@@ -66,6 +66,20 @@ void register_voice_commands(bridge::Bridge& bridge, RoomEngine& engine) {
     engine.set_output_device(call.optional_arg<std::string>("deviceId"));
     return nullptr;
   });
+  bridge.facility("voice", "watch_video", Run::Main, [&engine](Call& call) -> Json {
+    auto track_sid = call.arg<std::string>("trackSid");
+    engine.watch_video(track_sid, call.channel("frames"));
+    return nullptr;
+  });
+  bridge.facility("voice", "unwatch_video", Run::Main, [&engine](Call& call) -> Json {
+    auto track_sid = call.arg<std::string>("trackSid");
+    engine.unwatch_video(track_sid, call.channel("frames"));
+    return nullptr;
+  });
+  bridge.facility("voice", "request_keyframe", Run::Main, [&engine](Call& call) -> Json {
+    engine.request_keyframe(call.arg<std::string>("trackSid"));
+    return nullptr;
+  });
   bridge.facility("voice", "devices", Run::Worker, [&engine](Call&) -> Json { return engine.devices(); });
   bridge.on_page_started([&engine] { engine.page_gone(); });
 }

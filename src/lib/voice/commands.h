@@ -19,6 +19,10 @@
 //   set_volume {identity, source, gain}  -> null: gain 0..2 of that person's microphone or share audio
 //   set_output_device {deviceId|null}    -> null: where remote audio plays (a PulseAudio sink name)
 //   devices {}                           -> {inputs, outputs}: [{deviceId, label}] by the names above
+//   watch_video {trackSid, frames: channel} -> null: a remote video track is received while watched, and its
+//                                          frames go to `frames` (video_watch.h)
+//   unwatch_video {trackSid, frames}     -> null: that watcher stops; with nobody left the track is paused
+//   request_keyframe {trackSid}          -> null: the watcher's decoder starts over at the next keyframe
 //
 // Failures are bridge::Failure with a fixed text, one per kind (kFailure* below).
 
@@ -59,6 +63,9 @@ class RoomEngine {
   virtual void set_playing(const std::string& track_sid, bool playing) = 0;
   virtual void set_volume(const std::string& identity, const std::string& source, double gain) = 0;
   virtual void set_output_device(const std::optional<std::string>& device) = 0;
+  virtual void watch_video(const std::string& track_sid, bridge::Channel frames) = 0;
+  virtual void unwatch_video(const std::string& track_sid, const bridge::Channel& frames) = 0;
+  virtual void request_keyframe(const std::string& track_sid) = 0;
   // The audio devices the engine can use (any thread).
   virtual bridge::Json devices() = 0;
   // The page that joined is gone (reload, close): leave the room without telling anyone on the page.

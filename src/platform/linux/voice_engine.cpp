@@ -1,6 +1,7 @@
 // The room engine on GStreamer: the signal connection (protobuf frames over a libsoup WebSocket), a publisher
 // and a subscriber webrtcbin in one pipeline, the microphone branch (pulsesrc -> RNNoise -> meter level -> gate ->
-// opusenc -> rtpopuspay) and one playback branch per remote audio track (opusdec -> volume -> pulsesink).
+// opusenc -> rtpopuspay), one playback branch per remote audio track (opusdec -> volume -> pulsesink) and one
+// receiving branch per remote video track (video_receiver.h), whose frames reach the page only while it watches.
 //
 // Everything of a session runs on the main thread, except what webrtcbin does on its streaming threads: its
 // callbacks only post to the main thread, and the playback branch is built in `pad-added` itself (an unlinked
@@ -34,8 +35,10 @@
 #include "lib/voice/room_model.h"
 #include "lib/voice/screen_share.h"
 #include "lib/voice/sdp.h"
+#include "lib/voice/video_watch.h"
 #include "platform/linux/host.h"
 #include "platform/linux/screen_capture.h"
+#include "platform/linux/video_receiver.h"
 #include "platform/linux/voice_meter.h"
 
 namespace vesmaro::platform {
@@ -347,6 +350,16 @@ class Session : public std::enable_shared_from_this<Session> {
     for (const auto& [sid, playback] : playbacks_)
       if (playback.identity == identity && playback.source == source) apply_volume_locked(sid);
   }
+
+  // The server forwards a video track only while the page watches it.
+  void watch_video(const std::string& track_sid, bridge::Channel frames) {
+    videos_.watch(track_sid, std::move(frames));
+    send(voice::track_setting_request(track_sid, false));
+  }
+  void unwatch_video(const std::string& track_sid, const bridge::Channel& frames) {
+    if (videos_.unwatch(track_sid, frames.id())) send(voice::track_setting_request(track_sid, true));
+  }
+  void request_keyframe(const std::string& track_sid) { videos_.want_keyframe(track_sid); }
 
   void start_screen_share(const voice::ScreenShareRequest& request, Reply reply) {
     if (!model_.joined() || !pipeline_) return reply.reject(voice::kFailureScreenNotConnected);
@@ -661,6 +674,15 @@ class Session : public std::enable_shared_from_this<Session> {
       for (const auto& [identity, participant] : model_.remotes())
         for (const auto& track : participant.tracks) owners_[track.sid] = {identity, track.source};
     }
+    // Video the server subscribed us to stays paused until the page watches it.
+    for (const auto& [identity, participant] : model_.remotes()) {
+      for (const auto& track : participant.tracks) {
+        bool offered = std::any_of(action.mid_to_track.begin(), action.mid_to_track.end(),
+                                   [&](const auto& entry) { return entry.second == track.sid; });
+        if (track.kind == "video" && offered && videos_.offered(track.sid))
+          send(voice::track_setting_request(track.sid, true));
+      }
+    }
     GstSDPMessage* message = nullptr;
     if (gst_sdp_message_new_from_text(action.sdp.c_str(), &message) != GST_SDP_OK)
       return warn("subscriber offer does not parse");
@@ -740,20 +762,27 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     GstCaps* caps = gst_pad_get_current_caps(pad);
     bool audio = false;
+    bool video = receives_video(caps);
     if (caps) {
       const char* media = gst_structure_get_string(gst_caps_get_structure(caps, 0), "media");
       audio = media && std::string(media) == "audio";
       gst_caps_unref(caps);
     }
     GstElement* bin = nullptr;
-    if (audio) {
+    if (video) {
+      std::string video_sid;
+      {
+        std::lock_guard lock(self->mutex_);
+        if (auto found = self->mid_to_track_.find(mid); found != self->mid_to_track_.end()) video_sid = found->second;
+      }
+      bin = make_video_branch(video_sid, self->videos_);
+    } else if (audio) {
       bin = gst_parse_bin_from_description(
           "rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! volume name=volume ! "
           "pulsesink name=sink sync=false latency-time=20000",
           TRUE, nullptr);
-    } else {
-      bin = gst_parse_bin_from_description("fakesink sync=false", TRUE, nullptr);
     }
+    if (!bin) bin = gst_parse_bin_from_description("fakesink sync=false", TRUE, nullptr);
     if (!bin) return;
     std::string track_sid;
     {
@@ -880,6 +909,7 @@ class Session : public std::enable_shared_from_this<Session> {
       mic_bin_ = nullptr;
       if (data_channel_) g_object_unref(data_channel_);
       data_channel_ = nullptr;
+      videos_.clear();
       std::lock_guard lock(mutex_);
       for (auto& [sid, playback] : playbacks_) {
         if (playback.volume) gst_object_unref(playback.volume);
@@ -964,6 +994,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::map<std::string, double> gains_;                                // "identity\nsource" -> gain
   std::set<std::string> attached_;
   std::string output_device_;
+  voice::VideoWatches videos_;  // safe on any thread
 };
 
 class GstRoomEngine : public voice::RoomEngine, public voice::ScreenShareEngine {
@@ -1030,6 +1061,15 @@ class GstRoomEngine : public voice::RoomEngine, public voice::ScreenShareEngine 
   void set_output_device(const std::optional<std::string>& device) override {
     output_device_ = device;
     if (session_) session_->set_output_device(device);
+  }
+  void watch_video(const std::string& track_sid, bridge::Channel frames) override {
+    if (session_) session_->watch_video(track_sid, std::move(frames));
+  }
+  void unwatch_video(const std::string& track_sid, const bridge::Channel& frames) override {
+    if (session_) session_->unwatch_video(track_sid, frames);
+  }
+  void request_keyframe(const std::string& track_sid) override {
+    if (session_) session_->request_keyframe(track_sid);
   }
   Json devices() override { return list_devices(); }
   Json screen_sources() override { return ScreenShareSender::sources(); }

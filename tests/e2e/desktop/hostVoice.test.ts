@@ -2,7 +2,7 @@
 // (livekit-client) on the other side, through the local service's media stand-in. The desktop app has a private
 // PulseAudio: its microphone plays espeak-ng speech, and what it plays out is recorded from the speakers' monitor.
 // The page drives the engine through the bridge's voice facility, as the page's room adapter does.
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -68,24 +68,7 @@ function recordingStreams(): number {
 }
 
 /** Peak level (dBFS) of what the app plays out during `seconds`, from the speakers' monitor. */
-function recordPlayback(seconds: number): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const chunks: Buffer[] = [];
-    const rec = spawn('parec', ['-d', 'speakers.monitor', '--format=s16le', '--rate=48000', '--channels=1', '--raw'], {
-      env: { ...process.env, PULSE_SERVER: pulse.server },
-      stdio: ['ignore', 'pipe', 'ignore'],
-    });
-    rec.stdout.on('data', (d: Buffer) => chunks.push(d));
-    rec.once('error', reject);
-    setTimeout(() => rec.kill('SIGTERM'), seconds * 1000);
-    rec.once('exit', () => {
-      const all = Buffer.concat(chunks);
-      let peak = 0;
-      for (let i = 0; i + 1 < all.length; i += 2) peak = Math.max(peak, Math.abs(all.readInt16LE(i)));
-      resolve(peak === 0 ? -Infinity : 20 * Math.log10(peak / 32768));
-    });
-  });
-}
+const recordPlayback = (seconds: number) => pulse.playbackPeak(seconds);
 
 beforeAll(async () => {
   speech = speechWav('host-voice', 'The desktop app speaks in the voice room. One, two, three, four, five, six.', 6);

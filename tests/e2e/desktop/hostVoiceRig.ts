@@ -2,9 +2,12 @@
 // Lounge grants here; they live with the other voice scenarios' set-up in support/voice.ts. Below: what the
 // host room engine's scenarios and benchmarks start alike.
 import type { Browser, Page } from 'playwright-core';
+import { signIn } from '../scenarios/loginScenarios';
+import { ws } from '../scenarios/workspaceScenarios';
 import { lounge, startVoiceService, type Lounge } from '../support/voice';
 import { serveStatic, type StaticSite } from '../support/staticServer';
 import { buildVoiceRoomPage } from '../support/voiceRoomPage';
+import type { DesktopAppDriver } from './appDriver';
 import type { DesktopApp } from './launch';
 import { startPulseAudio } from './pulseAudio';
 
@@ -33,4 +36,16 @@ export function recordVoiceEvents(app: DesktopApp): Promise<unknown> {
     `window.__voiceEvents = [];
      window.__VESMARO_BRIDGE__.listen('vesmaro://voice', (e) => window.__voiceEvents.push(e.payload));`,
   );
+}
+
+/** Signs the desktop app in as demo and joins Deep Circuit's Lounge from the channel list. */
+export async function joinLoungeFromTheApp(driver: DesktopAppDriver): Promise<void> {
+  await driver.app.session.setScriptTimeout(30_000);
+  await signIn(driver);
+  await driver.waitFor(ws.activeChannel, { timeoutMs: 30_000 });
+  await driver.click(`.dock-server[aria-label="Deep Circuit"]`);
+  // Lounge is the server's first voice channel.
+  await driver.waitFor('.channel-row.is-voice .channel-name', { text: 'Lounge' });
+  await driver.click('.channel-row.is-voice');
+  await driver.waitFor('.profile-voice-leave-button', { timeoutMs: 20_000 });
 }

@@ -11,6 +11,8 @@ export interface PulseAudio {
   server: string;
   /** Plays `file` into the microphone; resolves when it has been played. */
   play(file: string): { stop(): void; done: Promise<void> };
+  /** Peak level (dBFS) of what plays on the speakers during `seconds`, from their monitor. */
+  playbackPeak(seconds: number): Promise<number>;
   close(): Promise<void>;
 }
 
@@ -92,6 +94,24 @@ export async function startPulseAudio(): Promise<PulseAudio> {
       players.add(player);
       const done = exited(player).then(() => void players.delete(player));
       return { stop: () => player.kill('SIGKILL'), done };
+    },
+    playbackPeak(seconds) {
+      return new Promise((resolve, reject) => {
+        const chunks: Buffer[] = [];
+        const rec = spawn('parec', ['-d', 'speakers.monitor', '--format=s16le', '--rate=48000', '--channels=1', '--raw'], {
+          env: { ...process.env, PULSE_SERVER: server },
+          stdio: ['ignore', 'pipe', 'ignore'],
+        });
+        rec.stdout!.on('data', (d: Buffer) => chunks.push(d));
+        rec.once('error', reject);
+        setTimeout(() => rec.kill('SIGTERM'), seconds * 1000);
+        rec.once('exit', () => {
+          const all = Buffer.concat(chunks);
+          let peak = 0;
+          for (let i = 0; i + 1 < all.length; i += 2) peak = Math.max(peak, Math.abs(all.readInt16LE(i)));
+          resolve(peak === 0 ? -Infinity : 20 * Math.log10(peak / 32768));
+        });
+      });
     },
     close,
   };

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { preferencesStore } from '../../core/preferences/store';
 import { installFakeBridge, type FakeBridge } from '../../desktop/testing/fakeBridge';
 import { hostMedia, VOICE_EVENT, type HostParticipant, type HostVoiceEvent } from './hostRoom';
@@ -266,6 +266,50 @@ describe('the desktop host room', () => {
     await room.disconnect();
     expect(events).toEqual([['disconnected', 'client_initiated']]);
     expect(voiceCalls().filter(([name]) => name === 'disconnect')).toHaveLength(1);
+  });
+
+  it("a screen share's video has its track at once; the host receives it while a view shows it", async () => {
+    bridge.handle('plugin:voice|watch_video', () => null);
+    bridge.handle('plugin:voice|unwatch_video', () => null);
+    const getContext = vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
+    const share = [
+      { sid: 'TR_v', kind: 'video' as const, source: 'screen_share' as const, muted: false },
+      { sid: 'TR_s', kind: 'audio' as const, source: 'screen_share_audio' as const, muted: false },
+    ];
+    const room = await connectedRoom({ local: me(), participants: [person('ayla', share)] });
+    const events = record(room);
+    const video = room.remoteParticipants[0].getTrackPublication('screen_share')!.track!;
+    expect(video.id).toBe('TR_v');
+    expect(room.remoteParticipants[0].getTrackPublication('screen_share_audio')!.track).toBeNull();
+    // Somebody starting a share later: published and subscribed at once, the sound when the host receives it.
+    send({
+      type: 'participant',
+      participant: person(
+        'jonas',
+        share.map((t) => ({ ...t, sid: `${t.sid}j` })),
+      ),
+    });
+    expect(events).toEqual([
+      ['participantConnected', 'jonas'],
+      ['trackPublished', 'jonas'],
+      ['trackSubscribed', 'jonas'],
+      ['trackPublished', 'jonas'],
+    ]);
+    expect(voiceCalls().slice(1)).toEqual([]);
+    const view = video.showVideo!();
+    expect(view.element.tagName).toBe('CANVAS');
+    view.dispose();
+    await settle();
+    expect(
+      voiceCalls()
+        .slice(1)
+        .map(([name, args]) => [name, (args as { trackSid: string }).trackSid]),
+    ).toEqual([
+      ['watch_video', 'TR_v'],
+      ['unwatch_video', 'TR_v'],
+    ]);
+    expect(room.remoteParticipants[0].getTrackPublication('microphone')).toBeNull();
+    getContext.mockRestore();
   });
 
   it('push-to-talk is handed to the host only when the shortcut or what it may do changes', async () => {

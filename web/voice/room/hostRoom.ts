@@ -2,7 +2,8 @@
 // WebRTC, so the host joins the room, captures the microphone and plays remote audio natively (GStreamer), and
 // this file is the page's view of it over the bridge's voice facility ("plugin:voice|<op>") and its event
 // "vesmaro://voice". The page holds no media: tracks have no page media track and playback elements are
-// handles whose attach and detach make the host play or silence that track.
+// handles whose attach and detach make the host play or silence that track. Remote video is the exception that
+// reaches the page: while a view shows it, the host sends its encoded frames and hostVideo.ts decodes them.
 //
 // The host sends whole participant records; this file keeps the live objects the interface promises (one
 // object per identity for the life of the room) and works out the events from what changed.
@@ -27,8 +28,10 @@ import type {
   TrackPublishOptions,
   TrackSource,
   VoiceMedia,
+  VideoView,
   VoiceRoom,
 } from './room';
+import { HostVideoView } from './hostVideo';
 import { type EventArguments, ParticipantRecord, Publication, RoomRecords } from './roomRecords';
 
 export const VOICE_EVENT = 'vesmaro://voice';
@@ -168,6 +171,19 @@ class HostRemoteTrack implements RemoteRoomTrack {
     return gone;
   }
 }
+
+/**
+ * A remote video track: subscribed as soon as it is published, as the library does, but the host receives
+ * it only while a view shows it (the stream view is open).
+ */
+class HostRemoteVideoTrack extends HostRemoteTrack {
+  showVideo(): VideoView {
+    return new HostVideoView(this.id);
+  }
+}
+
+const remoteTrack = (sid: string, kind: TrackKind, source: TrackSource): HostRemoteTrack =>
+  kind === 'video' ? new HostRemoteVideoTrack(sid, kind, source) : new HostRemoteTrack(sid, kind, source);
 
 abstract class BaseParticipant<T extends RoomTrack> extends ParticipantRecord<T> {
   constructor(identity: string) {
@@ -322,7 +338,7 @@ export class HostRoom extends RoomRecords<HostRemoteParticipant> implements Voic
       for (const participant of this.remotes.values()) {
         for (const publication of participant.publications.values()) {
           if (this.earlySubscriptions.has(publication.trackSid)) {
-            publication.track = new HostRemoteTrack(publication.trackSid, publication.kind, publication.source);
+            publication.track = remoteTrack(publication.trackSid, publication.kind, publication.source);
           }
         }
       }
@@ -409,7 +425,7 @@ export class HostRoom extends RoomRecords<HostRemoteParticipant> implements Voic
         const participant = this.remotes.get(event.identity);
         const publication = participant?.publications.get(event.trackSid);
         if (!participant || !publication) return;
-        if (!publication.track) publication.track = new HostRemoteTrack(publication.trackSid, publication.kind, publication.source);
+        if (!publication.track) publication.track = remoteTrack(publication.trackSid, publication.kind, publication.source);
         this.emit('trackSubscribed', publication.track, publication, participant);
         return;
       }
@@ -449,9 +465,12 @@ export class HostRoom extends RoomRecords<HostRemoteParticipant> implements Voic
       if (!publication) {
         // The own microphone's publication is made by publishTrack; the host's record of it only updates it.
         if (!remote) continue;
-        const added = new Publication<RemoteRoomTrack>(track.sid, track.kind, track.source, track.muted, null);
+        // Video has its track at once: the host receives it when it is shown (HostVideoView).
+        const video = track.kind === 'video' ? remoteTrack(track.sid, track.kind, track.source) : null;
+        const added = new Publication<RemoteRoomTrack>(track.sid, track.kind, track.source, track.muted, video);
         remote.publications.set(track.sid, added);
         if (announce) this.emit('trackPublished', added, remote);
+        if (announce && video) this.emit('trackSubscribed', video, added, remote);
         continue;
       }
       if (announce) this.setMuted(participant as RoomParticipant, publication, track.muted);

@@ -84,6 +84,14 @@ export interface AudioPlayback {
   remove(): void;
 }
 
+/** A video track drawn for a view: the element to place, and its release. */
+export interface VideoView {
+  /** A video or canvas element, with the class the view gives it. */
+  readonly element: HTMLElement;
+  /** Stops drawing, takes the element out of the document and lets go of what it held. Never fails. */
+  dispose(): void;
+}
+
 /** A media track of the room, local or remote. */
 export interface RoomTrack {
   /** Stable for the life of the track. */
@@ -97,6 +105,11 @@ export interface RoomTrack {
   readonly mediaStreamTrack: MediaStreamTrack | null;
   /** For video: the display surface the capture reports ("browser", "window", "monitor"), else null. */
   readonly displaySurface: string | null;
+  /**
+   * For video whose media runs outside the page (`mediaStreamTrack` null): draws it in an element of its own,
+   * receiving the track only while such a view exists. Absent where the page plays `mediaStreamTrack`.
+   */
+  showVideo?(): VideoView;
 }
 
 /** A remote track: it plays through playback elements. */

@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { usePreferencesStore } from '../../core/preferences/store';
 import { channelRecord } from '../../core/testing/serverRecords';
 import type { VoiceScreenShare } from '../voiceStore';
@@ -52,6 +52,25 @@ describe('the stream view', () => {
     fireEvent.doubleClick(document.querySelector('.screen-share-video-host')!);
     expect(screen.getByRole('button', { name: 'Fullscreen' })).toBeTruthy();
     expect(screen.getByRole('region').className).not.toContain('is-focused');
+  });
+
+  it('a track drawn by its backend is placed in the view, and released when the view goes', () => {
+    const canvas = document.createElement('canvas');
+    const dispose = vi.fn();
+    const videoTrack = {
+      id: 'TR_v',
+      kind: 'video',
+      source: 'screen_share',
+      mediaStreamTrack: null,
+      displaySurface: null,
+      showVideo: () => ({ element: canvas, dispose }),
+    };
+    draw(share({ videoTrack }));
+    expect(screen.queryByText('Video is being prepared')).toBeNull();
+    expect(document.querySelector('.screen-share-video-slot')?.firstChild).toBe(canvas);
+    expect(canvas.className).toBe('screen-share-video');
+    cleanup();
+    expect(dispose).toHaveBeenCalledTimes(1);
   });
 
   it.each([

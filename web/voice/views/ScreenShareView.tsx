@@ -8,13 +8,11 @@ import type { Channel } from '../../core/servers/records';
 import { useServerStore } from '../../core/servers/serverStore';
 import { voiceEngine } from '../../core/calls/voiceEngine';
 import type { RoomTrack } from '../room/room';
+import { canShowVideo, showVideo } from '../room/videoView';
 import { useVoiceStore, type VoiceScreenShare } from '../voiceStore';
-import { warnFailure } from '../../core/diagnostics';
 import { useScreenShareDialogStore } from './screenShareDialog';
 import { leaveToTextChannel, runVoiceAction } from './voiceChannelActions';
 import './voice.css';
-
-const mediaTrackOf = (handle: object | null): MediaStreamTrack | null => (handle as RoomTrack | null)?.mediaStreamTrack ?? null;
 
 export interface ScreenShareViewProps {
   channel: Channel;
@@ -24,27 +22,19 @@ export interface ScreenShareViewProps {
   onOpenSettings: () => void;
 }
 
-/** Plays the stream's video in the host element while the view shows it; a waiting card without a track. */
+/** Shows the stream's video in the host element while the view shows it; a waiting card without a track. */
 function useStreamVideo(host: React.RefObject<HTMLDivElement | null>, share: VoiceScreenShare): boolean {
-  const track = mediaTrackOf(share.videoTrack);
+  const track = share.videoTrack as RoomTrack | null;
+  const showable = canShowVideo(track);
   useEffect(() => {
     const box = host.current;
-    if (!box || !track) return;
-    const video = document.createElement('video');
-    video.className = 'screen-share-video';
-    video.autoplay = true;
-    video.playsInline = true;
-    video.muted = share.isLocal;
-    video.srcObject = new MediaStream([track]);
-    box.replaceChildren(video);
-    void video.play().catch((error: unknown) => warnFailure('[voice] stream playback did not start', error));
-    return () => {
-      video.pause();
-      video.srcObject = null;
-      video.remove();
-    };
+    if (!box) return;
+    const view = showVideo(track, 'screen-share-video', share.isLocal);
+    if (!view) return;
+    box.replaceChildren(view.element);
+    return () => view.dispose();
   }, [host, track, share.userId, share.isLocal]);
-  return track !== null;
+  return showable;
 }
 
 export function ScreenShareView({ channel, share, onCloseView, onLeaveChannel, onOpenSettings }: ScreenShareViewProps) {

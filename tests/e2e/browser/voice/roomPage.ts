@@ -88,11 +88,12 @@ async function publishMicrophone(): Promise<void> {
 /**
  * A display stream drawn on a canvas, with a tone as its sound: headless Chromium has no screen
  * to pick. Published as the screen-share and screen-share audio sources, as a shared tab would be.
+ * `simulcast` false sends the full size alone (else the library adds a smaller layer).
  */
-async function shareScreen(): Promise<void> {
+async function shareScreen({ width = 1280, height = 720, simulcast = true } = {}): Promise<void> {
   const canvas = document.createElement('canvas');
-  canvas.width = 1280;
-  canvas.height = 720;
+  canvas.width = width;
+  canvas.height = height;
   const ctx = canvas.getContext('2d')!;
   let frame = 0;
   const draw = () => {
@@ -110,6 +111,7 @@ async function shareScreen(): Promise<void> {
   await current().localParticipant.publishTrack(track, {
     source: Track.Source.ScreenShare,
     screenShareEncoding: { maxBitrate: 5_000_000, maxFramerate: 30 },
+    simulcast,
   });
   const audio = new AudioContext();
   const tone = audio.createOscillator();
