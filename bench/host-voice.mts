@@ -32,6 +32,9 @@ const option = (name: string, fallback: number) => {
 };
 const joins = option('--joins', 20);
 const soakMinutes = option('--soak', 0);
+// 1: the page's "prepare" (the media framework loaded on a worker) comes a few seconds before the first join,
+// as when a voice channel is shown; 0: the first join loads it itself.
+const prepare = option('--prepare', 1);
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -243,6 +246,16 @@ try {
     const idle = pssMb(pid);
     const idleSplit = pssSplit(pid);
     const idleThreads = threadCount(pid);
+    let warmup = '';
+    if (prepare) {
+      const ticks = cpuTicks(pid);
+      await voice('prepare');
+      await sleep(3000);
+      const split = pssSplit(pid);
+      warmup =
+        `${(cpuTicks(pid) - ticks) * 10} ms of CPU, PSS ${idle.toFixed(0)} → ${pssMb(pid).toFixed(0)} MB ` +
+        `(mapped files ${idleSplit.files.toFixed(0)} → ${split.files.toFixed(0)}, the rest ${idleSplit.anonymous.toFixed(0)} → ${split.anonymous.toFixed(0)})`;
+    }
     const afterLeaves: number[] = [];
     const threadsAfterLeaves: number[] = [];
     const firstAudio: number[] = [];
@@ -313,6 +326,8 @@ try {
       `${median(firstAudio).toFixed(0)} ms (${firstAudio.map((v) => v.toFixed(0)).join(', ')})`,
       '<= 700 ms',
     );
+    row(`the first join of the process, ${prepare ? 'after "prepare"' : 'no "prepare"'}`, `${firstAudio[0].toFixed(0)} ms`, '<= 700 ms');
+    if (prepare) row('  the warm-up itself ("prepare", idle)', warmup, 'small');
     row('publish → the other side receives energy, median', `${median(heard).toFixed(0)} ms`, '');
     row(
       'mouth-to-ear, Chromium beep → the app plays it, median',

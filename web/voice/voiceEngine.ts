@@ -892,6 +892,11 @@ export const voiceEngineOperations: VoiceEngine<VoiceRoom> = {
   syncScreenShares,
 };
 
+/** A join may follow (a voice channel pointed at or focused): the media backend may get ready (VoiceMedia.prepare). */
+export function prepareVoice(): void {
+  state.media?.prepare?.();
+}
+
 let uninstall: (() => void) | null = null;
 
 /**

@@ -40,6 +40,7 @@
 #include "platform/linux/screen_capture.h"
 #include "platform/linux/video_receiver.h"
 #include "platform/linux/voice_meter.h"
+#include "platform/linux/voice_warmup.h"
 
 namespace vesmaro::platform {
 namespace {
@@ -1002,7 +1003,18 @@ class GstRoomEngine : public voice::RoomEngine, public voice::ScreenShareEngine 
   explicit GstRoomEngine(bridge::Bridge& bridge) : bridge_(bridge) {}
 
   void connect(const std::string& url, const std::string& token, Reply reply) override {
-    if (session_) return reply.reject(voice::kFailureBusy);
+    if (session_ || waiting_join_) return reply.reject(voice::kFailureBusy);
+    // GStreamer and the call's elements load on a worker (voice_warmup.h); the join goes on once they did.
+    if (!media_warmup().ready()) {
+      waiting_join_ = true;
+      join_dropped_ = false;
+      media_warmup().when_ready([this, url, token, reply] {
+        waiting_join_ = false;
+        if (join_dropped_) return reply.reject(voice::kFailureNotConnected);
+        connect(url, token, reply);
+      });
+      return;
+    }
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
     // Each room starts with the page's wishes unsaid (what came after the last room ended was for that one); a
     // key held now stays held.
@@ -1015,6 +1027,7 @@ class GstRoomEngine : public voice::RoomEngine, public voice::ScreenShareEngine 
   }
 
   void disconnect(Reply reply) override {
+    join_dropped_ = waiting_join_;
     if (auto session = session_) session->leave("client_initiated", true);
     reply.resolve(nullptr);
   }
@@ -1085,6 +1098,7 @@ class GstRoomEngine : public voice::RoomEngine, public voice::ScreenShareEngine 
     gate_.reset();
     meter_wanted_.reset();
     update_meter();
+    join_dropped_ = waiting_join_;
     if (auto session = session_) {
       warn("the page went away during a call; leaving the room");
       session->leave("page_gone", true);
@@ -1139,6 +1153,8 @@ class GstRoomEngine : public voice::RoomEngine, public voice::ScreenShareEngine 
 
   bridge::Bridge& bridge_;
   std::shared_ptr<Session> session_;
+  bool waiting_join_ = false;  // a join waits for the warm-up
+  bool join_dropped_ = false;  // and was left (or its page went) before it went on
   std::optional<std::string> output_device_;
   voice::MicrophoneGate gate_;
   std::optional<MeterWish> meter_wanted_;
@@ -1151,6 +1167,7 @@ class GstRoomEngine : public voice::RoomEngine, public voice::ScreenShareEngine 
 void register_voice(Host& host) {
   static GstRoomEngine* engine = new GstRoomEngine(*host.bridge);
   voice::register_voice_commands(*host.bridge, *engine);
+  register_voice_warmup(*host.bridge);
   voice::register_screen_share_commands(*host.bridge, *engine);
   host.global_shortcut_tap = [](const std::string& shortcut, bool pressed) { engine->key(shortcut, pressed); };
 }

@@ -110,6 +110,16 @@ afterAll(async () => {
 });
 
 describe('the host room engine with a browser person', () => {
+  it("'prepare' returns at once and loads the media framework in the background; a join racing it waits for it", async () => {
+    // The process's first media calls: nothing of GStreamer is loaded yet, and the join comes while it loads.
+    const grant = await grantFor('demo');
+    expect(await app.invoke('plugin:voice|prepare')).toEqual({ ok: true, value: null });
+    expect(await app.invoke('plugin:voice|prepare')).toEqual({ ok: true, value: null });
+    const refused = await app.invoke('plugin:voice|connect', { url: grant.url, token: grant.token.slice(0, -4) + 'xxxx' });
+    // The join went on after the warm-up and met the media server.
+    expect(refused).toEqual({ ok: false, error: 'Ses sunucusu erişim anahtarını reddetti.' });
+  });
+
   it('refuses a token the media server does not accept, and an unreachable server, each with its text', async () => {
     const grant = await grantFor('demo');
     const refused = await app.invoke('plugin:voice|connect', { url: grant.url, token: grant.token.slice(0, -4) + 'xxxx' });

@@ -18,6 +18,7 @@ import { selectChannel } from './navigation';
 import { ServerIcon } from './ServerIcon';
 import { VoiceChannelPeopleSlot } from './slots';
 import { useVoiceStore } from '../../voice/voiceStore';
+import { prepareVoice } from '../../voice/voiceEngine';
 import { channelPeople } from '../../voice/views/voiceLooks';
 import { useVoiceMoveStore } from '../../voice/views/voiceMove';
 import { removalKindFor } from './serverRemoval';
@@ -300,8 +301,10 @@ function VoiceChannelItem({ serverId, channelId, selected, topIndex, reordering,
   const connected = useVoiceStore((state) => state.activeChannelId === channelId);
   const dropTarget = useVoiceMoveStore((state) => state.drag?.targetChannelId === channelId);
   const className = [connected ? 'is-connected' : '', dropTarget ? 'is-voice-drop-active' : ''].filter(Boolean).join(' ');
+  // Pointing at a voice channel or focusing it: a join may follow, so the media backend gets ready in the background
+  // (a few hundred ms of work and about 10 MB, paid only by those who come near a call).
   return (
-    <li data-top-index={topIndex}>
+    <li data-top-index={topIndex} onPointerEnter={prepareVoice} onFocus={prepareVoice}>
       {button({
         className,
         badges: (

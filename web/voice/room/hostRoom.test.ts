@@ -337,6 +337,13 @@ describe('the desktop host room', () => {
     await room.setOutputDevice('speakers');
     expect(voiceCalls().at(-1)).toEqual(['set_output_device', { deviceId: 'speakers' }]);
   });
+
+  it('asks the host to get ready once, however often voice channels are pointed at', async () => {
+    bridge.handle('plugin:voice|prepare', () => null);
+    for (let i = 0; i < 3; i++) hostMedia.prepare?.();
+    await settle();
+    expect(voiceCalls()).toEqual([['prepare', {}]]);
+  });
 });
 
 describe('screen sharing from the desktop host', () => {

@@ -510,9 +510,16 @@ export class HostRoom extends RoomRecords<HostRemoteParticipant> implements Voic
   }
 }
 
+let prepared = false;
+
 /** The desktop host's media backend: the host captures, sends and plays; the page sees handles. */
 export const hostMedia: VoiceMedia = {
   unavailableReason: () => null,
+  prepare: () => {
+    if (prepared) return;
+    prepared = true;
+    tell('prepare', {});
+  },
   canCaptureDisplay: () => true,
   acceptsPageTracks: false,
   createRoom: () => new HostRoom(),

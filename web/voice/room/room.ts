@@ -256,6 +256,11 @@ export interface VoiceMedia {
    */
   load?(): Promise<void>;
   /**
+   * The user points at or focuses a voice channel, so a join may follow: the backend may get ready for it in the background
+   * (the desktop host loads its media framework). Cheap to call again; absent: nothing to get ready.
+   */
+  prepare?(): void;
+  /**
    * Whether this backend can share a screen; absent: whether the page has display capture
    * (`getDisplayMedia`).
    */
