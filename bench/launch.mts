@@ -4,7 +4,7 @@
 //   --service-port N  (VESMARO_BENCH_SERVICE_PORT)  the local service; 0, the default, picks a free one
 //   --site-port N     (VESMARO_BENCH_SITE_PORT)     the front end for Chromium; 0 picks a free one
 //   --display :N      (VESMARO_BENCH_DISPLAY)       an X display to use; by default an Xvfb of its own on a
-//                                                   free display number (-displayfd)
+//                                                   free display number (by its lock file)
 //   --engine chromium|desktop|both                   where a procedure runs (benchmarks that run in both)
 // The WebDriver port of the desktop app is always a free one.
 import { existsSync, statSync } from 'node:fs';

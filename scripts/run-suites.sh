@@ -7,8 +7,10 @@
 # root; as another user inside a user namespace too, mapped back to that user), so whatever tries to
 # reach beyond 127.0.0.1 fails in the test that made it instead of leaving the machine. Everything the
 # suites use (Xvfb, D-Bus sessions, PulseAudio, the keyring, browsers, the local service) is started
-# inside: abstract unix sockets belong to the network namespace. Where the machine refuses a namespace
-# the suites run as before, with a line saying so.
+# inside: abstract unix sockets belong to the network namespace. /tmp/.X11-unix and the /tmp/.XN-lock
+# files do not, so the harness picks X display numbers by their lock file (tests/e2e/desktop/launch.ts),
+# never by the abstract socket alone. Where the machine refuses a namespace the suites run as before, with
+# a line saying so.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [[ "${1:-}" == --outer-network ]]; then

@@ -11,11 +11,15 @@ let devUrl = '';
 beforeAll(async () => {
   const port = await freePort();
   devUrl = `http://127.0.0.1:${port}`;
-  vite = spawn(join(repoRoot, 'node_modules/.bin/vite'), ['--host', '127.0.0.1', '--port', String(port), '--strictPort'], {
+  // --bypass-lock: this server is the test's own; another run of the same tree may have one up at the same time.
+  vite = spawn(join(repoRoot, 'node_modules/.bin/vite'), ['--host', '127.0.0.1', '--port', String(port), '--strictPort', '--bypass-lock'], {
     cwd: join(repoRoot, 'web'),
-    stdio: 'ignore',
+    stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
   });
+  let output = '';
+  vite.stdout!.on('data', (d) => (output = (output + d).slice(-4_000)));
+  vite.stderr!.on('data', (d) => (output = (output + d).slice(-4_000)));
   const deadline = Date.now() + 30_000;
   for (;;) {
     try {
@@ -23,7 +27,8 @@ beforeAll(async () => {
     } catch {
       /* not up yet */
     }
-    if (Date.now() > deadline) throw new Error('the development server did not start');
+    if (Date.now() > deadline || vite.exitCode !== null)
+      throw new Error(`the development server did not start (exit ${vite.exitCode}):\n${output}`);
     await new Promise((r) => setTimeout(r, 200));
   }
   app = await launchDesktopApp({ serviceOrigin: 'http://127.0.0.1:4999', args: ['--dev'], env: { VESMARO_DEV_URL: devUrl } });
@@ -31,7 +36,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await app?.close();
-  if (vite?.pid) process.kill(-vite.pid, 'SIGTERM');
+  if (vite?.pid && vite.exitCode === null) process.kill(-vite.pid, 'SIGTERM');
   stopDisplay();
 });
 

@@ -7,9 +7,9 @@
 //   await app.restart();                                     // same user data directory
 //   await app.close();
 
-import { spawn, type ChildProcess } from 'node:child_process';
+import { execFile, spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -61,29 +61,89 @@ const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 let display: Promise<string> | undefined;
 let xvfb: ChildProcess | undefined;
 
+const X_SOCKET_DIR = '/tmp/.X11-unix';
+const lockFile = (n: number) => `/tmp/.X${n}-lock`;
+
+// The display number is chosen by the lock file, not by -displayfd. With -displayfd Xvfb takes the first number
+// whose abstract socket is free and writes no lock file; abstract sockets belong to the network namespace, so
+// every test run in a namespace of its own (scripts/run-suites.sh) took :0, and each one unlinked and bound
+// /tmp/.X11-unix/X0 again, which every namespace shares. A client that reaches the server by that path then met
+// another run's server, or none. A number on the command line makes Xvfb take /tmp/.XN-lock first (made with
+// link(), so only one server machine-wide wins it) and refuse the number when a live server holds it.
+function lockHolder(n: number): number | undefined {
+  try {
+    const pid = Number(readFileSync(lockFile(n), 'utf8').trim());
+    return Number.isInteger(pid) && pid > 0 ? pid : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+function accepts(n: number): Promise<boolean> {
+  return new Promise((res) => {
+    const socket = connect({ path: `${X_SOCKET_DIR}/X${n}` });
+    socket.once('connect', () => {
+      socket.destroy();
+      res(true);
+    });
+    socket.once('error', () => res(false));
+  });
+}
+
+/** Starts Xvfb on display `n`; resolves with the process once it accepts clients, null when `n` is taken. */
+function startXvfbOn(n: number): Promise<ChildProcess | null> {
+  return new Promise((res, rej) => {
+    const child = spawn('Xvfb', [`:${n}`, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let err = '';
+    let settled = false;
+    const settle = (value: ChildProcess | null | Error) => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      if (value instanceof Error) {
+        child.kill('SIGKILL');
+        rej(value);
+      } else res(value);
+    };
+    const timer = setTimeout(() => settle(new Error(`Xvfb :${n} did not start within 15 s: ${err}`)), 15_000);
+    child.stderr!.on('data', (d) => (err = (err + d).slice(-4_000)));
+    child.on('error', (e) => settle(new Error(`Xvfb could not be started: ${e.message}`)));
+    // A number held by another server (its lock, or its socket in this namespace) ends the process at once.
+    child.on('exit', (code) => {
+      if (/already active|Cannot establish any listening sockets|Failed to establish all listening sockets/.test(err)) settle(null);
+      else settle(new Error(`Xvfb :${n} exited (${code}): ${err}`));
+    });
+    const poll = async () => {
+      while (!settled) {
+        // Ready once the lock names this process and the socket answers: then the server there is ours.
+        if (child.exitCode === null && lockHolder(n) === child.pid && (await accepts(n))) {
+          if (child.exitCode === null) return settle(child);
+        }
+        await sleep(50);
+      }
+    };
+    void poll();
+  });
+}
+
 export function ensureDisplay(): Promise<string> {
   const given = process.env.VESMARO_E2E_DISPLAY;
   if (given) return Promise.resolve(given);
-  display ??= new Promise<string>((res, rej) => {
-    // -displayfd: Xvfb picks a free display number and writes it to fd 3 once it accepts clients.
-    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-    });
-    xvfb = child;
-    let out = '';
-    let err = '';
-    const timer = setTimeout(() => rej(new Error(`Xvfb did not start: ${err}`)), 15_000);
-    child.stderr!.on('data', (d) => (err += d));
-    (child.stdio[3] as NodeJS.ReadableStream).on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) {
-        clearTimeout(timer);
-        res(':' + out.trim());
-      }
-    });
-    child.on('exit', (code) => rej(new Error(`Xvfb exited (${code}): ${err}`)));
-    process.once('exit', () => child.kill('SIGKILL'));
-  });
+  display ??= (async () => {
+    for (let n = 1; n < 1000; n++) {
+      // A socket or lock file already there is another server's (a stale one is only skipped).
+      if (existsSync(`${X_SOCKET_DIR}/X${n}`) || existsSync(lockFile(n))) continue;
+      const child = await startXvfbOn(n);
+      if (!child) continue;
+      xvfb = child;
+      process.once('exit', () => child.kill('SIGKILL'));
+      return `:${n}`;
+    }
+    throw new Error('Xvfb found no free display number');
+  })();
+  display.catch(() => (display = undefined));
   return display;
 }
 
@@ -123,6 +183,55 @@ export function isAlive(pid: number): boolean {
   } catch {
     return false;
   }
+}
+
+/** Bearer tokens and signed parameters taken out of output that goes into a test's failure. */
+export function withoutSecrets(text: string): string {
+  return text
+    .replace(/(Bearer\s+)[\w.~+/=-]+/gi, '$1[hidden]')
+    .replace(/((?:token|signature|sig|secret|password)["']?\s*[=:]\s*["']?)[^\s&"',;]+/gi, '$1[hidden]');
+}
+
+function descendants(pid: number): number[] {
+  const out: number[] = [];
+  const queue = [pid];
+  while (queue.length) {
+    for (const child of childrenOf(queue.shift()!)) {
+      out.push(child);
+      queue.push(child);
+    }
+  }
+  return out;
+}
+
+/** Whether the X server of `displayName` completes a client's connection within two seconds. */
+function displayAnswers(displayName: string): Promise<string> {
+  return new Promise((res) => {
+    execFile('xdpyinfo', ['-display', displayName], { timeout: 2_000 }, (error) =>
+      res(error ? `no (${error.killed ? 'no answer within 2 s' : error.message.split('\n')[0]})` : 'yes'),
+    );
+  });
+}
+
+/** One line per process of a launch (name, state, kernel wait) and whether the display answers. */
+async function startFailureState(driverPid: number, displayName: string): Promise<string> {
+  const lines = descendants(driverPid).map((pid) => {
+    let state = '?';
+    let wait = '?';
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      state = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[0];
+      wait = readFileSync(`/proc/${pid}/wchan`, 'utf8').trim() || '-';
+    } catch {
+      /* the process ended meanwhile */
+    }
+    return `  ${commandName(pid) || pid} (pid ${pid}): state ${state}, waiting in ${wait}`;
+  });
+  return [
+    `--- processes of the launch ---`,
+    ...(lines.length ? lines : ['  none left']),
+    `display ${displayName} answers: ${await displayAnswers(displayName)}`,
+  ].join('\n');
 }
 
 export class DesktopApp {
@@ -197,9 +306,14 @@ export class DesktopApp {
       if (options.waitForPage !== false) await app.waitForPage();
       return app;
     } catch (e) {
+      // What the app was doing when it gave up, read before it is ended: its own output reaches the driver's
+      // (WebKitWebDriver passes its standard streams on to the browser it starts), but a hang writes nothing.
+      const state = await startFailureState(driver.pid!, displayName);
       kill();
       if (ownsDataDir) rmSync(dataDir, { recursive: true, force: true });
-      throw new Error(`desktop app did not start: ${(e as Error).message}\n--- driver and app output ---\n${log}`);
+      throw new Error(
+        `desktop app did not start: ${(e as Error).message}\n${state}\n--- driver and app output ---\n${withoutSecrets(log)}`,
+      );
     }
   }
 
@@ -241,15 +355,7 @@ export class DesktopApp {
 
   /** Process id of the app (a child of the driver). */
   appPid(): number | undefined {
-    const queue = [this.driver.pid!];
-    while (queue.length) {
-      const pid = queue.shift()!;
-      for (const child of childrenOf(pid)) {
-        if (commandName(child) === 'vesmaro') return child;
-        queue.push(child);
-      }
-    }
-    return undefined;
+    return descendants(this.driver.pid!).find((pid) => commandName(pid) === 'vesmaro');
   }
 
   /** Ends the session and every process of this launch; the data directory stays when `keepData`. */
