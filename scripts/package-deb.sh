@@ -96,6 +96,9 @@ shlibs="$(cd "$work" && dpkg-shlibdeps -O "$stage/usr/bin/vesmaro" 2>/dev/null |
 [[ -n "$shlibs" ]] || { echo "package-deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 runtime="gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-nice"
 runtime="$runtime, fonts-noto-color-emoji, gnome-keyring"
+# Recommends: links opened by the desktop's handlers; a screen share's system sound (pactl routes it past the
+# app's own playback); screen capture on Wayland (pipewiresrc behind the ScreenCast portal).
+recommends="xdg-utils, pulseaudio-utils, gstreamer1.0-pipewire"
 rm -rf "$work"
 
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
@@ -109,7 +112,7 @@ Architecture: $arch
 Maintainer: $maintainer
 Installed-Size: $installed_size
 Depends: $shlibs, $runtime
-Recommends: xdg-utils
+Recommends: $recommends
 Section: net
 Priority: optional
 Description: desktop client for the Vesmaro chat service

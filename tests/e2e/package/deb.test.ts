@@ -84,7 +84,7 @@ describe('the Debian package', () => {
     }
   });
 
-  it("runs no maintainer script and depends on its libraries, the voice engine's plugins, the emoji font and the keyring", () => {
+  it("runs no maintainer script and depends on its libraries, the voice engine's plugins, the emoji font and the keyring, and recommends what sharing needs", () => {
     const control = execFileSync('sh', ['-c', `dpkg-deb --ctrl-tarfile "${deb}" | tar -t`], { encoding: 'utf8' });
     expect(control.split('\n').filter(Boolean).sort()).toEqual(['./', './control', './md5sums']);
     const depends = field('Depends')
@@ -101,6 +101,7 @@ describe('the Debian package', () => {
       'fonts-noto-color-emoji',
       'gnome-keyring',
     ]);
+    expect(field('Recommends').split(/,\s*/)).toEqual(['xdg-utils', 'pulseaudio-utils', 'gstreamer1.0-pipewire']);
     expect(field('Architecture')).toBe('amd64');
   });
 
