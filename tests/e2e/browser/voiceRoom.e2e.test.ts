@@ -12,6 +12,7 @@ import { serveStatic, type StaticSite } from '../support/staticServer';
 import { buildVoiceRoomPage } from '../support/voiceRoomPage';
 import { launchChromium, voicePersonSwitches } from '../support/chromium';
 import type { InboundReading as Inbound, RemoteReading as Remote } from './voice/roomPage';
+import { withoutSecrets } from '../support/secrets';
 
 interface Grant {
   token: string;
@@ -57,7 +58,7 @@ async function openRoom(username: string): Promise<Page> {
   const context = await browser.newContext();
   const page = await context.newPage();
   page.on('console', (m) => {
-    if (m.type() === 'error') mediaLog.push(`[${username} console] ${m.text()}`);
+    if (m.type() === 'error') mediaLog.push(`[${username} console] ${withoutSecrets(m.text())}`);
   });
   await page.goto(site.origin + '/');
   await page.evaluate(([url, token]) => (window as any).voiceTest.join(url, token), [grant.url, grant.token]);

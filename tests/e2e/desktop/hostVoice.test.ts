@@ -17,6 +17,7 @@ import { ws } from '../scenarios/workspaceScenarios';
 import { launchDesktopDriver, type DesktopAppDriver } from './appDriver';
 import { appEnvironment, type DesktopApp, launchDesktopApp, stopDisplay } from './launch';
 import { startPulseAudio, type PulseAudio } from './pulseAudio';
+import { withoutSecrets } from '../support/secrets';
 
 interface VoiceEvent {
   type: string;
@@ -81,7 +82,7 @@ beforeAll(async () => {
   browser = await launchChromium(voicePersonSwitches(speech));
   const grant = await grantFor('mert');
   person = await (await browser.newContext()).newPage();
-  person.on('console', (m) => m.type() === 'error' && mediaLog.push(`[mert console] ${m.text()}`));
+  person.on('console', (m) => m.type() === 'error' && mediaLog.push(`[mert console] ${withoutSecrets(m.text())}`));
   await person.goto(site.origin + '/');
   await person.evaluate(([url, token]) => (window as any).voiceTest.join(url, token), [grant.url, grant.token]);
   await person.evaluate(() => (window as any).voiceTest.publishMicrophone());

@@ -10,6 +10,7 @@ import { buildVoiceRoomPage } from '../support/voiceRoomPage';
 import type { DesktopAppDriver } from './appDriver';
 import type { DesktopApp } from './launch';
 import { startPulseAudio } from './pulseAudio';
+import { withoutSecrets } from '../support/secrets';
 
 export { lounge, speechWav, type Lounge } from '../support/voice';
 
@@ -24,7 +25,7 @@ export async function startLoungeRig(log: string[], ports: { service?: number; s
 export async function personInLounge(browser: Browser, site: StaticSite, room: Lounge, username: string, log: string[]): Promise<Page> {
   const grant = await room.grant(username);
   const person = await (await browser.newContext()).newPage();
-  person.on('console', (m) => m.type() === 'error' && log.push(`[${username} console] ${m.text()}`));
+  person.on('console', (m) => m.type() === 'error' && log.push(`[${username} console] ${withoutSecrets(m.text())}`));
   await person.goto(site.origin + '/');
   await person.evaluate(([url, token]) => (window as any).voiceTest.join(url, token), [grant.url, grant.token]);
   return person;

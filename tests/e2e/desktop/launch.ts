@@ -13,6 +13,7 @@ import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { withoutSecrets } from '../support/secrets';
 
 import { Session, WebDriverClient } from './webdriver';
 
@@ -183,13 +184,6 @@ export function isAlive(pid: number): boolean {
   } catch {
     return false;
   }
-}
-
-/** Bearer tokens and signed parameters taken out of output that goes into a test's failure. */
-export function withoutSecrets(text: string): string {
-  return text
-    .replace(/(Bearer\s+)[\w.~+/=-]+/gi, '$1[hidden]')
-    .replace(/((?:token|signature|sig|secret|password)["']?\s*[=:]\s*["']?)[^\s&"',;]+/gi, '$1[hidden]');
 }
 
 function descendants(pid: number): number[] {
