@@ -42,10 +42,9 @@ module.exports = {
     ),
     forbid(
       'no-session-state-in-views',
-      'No state that outlives a view lives in web/ui: stores and session caches are in web/core (or voice and desktop for their own), with a reset that sign-out runs. The store library is one sign (bar its shallow comparison of what a selector returns); module-level variables are the other, which the linter (scripts/lint-web.sh) forbids in web/ui.',
+      'No state that outlives a view lives in web/ui: stores and session caches are in web/core (or voice and desktop for their own), with a reset that sign-out runs. The store library is one sign; module-level variables are the other, which the linter (scripts/lint-web.sh) forbids in web/ui.',
       { path: '^ui/' },
-      // useShallow only compares what a selector of a core store returns; it holds no state.
-      { path: 'node_modules/zustand/', pathNot: 'node_modules/zustand/esm/react/shallow' },
+      { path: 'node_modules/zustand/' },
     ),
     forbid(
       'one-start-up-module',
